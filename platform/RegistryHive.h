@@ -23,7 +23,7 @@
 class CRegistryHive {
  public:
   struct Key {
-    std::string path;  // as created, components joined with '\'
+    std::string path;                                      // as created, components joined with '\'
     std::vector<std::pair<std::string, RegValue>> values;  // in creation order
   };
 

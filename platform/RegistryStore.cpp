@@ -230,7 +230,8 @@ const char* RegHiveName(RegHive hive) {
 std::string RegHiveDirectory(RegHive hive) {
   const char* root = std::getenv("ZLM_REGISTRY_ROOT");
   if (root && *root) return std::string(root) + "/" + RegHiveName(hive);
-  if (hive == RegHive::LocalMachine) return XdgDir("XDG_DATA_HOME", "/.local/share") + "/zlmadmin/machine";
+  if (hive == RegHive::LocalMachine)
+    return XdgDir("XDG_DATA_HOME", "/.local/share") + "/zlmadmin/machine";
   return XdgDir("XDG_CONFIG_HOME", "/.config") + "/zlmadmin/user";
 }
 
@@ -346,10 +347,14 @@ bool CRegistryKey::WriteValue(const std::string& name, const RegValue& value) {
   // Only the member of the value's kind is stored.
   RegValue clean;
   clean.type = value.type;
-  if (value.type == RegValueType::String) clean.text = value.text;
-  else if (value.type == RegValueType::Dword) clean.dword = value.dword;
-  else if (value.type == RegValueType::Binary) clean.bytes = value.bytes;
-  else return false;
+  if (value.type == RegValueType::String)
+    clean.text = value.text;
+  else if (value.type == RegValueType::Dword)
+    clean.dword = value.dword;
+  else if (value.type == RegValueType::Binary)
+    clean.bytes = value.bytes;
+  else
+    return false;
   return Modify(m_hive, [&](CRegistryHive& h) {
     CRegistryHive::Key* key = h.Find(m_path);
     if (!key) {

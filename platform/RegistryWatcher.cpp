@@ -49,10 +49,9 @@ CRegistryWatcher::CRegistryWatcher(RegHive hive, std::string path) : m_impl(new 
   const std::string dir = RegHiveDirectory(hive);
   if (MakeDirs(dir)) {
     m_impl->inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (m_impl->inotifyFd >= 0 &&
-        inotify_add_watch(m_impl->inotifyFd, dir.c_str(),
-                          IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) <
-            0) {
+    if (m_impl->inotifyFd >= 0 && inotify_add_watch(m_impl->inotifyFd, dir.c_str(),
+                                                    IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE |
+                                                        IN_DELETE | IN_MOVED_FROM) < 0) {
       close(m_impl->inotifyFd);
       m_impl->inotifyFd = -1;
     }

@@ -34,9 +34,7 @@ RegValue Str(const std::string& s) {
   return v;
 }
 
-bool Same(const RegValue& a, const RegValue& b) {
-  return a.type == b.type && a.Raw() == b.Raw();
-}
+bool Same(const RegValue& a, const RegValue& b) { return a.type == b.type && a.Raw() == b.Raw(); }
 
 TEST(RegistryStore, KeysAndValuesMatchWithoutCaseAndKeepCreatedCase) {
   CRegistryKey key;

@@ -56,7 +56,9 @@ TEST(RegistryWatcher, ChangeByAnotherProcessBelowTheKeyWakesIt) {
   EXPECT_EQ(watcher.Wait(200), 0);  // each change is reported once
 
   // Removing a subkey is a change too.
-  OtherProcess remover([] { return RegDeleteKeyTree(RegHive::LocalMachine, "SOFTWARE\\RLX\\Debug\\user\\TnAdmin"); });
+  OtherProcess remover([] {
+    return RegDeleteKeyTree(RegHive::LocalMachine, "SOFTWARE\\RLX\\Debug\\user\\TnAdmin");
+  });
   remover.Go();
   EXPECT_EQ(watcher.Wait(20000), 1);
   EXPECT_TRUE(remover.Finish());
