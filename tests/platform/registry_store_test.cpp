@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -311,6 +312,26 @@ TEST(RegistryStore, TwoProcessesWritingAtOnceLoseNothing) {
       EXPECT_EQ(d, static_cast<uint32_t>(c * 1000 + i));
     }
   }
+}
+
+TEST(RegistryStore, ThreadsOfOneProcessWritingAtOnceLoseNothing) {
+  const std::string path = "SOFTWARE\\Threads";
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &path] {
+      CRegistryKey key;
+      ASSERT_TRUE(key.Create(RegHive::CurrentUser, path));
+      for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(key.WriteString("t" + std::to_string(t) + "_" + std::to_string(i), "v"));
+        std::string s;
+        ASSERT_TRUE(key.ReadString("t" + std::to_string(t) + "_" + std::to_string(i), s));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  CRegistryKey key;
+  ASSERT_TRUE(key.Open(RegHive::CurrentUser, path));
+  EXPECT_EQ(key.ValueNames().size(), 200u);
 }
 
 }  // namespace
