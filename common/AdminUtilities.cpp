@@ -99,8 +99,12 @@ int NodeTypeToImageIndex(ItemType type) {
 
 bool IsDefaultGroupName(const std::string& name) {
   static const char* const kNames[] = {
-      "Def Video GW Service HG",     "Def Audio GW Service HG", "Def MCU Service Permission Group",
-      "Def Ad-Hoc Permission Group", "No Group",                "Attendant",
+      "Def Video GW Service HG",
+      "Def Audio GW Service HG",
+      "Def MCU Service Permission Group",
+      "Def Ad-Hoc Permission Group",
+      "No Group",
+      "Attendant",
   };
   for (const char* n : kNames) {
     if (name == n) return true;

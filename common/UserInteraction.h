@@ -51,8 +51,7 @@ class IUserInteraction {
 
   // Shows text with the given buttons and icon and returns the button pressed (IDOK ...).
   // An empty caption means the application's title.
-  virtual int MessageBox(const std::string& text, const std::string& caption,
-                         unsigned flags) = 0;
+  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
 
   // Busy cursor; calls nest, each Begin is ended by one End.
   virtual void BeginWaitCursor() = 0;

@@ -26,7 +26,7 @@ constexpr int kExchangeTimeoutMs = 2000;
 constexpr auto kConnectRetryTime = std::chrono::seconds(3);
 
 bool IsPrivateDirectory(const std::string& dir) {
-  struct stat st{};
+  struct stat st {};
   return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
          (st.st_mode & 0022) == 0;
 }
@@ -48,8 +48,8 @@ std::string RuntimeDirectory() {
 std::string SafeFileName(const std::string& name) {
   std::string out;
   for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
     out += plain ? c : '_';
   }
   // Long names would not fit a socket address; keep a readable head and a hash.
@@ -126,8 +126,8 @@ void CXRInstanceManager::SetActivationCallback(ActivationCallback callback) {
 }
 
 bool CXRInstanceManager::IsFirstInstance(const char* instanceName, bool noCheck) {
-  m_instanceName = instanceName ? std::string(instanceName)
-                                : "Global\\CXRInstanceManager-" + m_applicationName;
+  m_instanceName =
+      instanceName ? std::string(instanceName) : "Global\\CXRInstanceManager-" + m_applicationName;
   if (noCheck) return true;
   if (m_lockFd >= 0) return true;  // already guarding
 

@@ -7,8 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-int RegisterWindowClass(const CXRInstanceManager& manager, QWidget* mainWindow,
-                        const QIcon& icon) {
+int RegisterWindowClass(const CXRInstanceManager& manager, QWidget* mainWindow, const QIcon& icon) {
   if (mainWindow) {
     mainWindow->setObjectName(QString::fromStdString(manager.InstanceName()));
     if (!icon.isNull()) mainWindow->setWindowIcon(icon);

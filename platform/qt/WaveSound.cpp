@@ -55,8 +55,8 @@ unsigned StartPlayer(QObject* notify, const QString& path) {
                    [process, target, path](int code, QProcess::ExitStatus status) {
                      if (target) {
                        QCoreApplication::postEvent(
-                           target, new WaveNotifyEvent(path, status == QProcess::NormalExit &&
-                                                                 code == 0));
+                           target,
+                           new WaveNotifyEvent(path, status == QProcess::NormalExit && code == 0));
                      }
                      process->deleteLater();
                    });
@@ -80,11 +80,16 @@ QEvent::Type WaveNotifyEvent::EventType() {
 
 QString WaveErrorText(unsigned error) {
   switch (error) {
-    case MCIERR_HARDWARE: return QStringLiteral("The sound player could not be started.");
-    case MCIERR_CANNOT_LOAD_DRIVER: return QStringLiteral("No sound player is installed.");
-    case MCIERR_FILE_NOT_FOUND: return QStringLiteral("The sound file cannot be opened.");
-    case MCIERR_INVALID_FILE: return QStringLiteral("The file is not a wave sound file.");
-    default: return {};
+    case MCIERR_HARDWARE:
+      return QStringLiteral("The sound player could not be started.");
+    case MCIERR_CANNOT_LOAD_DRIVER:
+      return QStringLiteral("No sound player is installed.");
+    case MCIERR_FILE_NOT_FOUND:
+      return QStringLiteral("The sound file cannot be opened.");
+    case MCIERR_INVALID_FILE:
+      return QStringLiteral("The file is not a wave sound file.");
+    default:
+      return {};
   }
 }
 

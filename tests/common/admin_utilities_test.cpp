@@ -52,8 +52,10 @@ TEST(FormatVersionText, HexadecimalDigits) {
     bool prefix;
     const char* text;
   } cases[] = {
-      {3, 0, false, "3.00"},         {18, 5, false, "12.05"},
-      {3, 0, true, "Version 3.00"},  {0x10003, 0x2001A, false, "3.1A"},
+      {3, 0, false, "3.00"},
+      {18, 5, false, "12.05"},
+      {3, 0, true, "Version 3.00"},
+      {0x10003, 0x2001A, false, "3.1A"},
       {0xABCD, 0xFF, false, "ABCD.FF"},
   };
   for (const auto& c : cases) {
@@ -66,14 +68,8 @@ TEST(SplitBySemicolon, PiecesFollowedBySemicolon) {
     const char* text;
     std::vector<std::string> pieces;
   } cases[] = {
-      {"a;b;c", {"a", "b"}},
-      {"a;b;c;", {"a", "b", "c"}},
-      {"abc", {}},
-      {"", {}},
-      {";", {""}},
-      {";;", {"", ""}},
-      {"a;;b", {"a", ""}},
-      {";x;", {"", "x"}},
+      {"a;b;c", {"a", "b"}}, {"a;b;c;", {"a", "b", "c"}}, {"abc", {}},        {"", {}}, {";", {""}},
+      {";;", {"", ""}},      {"a;;b", {"a", ""}},         {";x;", {"", "x"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> pieces;
@@ -89,9 +85,9 @@ TEST(SplitBySemicolon, AppendsToExistingPieces) {
 }
 
 TEST(IsDefaultGroupName, ExactBuiltInNamesOnly) {
-  for (const char* name : {"Def Video GW Service HG", "Def Audio GW Service HG",
-                           "Def MCU Service Permission Group", "Def Ad-Hoc Permission Group",
-                           "No Group", "Attendant"}) {
+  for (const char* name :
+       {"Def Video GW Service HG", "Def Audio GW Service HG", "Def MCU Service Permission Group",
+        "Def Ad-Hoc Permission Group", "No Group", "Attendant"}) {
     EXPECT_TRUE(IsDefaultGroupName(name)) << name;
   }
   for (const char* name : {"no group", "NO GROUP", "attendant", "No Group ", "", "Group"}) {

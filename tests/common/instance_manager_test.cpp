@@ -153,7 +153,7 @@ TEST(CXRInstanceManager, CrashedInstanceLeavesNoBlock) {
     crashed.Kill();
     EXPECT_EQ(crashed.Wait(), -1);
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(CXRInstanceManager::SocketPath(name).c_str(), &st), 0) << "stale socket kept";
 
   ActivationProbe probe;
@@ -182,7 +182,7 @@ TEST(CXRInstanceManager, DefaultNameAndNoCheck) {
   ASSERT_EQ(lock.rfind(runtime + "/", 0), 0u) << lock;
   const std::string file = lock.substr(runtime.size() + 1);
   EXPECT_EQ(file.find_first_of("/\\"), std::string::npos) << file;
-  struct stat st{};
+  struct stat st {};
   EXPECT_NE(stat(lock.c_str(), &st), 0) << "no-check must not create the guard";
 
   // Names that differ only in a path-like part stay inside the runtime directory.
