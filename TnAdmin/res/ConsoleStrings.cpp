@@ -1,0 +1,17 @@
+#include "ConsoleStrings.h"
+
+#include "StringTable.h"
+
+#include <iterator>
+
+namespace {
+const StringEntry kConsoleStrings[] = {
+#define STRING(id, text) {id, text},
+#include "ConsoleStrings.inc"
+#undef STRING
+};
+}  // namespace
+
+void RegisterConsoleStrings() {
+  CStringTable::Instance().Add(kConsoleStrings, std::size(kConsoleStrings));
+}
