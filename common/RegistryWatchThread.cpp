@@ -9,12 +9,9 @@
 #include <mutex>
 
 namespace {
-constexpr const char* kErrorOpenKey = "Error in RegOpenKeyEx.\n";
 constexpr const char* kErrorNotify = "Error in RegNotifyChangeKeyValue.\n";
 constexpr int kStopSteps = 30;
 constexpr auto kStopStep = std::chrono::milliseconds(100);
-// After a failed watch the thread tries again at this pace (the key may appear later).
-constexpr auto kRetryPause = std::chrono::seconds(1);
 }  // namespace
 
 // Shared with the thread, so that a thread that does not finish in time can be let go
@@ -37,24 +34,24 @@ bool RegistryWatchThread::Start(Callback callback, const char* key) {
   if (m_state) return false;
   std::string path = key ? key : kDefaultKey;
   if (path.size() > kMaxKeyLength) path.resize(kMaxKeyLength);
-  if (!RegKeyExists(RegHive::LocalMachine, path)) dbg_OutputDebugString(kErrorOpenKey);
   m_state = std::make_shared<State>(std::move(path), std::move(callback));
   m_thread = std::thread(Run, m_state);
   return true;
 }
 
 void RegistryWatchThread::Run(std::shared_ptr<State> state) {
-  bool reported = false;
   while (state->run.load()) {
     const int result = state->watcher.Wait(-1);
     if (!state->run.load()) break;
     if (result > 0) {
       state->callback();
     } else if (result < 0) {
-      if (!reported) dbg_OutputDebugString(kErrorNotify);
-      reported = true;
+      // The watch could not be set up (a missing key is watched all the same): say so once
+      // and idle until stopped.
+      dbg_OutputDebugString(kErrorNotify);
       std::unique_lock lock(state->mutex);
-      state->changed.wait_for(lock, kRetryPause, [&] { return !state->run.load(); });
+      state->changed.wait(lock, [&] { return !state->run.load(); });
+      break;
     }
   }
   std::lock_guard lock(state->mutex);
