@@ -151,10 +151,10 @@ void VPrintModule(int module, unsigned level, const char* format, va_list args) 
 
   char line[kLineSize];
   const long sequence = g_sequence.fetch_add(1);
-  int prefix = std::snprintf(line, sizeof line, kLinePrefixFormat, sequence, TickCountMs(),
-                             static_cast<unsigned>(getpid()) & 0xFFF,
-                             static_cast<unsigned>(syscall(SYS_gettid)) & 0xFFF, level16, header,
-                             indent);
+  int prefix =
+      std::snprintf(line, sizeof line, kLinePrefixFormat, sequence, TickCountMs(),
+                    static_cast<unsigned>(getpid()) & 0xFFF,
+                    static_cast<unsigned>(syscall(SYS_gettid)) & 0xFFF, level16, header, indent);
   const size_t prefixLen =
       std::clamp<size_t>(prefix < 0 ? 0 : static_cast<size_t>(prefix), 0, kLineSize - 1);
   const size_t formatLen = format ? std::strlen(format) : 0;
@@ -208,8 +208,8 @@ void HexDump(unsigned level, const char* title, const Unit* data, size_t count, 
         static_cast<unsigned short>(address & 0xFFFF)));
     const size_t last = std::min(count, first + lineUnits);
     for (size_t i = first; i < last && len < sizeof text; ++i) {
-      len += static_cast<size_t>(std::snprintf(text + len, sizeof text - len, unitFormat,
-                                                 static_cast<Printed>(data[i])));
+      len += static_cast<size_t>(
+          std::snprintf(text + len, sizeof text - len, unitFormat, static_cast<Printed>(data[i])));
     }
     PrintModule(TRC_MAIN, level, "%s\n", text);
   }
@@ -249,8 +249,10 @@ void ReadFormatSettings() {
     }
   }
   uint32_t number = 0;
-  if (key.ReadDword("IndentLen", number)) g_indentLen.store(std::min<uint32_t>(number, kMaxIndentLen));
-  if (key.ReadDword("HeaderLen", number)) g_headerLen.store(std::min<uint32_t>(number, kMaxHeaderLen));
+  if (key.ReadDword("IndentLen", number))
+    g_indentLen.store(std::min<uint32_t>(number, kMaxIndentLen));
+  if (key.ReadDword("HeaderLen", number))
+    g_headerLen.store(std::min<uint32_t>(number, kMaxHeaderLen));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ bool CTraceSharedBuffer::OpenObjects(bool create) {
   const int shmFlags = create ? (O_RDWR | O_CREAT) : O_RDWR;
   m_fd = shm_open(bufferName.c_str(), shmFlags | O_CLOEXEC, kMode);
   if (m_fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   if (fstat(m_fd, &st) != 0) {
     Close();
     return false;
@@ -112,7 +112,8 @@ bool CTraceSharedBuffer::OpenObjects(bool create) {
     Close();
     return false;
   }
-  m_event = create ? sem_open(eventName.c_str(), O_CREAT, kMode, 0) : sem_open(eventName.c_str(), 0);
+  m_event =
+      create ? sem_open(eventName.c_str(), O_CREAT, kMode, 0) : sem_open(eventName.c_str(), 0);
   if (m_event == SEM_FAILED) {
     m_event = nullptr;
     Close();
@@ -134,7 +135,7 @@ void CTraceSharedBuffer::Close() {
 
 bool CTraceSharedBuffer::IsStale() const {
   if (m_fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   return fstat(m_fd, &st) != 0 || st.st_nlink == 0;
 }
 
@@ -202,6 +203,4 @@ bool CTraceSharedBuffer::TakeLines(std::vector<std::string>& lines, int timeoutM
   return true;
 }
 
-uint32_t CTraceSharedBuffer::BytesInUse() const {
-  return m_data ? Count(m_data).load() : 0;
-}
+uint32_t CTraceSharedBuffer::BytesInUse() const { return m_data ? Count(m_data).load() : 0; }

@@ -25,8 +25,8 @@ namespace tracetest {
 
 inline const char* const kLevelsKey = "SOFTWARE\\RLX\\Debug\\user";
 inline const char* const kFormatKey = "SOFTWARE\\RLX\\util\\Tnmon";
-inline const char* const kConsoleModules[] = {"TnAdmin", "Main",  "MainView", "Monitoring",
-                                              "DBOut",   "DBIn",  "Network",  "RCI"};
+inline const char* const kConsoleModules[] = {"TnAdmin", "Main", "MainView", "Monitoring",
+                                              "DBOut",   "DBIn", "Network",  "RCI"};
 
 inline std::mutex g_outputMutex;
 inline std::vector<std::string> g_output;
@@ -59,11 +59,10 @@ inline bool WaitUntil(const std::function<bool()>& condition,
   return true;
 }
 
-inline void SetModuleLevel(const std::string& program, const std::string& module,
-                           uint32_t level) {
+inline void SetModuleLevel(const std::string& program, const std::string& module, uint32_t level) {
   CRegistryKey key;
-  ASSERT_TRUE(key.Create(RegHive::LocalMachine,
-                         std::string(kLevelsKey) + "\\" + program + "\\" + module));
+  ASSERT_TRUE(
+      key.Create(RegHive::LocalMachine, std::string(kLevelsKey) + "\\" + program + "\\" + module));
   ASSERT_TRUE(key.WriteDword("DebugLevel", level));
 }
 

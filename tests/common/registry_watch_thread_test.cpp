@@ -31,7 +31,7 @@ TEST_F(RegistryWatchThreadTest, CallsBackOncePerChangeBelowTheKey) {
   const std::string mainKey = std::string(kLevelsKey) + "\\TnAdmin\\Main";
   std::mutex mutex;
   std::vector<uint32_t> seen;  // the level in the registry at each call
-  CRegistryKey made;  // making the key is a change of its own: done before watching
+  CRegistryKey made;           // making the key is a change of its own: done before watching
   ASSERT_TRUE(made.Create(RegHive::LocalMachine, mainKey));
   RegistryWatchThread watcher;
   ASSERT_TRUE(watcher.Start([&] {

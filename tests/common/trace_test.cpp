@@ -89,9 +89,8 @@ TEST_F(TraceLineTest, IndentationFollowsDepthUpToThirty) {
     size_t expected;
   };
   const Case cases[] = {
-      {'.', 3, 0, 0}, {'.', 3, 2, 6}, {'.', 3, 30, 90}, {'.', 3, 40, 90},
-      {'-', 2, 5, 10}, {'.', 0, 7, 0},
-      {'#', 100000, 40, 8 * 30},  // bounded width per depth
+      {'.', 3, 0, 0},  {'.', 3, 2, 6}, {'.', 3, 30, 90},          {'.', 3, 40, 90},
+      {'-', 2, 5, 10}, {'.', 0, 7, 0}, {'#', 100000, 40, 8 * 30},  // bounded width per depth
   };
   dbg_SetLevel("DBIn", 8);
   for (const Case& c : cases) {
@@ -138,8 +137,8 @@ TEST_F(TraceLineTest, EnterAndExitFrameTheScope) {
   dbg_Print(3, "after\n");
   std::vector<std::string> rests;
   for (const std::string& line : TakeOutput()) rests.push_back(Parse(line)->rest.substr(21));
-  const std::vector<std::string> expected = {"Outer()\n", "{\n", "..inside\n", "..still\n", "}\n",
-                                             "after\n"};
+  const std::vector<std::string> expected = {"Outer()\n", "{\n", "..inside\n",
+                                             "..still\n", "}\n", "after\n"};
   EXPECT_EQ(rests, expected);
 }
 
@@ -194,7 +193,8 @@ TEST_F(TraceLineTest, RegistryLevelsMatchModuleSubkeysExactly) {
   EXPECT_FALSE(dbg_IsEnabled(TRC_RCI, 1));
 
   // The registry keeps one spelling per key: rename it to the module's own.
-  ASSERT_TRUE(RegDeleteKeyTree(RegHive::LocalMachine, std::string(kLevelsKey) + "\\TnAdmin\\network"));
+  ASSERT_TRUE(
+      RegDeleteKeyTree(RegHive::LocalMachine, std::string(kLevelsKey) + "\\TnAdmin\\network"));
   SetModuleLevel("TnAdmin", "Network", 5);
   EXPECT_EQ(dbg_UpdateAllDebugLevelsOfInst(reinterpret_cast<void*>(0x1234)), 1);
   EXPECT_TRUE(dbg_IsEnabled(TRC_NETWORK, 5));
@@ -246,7 +246,8 @@ TEST_F(TraceLineTest, ExpansionDecidesWhetherTheLineIsCut) {
   // A long format whose expansion is short: prefix + format pass 512, the line fits.
   std::string shrinking = "short text\n";
   while (shrinking.size() + prefix < 530) shrinking += "%1$.0s";
-  const std::string fits = OneLine([&] { dbg_PrintModule(TRC_NETWORK, 0, shrinking.c_str(), "x"); });
+  const std::string fits =
+      OneLine([&] { dbg_PrintModule(TRC_NETWORK, 0, shrinking.c_str(), "x"); });
   EXPECT_EQ(fits.substr(prefix), "short text\n");
 
   struct Case {
@@ -255,7 +256,7 @@ TEST_F(TraceLineTest, ExpansionDecidesWhetherTheLineIsCut) {
     bool marked;
   };
   const Case cases[] = {
-      {room - 1, 511, false},  // with "\n", exactly 511
+      {room - 1, 511, false},   // with "\n", exactly 511
       {room - 60, 452, false},  // the old rule would have cut this line
       {room, 509, true},
       {600, 509, true},

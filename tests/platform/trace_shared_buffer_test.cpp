@@ -60,7 +60,7 @@ TEST_F(TraceSharedBufferTest, WriterOpensOnlyWhatTheViewerCreated) {
 
   CTraceSharedBuffer viewer;
   ASSERT_TRUE(viewer.Create());
-  struct stat st{};
+  struct stat st {};
   const std::string path =
       "/dev/shm" + CTraceSharedBuffer::ObjectName(CTraceSharedBuffer::kBufferBaseName);
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -102,7 +102,8 @@ TEST_F(TraceSharedBufferTest, FullBufferAndBusySemaphore) {
   // 82 characters fit and 83 do not.
   const std::string big(1000, 'b');
   for (int i = 0; i < 4; ++i) {
-    ASSERT_EQ(writer.Append(big.data(), big.size(), 1000), CTraceSharedBuffer::AppendResult::Written);
+    ASSERT_EQ(writer.Append(big.data(), big.size(), 1000),
+              CTraceSharedBuffer::AppendResult::Written);
   }
   EXPECT_EQ(writer.Append(big.data(), 83, 1000), CTraceSharedBuffer::AppendResult::Full);
   EXPECT_EQ(writer.Append(big.data(), 82, 1000), CTraceSharedBuffer::AppendResult::Written);
