@@ -40,24 +40,24 @@ std::unique_ptr<BlockCipher> MakeDec() {
 
 // Letter 'A' + index. Fixed for ever: every stored and transmitted password depends on it.
 const LetterEntry kLetters[ScrambleCipher::kLetterCount] = {
-    {"DES", 8, 8, ZLM_CIPHER(DES)},               // A
-    {"DES-EDE2", 16, 8, ZLM_CIPHER(DES_EDE2)},    // B
-    {"DES-EDE3", 24, 8, ZLM_CIPHER(DES_EDE3)},    // C
-    {"Blowfish", 8, 8, ZLM_CIPHER(Blowfish)},     // D
-    {"Blowfish", 16, 8, ZLM_CIPHER(Blowfish)},    // E
-    {"Blowfish", 32, 8, ZLM_CIPHER(Blowfish)},    // F
-    {"CAST-128", 12, 8, ZLM_CIPHER(CAST128)},     // G
-    {"CAST-128", 16, 8, ZLM_CIPHER(CAST128)},     // H
-    {"CAST-256", 24, 16, ZLM_CIPHER(CAST256)},    // I
-    {"CAST-256", 32, 16, ZLM_CIPHER(CAST256)},    // J
-    {"Rijndael", 16, 16, ZLM_CIPHER(Rijndael)},   // K
-    {"Rijndael", 24, 16, ZLM_CIPHER(Rijndael)},   // L
-    {"Rijndael", 32, 16, ZLM_CIPHER(Rijndael)},   // M
-    {"TEA", 16, 8, ZLM_CIPHER(TEA)},              // N
-    {"RC5", 16, 8, ZLM_CIPHER(RC5)},              // O
-    {"RC5", 32, 8, ZLM_CIPHER(RC5)},              // P
-    {"GOST", 32, 8, ZLM_CIPHER(GOST)},            // Q
-    {"3-Way", 12, 12, ZLM_CIPHER(ThreeWay)},      // R
+    {"DES", 8, 8, ZLM_CIPHER(DES)},              // A
+    {"DES-EDE2", 16, 8, ZLM_CIPHER(DES_EDE2)},   // B
+    {"DES-EDE3", 24, 8, ZLM_CIPHER(DES_EDE3)},   // C
+    {"Blowfish", 8, 8, ZLM_CIPHER(Blowfish)},    // D
+    {"Blowfish", 16, 8, ZLM_CIPHER(Blowfish)},   // E
+    {"Blowfish", 32, 8, ZLM_CIPHER(Blowfish)},   // F
+    {"CAST-128", 12, 8, ZLM_CIPHER(CAST128)},    // G
+    {"CAST-128", 16, 8, ZLM_CIPHER(CAST128)},    // H
+    {"CAST-256", 24, 16, ZLM_CIPHER(CAST256)},   // I
+    {"CAST-256", 32, 16, ZLM_CIPHER(CAST256)},   // J
+    {"Rijndael", 16, 16, ZLM_CIPHER(Rijndael)},  // K
+    {"Rijndael", 24, 16, ZLM_CIPHER(Rijndael)},  // L
+    {"Rijndael", 32, 16, ZLM_CIPHER(Rijndael)},  // M
+    {"TEA", 16, 8, ZLM_CIPHER(TEA)},             // N
+    {"RC5", 16, 8, ZLM_CIPHER(RC5)},             // O
+    {"RC5", 32, 8, ZLM_CIPHER(RC5)},             // P
+    {"GOST", 32, 8, ZLM_CIPHER(GOST)},           // Q
+    {"3-Way", 12, 12, ZLM_CIPHER(ThreeWay)},     // R
 };
 #undef ZLM_CIPHER
 
@@ -90,8 +90,8 @@ struct KeyedCipher {
 
 KeyedCipher MakeKeyed(const LetterEntry& entry, bool encrypt,
                       const CryptoPP::SecByteBlock& passphraseAndSalt) {
-  std::vector<uint8_t> keyIv = ScrambleCipher::Mash(
-      passphraseAndSalt, passphraseAndSalt.size(), entry.keyLength + entry.blockLength);
+  std::vector<uint8_t> keyIv = ScrambleCipher::Mash(passphraseAndSalt, passphraseAndSalt.size(),
+                                                    entry.keyLength + entry.blockLength);
   KeyedCipher keyed;
   keyed.cipher = encrypt ? entry.makeEncryptor() : entry.makeDecryptor();
   keyed.cipher->SetKey(keyIv.data(), entry.keyLength);
@@ -146,8 +146,8 @@ std::vector<uint8_t> ScrambleCipher::Mash(const uint8_t* input, size_t inputLeng
 }
 
 std::vector<uint8_t> ScrambleCipher::Encrypt(char letter, const std::string& passphrase,
-                                             const std::vector<uint8_t>& salt,
-                                             const uint8_t* plain, size_t plainLength) {
+                                             const std::vector<uint8_t>& salt, const uint8_t* plain,
+                                             size_t plainLength) {
   const LetterEntry* entry = Entry(letter);
   if (!entry || salt.size() != kSaltLength || (!plain && plainLength)) return {};
   const CryptoPP::SecByteBlock joined = PassphraseAndSalt(passphrase, salt.data());
@@ -157,9 +157,8 @@ std::vector<uint8_t> ScrambleCipher::Encrypt(char letter, const std::string& pas
   std::string sink;
   {
     CryptoPP::CBC_Mode_ExternalCipher::Encryption cbc(*keyed.cipher, keyed.iv);
-    CryptoPP::StreamTransformationFilter filter(
-        cbc, new CryptoPP::StringSink(sink),
-        CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING);
+    CryptoPP::StreamTransformationFilter filter(cbc, new CryptoPP::StringSink(sink),
+                                                CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING);
     filter.Put(keyCheck, keyCheck.size());
     if (plainLength) filter.Put(plain, plainLength);
     filter.MessageEnd();
@@ -185,18 +184,17 @@ bool ScrambleCipher::Decrypt(char letter, const std::string& passphrase, const u
   std::string decrypted;
   try {
     CryptoPP::CBC_Mode_ExternalCipher::Decryption cbc(*keyed.cipher, keyed.iv);
-    CryptoPP::StreamTransformationFilter filter(
-        cbc, new CryptoPP::StringSink(decrypted),
-        CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING);
+    CryptoPP::StreamTransformationFilter filter(cbc, new CryptoPP::StringSink(decrypted),
+                                                CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING);
     filter.Put(data + kSaltLength, length - kSaltLength);
     filter.MessageEnd();
   } catch (const CryptoPP::Exception&) {
     CryptoPP::SecureWipeBuffer(reinterpret_cast<uint8_t*>(decrypted.data()), decrypted.size());
     return false;  // bad padding: a damaged text or the wrong passphrase
   }
-  bool good = decrypted.size() >= b &&
-              CryptoPP::VerifyBufsEqual(reinterpret_cast<const uint8_t*>(decrypted.data()),
-                                        expected, b);
+  bool good =
+      decrypted.size() >= b &&
+      CryptoPP::VerifyBufsEqual(reinterpret_cast<const uint8_t*>(decrypted.data()), expected, b);
   if (good) plain.assign(decrypted, b, std::string::npos);
   CryptoPP::SecureWipeBuffer(reinterpret_cast<uint8_t*>(decrypted.data()), decrypted.size());
   return good;

@@ -100,12 +100,12 @@ TEST_F(ScramblerTest, LetterTableIsFixed) {
     size_t key, block;
   };
   const Row rows[] = {
-      {'A', "DES", 8, 8},       {'B', "DES-EDE2", 16, 8}, {'C', "DES-EDE3", 24, 8},
-      {'D', "Blowfish", 8, 8},  {'E', "Blowfish", 16, 8}, {'F', "Blowfish", 32, 8},
-      {'G', "CAST-128", 12, 8}, {'H', "CAST-128", 16, 8}, {'I', "CAST-256", 24, 16},
+      {'A', "DES", 8, 8},        {'B', "DES-EDE2", 16, 8},  {'C', "DES-EDE3", 24, 8},
+      {'D', "Blowfish", 8, 8},   {'E', "Blowfish", 16, 8},  {'F', "Blowfish", 32, 8},
+      {'G', "CAST-128", 12, 8},  {'H', "CAST-128", 16, 8},  {'I', "CAST-256", 24, 16},
       {'J', "CAST-256", 32, 16}, {'K', "Rijndael", 16, 16}, {'L', "Rijndael", 24, 16},
-      {'M', "Rijndael", 32, 16}, {'N', "TEA", 16, 8},     {'O', "RC5", 16, 8},
-      {'P', "RC5", 32, 8},      {'Q', "GOST", 32, 8},     {'R', "3-Way", 12, 12},
+      {'M', "Rijndael", 32, 16}, {'N', "TEA", 16, 8},       {'O', "RC5", 16, 8},
+      {'P', "RC5", 32, 8},       {'Q', "GOST", 32, 8},      {'R', "3-Way", 12, 12},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.letter);
@@ -188,10 +188,9 @@ TEST_F(ScramblerTest, DesEde2TextOpensWithTheLibraryLegacyDecryptor) {
   const std::string hex = text.substr(0, text.size() - 5);
   const std::string passphrase = text.substr(text.size() - 5, 4) + ScramblerPassphrase::Default();
   std::string plain;
-  CryptoPP::StringSource(
-      hex, true,
-      new CryptoPP::HexDecoder(new CryptoPP::LegacyDecryptor(passphrase.c_str(),
-                                                             new CryptoPP::StringSink(plain))));
+  CryptoPP::StringSource(hex, true,
+                         new CryptoPP::HexDecoder(new CryptoPP::LegacyDecryptor(
+                             passphrase.c_str(), new CryptoPP::StringSink(plain))));
   EXPECT_EQ(plain, "pa55 word");
 }
 
@@ -298,11 +297,13 @@ TEST_F(ScramblerTest, DescrambleResults) {
       {"one block missing", body.substr(0, body.size() - 16) + trailer, -1},
       {"tail changed", body + flip(trailer, 0), -1},
       {"other letter", body + trailer.substr(0, 4) + "F", -1},
-      {"lower-case hex", [&] {
+      {"lower-case hex",
+       [&] {
          std::string lower = body;
          for (char& c : lower) c = static_cast<char>(std::tolower(c));
          return lower + trailer;
-       }(), 6},
+       }(),
+       6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
