@@ -38,7 +38,7 @@ std::string CModuleListParser::TextFromExtra(const uint8_t* extra, std::size_t e
 
 bool CModuleListParser::IsPlainName(const std::string& name) {
   if (name.empty() || name.size() > 255) return false;
-  if (name.find("..") != std::string::npos) return false;
+  if (name == "." || name.find("..") != std::string::npos) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return std::isalnum(u) || c == '_' || c == '.' || c == '-';

@@ -34,7 +34,7 @@ class CModuleListParser {
   static std::vector<ParsedComponent> Parse(const std::string& text,
                                             std::vector<std::string>* refused = nullptr);
 
-  // Letters, digits, '_', '.', '-'; not empty, no "..", at most 255 characters.
+  // Letters, digits, '_', '.', '-'; not empty, not ".", no "..", at most 255 characters.
   static bool IsPlainName(const std::string& name);
 
   // Leading decimal digits, 0 when there are none; saturates instead of overflowing.
