@@ -263,6 +263,7 @@ TEST_F(MonDbgCtrlTest, ListWithoutTrailingBytesLosesItsLastModule) {
 }
 
 TEST_F(MonDbgCtrlTest, HostileNamesWriteNothingOutsideTheMirrorAndLoadNothing) {
+  RegDeleteKeyTree(RegHive::LocalMachine, "SOFTWARE");  // the test process's own hive
   InstallTestModule("Core.DLL");
   CMonitorStandIn monitor;
   ConnectTo(monitor,
