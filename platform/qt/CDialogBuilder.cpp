@@ -33,7 +33,8 @@ QWidget* MakeWidget(QWidget* parent, const DlgItem& item) {
   switch (item.kind) {
     case DlgKind::Static: {
       auto* label = new QLabel(caption, parent);
-      label->setWordWrap(true);
+      // Only labels taller than one line wrap, so a short label is never cut at its end.
+      label->setWordWrap((item.style & DS_MULTILINE) || item.cy > 12);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       if (item.style & DS_BORDER) label->setFrameShape(QFrame::Panel);
       return label;
