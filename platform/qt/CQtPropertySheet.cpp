@@ -1,0 +1,136 @@
+#include "CQtPropertySheet.h"
+
+#include "CQtPropertyPage.h"
+
+#include <QDialogButtonBox>
+#include <QLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+CQtPropertySheet::CQtPropertySheet(const QString& caption, QWidget* parent)
+    : QDialog(parent), m_tabs(new QTabWidget(this)), m_buttons(new QDialogButtonBox(this)) {
+  setWindowTitle(caption);
+  setObjectName(QStringLiteral("propertySheet"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(m_tabs);
+  layout->addWidget(m_buttons);
+
+  struct ButtonSpec {
+    QDialogButtonBox::StandardButton standard;
+    int id;
+    const char* text;
+  };
+  const ButtonSpec specs[] = {{QDialogButtonBox::Ok, kIdOk, "OK"},
+                              {QDialogButtonBox::Cancel, kIdCancel, "Cancel"},
+                              {QDialogButtonBox::Apply, kIdApply, "&Apply"}};
+  for (const ButtonSpec& spec : specs) {
+    QPushButton* button = m_buttons->addButton(spec.standard);
+    button->setText(QString::fromUtf8(spec.text));
+    button->setObjectName(QStringLiteral("ctl_%1").arg(spec.id));
+    button->setProperty("controlId", spec.id);
+  }
+  Button(kIdApply)->setEnabled(false);
+  connect(Button(kIdOk), &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button(kIdCancel), &QPushButton::clicked, this, &QDialog::reject);
+  connect(Button(kIdApply), &QPushButton::clicked, this, [this] { ApplyAll(); });
+  connect(m_tabs, &QTabWidget::currentChanged, this, &CQtPropertySheet::OnCurrentChanged);
+}
+
+CQtPropertySheet::~CQtPropertySheet() = default;
+
+QPushButton* CQtPropertySheet::Button(int id) const {
+  return m_buttons->findChild<QPushButton*>(QStringLiteral("ctl_%1").arg(id));
+}
+
+void CQtPropertySheet::AddPage(CQtPropertyPage* page) {
+  page->m_sheet = this;
+  m_pages.push_back(page);
+  m_tabs->addTab(page, page->Title());
+}
+
+CQtPropertyPage* CQtPropertySheet::Page(int index) const {
+  return index >= 0 && index < PageCount() ? m_pages[static_cast<std::size_t>(index)] : nullptr;
+}
+
+CQtPropertyPage* CQtPropertySheet::ActivePage() const { return Page(GetActiveIndex()); }
+
+int CQtPropertySheet::GetActiveIndex() const { return m_tabs->currentIndex(); }
+
+bool CQtPropertySheet::SetActivePage(int index) {
+  if (!Page(index)) return false;
+  m_tabs->setCurrentIndex(index);
+  return m_tabs->currentIndex() == index;
+}
+
+void CQtPropertySheet::SetApplyButtonVisible(bool visible) { Button(kIdApply)->setVisible(visible); }
+
+void CQtPropertySheet::OnCurrentChanged(int index) {
+  if (m_switching) return;
+  if (!m_initialised) return;  // pages are built when the sheet is first shown
+  CQtPropertyPage* previous = Page(m_lastIndex);
+  if (previous && previous != Page(index) && previous->IsCreated() && !previous->OnKillActive()) {
+    m_switching = true;
+    m_tabs->setCurrentIndex(m_lastIndex);
+    m_switching = false;
+    return;
+  }
+  m_lastIndex = index;
+  if (CQtPropertyPage* page = Page(index)) {
+    page->EnsureCreated();
+    page->OnSetActive();
+  }
+}
+
+void CQtPropertySheet::showEvent(QShowEvent* event) {
+  if (!m_initialised) {
+    m_initialised = true;
+    if (CQtPropertyPage* page = ActivePage()) {
+      if (!page->IsCreated()) {
+        page->EnsureCreated();
+        page->OnSetActive();
+      }
+    }
+    m_lastIndex = GetActiveIndex();
+    OnInitDialog();
+  }
+  QDialog::showEvent(event);
+}
+
+void CQtPropertySheet::PageModifiedChanged() {
+  bool any = false;
+  for (CQtPropertyPage* page : m_pages) any = any || page->IsModified();
+  Button(kIdApply)->setEnabled(any);
+}
+
+bool CQtPropertySheet::ApplyAll() {
+  for (std::size_t i = 0; i < m_pages.size(); ++i) {
+    CQtPropertyPage* page = m_pages[i];
+    if (!page->IsCreated()) continue;
+    if (!page->OnApply()) {
+      SetActivePage(static_cast<int>(i));
+      return false;
+    }
+    page->SetModified(false);
+  }
+  return true;
+}
+
+void CQtPropertySheet::done(int result) {
+  if (result == QDialog::Accepted) {
+    CQtPropertyPage* active = ActivePage();
+    if (active && active->IsCreated() && !active->OnKillActive()) return;
+    if (!ApplyAll()) return;
+  } else {
+    for (CQtPropertyPage* page : m_pages) {
+      if (page->IsCreated()) page->OnCancel();
+    }
+  }
+  if (!m_destroyed) {
+    m_destroyed = true;
+    OnDestroyWindow();
+  }
+  QDialog::done(result);
+}
