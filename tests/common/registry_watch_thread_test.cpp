@@ -82,8 +82,9 @@ TEST_F(RegistryWatchThreadTest, WatchesAKeyThatIsCreatedLater) {
   std::atomic<int> calls{0};
   RegistryWatchThread watcher;
   ASSERT_TRUE(watcher.Start([&] { ++calls; }, "SOFTWARE\\RLX\\Debug\\user\\Late"));
+  // Creating the key and writing its value may arrive as one change or as two.
   SetModuleLevel("Late", "Main", 2);
-  EXPECT_TRUE(WaitUntil([&] { return calls.load() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return calls.load() >= 1; }));
   EXPECT_TRUE(watcher.Stop());
 }
 
