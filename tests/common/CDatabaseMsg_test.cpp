@@ -342,11 +342,11 @@ TEST_F(Cascade, KeyChangeFollowsBothKindsOfRelationAndStopsAtTheCycle) {
   std::vector<uint8_t> record(13, 0);
   std::memcpy(record.data(), "N9", 2);
   msg.CascadeKeyChange(76, record.data(), Text("n1", 9).data());
+  EXPECT_EQ(groups->GetCursor(), 0);
   EXPECT_EQ(Column(groups, "MemberNumber"), (std::vector<std::string>{"N9", "N9", "N2"}));
   std::vector<uint8_t> key = Text("g2", 9), member = Text("n9", 9);
   key.insert(key.end(), member.begin(), member.end());
   EXPECT_EQ(groups->FindIndexByKey(key.data()), 1);
-  EXPECT_EQ(groups->GetCursor(), 0);
   EXPECT_EQ(Column(ext, "Number"), (std::vector<std::string>{"N9", "N2"}));
   EXPECT_EQ(ext->FindIndexByKey(Text("N9", 9).data()), 0);
   // Through the cycle the node row itself got the new number once.
