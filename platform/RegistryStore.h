@@ -46,7 +46,7 @@ class CRegistryKey {
   bool ReadValue(const std::string& name, RegValue& out) const;
   bool ReadString(const std::string& name, std::string& out) const;  // only a String value
   bool ReadDword(const std::string& name, uint32_t& out) const;      // only a Dword value
-  bool ReadBinary(const std::string& name, std::vector<uint8_t>& out) const;
+  bool ReadBinary(const std::string& name, std::vector<uint8_t>& out) const;  // only Binary
 
   bool WriteValue(const std::string& name, const RegValue& value);
   bool WriteString(const std::string& name, const std::string& value);
@@ -71,6 +71,16 @@ std::string RegHiveDirectory(RegHive hive);
 // "HKLM", "HKEY_LOCAL_MACHINE", "HKCU", "HKEY_CURRENT_USER" (any case); false otherwise.
 bool RegParseHiveName(const std::string& name, RegHive& hive);
 
+// "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
+const char* RegHiveName(RegHive hive);
+// The hive's file inside RegHiveDirectory (it may not exist yet).
+std::string RegHiveFilePath(RegHive hive);
+// The key and everything below it in the hive file's format; an empty path exports the
+// whole hive. False when the key does not exist.
+bool RegExportKey(RegHive hive, const std::string& path, std::string& out);
+// Why the last failed call of this thread failed ("" when it did not say).
+std::string RegLastError();
+
 // Wakes when the key or anything below it changes, whichever process wrote the change.
 class CRegistryWatcher {
  public:
@@ -82,7 +92,8 @@ class CRegistryWatcher {
   // Waits for a change below the key: 1 on a change, 0 on time-out (ms; -1 waits for ever),
   // -1 when cancelled or the watch could not be set up. Each change is reported once.
   int Wait(int timeoutMs);
-  // Wakes a waiting thread (its Wait returns -1); safe from any thread.
+  // Wakes a waiting thread (its Wait returns -1); safe from any thread. A cancelled watcher
+  // stays cancelled: every later Wait returns -1 at once.
   void Cancel();
 
  private:
