@@ -82,9 +82,10 @@ TEST(CFireWallAccess, CommandsAndRegistryMirror) {
 
     // Unknown rules are still removed at the agent.
     firewall.RemoveRule("10.0.0.1", 0, 6);
-    EXPECT_EQ((std::vector<std::string>{
-                  "REMOVE;7;pass in on eth0 proto tcp from 10.0.0.1 port = 0 to 10.0.0.1 port = 0;"}),
-              agent.Take());
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "REMOVE;7;pass in on eth0 proto tcp from 10.0.0.1 port = 0 to 10.0.0.1 port = 0;"}),
+        agent.Take());
 
     std::string text;
     firewall.BuildRule("1.2.3.4", 9, 1, text);

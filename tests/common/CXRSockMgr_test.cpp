@@ -23,12 +23,12 @@ TEST(CXRSmartGrp, AddFindIndexRemove) {
   CXRSmartGrp<int, unsigned> group;
   EXPECT_EQ(0, group.Add(10, &a));
   EXPECT_EQ(1, group.Add(20, &b));
-  EXPECT_EQ(-2, group.Add(10, &c));      // key already there
-  EXPECT_EQ(-1, group.Add(30, &c, 3));   // past the end
+  EXPECT_EQ(-2, group.Add(10, &c));     // key already there
+  EXPECT_EQ(-1, group.Add(30, &c, 3));  // past the end
   EXPECT_EQ(2, group.GetCount());
-  EXPECT_EQ(0, group.Add(30, &c, 0));    // inserted in front
+  EXPECT_EQ(0, group.Add(30, &c, 0));  // inserted in front
   EXPECT_EQ(&c, group.ElementAt(0));
-  EXPECT_EQ(2, group.IndexOf(20));       // stale cache refreshed
+  EXPECT_EQ(2, group.IndexOf(20));  // stale cache refreshed
   EXPECT_EQ(&a, group.Find(10));
   EXPECT_EQ(nullptr, group.Find(99));
   EXPECT_EQ(-1, group.IndexOf(99));
@@ -239,8 +239,9 @@ TEST_F(SockMgrTest, NotificationsReachTheCallback) {
   UseMachine({Inet("eth0", "10.1.2.3"), Inet("eth1", "10.1.2.4"), Inet("eth2", "10.1.2.5")});
   manager.OnXrSocketNotify(handle, XRMakeEventWord(XR_FD_ADDRESS_LIST_CHANGE, 0));
   manager.OnXrSocketNotify(INVALID_SOCKET, XRMakeEventWord(XR_FD_READ, 10038));
-  EXPECT_EQ((std::vector<std::string>{"read 0", "close 10054", "before", "after 3", "invalid -1 10038"}),
-            recorder.calls);
+  EXPECT_EQ(
+      (std::vector<std::string>{"read 0", "close 10054", "before", "after 3", "invalid -1 10038"}),
+      recorder.calls);
 
   // A descriptor the manager does not know is left open.
   int fds[2];
@@ -254,11 +255,13 @@ TEST_F(SockMgrTest, NotificationsReachTheCallback) {
 TEST_F(SockMgrTest, PlainCallbackGetsEverything) {
   static std::vector<unsigned> events;
   events.clear();
-  CXRSockMgr manager([](unsigned event, SOCKET, int error, void* param) {
-    events.push_back(event);
-    events.push_back(static_cast<unsigned>(error));
-    events.push_back(*static_cast<unsigned*>(param));
-  }, nullptr, 0, "TNADMIN", E_APP_ID_TNADMIN);
+  CXRSockMgr manager(
+      [](unsigned event, SOCKET, int error, void* param) {
+        events.push_back(event);
+        events.push_back(static_cast<unsigned>(error));
+        events.push_back(*static_cast<unsigned*>(param));
+      },
+      nullptr, 0, "TNADMIN", E_APP_ID_TNADMIN);
   unsigned param = 77;
   manager.SetCallBackParam(&param);
   manager.OnXrSocketNotify(12345, XRMakeEventWord(XR_FD_WRITE, 3));
