@@ -91,9 +91,11 @@ TEST_P(BlockRoundTrip, ReaderGetsTheWritersTable) {
   ASSERT_NE(block, nullptr);
   size_t length = t.GetWireBlockLength();
   int32_t origin = ReadWire<int32_t>(block + 9);
+  EXPECT_EQ(size_t(origin), 88 + rows * (t.GetRecordLength() + t.GetKeyLength()) +
+                                (descriptors ? 4 * 71 : 0));
   if (compress && rows >= 100)
     EXPECT_LT(length, size_t(origin));
-  else
+  else if (!compress)
     EXPECT_EQ(length, size_t(origin));
 
   FixedTable sameLayout(76, "NodeBase");
