@@ -1,10 +1,8 @@
 #include "CH323CSRegisterMsg.h"
 
 CH323CSRegisterMsg::CH323CSRegisterMsg(int64_t nodeType) : CGKRegisterMsg(nodeType) {
-  m_csBlock = AddBlock("H323CallSignalRegisterBaseData", 10014,
-                       {
-                        {"CallSignalIPAddress", 17, FT_TEXT, 0}
-                       });
+  m_csBlock =
+      AddBlock("H323CallSignalRegisterBaseData", 10014, {{"CallSignalIPAddress", 17, FT_TEXT, 0}});
 }
 
 bool CH323CSRegisterMsg::ParseMessage(const uint8_t* message, size_t available) {

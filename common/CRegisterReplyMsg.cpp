@@ -4,10 +4,7 @@
 
 CRegisterReplyMsg::CRegisterReplyMsg(int64_t nodeType) : CGKRegisterMsg(nodeType) {
   m_replyBlock = AddBlock("RegisterReplyBaseData", 10006,
-                          {
-                        {"E164", 33, FT_TEXT, 1},
-                        {"CurrentlyLoggedIP", 17, FT_TEXT, 1}
-                          });
+                          {{"E164", 33, FT_TEXT, 1}, {"CurrentlyLoggedIP", 17, FT_TEXT, 1}});
 }
 
 const uint8_t* CRegisterReplyMsg::BuildMessage(bool withDescriptors, uint8_t compress) {
@@ -36,7 +33,15 @@ bool CRegisterReplyMsg::GetH323IDTypesFields(std::string& value) const {
   return GetTextField(m_replyBlock, "H323IDTypesFields", value);
 }
 
-bool CRegisterReplyMsg::SetE164(const std::string& value) { return SetTextField(m_replyBlock, "E164", value); }
-bool CRegisterReplyMsg::GetE164(std::string& value) const { return GetTextField(m_replyBlock, "E164", value); }
-bool CRegisterReplyMsg::SetCurrentlyLoggedIP(const std::string& value) { return SetTextField(m_replyBlock, "CurrentlyLoggedIP", value); }
-bool CRegisterReplyMsg::GetCurrentlyLoggedIP(std::string& value) const { return GetTextField(m_replyBlock, "CurrentlyLoggedIP", value); }
+bool CRegisterReplyMsg::SetE164(const std::string& value) {
+  return SetTextField(m_replyBlock, "E164", value);
+}
+bool CRegisterReplyMsg::GetE164(std::string& value) const {
+  return GetTextField(m_replyBlock, "E164", value);
+}
+bool CRegisterReplyMsg::SetCurrentlyLoggedIP(const std::string& value) {
+  return SetTextField(m_replyBlock, "CurrentlyLoggedIP", value);
+}
+bool CRegisterReplyMsg::GetCurrentlyLoggedIP(std::string& value) const {
+  return GetTextField(m_replyBlock, "CurrentlyLoggedIP", value);
+}

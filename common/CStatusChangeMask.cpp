@@ -32,7 +32,8 @@ void CStatusChangeMask::ClearTable(int table, int fieldCount) {
 }
 
 void CStatusChangeMask::SetAll(bool on) {
-  if (m_bits->GetByteCount() > 0) std::memset(m_bits->GetBytes(), on ? 0xFF : 0, m_bits->GetByteCount());
+  if (m_bits->GetByteCount() > 0)
+    std::memset(m_bits->GetBytes(), on ? 0xFF : 0, m_bits->GetByteCount());
 }
 
 bool CStatusChangeMask::IsTableChanged(int table) const {

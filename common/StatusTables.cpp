@@ -61,10 +61,18 @@ class StatusTable : public CBaseData {
       const StatusFieldLayout& f = layout.fields[i];
       int32_t type = FT_INT32;
       switch (f.kind) {
-        case K::UnsignedByte: type = FT_INT8; break;
-        case K::Short: type = FT_INT16; break;
-        case K::Long: type = FT_INT32; break;
-        case K::Text: type = FT_TEXT; break;
+        case K::UnsignedByte:
+          type = FT_INT8;
+          break;
+        case K::Short:
+          type = FT_INT16;
+          break;
+        case K::Long:
+          type = FT_INT32;
+          break;
+        case K::Text:
+          type = FT_TEXT;
+          break;
       }
       AddField(f.name, f.size, type, i == 0 ? 1 : 0, 0);
     }

@@ -22,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.nodeWord = ReadWire<uint32_t>(p + 4);
     m.callId = p[8] % 8;
     m.oldCallId = p[9] % 8;
-    const uint64_t events[] = {0, kCallEventBandwidth, kCallEventAudioCodec, kCallEventVideoCodec,
-                               kCallEventVideoCodec2, ReadWire<uint64_t>(p + 12)};
+    const uint64_t events[] = {0,
+                               kCallEventBandwidth,
+                               kCallEventAudioCodec,
+                               kCallEventVideoCodec,
+                               kCallEventVideoCodec2,
+                               ReadWire<uint64_t>(p + 12)};
     m.callEvent = events[p[10] % 6];
     m.callType = p[11] % 3;
     m.text = std::to_string(ReadWire<int16_t>(p + 20));

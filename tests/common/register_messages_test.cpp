@@ -33,9 +33,9 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& message) {
   std::vector<uint8_t> out(size_t(origin), 0);
   std::memcpy(out.data(), message.data(), kDatabaseHeaderSize);
   LzoCompressor lzo;
-  EXPECT_NE(lzo.Decompress(message.data() + 42, message.size() - 42, out.data() + 42,
-                           out.size() - 42),
-            nullptr);
+  EXPECT_NE(
+      lzo.Decompress(message.data() + 42, message.size() - 42, out.data() + 42, out.size() - 42),
+      nullptr);
   return out;
 }
 
@@ -43,13 +43,13 @@ TEST(RegisterRequest, InflatesToTheSixBlocksInOrder) {
   const std::vector<uint8_t> message = BuildLoginRequest("admin", true);
   ASSERT_GE(message.size(), kDatabaseHeaderSize);
   EXPECT_EQ(message[0], 8);
-  EXPECT_EQ(ReadWire<int32_t>(message.data() + 1), 0);                    // code
+  EXPECT_EQ(ReadWire<int32_t>(message.data() + 1), 0);  // code
   EXPECT_EQ(ReadWire<int32_t>(message.data() + 5), int32_t(message.size()));
-  EXPECT_EQ(ReadWire<int32_t>(message.data() + 9), 6100);                  // uncompressed
-  EXPECT_LT(message.size(), 6100u);                                        // compressed
-  EXPECT_EQ(ReadWire<int32_t>(message.data() + 13), 65);                   // MoreInfo
-  EXPECT_EQ(ReadWire<int32_t>(message.data() + 17), 0);                    // lRemoteUniqueID
-  EXPECT_EQ(message[29], 0);                                               // AckNumber
+  EXPECT_EQ(ReadWire<int32_t>(message.data() + 9), 6100);  // uncompressed
+  EXPECT_LT(message.size(), 6100u);                        // compressed
+  EXPECT_EQ(ReadWire<int32_t>(message.data() + 13), 65);   // MoreInfo
+  EXPECT_EQ(ReadWire<int32_t>(message.data() + 17), 0);    // lRemoteUniqueID
+  EXPECT_EQ(message[29], 0);                               // AckNumber
   EXPECT_EQ(ReadWire<uint32_t>(message.data() + 30), kDatabaseTag);
   EXPECT_EQ(ReadWire<int32_t>(message.data() + 34), 0);
   EXPECT_EQ(ReadWire<int16_t>(message.data() + 38), 6);
@@ -252,10 +252,10 @@ TEST(RegisterReply, WithoutTheReplyBlockTheAddressIsAbsent) {
 TEST(RegisterReply, BrokenRepliesAreRefused) {
   const std::vector<uint8_t> good = BuildReply(1, 4711, 0, "10.0.0.1", 1);
   std::vector<std::vector<uint8_t>> broken;
-  broken.emplace_back(good.begin(), good.begin() + 20);           // shorter than a header
-  broken.emplace_back(good.begin(), good.end() - 1);              // cut short
+  broken.emplace_back(good.begin(), good.begin() + 20);  // shorter than a header
+  broken.emplace_back(good.begin(), good.end() - 1);     // cut short
   std::vector<uint8_t> badInflate = good;
-  WriteWire<int32_t>(badInflate.data() + 9, 6000);                // wrong inflated size
+  WriteWire<int32_t>(badInflate.data() + 9, 6000);  // wrong inflated size
   broken.push_back(badInflate);
   std::vector<uint8_t> garbage = good;
   for (size_t i = 42; i < garbage.size(); ++i) garbage[i] ^= 0x5A;

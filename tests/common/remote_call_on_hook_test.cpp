@@ -27,9 +27,8 @@ std::vector<uint8_t> ExpectedBlock(int32_t uniqueId, int32_t callId) {
   const std::vector<uint8_t> pair = Cat({Le32(uniqueId), Le32(callId)});
   return Cat({Hex("12 01 01 01 01 F6 00 00 00 F6 00 00 00 02 00 00 00 x21:01"),
               Hex("19 27 00 00 01 08 00 00 00 08 00 00 00 01 00 02 00"),
-              Text("RemoteCallOnHookBaseData", 32), Hex("01"), pair, pair,
-              Text("UniqueID", 64), Hex("04 00 00 00 04 00 01"),
-              Text("CallID", 64), Hex("04 00 00 00 04 00 01")});
+              Text("RemoteCallOnHookBaseData", 32), Hex("01"), pair, pair, Text("UniqueID", 64),
+              Hex("04 00 00 00 04 00 01"), Text("CallID", 64), Hex("04 00 00 00 04 00 01")});
 }
 
 std::vector<uint8_t> Inflated(const uint8_t* message) {

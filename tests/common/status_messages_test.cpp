@@ -21,10 +21,9 @@ std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
 
 // node "1001", state talking, node word data connect + create call, bandwidth event "384",
 // lOldCallID 3, lCallID 7, call type 1.
-const std::vector<uint8_t> kMessage24 =
-    Cat({Hex("18 00 00 00 00 94 00 00 00 x12:00 03 00 00 00 07 00 00 00 00"),
-         Text("1001", 33), Hex("00 04 00 00 01 01 04 00 00 00 04 00 00 00 00 00"),
-         Text("384", 65), Hex("01 00 00 00")});
+const std::vector<uint8_t> kMessage24 = Cat(
+    {Hex("18 00 00 00 00 94 00 00 00 x12:00 03 00 00 00 07 00 00 00 00"), Text("1001", 33),
+     Hex("00 04 00 00 01 01 04 00 00 00 04 00 00 00 00 00"), Text("384", 65), Hex("01 00 00 00")});
 
 TEST(DistributionStatus, ParsesAndBuildsTheGoldenMessage) {
   ASSERT_EQ(kMessage24.size(), 148u);
@@ -165,11 +164,10 @@ TEST(StatusNetMsg, BuildsTheWireLayout) {
   const size_t size = message.GetBufferSize();
   ASSERT_EQ(size, 30 + 3 + 14 + nested);
   std::vector<uint8_t> front(built, built + 30 + 3 + 14 + 42);
-  EXPECT_EQ(front,
-            Cat({Hex("4C 44 33 22 11"), Hex("48 01 00 00"), Hex("x21:00"), Hex("4E 31 00"),
-                 Hex("60 00 00 00 00 00 00 00 05 00 00 00 00 00"),  // 96 bits: 48 and 50
-                 Hex("12 00 00 00 00 19 01 00 00 19 01 00 00 41 00 00 00 x12:00 00"),
-                 Hex("9F 5A 00 45 00 00 00 00 01 00 00 00")}));
+  EXPECT_EQ(front, Cat({Hex("4C 44 33 22 11"), Hex("48 01 00 00"), Hex("x21:00"), Hex("4E 31 00"),
+                        Hex("60 00 00 00 00 00 00 00 05 00 00 00 00 00"),  // 96 bits: 48 and 50
+                        Hex("12 00 00 00 00 19 01 00 00 19 01 00 00 41 00 00 00 x12:00 00"),
+                        Hex("9F 5A 00 45 00 00 00 00 01 00 00 00")}));
   const uint8_t* block = built + 30 + 3 + 14 + 42;
   EXPECT_EQ(ReadWire<int32_t>(block + 38), 1);
   EXPECT_EQ(block[42], 1);
