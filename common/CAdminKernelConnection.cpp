@@ -21,7 +21,8 @@ HeldMessages& Held() {
 
 }  // namespace
 
-CAdminKernelConnection::CAdminKernelConnection(const std::string& serverAddress, CXRSockMgr* manager)
+CAdminKernelConnection::CAdminKernelConnection(const std::string& serverAddress,
+                                               CXRSockMgr* manager)
     : CKernelConnection(serverAddress, manager) {}
 
 CAdminKernelConnection::~CAdminKernelConnection() {
@@ -61,8 +62,10 @@ void CAdminKernelConnection::PostToGuiThread(MsgPosition position) {
   {
     HeldMessages& held = Held();
     std::lock_guard<std::recursive_mutex> guard(held.lock);
-    if (held.modalDepth > 0) {
-      if (std::find(held.connections.begin(), held.connections.end(), this) == held.connections.end())
+    // Behind messages still held, a new one waits too, or the replay would come after it.
+    if (held.modalDepth > 0 || !m_held.empty()) {
+      if (std::find(held.connections.begin(), held.connections.end(), this) ==
+          held.connections.end())
         held.connections.push_back(this);
       m_held.push_back(position);
       return;

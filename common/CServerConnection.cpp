@@ -32,7 +32,8 @@ constexpr int kSendStallMs = 30000;
 using Clock = std::chrono::steady_clock;
 
 int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -80,11 +81,14 @@ void CServerConnection::BuildKeepAlive(uint8_t* header30) {
 
 bool CServerConnection::CreateSocket() {
   if (m_socket == nullptr) {
-    m_socket = m_manager ? m_manager->AllocNewSocket(static_cast<int>(kMsgHeaderSize),
-                                                     static_cast<int>(kMsgLengthOffset), nullptr, false)
-                         : new CXRSocket(static_cast<int>(kMsgHeaderSize), static_cast<int>(kMsgLengthOffset), false);
+    m_socket = m_manager
+                   ? m_manager->AllocNewSocket(static_cast<int>(kMsgHeaderSize),
+                                               static_cast<int>(kMsgLengthOffset), nullptr, false)
+                   : new CXRSocket(static_cast<int>(kMsgHeaderSize),
+                                   static_cast<int>(kMsgLengthOffset), false);
   }
-  if (m_localAddress.load() == 0xFFFFFFFFu && m_manager) m_localAddress = m_manager->GetLocalIPAddressDw();
+  if (m_localAddress.load() == 0xFFFFFFFFu && m_manager)
+    m_localAddress = m_manager->GetLocalIPAddressDw();
   if (m_socket->Create(0, m_localAddress.load(), 1, true) == INVALID_SOCKET) return false;
   // The thread waits in poll together with the stop signal and never blocks in a call.
   int fd = m_socket->GetSocket();
@@ -94,7 +98,17 @@ bool CServerConnection::CreateSocket() {
 }
 
 void CServerConnection::CloseSocketLocked() {
-  if (m_socket != nullptr) m_socket->Close();
+  if (m_socket == nullptr || !m_socket->IsValid()) return;
+  // Only the handle goes; the object is kept for the next Create. (Closing through the
+  // object would take its queue lock before the manager's, the reverse of the order in
+  // which the manager deletes a socket.)
+  SOCKET handle = m_socket->GetSocket();
+  if (m_manager && m_manager->OwnsSocket(m_socket)) {
+    m_manager->RemoveSocket(handle);
+  } else {
+    ::close(handle);
+  }
+  m_socket->SetSocket(INVALID_SOCKET);
 }
 
 void CServerConnection::RecreateSocket() {
@@ -103,7 +117,8 @@ void CServerConnection::RecreateSocket() {
   CreateSocket();
 }
 
-bool CServerConnection::Connect(const char* serverAddress, CXRSockMgr* manager, EServerHandOver handOver) {
+bool CServerConnection::Connect(const char* serverAddress, CXRSockMgr* manager,
+                                EServerHandOver handOver) {
   if (m_thread.joinable()) return false;
   if (serverAddress != nullptr) m_serverAddress = serverAddress;
   if (manager != nullptr) m_manager = manager;
@@ -247,7 +262,8 @@ bool CServerConnection::ConnectOnce(int& error) {
   }
   int soError = 0;
   socklen_t length = sizeof soError;
-  if (::getsockopt(m_socket->GetSocket(), SOL_SOCKET, SO_ERROR, &soError, &length) != 0) soError = errno;
+  if (::getsockopt(m_socket->GetSocket(), SOL_SOCKET, SO_ERROR, &soError, &length) != 0)
+    soError = errno;
   if (soError != 0) {
     error = SockErrorFromErrno(soError);
     m_socket->SetLastError(error);
@@ -475,7 +491,8 @@ int CServerConnection::RawSend(const uint8_t* message, int length, bool /*fromCo
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kSendStallMs);
   int sent = 0;
   while (sent < length) {
-    ssize_t n = ::send(fd, message + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n =
+        ::send(fd, message + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<int>(n);
       continue;
@@ -515,7 +532,8 @@ int CServerConnection::SendNoWait(uint8_t* message) {
   return RawSend(message, length, false);
 }
 
-int CServerConnection::SendAndWait(uint8_t* message, MsgPosition& replyPosition, unsigned waitSeconds) {
+int CServerConnection::SendAndWait(uint8_t* message, MsgPosition& replyPosition,
+                                   unsigned waitSeconds) {
   replyPosition = 0;
   if (message == nullptr) return -1;
   int32_t length = ReadWire<int32_t>(message + kMsgLengthOffset);
@@ -557,8 +575,9 @@ int CServerConnection::SendAndWait(uint8_t* message, MsgPosition& replyPosition,
 
 void CServerConnection::Serialize(CArchiveStream& archive) {
   if (archive.IsStoring()) {
-    archive << kArchiveVersion << m_serverAddress << static_cast<int32_t>(m_sendKeepAlive.load() ? 1 : 0)
-            << m_keepAliveInterval.load() << m_ackTimeout.load() << m_port.load();
+    archive << kArchiveVersion << m_serverAddress
+            << static_cast<int32_t>(m_sendKeepAlive.load() ? 1 : 0) << m_keepAliveInterval.load()
+            << m_ackTimeout.load() << m_port.load();
     return;
   }
   uint8_t version = 0;

@@ -63,7 +63,8 @@ class CServerConnection {
   // the bytes sent and replyPosition its position (read it with GetReceivedMessage, free it
   // with RemoveReceivedMessage); otherwise -1 and 0. A loss of the connection ends the wait.
   // A reply that arrives after the wait has ended is freed unseen.
-  int SendAndWait(uint8_t* message, MsgPosition& replyPosition, unsigned waitSeconds = kUseAckTimeout);
+  int SendAndWait(uint8_t* message, MsgPosition& replyPosition,
+                  unsigned waitSeconds = kUseAckTimeout);
 
   const uint8_t* GetReceivedMessage(MsgPosition position) const;
   void RemoveReceivedMessage(MsgPosition position);

@@ -15,6 +15,10 @@
 //
 // The message buffer belongs to the connection and is freed after every listener has
 // returned: handlers copy what they keep.
+//
+// A listener that may be dispatched to on another thread than the one destroying it
+// calls UnregisterListener first: the base destructor comes after the derived parts
+// are gone.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +26,8 @@
 class CServerConnection;
 class CServerDispInterface;
 
-using ServerMsgHandler = void (CServerDispInterface::*)(CServerConnection* connection, const uint8_t* message);
+using ServerMsgHandler = void (CServerDispInterface::*)(CServerConnection* connection,
+                                                        const uint8_t* message);
 
 struct ServerMessageMapEntry {
   uint8_t msg_id;
@@ -34,25 +39,28 @@ struct ServerMessageMap {
   const ServerMessageMapEntry* entries;
 };
 
-#define DECLARE_SERVER_MESSAGE_MAP()                                    \
- public:                                                                \
-  static const ServerMessageMapEntry serverMessageEntries[];            \
-  static const ServerMessageMap serverMessageMap;                       \
-  const ServerMessageMap* GetServerMessageMap() const override;         \
-                                                                        \
+#define DECLARE_SERVER_MESSAGE_MAP()                            \
+ public:                                                        \
+  static const ServerMessageMapEntry serverMessageEntries[];    \
+  static const ServerMessageMap serverMessageMap;               \
+  const ServerMessageMap* GetServerMessageMap() const override; \
+                                                                \
  private:
 
-#define BEGIN_SERVER_MESSAGE_MAP(theClass, baseClass)                                               \
-  const ServerMessageMap* theClass::GetServerMessageMap() const { return &theClass::serverMessageMap; } \
+#define BEGIN_SERVER_MESSAGE_MAP(theClass, baseClass)             \
+  const ServerMessageMap* theClass::GetServerMessageMap() const { \
+    return &theClass::serverMessageMap;                           \
+  }                                                               \
   const ServerMessageMapEntry theClass::serverMessageEntries[] = {
+#define ON_SERVER_MESSAGE(id, memberFn) \
+  {static_cast<uint8_t>(id), static_cast<ServerMsgHandler>(&memberFn)},
 
-#define ON_SERVER_MESSAGE(id, memberFn) {static_cast<uint8_t>(id), static_cast<ServerMsgHandler>(&memberFn)},
-
-#define END_SERVER_MESSAGE_MAP(theClass, baseClass) \
-  {0, nullptr}                                      \
-  }                                                 \
-  ;                                                 \
-  const ServerMessageMap theClass::serverMessageMap = {&baseClass::serverMessageMap, theClass::serverMessageEntries};
+#define END_SERVER_MESSAGE_MAP(theClass, baseClass)                                  \
+  { 0, nullptr }                                                                     \
+  }                                                                                  \
+  ;                                                                                  \
+  const ServerMessageMap theClass::serverMessageMap = {&baseClass::serverMessageMap, \
+                                                       theClass::serverMessageEntries};
 
 class CServerDispInterface {
  public:
@@ -80,7 +88,8 @@ class CServerDispInterface {
   // the process-wide listener lock; a listener may dispatch again from inside (for example
   // by pumping pending messages).
   template <typename KeepGoing>
-  static void DispatchToListeners(CServerConnection* connection, const uint8_t* message, KeepGoing keepGoing);
+  static void DispatchToListeners(CServerConnection* connection, const uint8_t* message,
+                                  KeepGoing keepGoing);
 
  private:
   // Takes the listener lock within a short wait; false when it is busy.
@@ -92,8 +101,8 @@ class CServerDispInterface {
 };
 
 template <typename KeepGoing>
-void CServerDispInterface::DispatchToListeners(CServerConnection* connection, const uint8_t* message,
-                                               KeepGoing keepGoing) {
+void CServerDispInterface::DispatchToListeners(CServerConnection* connection,
+                                               const uint8_t* message, KeepGoing keepGoing) {
   while (!TryBeginDispatch()) {
     if (!keepGoing()) return;
   }

@@ -91,7 +91,8 @@ CArchiveStream& CArchiveStream::operator<<(const std::string& text) {
   } else if (length < kWideMarker) {
     *this << static_cast<uint8_t>(0xFF) << static_cast<uint16_t>(length);
   } else {
-    *this << static_cast<uint8_t>(0xFF) << static_cast<uint16_t>(0xFFFF) << static_cast<uint32_t>(length);
+    *this << static_cast<uint8_t>(0xFF) << static_cast<uint16_t>(0xFFFF)
+          << static_cast<uint32_t>(length);
   }
   return WriteRaw(text.data(), length);
 }
@@ -170,7 +171,8 @@ void CArchiveStream::WriteIndexTag(uint32_t index, bool isClass) {
   }
 }
 
-bool CArchiveStream::WriteObjectTag(const void* object, const std::string& className, uint16_t schema) {
+bool CArchiveStream::WriteObjectTag(const void* object, const std::string& className,
+                                    uint16_t schema) {
   if (object == nullptr) {
     *this << kNullTag;
     return false;
@@ -200,7 +202,8 @@ CArchiveStream::ObjectTag CArchiveStream::ReadObjectTag() {
   if (word == kNullTag) return tag;
 
   auto entryAt = [this](uint32_t index) -> LoadedEntry& {
-    if (index == 0 || index > m_loaded.size()) throw CArchiveException("unknown object index in archive");
+    if (index == 0 || index > m_loaded.size())
+      throw CArchiveException("unknown object index in archive");
     return m_loaded[index - 1];
   };
   auto newObjectOf = [&](const LoadedEntry& cls) {

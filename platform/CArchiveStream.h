@@ -31,8 +31,8 @@ class CArchiveStream {
   // What an object tag announced on a load.
   struct ObjectTag {
     enum Kind { kNull, kNew, kReference } kind = kNull;
-    std::string className;  // kNew: the class of the new object whose data follows
-    uint16_t schema = 0;    // kNew: the schema stored with that class
+    std::string className;   // kNew: the class of the new object whose data follows
+    uint16_t schema = 0;     // kNew: the schema stored with that class
     void* object = nullptr;  // kReference: the object loaded earlier under that index
   };
 
@@ -40,7 +40,8 @@ class CArchiveStream {
   CArchiveStream();
   // A loading archive over the given bytes (copied).
   CArchiveStream(const uint8_t* data, size_t size);
-  explicit CArchiveStream(const std::vector<uint8_t>& data) : CArchiveStream(data.data(), data.size()) {}
+  explicit CArchiveStream(const std::vector<uint8_t>& data)
+      : CArchiveStream(data.data(), data.size()) {}
 
   bool IsStoring() const { return m_storing; }
   bool IsLoading() const { return !m_storing; }
@@ -100,7 +101,8 @@ class CArchiveStream {
   template <typename T>
   CArchiveStream& WriteLe(T value) {
     uint8_t bytes[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+    for (size_t i = 0; i < sizeof(T); ++i)
+      bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
     return WriteRaw(bytes, sizeof(T));
   }
   template <typename T>

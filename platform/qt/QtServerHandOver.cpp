@@ -47,7 +47,8 @@ std::unique_ptr<IServerMessageWaker> CQtServerHandOver::CreateWaker(CServerConne
   QCoreApplication* application = QCoreApplication::instance();
   if (application == nullptr) return nullptr;
   auto* context = new QObject;
-  context->setObjectName(QStringLiteral("XRSrvrMsgMrshl") + QString::fromStdString(connection.GetServerAddress()));
+  context->setObjectName(QStringLiteral("XRSrvrMsgMrshl") +
+                         QString::fromStdString(connection.GetServerAddress()));
   if (context->thread() != application->thread()) context->moveToThread(application->thread());
   return std::make_unique<CQtServerWaker>(connection, context);
 }

@@ -35,7 +35,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 long MsSince(Clock::time_point start) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 struct Seen {
@@ -57,13 +58,15 @@ class Recorder : public CServerDispInterface {
     MSG_HEADER header = HeaderOf(message);
     {
       std::lock_guard<std::mutex> guard(m_lock);
-      m_seen.push_back({header.msg_id, header.MoreInfo, header.AckNumber, std::this_thread::get_id()});
+      m_seen.push_back(
+          {header.msg_id, header.MoreInfo, header.AckNumber, std::this_thread::get_id()});
     }
     m_changed.notify_all();
   }
 
   // Waits until at least count messages of that id (and MoreInfo, when given) were seen.
-  bool WaitFor(uint8_t id, size_t count, int moreInfo = -1, std::chrono::milliseconds timeout = 10s) {
+  bool WaitFor(uint8_t id, size_t count, int moreInfo = -1,
+               std::chrono::milliseconds timeout = 10s) {
     std::unique_lock<std::mutex> guard(m_lock);
     return m_changed.wait_for(guard, timeout, [&] { return CountLocked(id, moreInfo) >= count; });
   }
@@ -128,7 +131,8 @@ class ServerConnectionTest : public ::testing::Test {
   // The last dispatch may still be freeing its message.
   void WaitUntilNothingIsReceived() {
     auto deadline = Clock::now() + 10s;
-    while (connection->GetReceivedCount() != 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    while (connection->GetReceivedCount() != 0 && Clock::now() < deadline)
+      std::this_thread::sleep_for(5ms);
     EXPECT_EQ(0u, connection->GetReceivedCount());
   }
 
@@ -181,8 +185,9 @@ TEST_F(ServerConnectionTest, KeepAliveAfterOneSecondOfSilence) {
   StartConnected(peer, 1);
   auto connected = Clock::now();
   std::vector<uint8_t> bytes = peer.Read(30, 10000);
-  const std::vector<uint8_t> expected = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x1E, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0,
-                                         0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> expected = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x1E, 0x00, 0x00, 0x00, 0,
+                                         0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                         0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
   EXPECT_EQ(expected, bytes);
   EXPECT_GE(MsSince(connected), 800);
 }
@@ -254,7 +259,8 @@ TEST_F(ServerConnectionTest, ReplyIsReturnedToTheWaiterAndToNoListener) {
     const uint8_t* reply = connection->GetReceivedMessage(position);
     ASSERT_NE(nullptr, reply);
     EXPECT_EQ(c.replyId, reply[0]);
-    EXPECT_EQ(c.text, std::string(reinterpret_cast<const char*>(reply) + 30, HeaderOf(reply).Length - 30));
+    EXPECT_EQ(c.text,
+              std::string(reinterpret_cast<const char*>(reply) + 30, HeaderOf(reply).Length - 30));
     connection->RemoveReceivedMessage(position);
     EXPECT_EQ(nullptr, connection->GetReceivedMessage(position));
     EXPECT_EQ(0u, connection->GetReceivedCount());
@@ -324,7 +330,8 @@ class BaseListener : public CServerDispInterface {
   DECLARE_SERVER_MESSAGE_MAP()
 
  public:
-  BaseListener(std::string name, bool registerNow) : CServerDispInterface(registerNow), m_name(std::move(name)) {}
+  BaseListener(std::string name, bool registerNow)
+      : CServerDispInterface(registerNow), m_name(std::move(name)) {}
   void OnDistribution(CServerConnection*, const uint8_t*) { Log("base24"); }
   void OnStatus(CServerConnection*, const uint8_t*) { Log("base76"); }
 
@@ -367,7 +374,8 @@ TEST(ServerMessageMap, HandlerIsFoundByMsgIdThroughChainedMaps) {
     log.clear();
     std::vector<uint8_t> message = MakeMessage(c.id);
     EXPECT_EQ(c.handled, listener.OnServerMessage(nullptr, message.data())) << int(c.id);
-    EXPECT_EQ(c.entry ? std::vector<std::string>{c.entry} : std::vector<std::string>{}, log) << int(c.id);
+    EXPECT_EQ(c.entry ? std::vector<std::string>{c.entry} : std::vector<std::string>{}, log)
+        << int(c.id);
   }
   g_log = nullptr;
 }
@@ -389,11 +397,14 @@ TEST_F(ServerConnectionTest, DispatchReachesListenersInRegistrationOrderAndFrees
     // Handled by the recorder alone; once it is seen, everything before has been dispatched.
     ASSERT_TRUE(peer.Send(MakeMessage(16)));
     ASSERT_TRUE(recorder->WaitFor(16, 1));
+    // Dispatch runs on the connection thread: leave the list before the destructors run.
+    first.UnregisterListener();
+    second.UnregisterListener();
   }
   g_log = nullptr;
   WaitUntilNothingIsReceived();
-  EXPECT_EQ((std::vector<std::string>{"A:derived76", "B:base76", "A:base24", "B:base24", "A:derived76",
-                                      "B:base76"}),
+  EXPECT_EQ((std::vector<std::string>{"A:derived76", "B:base76", "A:base24", "B:base24",
+                                      "A:derived76", "B:base76"}),
             log);
 }
 
@@ -425,7 +436,8 @@ class CountingHandOver : public IServerHandOverFactory {
 TEST_F(ServerConnectionTest, QueuedHandOverDispatchesOnThePumpingThreadInOrder) {
   LoopbackPeer peer;
   Make(peer.Port());
-  EXPECT_FALSE(connection->Connect(nullptr, nullptr, EServerHandOver::kQueued));  // no hand-over installed
+  EXPECT_FALSE(
+      connection->Connect(nullptr, nullptr, EServerHandOver::kQueued));  // no hand-over installed
 
   CountingHandOver handOver;
   ASSERT_TRUE(connection->Connect(nullptr, nullptr, EServerHandOver::kQueued));
@@ -501,8 +513,9 @@ TEST(ConnectionArchive, WritesTheKnownBytesAndReadsThemBack) {
   stored.SetAckTimeout(15);
   CArchiveStream out;
   stored.Serialize(out);
-  const std::vector<uint8_t> expected = {0x01, 0x01, 0x08, '1', '0', '.', '0', '.', '0', '.', '5', 0x00, 0x00,
-                                         0x00, 0x00, 0x96, 0x00, 0x0F, 0x00, 0x89, 0x67};
+  const std::vector<uint8_t> expected = {0x01, 0x01, 0x08, '1',  '0',  '.',  '0',
+                                         '.',  '0',  '.',  '5',  0x00, 0x00, 0x00,
+                                         0x00, 0x96, 0x00, 0x0F, 0x00, 0x89, 0x67};
   EXPECT_EQ(expected, out.Data());
 
   std::vector<uint8_t> bytes = expected;
@@ -546,6 +559,40 @@ TEST(ConnectionArchive, TruncatedDataThrows) {
   CArchiveStream in(bytes);
   CKernelConnection loaded("", nullptr);
   EXPECT_THROW(loaded.Serialize(in), CArchiveException);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServerConnectionTest, HeldMessagesAreReplayedInArrivalOrder) {
+  LoopbackPeer peer;
+  auto admin = std::make_unique<CAdminKernelConnection>(kPeerAddress, manager.get());
+  admin->SetPort(peer.Port());
+  Recorder adminRecorder(admin.get());
+  ASSERT_TRUE(admin->Connect(nullptr, nullptr, EServerHandOver::kCallingThread));
+  ASSERT_TRUE(adminRecorder.WaitFor(28, 1, 1));
+  ASSERT_TRUE(peer.Accept());
+
+  CAdminKernelConnection::ModalDialogOpened();
+  CAdminKernelConnection::ModalDialogOpened();
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(peer.Send(MakeMessage(76, i)));
+  auto deadline = Clock::now() + 10s;
+  while (admin->GetHeldCount() < 3 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(3u, admin->GetHeldCount());
+  EXPECT_FALSE(CAdminKernelConnection::ModalDialogClosed());  // one is still open
+  EXPECT_EQ(0u, adminRecorder.Count(76));
+  EXPECT_TRUE(CAdminKernelConnection::ModalDialogClosed());
+  ReplayDeferredMessages();
+
+  std::vector<Seen> seen = adminRecorder.Snapshot();
+  ASSERT_EQ(4u, seen.size());
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(76, seen[static_cast<size_t>(i)].id);
+    EXPECT_EQ(i, seen[static_cast<size_t>(i)].moreInfo);
+  }
+  EXPECT_EQ(0u, admin->GetReceivedCount());
+  admin->Stop(0);
 }
 
 }  // namespace

@@ -9,14 +9,16 @@
 namespace {
 
 std::vector<uint8_t> Prefix(const std::vector<uint8_t>& data, size_t count) {
-  return std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(std::min(count, data.size())));
+  return std::vector<uint8_t>(data.begin(),
+                              data.begin() + static_cast<long>(std::min(count, data.size())));
 }
 
 TEST(ArchiveStream, IntegersAreLittleEndian) {
   CArchiveStream out;
-  out << uint8_t{0xAB} << uint16_t{0x1234} << int32_t{-2} << uint32_t{0x01020304} << int64_t{0x0102030405060708};
-  const std::vector<uint8_t> expected = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01,
-                                         0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
+  out << uint8_t{0xAB} << uint16_t{0x1234} << int32_t{-2} << uint32_t{0x01020304}
+      << int64_t{0x0102030405060708};
+  const std::vector<uint8_t> expected = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02,
+                                         0x01, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
   EXPECT_EQ(expected, out.Data());
 
   CArchiveStream in(out.Data());
@@ -120,7 +122,8 @@ TEST(ArchiveStream, ObjectTagsNameTheClassOnceAndReferToEarlierObjects) {
 }
 
 TEST(ArchiveStream, UnknownObjectIndexThrows) {
-  for (std::vector<uint8_t> bytes : {std::vector<uint8_t>{0x05, 0x00}, std::vector<uint8_t>{0x03, 0x80}}) {
+  for (std::vector<uint8_t> bytes :
+       {std::vector<uint8_t>{0x05, 0x00}, std::vector<uint8_t>{0x03, 0x80}}) {
     CArchiveStream in(bytes);
     EXPECT_THROW(in.ReadObjectTag(), CArchiveException);
   }

@@ -84,8 +84,8 @@ class LoopbackPeer {
   int Connection() const { return m_connection; }
 
   bool Send(const std::vector<uint8_t>& bytes) {
-    return m_connection >= 0 &&
-           ::send(m_connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return m_connection >= 0 && ::send(m_connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                                    static_cast<ssize_t>(bytes.size());
   }
 
   // Exactly count bytes, or what came before the time-out or the end of the stream.
@@ -94,7 +94,9 @@ class LoopbackPeer {
     size_t got = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (got < count && m_connection >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
       if (left <= 0) break;
       pollfd entry{m_connection, POLLIN, 0};
       if (::poll(&entry, 1, static_cast<int>(left)) <= 0) continue;
