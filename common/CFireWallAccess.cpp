@@ -43,7 +43,8 @@ CFireWallAccess::CFireWallAccess(const char* appName, int appId, int dbgId, bool
     if (key.Create(RegHive::LocalMachine, m_appKey)) {
       key.WriteDword("AppID", static_cast<uint32_t>(m_appId));
     } else {
-      Trace(DBG_ERROR, "CFireWallAccess::CFireWallAccess Can't create Application rules registry\n");
+      Trace(DBG_ERROR,
+            "CFireWallAccess::CFireWallAccess Can't create Application rules registry\n");
     }
   }
 }
@@ -149,8 +150,8 @@ std::string CFireWallAccess::AgentSocketPath() {
   if (fromEnvironment && *fromEnvironment) return fromEnvironment;
   CRegistryKey key;
   std::string path;
-  if (key.Open(RegHive::LocalMachine, "SOFTWARE\\Tolvan\\FW") && key.ReadString("AgentSocket", path) &&
-      !path.empty())
+  if (key.Open(RegHive::LocalMachine, "SOFTWARE\\Tolvan\\FW") &&
+      key.ReadString("AgentSocket", path) && !path.empty())
     return path;
   return kDefaultAgentPath;
 }
@@ -193,8 +194,8 @@ CFireWallAccess::Delivery CFireWallAccess::SendCommand(const std::string& text) 
     else
       Trace(DBG_TRACE6, "CFireWallAccess::WriteRuleIntoDriver timeout\n");
   }
-  Trace(DBG_TRACE6, "CFireWallAccess::WriteRuleIntoDriver %d %d\n", delivery == Delivery::Sent ? 1 : 0,
-        error);
+  Trace(DBG_TRACE6, "CFireWallAccess::WriteRuleIntoDriver %d %d\n",
+        delivery == Delivery::Sent ? 1 : 0, error);
   return delivery;
 }
 

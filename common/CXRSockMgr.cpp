@@ -52,7 +52,6 @@ bool ReadInterfaces(std::vector<NetIfEntry>& entries) {
   return source && source(entries);
 }
 
-
 }  // namespace
 
 CXRSockMgr::CXRSockMgr(int dbgId, const char* appName, E_APP_ID appId)
@@ -179,7 +178,8 @@ void CXRSockMgr::InitializeAdapterInfo() {
   if (read) {
     adapters = BuildAdapterList(entries);
   } else {
-    Trace(DBG_ERROR, "CXRSockMgr::InitializeAdapterInfo Error calling GetAdaptersInfo with error %ld\n",
+    Trace(DBG_ERROR,
+          "CXRSockMgr::InitializeAdapterInfo Error calling GetAdaptersInfo with error %ld\n",
           static_cast<long>(SockErrorFromErrno(errno)));
   }
   std::lock_guard<std::recursive_mutex> guard(TablesLock());
@@ -207,7 +207,8 @@ void CXRSockMgr::InitializeAdapterInfo() {
   int count = mib.GetInterfaces(false, false);
   std::vector<MIB_IFRECORD> records(static_cast<size_t>(count > 0 ? count : 0));
   int copied = count > 0 ? mib.GetRecords(records.data(), count) : 0;
-  Trace(DBG_TRACE6, "CXRSockMgr::InitializeAdapterInfo number of interfaces %d %d\n", count, copied);
+  Trace(DBG_TRACE6, "CXRSockMgr::InitializeAdapterInfo number of interfaces %d %d\n", count,
+        copied);
   for (int i = copied - 1; i >= 0; --i) {
     std::vector<uint8_t> hw(records[i].hwAddress, records[i].hwAddress + records[i].hwLength);
     std::string text = FormatHardwareAddress(hw);
@@ -220,7 +221,8 @@ CXRSocket* CXRSockMgr::MakeAllocation(int headerSize, int lengthOffset, bool com
   return new CXRSocket(headerSize, lengthOffset, compression);
 }
 
-CXRSocket* CXRSockMgr::AllocNewSocket(int headerSize, int lengthOffset, Index* index, bool compression) {
+CXRSocket* CXRSockMgr::AllocNewSocket(int headerSize, int lengthOffset, Index* index,
+                                      bool compression) {
   CXRSocket* socket = MakeAllocation(headerSize, lengthOffset, compression);
   socket->SetSocketsMgr(this);
   socket->SetDbgId(m_dbgId);
@@ -319,7 +321,8 @@ void CXRSockMgr::GetAllSocketsValues() {
     std::string address;
     unsigned port = 0;
     socket->GetPeerName(address, port);
-    Trace(DBG_TRACE6, "Socket params : %d %s %d\n", waiting, address.c_str(), static_cast<int>(port));
+    Trace(DBG_TRACE6, "Socket params : %d %s %d\n", waiting, address.c_str(),
+          static_cast<int>(port));
     socket->GetSockName(address, port);
     Trace(DBG_TRACE6, "Socket bind params : %s %d %ld\n", address.c_str(), static_cast<int>(port),
           static_cast<long>(socket->GetSocket()));
@@ -361,13 +364,24 @@ void CXRSockMgr::OnXrSocketNotify(SOCKET handle, uint32_t eventWord) {
     }
     return;
   }
-  Trace(DBG_TRACE6, "OnXrSocketNotify socket %ld %ld\n", static_cast<long>(handle), static_cast<long>(event));
+  Trace(DBG_TRACE6, "OnXrSocketNotify socket %ld %ld\n", static_cast<long>(handle),
+        static_cast<long>(event));
   switch (event) {
-    case XR_FD_READ: if (m_callback) m_callback->OnRead(handle, error, socket); break;
-    case XR_FD_WRITE: if (m_callback) m_callback->OnWrite(handle, error, socket); break;
-    case XR_FD_ACCEPT: if (m_callback) m_callback->OnAccept(handle, error, socket); break;
-    case XR_FD_CONNECT: if (m_callback) m_callback->OnConnect(handle, error, socket); break;
-    case XR_FD_CLOSE: if (m_callback) m_callback->OnClose(handle, error, socket); break;
+    case XR_FD_READ:
+      if (m_callback) m_callback->OnRead(handle, error, socket);
+      break;
+    case XR_FD_WRITE:
+      if (m_callback) m_callback->OnWrite(handle, error, socket);
+      break;
+    case XR_FD_ACCEPT:
+      if (m_callback) m_callback->OnAccept(handle, error, socket);
+      break;
+    case XR_FD_CONNECT:
+      if (m_callback) m_callback->OnConnect(handle, error, socket);
+      break;
+    case XR_FD_CLOSE:
+      if (m_callback) m_callback->OnClose(handle, error, socket);
+      break;
     case XR_FD_ADDRESS_LIST_CHANGE:
       if (m_callback) m_callback->OnAddressListChangeBefore(handle, error);
       InitIPAddress();
@@ -440,7 +454,8 @@ void CXRSockMgr::StartChangeWatcher(SOCKET handle, CXRNotifyTarget* target, unsi
           std::lock_guard<std::mutex> lock(m_watchLock);
           m_armed = false;
         }
-        if (target) target->PostSocketNotify(message, handle, XRMakeEventWord(XR_FD_ADDRESS_LIST_CHANGE, 0));
+        if (target)
+          target->PostSocketNotify(message, handle, XRMakeEventWord(XR_FD_ADDRESS_LIST_CHANGE, 0));
       }
     }
   });
@@ -576,7 +591,8 @@ std::string CXRSockMgr::GetIPByAdapter(const char* hwAddress) {
   return "";
 }
 
-std::string CXRSockMgr::GetIPAndMACByAdapterDescription(const char* description, std::string& hwAddress) {
+std::string CXRSockMgr::GetIPAndMACByAdapterDescription(const char* description,
+                                                        std::string& hwAddress) {
   if (!m_adapterList || description == nullptr) return "";
   for (const auto& adapter : *m_adapterList) {
     if (strcasecmp(adapter.description.c_str(), description) != 0) continue;
@@ -590,7 +606,8 @@ std::string CXRSockMgr::GetIPAndMACByMACPrefix(const char* prefix, std::string& 
   if (!m_adapterList || prefix == nullptr) return "";
   for (const auto& adapter : *m_adapterList) {
     std::string text = FormatHardwareAddress(adapter.hwAddress);
-    if (text.size() < 8 || std::strlen(prefix) < 8 || strncasecmp(text.c_str(), prefix, 8) != 0) continue;
+    if (text.size() < 8 || std::strlen(prefix) < 8 || strncasecmp(text.c_str(), prefix, 8) != 0)
+      continue;
     hwAddress = text;
     return adapter.addresses.empty() ? "" : AddressText(adapter.addresses.front().first);
   }
@@ -603,8 +620,8 @@ std::string CXRSockMgr::GetAdapterNameAndDescription() {
   for (const auto& adapter : *m_adapterList) {
     const auto& hw = adapter.hwAddress;
     char line[128];
-    std::snprintf(line, sizeof line, "%s MAC:%02X:%02X:%02X:%02X:%02X:%02X\n", adapter.description.c_str(),
-                  hw[0], hw[1], hw[2], hw[3], hw[4], hw[5]);
+    std::snprintf(line, sizeof line, "%s MAC:%02X:%02X:%02X:%02X:%02X:%02X\n",
+                  adapter.description.c_str(), hw[0], hw[1], hw[2], hw[3], hw[4], hw[5]);
     all += line;
   }
   return all;

@@ -40,7 +40,8 @@ using XRSockCallbackFn = void (*)(unsigned event, SOCKET handle, int error, void
 class CXRSockMgr {
  public:
   CXRSockMgr(int dbgId, const char* appName, E_APP_ID appId);
-  CXRSockMgr(XRSockCallbackFn callback, void* param, int dbgId, const char* appName, E_APP_ID appId);
+  CXRSockMgr(XRSockCallbackFn callback, void* param, int dbgId, const char* appName,
+             E_APP_ID appId);
   CXRSockMgr(CXRSockCallBack* callback, int dbgId, const char* appName, E_APP_ID appId);
   virtual ~CXRSockMgr();
   CXRSockMgr(const CXRSockMgr&) = delete;
@@ -50,7 +51,8 @@ class CXRSockMgr {
   void InitIPAddress();
   void InitializeAdapterInfo();
 
-  virtual CXRSocket* AllocNewSocket(int headerSize, int lengthOffset, Index* index, bool compression);
+  virtual CXRSocket* AllocNewSocket(int headerSize, int lengthOffset, Index* index,
+                                    bool compression);
   virtual void AddNewSocket(CXRSocket* socket);
   virtual CXRSocket* MakeAllocation(int headerSize, int lengthOffset, bool compression);
 

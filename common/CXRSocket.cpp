@@ -44,8 +44,10 @@ CXRSocket::~CXRSocket() {
   Close();
   // A manager with sends disabled leaves the handle open on Close; the object goes anyway.
   if (m_socket != INVALID_SOCKET && !SendsEnabled()) {
-    if (m_manager) m_manager->RemoveSocket(m_socket);
-    else ::close(m_socket);
+    if (m_manager)
+      m_manager->RemoveSocket(m_socket);
+    else
+      ::close(m_socket);
     m_socket = INVALID_SOCKET;
   }
   FreeQueue();
@@ -127,7 +129,8 @@ SOCKET CXRSocket::Create(unsigned port, unsigned long /*address*/, int type, boo
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, bindText.c_str(), &local.sin_addr) != 1) local.sin_addr.s_addr = INADDR_ANY;
+  if (inet_pton(AF_INET, bindText.c_str(), &local.sin_addr) != 1)
+    local.sin_addr.s_addr = INADDR_ANY;
   Trace(DBG_TRACE6, "Trying to bind to address %x\n", ntohl(local.sin_addr.s_addr));
   if (::bind(handle, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
     StoreErrno(errno);
@@ -202,8 +205,8 @@ int CXRSocket::Connect(const char* host, unsigned port) {
   int err = errno;
   StoreErrno(err);
   if (SockIsWouldBlockErrno(err) || err == EINPROGRESS) return 0;
-  Trace(DBG_TRACE6, "Connect error ip : %s port %d error %d\n", text.c_str(), static_cast<int>(port),
-        m_lastError);
+  Trace(DBG_TRACE6, "Connect error ip : %s port %d error %d\n", text.c_str(),
+        static_cast<int>(port), m_lastError);
   return -1;
 }
 
@@ -264,11 +267,13 @@ int CXRSocket::Send(const void* message, int length) {
     const uint8_t* from = entry.data + (entry.total - entry.remaining);
     ssize_t sent = ::send(m_socket, from, static_cast<size_t>(entry.remaining), MSG_NOSIGNAL);
     int err = errno;
-    if (m_dbgId != 0) Trace(DBG_TRACE6, "Sending to socket %d retval is %ld\n", m_socket, static_cast<long>(sent));
+    if (m_dbgId != 0)
+      Trace(DBG_TRACE6, "Sending to socket %d retval is %ld\n", m_socket, static_cast<long>(sent));
     if (sent < 0) {
       StoreErrno(err);
       if (m_blocking) {
-        if (m_dbgId != 0) Trace(DBG_ERROR, "Error in send net %ld (blocking)\n", static_cast<long>(m_lastError));
+        if (m_dbgId != 0)
+          Trace(DBG_ERROR, "Error in send net %ld (blocking)\n", static_cast<long>(m_lastError));
         int error = m_lastError;
         Close();
         m_lastError = error;
@@ -366,7 +371,8 @@ void CXRSocket::PeekOnMsgHdr() {
   if (got < 0) {
     StoreErrno(err);
     wouldBlock = SockIsWouldBlockErrno(err);
-    if (!wouldBlock) Trace(DBG_ERROR, "###PeekOnMsgHdr(): Error %d in Socket %d\n\n", m_lastError, m_socket);
+    if (!wouldBlock)
+      Trace(DBG_ERROR, "###PeekOnMsgHdr(): Error %d in Socket %d\n\n", m_lastError, m_socket);
   }
   Trace(DBG_TRACE6, "PeekOnMsgHdr(): Received %d in Socket %d\n", static_cast<int>(got), m_socket);
   if (got > 0) m_headerRead += static_cast<int>(got);
@@ -478,11 +484,13 @@ uint8_t* CXRSocket::ReceiveFrom(long& outLength) {
   };
   auto keepSurplus = [&]() {
     m_datagramCount -= used;
-    if (m_datagramCount > 0) std::memmove(m_datagram, m_datagram + used, static_cast<size_t>(m_datagramCount));
+    if (m_datagramCount > 0)
+      std::memmove(m_datagram, m_datagram + used, static_cast<size_t>(m_datagramCount));
   };
 
   if (m_expectHeader) {
-    m_headerRead += static_cast<int>(consume(m_header.data() + m_headerRead, m_headerSize - m_headerRead));
+    m_headerRead +=
+        static_cast<int>(consume(m_header.data() + m_headerRead, m_headerSize - m_headerRead));
     if (m_headerRead < m_headerSize) {
       keepSurplus();
       return nullptr;
@@ -495,7 +503,9 @@ uint8_t* CXRSocket::ReceiveFrom(long& outLength) {
       uint8_t discard[kDatagramBufferSize];
       (void)::recv(m_socket, discard, sizeof discard, MSG_DONTWAIT);
       m_datagramCount = 0;
-      Trace(DBG_ERROR, "Can't read message header. Invalid message on socket %d is not dispatched\n", m_socket);
+      Trace(DBG_ERROR,
+            "Can't read message header. Invalid message on socket %d is not dispatched\n",
+            m_socket);
       ResetReceiveState();
       outLength = -1;
       return nullptr;
@@ -548,7 +558,8 @@ int CXRSocket::AsyncSelect(CXRNotifyTarget* target, unsigned message, long event
   int flags = ::fcntl(m_socket, F_GETFL);
   if (flags < 0 || ::fcntl(m_socket, F_SETFL, flags | O_NONBLOCK) != 0) {
     StoreErrno(errno);
-    Trace(DBG_TRACE6, "Error adding socket %d to async select %ld\n", m_socket, static_cast<long>(m_lastError));
+    Trace(DBG_TRACE6, "Error adding socket %d to async select %ld\n", m_socket,
+          static_cast<long>(m_lastError));
     return -1;
   }
   m_blocking = 0;
@@ -678,7 +689,8 @@ void CXRSocket::TraceMsgHeader(const uint8_t* header, const char* tag) {
   Trace(DBG_TRACE6, "    MoreInfo\t= %ld\n", static_cast<long>(h.MoreInfo));
   Trace(DBG_TRACE6, "    AckNumber = %d\n", h.AckNumber);
   Trace(DBG_TRACE6, "    Length = %ld\n", static_cast<long>(h.Length));
-  Trace(DBG_TRACE6, "    lOriginUnCompressedSize = %ld\n", static_cast<long>(h.lOriginUnCompressedSize));
+  Trace(DBG_TRACE6, "    lOriginUnCompressedSize = %ld\n",
+        static_cast<long>(h.lOriginUnCompressedSize));
   Trace(DBG_TRACE6, "    lRemoteUniqueID = %ld\n", static_cast<long>(h.lRemoteUniqueID));
   Trace(DBG_TRACE6, "    lOldCallID\t= %ld\n", static_cast<long>(h.lOldCallID));
   Trace(DBG_TRACE6, "    lCallID = %ld\n", static_cast<long>(h.lCallID));

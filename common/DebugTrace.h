@@ -78,3 +78,25 @@ std::string dbg_MaskSecret(const char* fieldName, const std::string& value);
 
 extern "C" int dbg_UpdateAllDebugLevels();
 extern "C" int dbg_UpdateAllDebugLevelsOfInst(void* instance);
+
+// Asks a program to re-read its trace levels (the console's main frame handles it itself).
+constexpr unsigned TN_DBG_MSG_GET_REGISTRY_LEVEL = 1224;
+
+// Where debugger output goes: standard error unless a sink is installed. A sink receives
+// each text exactly as written (a line usually ends with '\n') and may be called from any
+// thread. Returns the sink that was in force; null restores standard error.
+using DbgOutputSink = void (*)(const char* text);
+DbgOutputSink dbg_SetOutputSink(DbgOutputSink sink);
+// Writes a text to the debugger output.
+void dbg_OutputDebugString(const char* text);
+
+// The program's level listener (the agent and the service; the console uses its own
+// RegistryWatchThread): watches the trace-level keys and re-reads every level on each
+// change. titleSuffix names the listener ("TNMON" + suffix). Returns false when the watch
+// could not be started.
+bool dbg_LevelWindow(const char* titleSuffix);
+// Stops the listener started by dbg_LevelWindow.
+void dbg_CloseLevelWindow();
+
+// Drops the handles of the shared trace buffer; the next line opens it again.
+void dbg_CloseTraceBuffer();

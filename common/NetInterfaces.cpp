@@ -42,7 +42,8 @@ bool ReadSystemInterfaces(std::vector<NetIfEntry>& entries) {
       const auto* link = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
       entry.kind = NetIfEntry::Hardware;
       entry.ifIndex = link->sll_ifindex;
-      size_t length = link->sll_halen <= sizeof link->sll_addr ? link->sll_halen : sizeof link->sll_addr;
+      size_t length =
+          link->sll_halen <= sizeof link->sll_addr ? link->sll_halen : sizeof link->sll_addr;
       entry.hwAddress.assign(link->sll_addr, link->sll_addr + length);
     } else {
       continue;

@@ -36,7 +36,8 @@ bool OpenIcmp(IcmpSocket& socket) {
 
 uint16_t Checksum(const uint8_t* data, size_t length) {
   uint32_t sum = 0;
-  for (size_t i = 0; i + 1 < length; i += 2) sum += static_cast<uint32_t>(data[i] | (data[i + 1] << 8));
+  for (size_t i = 0; i + 1 < length; i += 2)
+    sum += static_cast<uint32_t>(data[i] | (data[i + 1] << 8));
   if (length & 1) sum += data[length - 1];
   while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
   return static_cast<uint16_t>(~sum);
@@ -110,7 +111,8 @@ bool PingHost(const char* host, PingReply* result, uint8_t ttl, unsigned timeout
   for (;;) {
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
-    int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    int wait = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
     pollfd entry{socket.fd, POLLIN, 0};
     int ready = ::poll(&entry, 1, wait < 1 ? 1 : wait);
     if (ready < 0 && errno == EINTR) continue;
@@ -139,7 +141,8 @@ bool PingHost(const char* host, PingReply* result, uint8_t ttl, unsigned timeout
     if (answer.type != ICMP_ECHOREPLY || ntohs(answer.un.echo.sequence) != seq) continue;
     // A datagram socket's identifier is chosen by the system; a raw socket sees every
     // reply of the machine and must pick out its own.
-    if (socket.raw && (ntohs(answer.un.echo.id) != id || from.sin_addr.s_addr != target.s_addr)) continue;
+    if (socket.raw && (ntohs(answer.un.echo.id) != id || from.sin_addr.s_addr != target.s_addr))
+      continue;
     auto elapsed = std::chrono::steady_clock::now() - start;
     const uint8_t* data = icmp + sizeof(icmphdr);
     size_t dataLength = length - sizeof(icmphdr);

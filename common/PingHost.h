@@ -6,14 +6,14 @@
 #include <cstdint>
 
 struct PingReply {
-  uint32_t address = 0;   // replying address, network order
+  uint32_t address = 0;  // replying address, network order
   uint32_t roundTripMs = 0;
-  uint32_t status = 0;    // 0 = success
+  uint32_t status = 0;  // 0 = success
   void Clear() { address = roundTripMs = status = 0; }
 };
 
 // Errors PingHost leaves for PingGetLastError (as the system numbers them):
-constexpr int kPingErrorNoIcmp = 2;         // no ICMP socket could be opened
+constexpr int kPingErrorNoIcmp = 2;           // no ICMP socket could be opened
 constexpr int kPingErrorUnexpectedData = 59;  // the echoed data is not ours
 
 // Sends one echo of dataSize bytes of 'E' (the low 8 bits of dataSize give the request

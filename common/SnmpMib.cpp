@@ -19,7 +19,7 @@ int SnmpMib::GetInterfaces(bool skipDest, bool keepWithoutAddress) {
     MIB_IFRECORD& record = item.record;
     record.ifIndex = entry.ifIndex;
     size_t length = entry.hwAddress.size() < sizeof record.hwAddress ? entry.hwAddress.size()
-                                                                      : sizeof record.hwAddress;
+                                                                     : sizeof record.hwAddress;
     record.hwLength = static_cast<uint8_t>(length);
     if (length) std::memcpy(record.hwAddress, entry.hwAddress.data(), length);
     std::strncpy(record.description, entry.name.c_str(), 63);

@@ -64,9 +64,7 @@ int SockErrnoFromError(int error) {
   return error;
 }
 
-bool SockIsWouldBlockErrno(int err) {
-  return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
-}
+bool SockIsWouldBlockErrno(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
 bool SockIsWouldBlock(int error) {
   return error == sockerr::kWouldBlock || error == sockerr::kInterrupted;

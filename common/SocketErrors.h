@@ -8,37 +8,37 @@
 
 namespace sockerr {
 
-constexpr int kInterrupted = 10004;        // WSAEINTR
-constexpr int kBadHandle = 10009;          // WSAEBADF
-constexpr int kAccessDenied = 10013;       // WSAEACCES
-constexpr int kFault = 10014;              // WSAEFAULT
-constexpr int kInvalidArgument = 10022;    // WSAEINVAL
-constexpr int kTooManyOpen = 10024;        // WSAEMFILE
-constexpr int kWouldBlock = 10035;         // WSAEWOULDBLOCK
-constexpr int kInProgress = 10036;         // WSAEINPROGRESS
-constexpr int kAlready = 10037;            // WSAEALREADY
-constexpr int kNotSocket = 10038;          // WSAENOTSOCK
-constexpr int kDestAddrRequired = 10039;   // WSAEDESTADDRREQ
-constexpr int kMessageSize = 10040;        // WSAEMSGSIZE
-constexpr int kAddressInUse = 10048;       // WSAEADDRINUSE
+constexpr int kInterrupted = 10004;          // WSAEINTR
+constexpr int kBadHandle = 10009;            // WSAEBADF
+constexpr int kAccessDenied = 10013;         // WSAEACCES
+constexpr int kFault = 10014;                // WSAEFAULT
+constexpr int kInvalidArgument = 10022;      // WSAEINVAL
+constexpr int kTooManyOpen = 10024;          // WSAEMFILE
+constexpr int kWouldBlock = 10035;           // WSAEWOULDBLOCK
+constexpr int kInProgress = 10036;           // WSAEINPROGRESS
+constexpr int kAlready = 10037;              // WSAEALREADY
+constexpr int kNotSocket = 10038;            // WSAENOTSOCK
+constexpr int kDestAddrRequired = 10039;     // WSAEDESTADDRREQ
+constexpr int kMessageSize = 10040;          // WSAEMSGSIZE
+constexpr int kAddressInUse = 10048;         // WSAEADDRINUSE
 constexpr int kAddressNotAvailable = 10049;  // WSAEADDRNOTAVAIL
-constexpr int kNetworkDown = 10050;        // WSAENETDOWN
-constexpr int kNetworkUnreachable = 10051;  // WSAENETUNREACH
-constexpr int kNetworkReset = 10052;       // WSAENETRESET
-constexpr int kConnectionAborted = 10053;  // WSAECONNABORTED
-constexpr int kConnectionReset = 10054;    // WSAECONNRESET
-constexpr int kNoBuffers = 10055;          // WSAENOBUFS
-constexpr int kIsConnected = 10056;        // WSAEISCONN
-constexpr int kNotConnected = 10057;       // WSAENOTCONN
-constexpr int kShutdown = 10058;           // WSAESHUTDOWN
-constexpr int kTooManyReferences = 10059;  // WSAETOOMANYREFS
-constexpr int kTimedOut = 10060;           // WSAETIMEDOUT
-constexpr int kConnectionRefused = 10061;  // WSAECONNREFUSED
-constexpr int kLoop = 10062;               // WSAELOOP
-constexpr int kNameTooLong = 10063;        // WSAENAMETOOLONG
-constexpr int kHostDown = 10064;           // WSAEHOSTDOWN
-constexpr int kHostUnreachable = 10065;    // WSAEHOSTUNREACH
-constexpr int kHostNotFound = 11001;       // WSAHOST_NOT_FOUND
+constexpr int kNetworkDown = 10050;          // WSAENETDOWN
+constexpr int kNetworkUnreachable = 10051;   // WSAENETUNREACH
+constexpr int kNetworkReset = 10052;         // WSAENETRESET
+constexpr int kConnectionAborted = 10053;    // WSAECONNABORTED
+constexpr int kConnectionReset = 10054;      // WSAECONNRESET
+constexpr int kNoBuffers = 10055;            // WSAENOBUFS
+constexpr int kIsConnected = 10056;          // WSAEISCONN
+constexpr int kNotConnected = 10057;         // WSAENOTCONN
+constexpr int kShutdown = 10058;             // WSAESHUTDOWN
+constexpr int kTooManyReferences = 10059;    // WSAETOOMANYREFS
+constexpr int kTimedOut = 10060;             // WSAETIMEDOUT
+constexpr int kConnectionRefused = 10061;    // WSAECONNREFUSED
+constexpr int kLoop = 10062;                 // WSAELOOP
+constexpr int kNameTooLong = 10063;          // WSAENAMETOOLONG
+constexpr int kHostDown = 10064;             // WSAEHOSTDOWN
+constexpr int kHostUnreachable = 10065;      // WSAEHOSTUNREACH
+constexpr int kHostNotFound = 11001;         // WSAHOST_NOT_FOUND
 
 // Highest number that is not a socket error; such errors leave a send queue intact.
 constexpr int kLastNonSocketError = 9999;

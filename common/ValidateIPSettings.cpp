@@ -56,10 +56,14 @@ uint16_t Check(const char* addressText, const char* maskText, const char* gatewa
   if (IsEmpty(maskText)) return IsEmpty(gatewayText) ? IPSETTINGS_VALID : IPSETTINGS_MASK;
 
   uint32_t networkBits;
-  if (address[0] >= 1 && address[0] <= 126) networkBits = 8;
-  else if (address[0] >= 128 && address[0] <= 191) networkBits = 16;
-  else if (address[0] >= 192 && address[0] <= 223) networkBits = 24;
-  else return IPSETTINGS_ADDRESS;
+  if (address[0] >= 1 && address[0] <= 126)
+    networkBits = 8;
+  else if (address[0] >= 128 && address[0] <= 191)
+    networkBits = 16;
+  else if (address[0] >= 192 && address[0] <= 223)
+    networkBits = 24;
+  else
+    return IPSETTINGS_ADDRESS;
 
   std::string maskString = maskText;
   uint32_t maskNumbers[4];

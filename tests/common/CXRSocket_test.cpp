@@ -146,7 +146,8 @@ TEST(CXRSocketReceive, PeerCloseGivesMinusOneInBothModes) {
 }
 
 TEST(CXRSocketReceive, UnframableLengthIsALostConnection) {
-  for (int32_t bad : {0, 1, 29, -1, -30, static_cast<int32_t>(CXRSocket::kMaxMessageLength + 1), INT32_MAX}) {
+  for (int32_t bad :
+       {0, 1, 29, -1, -30, static_cast<int32_t>(CXRSocket::kMaxMessageLength + 1), INT32_MAX}) {
     SCOPED_TRACE(bad);
     PairSocket s;
     auto message = Message(18, 0);
@@ -263,7 +264,8 @@ TEST_F(ManagedSocketTest, SendDisabledQueuesNothingAndCloseKeepsTheSocket) {
   EXPECT_TRUE(socket->IsValid());
   EXPECT_EQ(0, ::fcntl(pair.ours, F_GETFD) & ~FD_CLOEXEC);
   manager->SetSendEnabled(true);
-  EXPECT_EQ(static_cast<int>(message.size()), socket->Send(message.data(), static_cast<int>(message.size())));
+  EXPECT_EQ(static_cast<int>(message.size()),
+            socket->Send(message.data(), static_cast<int>(message.size())));
   EXPECT_EQ(message, ReadExactly(pair.peer, message.size()));
   manager->RemoveSocket(socket);
   EXPECT_EQ(nullptr, socket);
@@ -287,10 +289,12 @@ TEST_F(ManagedSocketTest, ConnectsOverLoopbackAndExchangesMessages) {
   int server = ::accept(listener, nullptr, nullptr);
   ASSERT_GE(server, 0);
   auto message = Message(8, 64);
-  EXPECT_EQ(static_cast<int>(message.size()), socket->Send(message.data(), static_cast<int>(message.size())));
+  EXPECT_EQ(static_cast<int>(message.size()),
+            socket->Send(message.data(), static_cast<int>(message.size())));
   EXPECT_EQ(message, ReadExactly(server, message.size()));
   auto reply = Message(16, 3);
-  ASSERT_EQ(static_cast<ssize_t>(reply.size()), ::send(server, reply.data(), reply.size(), MSG_NOSIGNAL));
+  ASSERT_EQ(static_cast<ssize_t>(reply.size()),
+            ::send(server, reply.data(), reply.size(), MSG_NOSIGNAL));
   bool readable = false;
   ASSERT_EQ(1, socket->Select(&readable, nullptr, nullptr, 30));
   long got = 0;
@@ -328,7 +332,8 @@ TEST(CXRSocketDatagram, MessagesSpanAndShareDatagrams) {
   both.insert(both.end(), b.begin(), b.end());
   // First datagram: 10 bytes; second: the rest of a and all of b.
   ASSERT_EQ(10, ::send(fds[1], both.data(), 10, 0));
-  ASSERT_EQ(static_cast<ssize_t>(both.size() - 10), ::send(fds[1], both.data() + 10, both.size() - 10, 0));
+  ASSERT_EQ(static_cast<ssize_t>(both.size() - 10),
+            ::send(fds[1], both.data() + 10, both.size() - 10, 0));
   long length = 0;
   EXPECT_EQ(nullptr, socket.ReceiveFrom(length));
   EXPECT_EQ(0, length);

@@ -104,7 +104,8 @@ TEST(NetInterfaces, AdaptersAndAddresses) {
   ASSERT_EQ(2u, adapters[0].addresses.size());
   EXPECT_EQ(Addr("10.9.9.9"), adapters[0].addresses[1].first);
   auto local = BuildLocalAddressList(MadeUpMachine());
-  EXPECT_EQ((std::vector<uint32_t>{Addr("10.1.2.3"), Addr("10.9.9.9"), Addr("192.168.7.9")}), local);
+  EXPECT_EQ((std::vector<uint32_t>{Addr("10.1.2.3"), Addr("10.9.9.9"), Addr("192.168.7.9")}),
+            local);
   EXPECT_EQ((std::vector<uint32_t>{Addr("127.0.0.1")}),
             BuildLocalAddressList({Inet("lo", 1, "127.0.0.1", "255.0.0.0")}));
 }
@@ -124,12 +125,12 @@ TEST(SnmpMib, RecordsFollowTheInterfaceRules) {
   // The loopback address is skipped with its interface; eth0 has two addresses, but only
   // two records fit.
   ASSERT_EQ(2, mib.GetRecords(records, 2));
-  EXPECT_EQ(2, records[0].ifIndex);
+  EXPECT_EQ(2, +records[0].ifIndex);
   EXPECT_EQ(6, records[0].hwLength);
-  EXPECT_EQ(Addr("10.1.2.3"), records[0].ipAddress);
-  EXPECT_EQ(Addr("255.255.0.0"), records[0].subnetMask);
+  EXPECT_EQ(Addr("10.1.2.3"), +records[0].ipAddress);
+  EXPECT_EQ(Addr("255.255.0.0"), +records[0].subnetMask);
   EXPECT_STREQ("eth0", records[0].description);
-  EXPECT_EQ(Addr("10.9.9.9"), records[1].ipAddress);
+  EXPECT_EQ(Addr("10.9.9.9"), +records[1].ipAddress);
   ASSERT_EQ(3, mib.GetRecords(records, 4));
   EXPECT_EQ(63u, std::string(records[2].description).size());
 
