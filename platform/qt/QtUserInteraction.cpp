@@ -1,5 +1,7 @@
 #include "QtUserInteraction.h"
 
+#include "ModalDialogTracker.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -73,7 +75,7 @@ int QtUserInteraction::MessageBox(const std::string& text, const std::string& ca
   } else if (buttons.size() == 1) {
     box.setEscapeButton(QMessageBox::Ok);
   }
-  box.exec();
+  CModalDialogTracker::RunModal(box);
   QAbstractButton* clicked = box.clickedButton();
   const QMessageBox::StandardButton pressed = box.standardButton(clicked);
   for (const ButtonAnswer& b : kButtons) {
