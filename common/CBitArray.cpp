@@ -60,7 +60,7 @@ bool CBitArray::TestBit(unsigned i) const {
 
 void CBitArray::Resize(uint16_t bitCount) { Set(bitCount, nullptr); }
 
-void CBitArray::Serialize(CArchive& archive) {
+void CBitArray::Serialize(CArchiveStream& archive) {
   if (archive.IsStoring()) {
     archive << uint8_t(1) << m_bitCount;
     if (m_byteCount > 0) archive.Write(m_bytes.get(), m_byteCount);

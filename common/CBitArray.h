@@ -4,7 +4,7 @@
 // significant first. Wire form: bit count (u16) and the bytes; archive form: a version
 // byte (1), the bit count (u16) and the bytes.
 
-#include "CArchive.h"
+#include "CArchiveStream.h"
 #include "CNetObject.h"
 
 #include <cstddef>
@@ -46,7 +46,7 @@ class CBitArray : public CNetObject {
 
   // A stored version above 1 shows "Invalid file version (Bad object version)" and throws
   // CUserException; a short archive throws CArchiveException. Either leaves the array empty.
-  void Serialize(CArchive& archive);
+  void Serialize(CArchiveStream& archive);
 
   static uint16_t BytesFor(uint16_t bitCount) { return uint16_t((bitCount + 7u) / 8u); }
 

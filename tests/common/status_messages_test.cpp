@@ -84,12 +84,12 @@ TEST(BitArray, ArchiveRoundTripAndNewerVersionRefused) {
   CBitArray bits(12);
   bits.SetBit(3);
   bits.SetBit(11);
-  std::vector<uint8_t> buffer;
-  CArchive store(buffer, CArchive::store);
+  CArchiveStream store;
   bits.Serialize(store);
+  const std::vector<uint8_t> buffer = store.Data();
   EXPECT_EQ(buffer, Hex("01 0C 00 08 08"));
 
-  CArchive load(buffer, CArchive::load);
+  CArchiveStream load(buffer);
   CBitArray loaded;
   loaded.Serialize(load);
   EXPECT_EQ(loaded.GetBitCount(), 12);
@@ -98,7 +98,7 @@ TEST(BitArray, ArchiveRoundTripAndNewerVersionRefused) {
 
   zlmtest::FakeUserInteraction user;
   std::vector<uint8_t> newer = Hex("02 0C 00 08 08");
-  CArchive loadNewer(newer, CArchive::load);
+  CArchiveStream loadNewer(newer);
   EXPECT_THROW(loaded.Serialize(loadNewer), CUserException);
   ASSERT_EQ(user.boxes.size(), 1u);
   EXPECT_EQ(user.boxes[0].text, "Invalid file version (Bad object version)");
@@ -106,7 +106,7 @@ TEST(BitArray, ArchiveRoundTripAndNewerVersionRefused) {
   EXPECT_EQ(loaded.GetBitCount(), 0);
 
   std::vector<uint8_t> shortArchive = Hex("01 0C 00 08");
-  CArchive loadShort(shortArchive, CArchive::load);
+  CArchiveStream loadShort(shortArchive);
   EXPECT_THROW(loaded.Serialize(loadShort), CArchiveException);
 }
 
