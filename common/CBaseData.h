@@ -1,0 +1,256 @@
+#pragma once
+
+// One server table in memory and on the wire: named, typed, fixed-width fields, a buffer of
+// packed records of one layout, a parallel buffer holding each record's key fields, a row
+// cursor, a table id and a table name. Little-endian and packed, in memory as on the wire.
+// Every record class C<Table>Data derives from it and declares its fields in its constructor.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CUnicodeMultibyteHelper;
+
+// Field type codes.
+enum FieldType : int32_t {
+  FT_BOOL = 1,
+  FT_INT8 = 2,
+  FT_INT16 = 3,
+  FT_INT32 = 4,
+  FT_DOUBLE = 5,
+  FT_FLOAT = 6,
+  FT_INT64 = 7,
+  FT_TIME = 8,
+  FT_TEXT = 10,
+};
+
+struct FIELD_DESCRIPTION {
+  std::string name;
+  uint16_t size = 0;
+  int32_t type = 0;
+};
+
+// Wire block layout.
+constexpr size_t kBlockHeaderSize = 88;
+constexpr size_t kFieldDescriptorSize = 71;
+constexpr uint8_t kBlockMsgId = 18;
+constexpr uint8_t kBlockAlternateMsgId = 31;
+constexpr size_t kTableNameLength = 32;
+constexpr size_t kDescriptorNameLength = 64;
+
+class CBaseData {
+ public:
+  CBaseData();
+  // Virtual so that tables owned through a base pointer (a database message's list) are
+  // destroyed as what they are.
+  virtual ~CBaseData();
+  CBaseData(const CBaseData&) = delete;
+  CBaseData& operator=(const CBaseData&) = delete;
+
+  // Virtual slots, in order; record classes override 2 to 7.
+  virtual bool SetFieldByIndex(int index, const void* source);
+  virtual bool SetField(const char* name, const void* source);
+  virtual uint8_t* SetRecords(const uint8_t* records, size_t recordBytes, const uint8_t* keys,
+                              size_t keyBytes);
+  virtual bool CopyFrom(const CBaseData* source, int n = -1);
+  virtual uint8_t* AddRecord(const void* record = nullptr, const void* key = nullptr);
+  virtual uint8_t* AppendRecords(const CBaseData* source, int n);
+  virtual int16_t GetTableId() const;
+  virtual const char* GetTableName() const;
+
+  // Field definition.
+  bool AddField(const char* name, uint16_t size, int32_t type, uint8_t isKey, uint8_t growNow);
+  void CopyFieldDefinitions(const CBaseData* source);
+
+  // Field lookups; names compare exactly.
+  int GetFieldIndex(const char* name) const;
+  int GetKeyFieldIndex(const char* name) const;
+  const char* GetFieldName(int index) const;
+  const char* GetKeyFieldName(int position) const;
+  uint16_t GetFieldSize(const char* name) const;
+  uint16_t GetFieldSizeByIndex(int index) const;
+  int32_t GetFieldType(int index) const;
+  uint32_t GetFieldOffset(int index) const;
+  uint8_t* GetFieldPtr(const char* name);
+  uint8_t* GetFieldPtrByIndex(int index);
+  uint8_t* GetKeyFieldPtr(const char* keyFieldName);
+  bool GetKeyValue(const char* keyFieldName, void* destination) const;
+  int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
+  int GetKeyFieldCount() const { return static_cast<int>(m_keyFields.size()); }
+  const std::vector<FIELD_DESCRIPTION>& GetFields() const { return m_fields; }
+  const std::vector<std::string>& GetKeyFields() const { return m_keyFields; }
+  // Offset of a key component inside a key entry, or -1 for a name that is not a key field.
+  int GetKeyComponentOffset(const char* keyFieldName) const;
+
+  // Buffers and sizes. Pointers stay valid until the next change of the record count.
+  uint8_t* GetRecordBuffer() { return m_records.get(); }
+  const uint8_t* GetRecordBuffer() const { return m_records.get(); }
+  uint8_t* GetKeyBuffer() { return m_keys.get(); }
+  const uint8_t* GetKeyBuffer() const { return m_keys.get(); }
+  uint16_t GetRecordCount() const { return m_count; }
+  uint32_t GetRecordLength() const { return m_recordLength; }
+  uint32_t GetKeyLength() const { return m_keyLength; }
+  uint16_t GetCursor() const { return m_cursor; }
+  uint16_t GetCapacity() const { return m_capacity; }
+  int32_t GetCharWidth() const { return m_charWidth; }
+  bool DescriptorsIncluded() const { return m_descriptorsIncluded != 0; }
+  // No range check: callers stay below the record count.
+  uint8_t* GetRecord(int i) { return m_records.get() + size_t(i) * m_recordLength; }
+  const uint8_t* GetRecord(int i) const { return m_records.get() + size_t(i) * m_recordLength; }
+  uint8_t* GetCurrentRecord() { return GetRecord(m_cursor); }
+  uint8_t* GetKey(int i) { return m_keys.get() + size_t(i) * m_keyLength; }
+  const uint8_t* GetKey(int i) const { return m_keys.get() + size_t(i) * m_keyLength; }
+  uint8_t* GetCurrentKey() { return GetKey(m_cursor); }
+
+  // Values of the current record.
+  bool SetKeyField(const char* keyFieldName, const void* source);
+  bool GetFieldValue(const char* name, void* destination);
+  void SetCurrentRecord(const void* recordImage);
+
+  // Typed access by field name on the current record: raw values, no conversion; the
+  // smaller of the value's width and the field's size is copied, the rest zeroed.
+  bool GetChar(const char* name, char& value) const;
+  bool SetChar(const char* name, char value);
+  bool GetByte(const char* name, uint8_t& value) const;
+  bool SetByte(const char* name, uint8_t value);
+  bool GetBool(const char* name, bool& value) const;
+  bool SetBool(const char* name, bool value);
+  bool GetShort(const char* name, int16_t& value) const;
+  bool SetShort(const char* name, int16_t value);
+  bool GetLong(const char* name, int32_t& value) const;
+  bool SetLong(const char* name, int32_t value);
+  bool GetInt(const char* name, int32_t& value) const { return GetLong(name, value); }
+  bool SetInt(const char* name, int32_t value) { return SetLong(name, value); }
+  bool GetULong(const char* name, uint32_t& value) const;
+  bool SetULong(const char* name, uint32_t value);
+  bool GetInt64(const char* name, int64_t& value) const;
+  bool SetInt64(const char* name, int64_t value);
+  bool GetDouble(const char* name, double& value) const;
+  bool SetDouble(const char* name, double value);
+  // Copies the whole field (its size) into destination.
+  bool GetString(const char* name, void* destination) const;
+  bool SetValue(const char* name, const void* source);
+  // Text convenience: the field's bytes up to the first NUL (UTF-8).
+  bool GetText(const char* name, std::string& value) const;
+  std::string GetText(const char* name) const;
+  bool SetText(const char* name, const std::string& value);
+
+  // Cursor.
+  bool MoveFirst();
+  bool First() { return MoveFirst(); }
+  bool MoveLast();
+  bool MoveNext();
+  bool Next() { return MoveNext(); }
+  bool MovePrev();
+  void SetCursor(int i);
+  bool IsEOF();
+  bool IsEnd() { return IsEOF(); }
+  bool IsBOF();
+
+  // Records and keys.
+  bool AllocateRecords(int n);
+  bool SetRecordCount(int n) { return AllocateRecords(n); }
+  void BuildKeys(bool currentOnly = false);
+  void SetFieldInAllRecords(const char* name, const void* value);
+  bool ReplaceFieldValue(const char* name, const void* oldValue, const void* newValue);
+  void DeleteWhere(const char* name, const void* value);
+  bool DeleteCurrentRecord();
+  bool DeleteRecord(int i);
+  bool ClearRecords();
+  bool ReleaseBuffers();
+  bool CopyTable(const CBaseData* source);
+
+  // Searches.
+  int FindIndexByKey(const void* keyImage) const;
+  uint8_t* FindByKey(const void* keyImage);
+  uint8_t* FindByKeyPart(const char* keyFieldName, const void* keyImage);
+  bool UpdateRecordByKey(const void* recordImage, const void* keyImage);
+  bool DeleteByKey(const void* keyImage);
+  // value: the key field's value (its field's size).
+  bool DeleteByKeyField(const char* keyFieldName, const void* value);
+  uint8_t* FindFirst(const char* name, const void* value);
+  uint8_t* FindFirst(const char* name, int8_t value);
+  uint8_t* FindFirst(const char* name, int16_t value);
+  uint8_t* FindFirst(const char* name, int32_t value);
+  uint8_t* FindFirst(const char* name, int64_t value);
+  void Select(CBaseData* output, const char* name, const void* value, bool firstOnly) const;
+  void Select(CBaseData* output, const char* name, int8_t value, bool firstOnly) const;
+  void Select(CBaseData* output, const char* name, int16_t value, bool firstOnly) const;
+  void Select(CBaseData* output, const char* name, int32_t value, bool firstOnly) const;
+  void Select(CBaseData* output, const char* name, int64_t value, bool firstOnly) const;
+  bool IsRecordEqual(int i, const void* recordImage) const;
+  bool IsEqual(const CBaseData* other) const;
+  // 0 when equal: type 10 as case-insensitive text, others byte-wise over the field's size.
+  int CompareFieldValue(const void* a, const void* b, int fieldIndex) const;
+
+  // Wire block. The block stays owned by the table until the next build or FreeWireBlock.
+  const uint8_t* BuildDataBlock(int16_t moreInfo, bool alternateId, bool withDescriptors,
+                                bool compress);
+  size_t GetDataBlockSize(bool withDescriptors) const;
+  size_t GetWireBlockLength() const { return m_wireBlockLength; }
+  void FreeWireBlock();
+  // Loads the table from a block of at most `available` bytes. A block that does not fit,
+  // does not decompress, or contradicts this table's layout is refused (false) and the
+  // table is left as it was.
+  bool ParseDataBlock(const uint8_t* block, size_t available);
+  void BuildFieldDescriptors();
+
+  // Moves the records into a chained helper and copies them back field by field under the
+  // table's current field list.
+  void RelayoutRecords();
+
+  // Key comparison of one stored key entry against an image, components from the last.
+  bool KeyEquals(int i, const void* keyImage) const;
+
+ protected:
+  // Writes `source` into a field at `at`: type 10 copies at most size - 1 bytes without
+  // cutting a UTF-8 character and zero-fills the rest; others copy the size in bytes.
+  static void WriteFieldBytes(uint8_t* at, const FIELD_DESCRIPTION& field, const void* source,
+                              size_t sourceWidth);
+
+ private:
+  friend class CUnicodeMultibyteHelper;
+  struct KeyComponent {
+    int fieldIndex;
+    uint32_t offset;
+    uint16_t size;
+  };
+
+  void ResetFlagsByCount();
+  void InvalidateLayoutCaches();
+  const std::vector<KeyComponent>& KeyComponents() const;
+  bool GetTyped(const char* name, void* value, size_t width) const;
+  bool SetTyped(const char* name, const void* value, size_t width);
+  uint8_t* FindFirstImpl(int index, const void* value);
+  void SelectImpl(CBaseData* output, int index, const void* value, bool firstOnly) const;
+  bool FieldInRecord(int index) const;
+  bool CompareComponent(const KeyComponent& c, const uint8_t* a, const uint8_t* b) const;
+  void ReallocKeepingPrefix(size_t newRecords, size_t newKeys);
+
+  std::unique_ptr<uint8_t[]> m_records;
+  size_t m_recordsSize = 0;
+  std::unique_ptr<uint8_t[]> m_keys;
+  size_t m_keysSize = 0;
+  std::vector<std::string> m_keyFields;
+  std::vector<FIELD_DESCRIPTION> m_fields;
+  uint32_t m_recordLength = 0;
+  uint32_t m_keyLength = 0;
+  uint16_t m_count = 0;
+  uint16_t m_cursor = 0;
+  int32_t m_charWidth = 1;
+  std::vector<uint8_t> m_descriptorCache;
+  std::unique_ptr<uint8_t[]> m_wireBlock;
+  size_t m_wireBlockLength = 0;
+  uint16_t m_capacity = 0;
+  uint16_t m_growth = 1;
+  uint8_t m_descriptorsIncluded = 0;
+  uint8_t m_atBegin = 1;
+  uint8_t m_atEnd = 1;
+  int16_t m_tableId = 0;
+  char m_tableName[kTableNameLength + 1] = {};
+  std::unique_ptr<CUnicodeMultibyteHelper> m_relayoutCopy;
+  mutable std::vector<KeyComponent> m_keyComponents;
+  mutable bool m_keyComponentsValid = false;
+};
