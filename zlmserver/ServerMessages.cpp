@@ -1,6 +1,6 @@
 #include "ServerMessages.h"
 
-#include "CAdditionalData.h"
+#include "CRegisterReplyMsg.h"
 #include "LzoCompressor.h"
 #include "MsgHeader.h"
 
@@ -13,18 +13,6 @@ namespace {
 class StatusTable : public CBaseData {
  public:
   StatusTable(int16_t id, const char* name) : m_id(id), m_name(name) {}
-  int16_t GetTableId() const override { return m_id; }
-  const char* GetTableName() const override { return m_name; }
-
- private:
-  int16_t m_id;
-  const char* m_name;
-};
-
-// A one-record block of the login messages under a fixed name and id.
-class LoginBlock : public CAdditionalData {
- public:
-  LoginBlock(int16_t id, const char* name) : m_id(id), m_name(name) {}
   int16_t GetTableId() const override { return m_id; }
   const char* GetTableName() const override { return m_name; }
 
@@ -96,57 +84,16 @@ std::vector<uint8_t> CServerMessages::DbError(uint8_t ackNumber, int32_t code,
 std::vector<uint8_t> CServerMessages::LoginReply(int32_t result, int32_t sessionCode,
                                                  int32_t newVersion, const std::string& e164,
                                                  const std::string& loggedIp) {
-  CDatabaseMsg message;
-  auto* base = new LoginBlock(10000, "RegisterBaseData");
-  base->AddField("NodeType", 8, FT_INT64, 1, 0);
-  base->AddField("MessageType", 2, FT_INT16, 0, 0);
-  base->AddField("NonSTDDataVersion", 4, FT_INT32, 0, 0);
-  base->SetRecordCount(1);
-  base->SetInt64("NodeType", 1);
-  base->SetShort("MessageType", 10002);
-  base->BuildKeys(false);
-  message.AddTable(base);
-
-  auto* gk = new LoginBlock(10010, "GKInfoFromRegisterMsgBaseData");
-  struct F {
-    const char* name;
-    uint16_t size;
-    int32_t type;
-    uint8_t key;
-  };
-  static const F kGkFields[] = {
-      {"SequenceNum", 4, FT_INT32, 0},        {"HRasTransaction", 4, FT_INT32, 0},
-      {"TimeToLive", 2, FT_INT16, 0},         {"RASPort", 2, FT_INT16, 0},
-      {"CSPort", 2, FT_INT16, 0},             {"H225ProtocolVersion", 4, FT_INT32, 0},
-      {"NoOfGeneralaliasInfo", 2, FT_INT16, 0}, {"NoOfGWorMCUAliasInfo", 2, FT_INT16, 0},
-      {"NoOfSupportedServicesAliasInfo", 2, FT_INT16, 0}, {"IsMC", 1, FT_BOOL, 0},
-      {"HasUnDefinedNode", 1, FT_BOOL, 0},    {"AliasAddress", 256, FT_TEXT, 1},
-      {"AliasType", 2, FT_INT16, 0},          {"IPAddress", 17, FT_TEXT, 0},
-  };
-  for (const F& f : kGkFields) gk->AddField(f.name, f.size, f.type, f.key, 0);
-  gk->SetRecordCount(1);
-  gk->BuildKeys(false);
-  message.AddTable(gk);
-
-  auto* reply = new LoginBlock(10006, "RegisterReplyBaseData");
-  reply->AddField("E164", 33, FT_TEXT, 1, 0);
-  reply->AddField("CurrentlyLoggedIP", 17, FT_TEXT, 1, 0);
-  reply->SetRecordCount(1);
-  reply->SetText("E164", e164);
-  reply->SetText("CurrentlyLoggedIP", loggedIp);
-  reply->BuildKeys(false);
-  message.AddTable(reply);
-
-  const uint8_t* built = message.BuildWireMessage(DB_UPDATE, 1, true);
+  CRegisterReplyMsg reply(1);
+  reply.SetResult(result);
+  reply.SetSessionCode(sessionCode);
+  reply.SetRemoteUniqueID(sessionCode);
+  reply.SetNewVersionFlag(newVersion);
+  reply.SetE164(e164);
+  reply.SetCurrentlyLoggedIP(loggedIp);
+  const uint8_t* built = reply.BuildMessage(true, 1);
   if (built == nullptr) return {};
-  std::vector<uint8_t> out(built, built + message.GetWireLength());
-  out[0] = ZlmMsg::kRegister;
-  WriteWire<int32_t>(out.data() + 1, sessionCode);
-  WriteWire<int32_t>(out.data() + 13, result);
-  WriteWire<int32_t>(out.data() + 17, sessionCode);
-  WriteWire<int32_t>(out.data() + 25, newVersion);
-  out[29] = 0;
-  return out;
+  return std::vector<uint8_t>(built, built + reply.GetMessageLength());
 }
 
 std::vector<uint8_t> CServerMessages::Distribution(const DistributionStatus& status) {
