@@ -204,6 +204,10 @@ class CBaseData {
   // Key comparison of one stored key entry against an image, components from the last.
   bool KeyEquals(int i, const void* keyImage) const;
 
+  // A field's value in its trace form (see the field type table); `value` points at the
+  // field inside a record.
+  std::string FormatFieldValue(int fieldIndex, const uint8_t* value) const;
+
  protected:
   // Writes `source` into a field at `at`: type 10 copies at most size - 1 bytes without
   // cutting a UTF-8 character and zero-fills the rest; others copy the size in bytes.
