@@ -16,17 +16,6 @@
 #include <cstring>
 #include <string>
 
-// Field type codes of the server tables as written in the field descriptors.
-enum ServerFieldType : int32_t {
-  kServerFieldBool = 1,
-  kServerFieldInt8 = 2,
-  kServerFieldInt16 = 3,
-  kServerFieldInt32 = 4,
-  kServerFieldInt64 = 7,
-  kServerFieldTime = 8,
-  kServerFieldText = 10,
-};
-
 // A field of a known layout, read or written at its offset inside a record image.
 // Values are copied byte-wise, so records need no alignment.
 template <typename T>
@@ -61,9 +50,7 @@ struct RecordField<char[N]> {
     std::strncpy(p, text ? text : "", N);
     p[N - 1] = '\0';
   }
-  const char* Ptr(const void* record) const {
-    return static_cast<const char*>(record) + offset;
-  }
+  const char* Ptr(const void* record) const { return static_cast<const char*>(record) + offset; }
 };
 
 #define ZLM_TBL_CTYPE_bool uint8_t
@@ -117,7 +104,7 @@ struct RecordField<char[N]> {
 #pragma pack(pop)
 
 // Layout checks: every record and key structure has exactly its table's length.
-#define TABLE(id, name, cls, fieldCount, recordBytes, keyBytes)                     \
+#define TABLE(id, name, cls, fieldCount, recordBytes, keyBytes)                 \
   static_assert(sizeof(name##Record) == (recordBytes), #name " record length"); \
   static_assert((keyBytes) == 0 || sizeof(name##Key) == (keyBytes), #name " key length");
 #define FIELD(name, size, type, key)
@@ -130,7 +117,7 @@ struct RecordField<char[N]> {
 // Typed field constants: TField::Name.offset, TField::Name.Get(record), ...
 #define TABLE(id, name, cls, fieldCount, recordBytes, keyBytes) \
   namespace name##Field {                                       \
-  using ThisRecord_ = name##Record;
+    using ThisRecord_ = name##Record;
 #define FIELD(name, size, type, key) \
   inline constexpr RecordField<decltype(ThisRecord_::name)> name{offsetof(ThisRecord_, name)};
 #define END_TABLE() }
