@@ -56,37 +56,60 @@ constexpr CDemoDatabase::Kind kKinds[] = {
 std::vector<int> DependentTables(int bit) {
   const std::vector<int> h323{49, 50, 53};
   switch (bit) {
-    case 0: return {3};
-    case 2: return {75};
+    case 0:
+      return {3};
+    case 2:
+      return {75};
     case 5:
-    case 6: return {77};
-    case 7: return {74, 49};
-    case 8: return {49, 72};
-    case 9: return {49, 50, 53, 103, 33, 34, 27, 26};
+    case 6:
+      return {77};
+    case 7:
+      return {74, 49};
+    case 8:
+      return {49, 72};
+    case 9:
+      return {49, 50, 53, 103, 33, 34, 27, 26};
     case 10:
     case 12:
-    case 51: return {49, 50, 53, 103};
-    case 13: return {49, 50, 53, 57, 56};
-    case 16: return {49, 50, 53, 57};
-    case 15: return {49, 53, 101};
+    case 51:
+      return {49, 50, 53, 103};
+    case 13:
+      return {49, 50, 53, 57, 56};
+    case 16:
+      return {49, 50, 53, 57};
+    case 15:
+      return {49, 53, 101};
     case 17:
     case 33:
     case 36:
     case 37:
-    case 46: return {59};
-    case 24: return h323;
-    case 27: return {49};
-    case 29: return {49, 52};
+    case 46:
+      return {59};
+    case 24:
+      return h323;
+    case 27:
+      return {49};
+    case 29:
+      return {49, 52};
     case 30:
-    case 35: return {49, 53};
-    case 31: return {49, 51, 53, 45};
-    case 32: return {49, 50, 53, 42};
-    case 38: return {2};
-    case 39: return {1, 49};
-    case 43: return {96};
-    case 47: return {49, 102};
-    case 53: return {16};
-    default: return {};
+    case 35:
+      return {49, 53};
+    case 31:
+      return {49, 51, 53, 45};
+    case 32:
+      return {49, 50, 53, 42};
+    case 38:
+      return {2};
+    case 39:
+      return {1, 49};
+    case 43:
+      return {96};
+    case 47:
+      return {49, 102};
+    case 53:
+      return {16};
+    default:
+      return {};
   }
 }
 
@@ -322,7 +345,7 @@ class Builder {
     TableRows& logins = Rows(71);
     struct Pending {
       int bit;
-      const char* login, *mac, *ip, *alias;
+      const char *login, *mac, *ip, *alias;
     };
     static const Pending kPending[] = {
         {9, "jdoe", "00-10-5A-FF-00-01", "10.0.9.1", "3001"},

@@ -55,7 +55,8 @@ bool CServerDatabase::Load(const std::string& path, std::string& error) {
     error = "cannot open " + path;
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   auto tables = std::make_unique<CDatabaseMsg>();
   if (bytes.size() < kDatabaseHeaderSize || bytes[0] != ZlmMsg::kDatabase ||
       !tables->ParseWireMessage(bytes.data(), bytes.size())) {
@@ -194,8 +195,7 @@ std::vector<std::string> CServerDatabase::EndpointNumbers() const {
 
 bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg& result,
                             int16_t& resultAction, std::string& error) {
-  if (action != DB_ADDNEW && action != DB_UPDATE && action != DB_DELETE &&
-      action != DB_CREATENEW) {
+  if (action != DB_ADDNEW && action != DB_UPDATE && action != DB_DELETE && action != DB_CREATENEW) {
     error = "Action " + std::to_string(action) + " is not supported";
     return false;
   }
@@ -319,15 +319,26 @@ bool CServerDatabase::UpdateRow(const std::string& tableName, const std::string&
       return false;
     }
     switch (table->GetFieldType(index)) {
-      case FT_TEXT: table->SetText(name.c_str(), value); break;
+      case FT_TEXT:
+        table->SetText(name.c_str(), value);
+        break;
       case FT_BOOL:
-      case FT_INT8: table->SetByte(name.c_str(), uint8_t(std::stoi(value))); break;
-      case FT_INT16: table->SetShort(name.c_str(), int16_t(std::stoi(value))); break;
-      case FT_INT64: table->SetInt64(name.c_str(), std::stoll(value)); break;
-      default: table->SetLong(name.c_str(), int32_t(std::stol(value))); break;
+      case FT_INT8:
+        table->SetByte(name.c_str(), uint8_t(std::stoi(value)));
+        break;
+      case FT_INT16:
+        table->SetShort(name.c_str(), int16_t(std::stoi(value)));
+        break;
+      case FT_INT64:
+        table->SetInt64(name.c_str(), std::stoll(value));
+        break;
+      default:
+        table->SetLong(name.c_str(), int32_t(std::stol(value)));
+        break;
     }
   }
-  std::vector<uint8_t> record(table->GetRecord(row), table->GetRecord(row) + table->GetRecordLength());
+  std::vector<uint8_t> record(table->GetRecord(row),
+                              table->GetRecord(row) + table->GetRecordLength());
   table->BuildKeys(true);
   m_tables->CascadeKeyChange(table->GetTableId(), record.data(), key.data());
 

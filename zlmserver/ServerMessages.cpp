@@ -123,18 +123,18 @@ std::vector<uint8_t> CServerMessages::NodeStatus(const std::string& number, int3
     int32_t type;
   };
   static const F kConv[] = {
-      {"ConvID", 4, FT_INT32},          {"State", 1, FT_INT8},
-      {"Direction", 1, FT_INT8},        {"LastDisconnectReason", 4, FT_INT32},
-      {"Bandwidth", 4, FT_INT32},       {"CallType", 1, FT_INT8},
-      {"AudioCodecIn", 65, FT_TEXT},    {"AudioCodecOut", 65, FT_TEXT},
-      {"AudioBWIn", 4, FT_INT32},       {"AudioBWOut", 4, FT_INT32},
-      {"VideoCodecIn", 65, FT_TEXT},    {"VideoCodecOut", 65, FT_TEXT},
-      {"T120In", 1, FT_INT8},           {"T120Out", 1, FT_INT8},
-      {"MLPIn", 4, FT_INT32},           {"MLPOut", 4, FT_INT32},
-      {"HMLPIn", 4, FT_INT32},          {"HMLPOut", 4, FT_INT32},
-      {"LSDIn", 4, FT_INT32},           {"LSDOut", 4, FT_INT32},
-      {"LastFECErrIn", 4, FT_INT32},    {"LastFECErrOut", 4, FT_INT32},
-      {"FPSIn", 2, FT_INT16},           {"FPSOut", 2, FT_INT16},
+      {"ConvID", 4, FT_INT32},       {"State", 1, FT_INT8},
+      {"Direction", 1, FT_INT8},     {"LastDisconnectReason", 4, FT_INT32},
+      {"Bandwidth", 4, FT_INT32},    {"CallType", 1, FT_INT8},
+      {"AudioCodecIn", 65, FT_TEXT}, {"AudioCodecOut", 65, FT_TEXT},
+      {"AudioBWIn", 4, FT_INT32},    {"AudioBWOut", 4, FT_INT32},
+      {"VideoCodecIn", 65, FT_TEXT}, {"VideoCodecOut", 65, FT_TEXT},
+      {"T120In", 1, FT_INT8},        {"T120Out", 1, FT_INT8},
+      {"MLPIn", 4, FT_INT32},        {"MLPOut", 4, FT_INT32},
+      {"HMLPIn", 4, FT_INT32},       {"HMLPOut", 4, FT_INT32},
+      {"LSDIn", 4, FT_INT32},        {"LSDOut", 4, FT_INT32},
+      {"LastFECErrIn", 4, FT_INT32}, {"LastFECErrOut", 4, FT_INT32},
+      {"FPSIn", 2, FT_INT16},        {"FPSOut", 2, FT_INT16},
   };
   bool first = true;
   for (const F& f : kConv) {

@@ -47,8 +47,8 @@ class CServerMessages {
   // A database message with field descriptors, LZO-compressed, with the relation entries
   // behind the blocks (inside the compressed body).
   static std::vector<uint8_t> Database(CDatabaseMsg& tables, int16_t action,
-                                      const std::vector<DB_RELATION_ENTRY>& relations,
-                                      int32_t code, int32_t remoteUniqueId);
+                                       const std::vector<DB_RELATION_ENTRY>& relations,
+                                       int32_t code, int32_t remoteUniqueId);
   static std::vector<uint8_t> HeaderOnly(uint8_t msgId, int32_t code, int32_t moreInfo,
                                          uint8_t ackNumber);
   static std::vector<uint8_t> DbAck(uint8_t ackNumber, int32_t code);

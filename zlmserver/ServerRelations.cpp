@@ -25,22 +25,14 @@ struct NamedLink {
   const char* field;
 };
 constexpr NamedLink kNodeNumberLinks[] = {
-    {3, "AdminName"},
-    {4, "AdministrativeGroupNumber"},
-    {4, "MemberNumber"},
-    {24, "OwnerNumber"},
-    {24, "MemberNumber"},
-    {35, "ParentNumber"},
-    {35, "MemberNumber"},
-    {36, "ParentNumber"},
-    {48, "Number"},
-    {58, "HuntingGroupNumber"},
-    {58, "MemberNumber"},
-    {59, "HuntingGroupNumber"},
-    {83, "OwnerNumber"},
-    {83, "MemberNumber"},
-    {95, "OwnerNumber"},
-    {18, "TnBNumber"},
+    {3, "AdminName"},     {4, "AdministrativeGroupNumber"},
+    {4, "MemberNumber"},  {24, "OwnerNumber"},
+    {24, "MemberNumber"}, {35, "ParentNumber"},
+    {35, "MemberNumber"}, {36, "ParentNumber"},
+    {48, "Number"},       {58, "HuntingGroupNumber"},
+    {58, "MemberNumber"}, {59, "HuntingGroupNumber"},
+    {83, "OwnerNumber"},  {83, "MemberNumber"},
+    {95, "OwnerNumber"},  {18, "TnBNumber"},
 };
 
 // Links between tables that are not about nodes: {parent table, field, child table, field}.
@@ -108,7 +100,8 @@ std::vector<DB_RELATION_ENTRY> BuildEntries() {
     std::unique_ptr<CBaseData> table = CreateServerTable(info.id);
     if (!table || table->GetKeyFieldIndex("Number") < 0) continue;
     if (table->GetFieldSize("Number") != 33) continue;
-    entries.push_back(Relation(kNodeBase, "Number", info.id, "Number", IsSoleKey(*table, "Number")));
+    entries.push_back(
+        Relation(kNodeBase, "Number", info.id, "Number", IsSoleKey(*table, "Number")));
   }
   for (const NamedLink& link : kNodeNumberLinks) {
     std::unique_ptr<CBaseData> table = CreateServerTable(link.table);

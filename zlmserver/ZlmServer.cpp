@@ -89,8 +89,8 @@ bool CZlmServer::Start(std::string& error) {
   }
   if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(m_listenFd, 64) != 0) {
-    error = "cannot listen on " + m_options.address + ":" + std::to_string(m_options.port) +
-            ": " + std::strerror(errno);
+    error = "cannot listen on " + m_options.address + ":" + std::to_string(m_options.port) + ": " +
+            std::strerror(errno);
     return false;
   }
   socklen_t length = sizeof address;
@@ -111,16 +111,16 @@ bool CZlmServer::Start(std::string& error) {
     if (m_controlFd < 0 ||
         ::bind(m_controlFd, reinterpret_cast<sockaddr*>(&control), sizeof control) != 0 ||
         ::listen(m_controlFd, 8) != 0) {
-      error = "cannot open the control socket " + m_options.controlSocket + ": " +
-              std::strerror(errno);
+      error =
+          "cannot open the control socket " + m_options.controlSocket + ": " + std::strerror(errno);
       return false;
     }
     // Only this user may steer the server.
     ::chmod(control.sun_path, 0600);
     SetNonBlocking(m_controlFd);
   }
-  m_nextLiveTick = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(m_options.liveIntervalMs);
+  m_nextLiveTick =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.liveIntervalMs);
   dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Listening on %s:%u\n", m_options.address.c_str(),
                   unsigned(m_port));
   m_running = true;
@@ -384,8 +384,9 @@ void CZlmServer::Send(Session& session, std::vector<uint8_t> bytes) {
 
 void CZlmServer::Reply(Session& session, std::vector<uint8_t> bytes) {
   if (m_delayNextMs > 0) {
-    m_delayed.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delayNextMs),
-                         session.id, std::move(bytes)});
+    m_delayed.push_back(
+        {std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delayNextMs), session.id,
+         std::move(bytes)});
     m_delayNextMs = 0;
     return;
   }
@@ -419,17 +420,20 @@ bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t leng
   dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE2, "Connection %d: message %u, %zu bytes\n",
                   session.id, unsigned(id), length);
   switch (id) {
-    case ZlmMsg::kKeepAlive: return true;
-    case ZlmMsg::kRegister: return OnLogin(session, message, length);
-    case ZlmMsg::kReload: return OnReload(session);
+    case ZlmMsg::kKeepAlive:
+      return true;
+    case ZlmMsg::kRegister:
+      return OnLogin(session, message, length);
+    case ZlmMsg::kReload:
+      return OnReload(session);
     case ZlmMsg::kDatabase:
-      if (length == kMsgHeaderSize &&
-          ReadWire<int32_t>(message + 13) == ZlmMsg::kBackupMoreInfo) {
+      if (length == kMsgHeaderSize && ReadWire<int32_t>(message + 13) == ZlmMsg::kBackupMoreInfo) {
         m_recorded.push_back("backup " + session.account.number);
         return true;
       }
       return OnChangeSet(session, message, length);
-    case ZlmMsg::kHangUp: return OnHangUp(session, message, length);
+    case ZlmMsg::kHangUp:
+      return OnHangUp(session, message, length);
     default:
       m_recorded.push_back("message " + std::to_string(id) + " " + session.account.number);
       return true;
@@ -478,9 +482,9 @@ bool CZlmServer::OnLogin(Session& session, const uint8_t* message, size_t length
   session.account = account;
   dbg_PrintModule(ZS_TRACE_SERVER, DBG_TRACE1, "Connection %d: %s logged in (level %d)\n",
                   session.id, account.loginName.c_str(), int(account.level));
-  Reply(session, CServerMessages::LoginReply(kLoginOk, account.uniqueId,
-                                             m_options.newVersionFlag ? 1 : 0, account.number,
-                                             session.peer));
+  Reply(session,
+        CServerMessages::LoginReply(kLoginOk, account.uniqueId, m_options.newVersionFlag ? 1 : 0,
+                                    account.number, session.peer));
   return true;
 }
 
@@ -490,8 +494,8 @@ bool CZlmServer::OnReload(Session& session) {
     return true;
   }
   const int32_t code = session.account.uniqueId;
-  Reply(session, CServerMessages::Database(m_database.Tables(), DB_ADDNEW,
-                                           m_database.Relations(), code, code));
+  Reply(session, CServerMessages::Database(m_database.Tables(), DB_ADDNEW, m_database.Relations(),
+                                           code, code));
   return true;
 }
 
@@ -557,8 +561,8 @@ bool CZlmServer::OnHangUp(Session& session, const uint8_t* message, size_t lengt
 void CZlmServer::EndCall(const std::string& number, int32_t callId) {
   DistributionStatus status;
   status.number = number;
-  status.stateWord = 0x1;            // on hook
-  status.nodeWord = 0x1 | 0x400;     // connected, call destroyed
+  status.stateWord = 0x1;         // on hook
+  status.nodeWord = 0x1 | 0x400;  // connected, call destroyed
   status.callEvent = 0x1;
   status.callId = callId;
   m_calls.erase(number);
@@ -577,8 +581,8 @@ void CZlmServer::LiveTick() {
   }
   DistributionStatus status;
   status.number = number;
-  status.stateWord = 0x400;          // talking
-  status.nodeWord = 0x1 | 0x100;     // connected, new call
+  status.stateWord = 0x400;       // talking
+  status.nodeWord = 0x1 | 0x100;  // connected, new call
   status.callEvent = 0x400;
   status.callId = m_nextCallId++;
   status.text = endpoints[m_random() % endpoints.size()];

@@ -65,19 +65,32 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (arg == "--address") options.address = value();
-      else if (arg == "--port") options.port = uint16_t(std::stoi(value()));
-      else if (arg == "--port-file") portFile = value();
-      else if (arg == "--nodes") options.nodes = std::stoi(value());
-      else if (arg == "--db") options.databaseFile = value();
-      else if (arg == "--admin") options.admin.name = value();
-      else if (arg == "--viewer") options.viewer.name = value();
-      else if (arg == "--guest") options.guest.name = value();
-      else if (arg == "--broadcast-first") options.ackFirst = false;
-      else if (arg == "--new-version") options.newVersionFlag = true;
-      else if (arg == "--live") options.live = true;
-      else if (arg == "--control") control = value();
-      else if (arg == "--control-stdin") controlStdin = true;
+      if (arg == "--address")
+        options.address = value();
+      else if (arg == "--port")
+        options.port = uint16_t(std::stoi(value()));
+      else if (arg == "--port-file")
+        portFile = value();
+      else if (arg == "--nodes")
+        options.nodes = std::stoi(value());
+      else if (arg == "--db")
+        options.databaseFile = value();
+      else if (arg == "--admin")
+        options.admin.name = value();
+      else if (arg == "--viewer")
+        options.viewer.name = value();
+      else if (arg == "--guest")
+        options.guest.name = value();
+      else if (arg == "--broadcast-first")
+        options.ackFirst = false;
+      else if (arg == "--new-version")
+        options.newVersionFlag = true;
+      else if (arg == "--live")
+        options.live = true;
+      else if (arg == "--control")
+        control = value();
+      else if (arg == "--control-stdin")
+        controlStdin = true;
       else if (arg == "--trace") {
         int level = std::stoi(value());
         for (DBG_MODULE_ENTRY& m : g_modules)

@@ -317,8 +317,10 @@ TEST(ZlmServer, ProgramWithTenThousandNodesStartsAndServesTheReload) {
   while (port == 0 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(30)) {
     std::ifstream in(portFile);
     int value = 0;
-    if (in >> value) port = uint16_t(value);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (in >> value)
+      port = uint16_t(value);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   auto started = std::chrono::steady_clock::now() - begin;
   ASSERT_NE(port, 0);
