@@ -1,0 +1,407 @@
+#include "DemoDatabase.h"
+
+#include "ServerRelations.h"
+#include "ServerTableFactory.h"
+
+#include "Scrambler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr CDemoDatabase::Kind kKinds[] = {
+    {0, "Zudozerovozoz"},
+    {2, "Zone"},
+    {4, "Short Dial"},
+    {5, "Non-Registered Device"},
+    {6, "Permanent Non-Registered Device"},
+    {7, "Mitel Phone"},
+    {8, "H.323 MCU Service"},
+    {9, "DeskTop"},
+    {10, "CS12"},
+    {12, "Orbis"},
+    {13, "KT90"},
+    {15, "Tolvan Conference Bridge"},
+    {16, "KT70"},
+    {17, "Hunting Group"},
+    {18, "Administrative Group"},
+    {24, "H.323 End Point"},
+    {27, "H.323 Gatekeeper"},
+    {29, "H.323 Gateway Service"},
+    {30, "H.323 MCU"},
+    {31, "H.323 Gateway"},
+    {32, "Quill"},
+    {33, "Gateway Service Hunting Group"},
+    {34, "LDAPProxy"},
+    {35, "Accord MCU"},
+    {36, "MCU Service Permission Group"},
+    {37, "Accord MCU Hunting Group"},
+    {38, "Accord Meeting Room"},
+    {39, "Accord GW"},
+    {42, "SIP Proxy"},
+    {43, "SIP User Agent"},
+    {46, "Ad-Hoc Permission Group"},
+    {47, "TnBService"},
+    {51, "OrbisPro"},
+    {52, "Vaultis Proxy"},
+    {53, "BWGroup"},
+};
+
+// Tables (by id) that hold a row of each node of a kind, keyed by the node's Number.
+std::vector<int> DependentTables(int bit) {
+  const std::vector<int> h323{49, 50, 53};
+  switch (bit) {
+    case 0:
+      return {3};
+    case 2:
+      return {75};
+    case 5:
+    case 6:
+      return {77};
+    case 7:
+      return {74, 49};
+    case 8:
+      return {49, 72};
+    case 9:
+      return {49, 50, 53, 103, 33, 34, 27, 26};
+    case 10:
+    case 12:
+    case 51:
+      return {49, 50, 53, 103};
+    case 13:
+      return {49, 50, 53, 57, 56};
+    case 16:
+      return {49, 50, 53, 57};
+    case 15:
+      return {49, 53, 101};
+    case 17:
+    case 33:
+    case 36:
+    case 37:
+    case 46:
+      return {59};
+    case 24:
+      return h323;
+    case 27:
+      return {49};
+    case 29:
+      return {49, 52};
+    case 30:
+    case 35:
+      return {49, 53};
+    case 31:
+      return {49, 51, 53, 45};
+    case 32:
+      return {49, 50, 53, 42};
+    case 38:
+      return {2};
+    case 39:
+      return {1, 49};
+    case 43:
+      return {96};
+    case 47:
+      return {49, 102};
+    case 53:
+      return {16};
+    default:
+      return {};
+  }
+}
+
+// Collects rows of one table as record images and stores them in one allocation.
+class TableRows {
+ public:
+  explicit TableRows(CBaseData* table) : m_table(table) {}
+
+  size_t Add() {
+    m_rows.emplace_back(m_table->GetRecordLength(), 0);
+    return m_rows.size() - 1;
+  }
+  void Text(size_t row, const char* field, const std::string& value) {
+    int i = m_table->GetFieldIndex(field);
+    if (i < 0) return;
+    uint16_t size = m_table->GetFieldSizeByIndex(i);
+    uint8_t* at = m_rows[row].data() + m_table->GetFieldOffset(i);
+    std::memset(at, 0, size);
+    std::memcpy(at, value.data(), std::min<size_t>(value.size(), size - 1));
+  }
+  template <typename T>
+  void Value(size_t row, const char* field, T value) {
+    int i = m_table->GetFieldIndex(field);
+    if (i < 0) return;
+    uint16_t size = m_table->GetFieldSizeByIndex(i);
+    uint8_t* at = m_rows[row].data() + m_table->GetFieldOffset(i);
+    std::memset(at, 0, size);
+    std::memcpy(at, &value, std::min<size_t>(sizeof(T), size));
+  }
+  void Store() {
+    if (m_rows.empty()) return;
+    m_table->AllocateRecords(static_cast<int>(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i)
+      std::memcpy(m_table->GetRecord(static_cast<int>(i)), m_rows[i].data(), m_rows[i].size());
+    m_table->BuildKeys(false);
+  }
+
+ private:
+  CBaseData* m_table;
+  std::vector<std::vector<uint8_t>> m_rows;
+};
+
+class Builder {
+ public:
+  Builder(const ZlmServerOptions& options, CDatabaseMsg& out) : m_options(options), m_out(out) {
+    for (const ServerTableInfo& info : GetServerTableCatalogue()) {
+      CBaseData* table = m_out.AddTable(CreateServerTable(info.id).release());
+      if (table) m_rows.emplace(info.id, std::make_unique<TableRows>(table));
+    }
+  }
+
+  TableRows& Rows(int tableId) { return *m_rows.at(tableId); }
+
+  // A node with a row in every table its kind needs. Returns the NodeBase row index.
+  size_t Node(int bit, const std::string& number, const std::string& description,
+              int32_t parent = -1, const std::string& ip = "") {
+    TableRows& nodes = Rows(76);
+    size_t row = nodes.Add();
+    int32_t uid = m_nextUid++;
+    m_uids[number] = uid;
+    nodes.Text(row, "Number", number);
+    nodes.Text(row, "Description", description);
+    nodes.Text(row, "StrIPAddress", ip);
+    nodes.Value<int64_t>(row, "NodeTypeMask", int64_t(1) << bit);
+    nodes.Value<int32_t>(row, "UniqueID", uid);
+    nodes.Value<int32_t>(row, "ParentUniqueID", parent);
+    nodes.Value<int32_t>(row, "ALGProxyUniqueID", -1);
+    nodes.Value<int16_t>(row, "NoAnswerTimeout", 20);
+    nodes.Value<int16_t>(row, "MaxNumberOfCalls", 4);
+    nodes.Value<int32_t>(row, "MaxBandwidth", 2048000);
+    nodes.Value<int32_t>(row, "MinBandwidth", 64000);
+    nodes.Value<int32_t>(row, "BWGroup", -1);
+    nodes.Text(row, "BuildNumber", "03000.00100");
+    for (int tableId : DependentTables(bit)) {
+      if (tableId == 3) continue;  // administrators carry their own row
+      TableRows& rows = Rows(tableId);
+      size_t r = rows.Add();
+      const char* key = tableId == 59 ? "HuntingGroupNumber" : "Number";
+      rows.Text(r, key, number);
+      if (tableId == 49) {
+        rows.Text(r, "Alias", number);
+        rows.Text(r, "VendorID", "Tolvan");
+        rows.Text(r, "ProductID", description);
+        rows.Text(r, "VersionID", "3.0");
+      }
+      if (tableId == 59) rows.Value<uint8_t>(r, "HuntingRule", 1);
+      if (tableId == 16) {
+        rows.Value<int32_t>(r, "InternalBWLimit", 10240000);
+        rows.Value<int32_t>(r, "ExternalBWLimit", 2048000);
+        rows.Value<uint8_t>(r, "AllowRegistration", 1);
+      }
+    }
+    return row;
+  }
+
+  int32_t Uid(const std::string& number) const {
+    auto it = m_uids.find(number);
+    return it == m_uids.end() ? -1 : it->second;
+  }
+
+  void Admin(const ZlmDemoAdmin& admin, const std::string& number) {
+    Node(0, number, admin.name);
+    TableRows& rows = Rows(3);
+    size_t r = rows.Add();
+    rows.Text(r, "AdminName", number);
+    char scrambled[256] = {};
+    int16_t n = Scramble(admin.password.c_str(), scrambled, sizeof scrambled - 1, 'A');
+    rows.Text(r, "AdminPassword", n > 0 ? std::string(scrambled, size_t(n)) : std::string());
+    rows.Value<uint8_t>(r, "AdminLevel", admin.level);
+  }
+
+  void Build() {
+    TableRows& system = Rows(97);
+    size_t s = system.Add();
+    system.Value<int16_t>(s, "SysHoldTimeOut", 30);
+    system.Text(s, "SysName", m_options.sysName);
+    system.Text(s, "SysBuildNum", "03000.00100");
+    system.Value<int32_t>(s, "SysMaxBandwidth", 100000000);
+    system.Value<int16_t>(s, "SysMaxNumberOfCalls", 200);
+    system.Text(s, "SysFirstNumberInNumberingPlan", "2000");
+
+    Admin(m_options.admin, "9001");
+    Admin(m_options.viewer, "9002");
+    Admin(m_options.guest, "9003");
+
+    // A template per node kind: Number = the kind's name, Description "Template".
+    for (const CDemoDatabase::Kind& kind : kKinds) {
+      if (kind.bit == 0) continue;
+      Node(kind.bit, kind.name, "Template");
+    }
+    {
+      // The administrator template has its Admin row too.
+      Node(0, kKinds[0].name, "Template");
+      TableRows& rows = Rows(3);
+      size_t r = rows.Add();
+      rows.Text(r, "AdminName", kKinds[0].name);
+      rows.Value<uint8_t>(r, "AdminLevel", 1);
+    }
+
+    // Infrastructure.
+    Node(2, "8100", "Zone Main");
+    Node(2, "8200", "Zone Branch");
+    const int32_t zoneMain = Uid("8100");
+    const int32_t zoneBranch = Uid("8200");
+    Node(27, "8000", "Gatekeeper", -1, "10.0.0.2");
+    Node(31, "7100", "Gateway ISDN", zoneMain, "10.0.1.10");
+    Node(29, "7101", "Gateway Service 1", Uid("7100"), "10.0.1.10");
+    Node(29, "7102", "Gateway Service 2", Uid("7100"), "10.0.1.10");
+    Node(30, "7200", "MCU", zoneMain, "10.0.1.20");
+    Node(8, "7201", "MCU Service", Uid("7200"), "10.0.1.20");
+    Node(15, "7300", "Conference Bridge", zoneBranch, "10.0.1.30");
+    Node(47, "7301", "Bridge Service", Uid("7300"), "10.0.1.30");
+    Node(35, "7400", "Accord MCU", zoneMain, "10.0.1.40");
+    Node(53, "6300", "Bandwidth Head Office");
+    Node(53, "6310", "Bandwidth Branch", Uid("6300"));
+    Node(43, "5100", "SIP Phone", zoneBranch, "10.0.3.2");
+
+    // Endpoints of every family, numbered from 2000.
+    static const int kFamilies[] = {9, 10, 12, 13, 16, 24, 32, 51, 7};
+    const int families = sizeof kFamilies / sizeof kFamilies[0];
+    TableRows& hardware = Rows(126);
+    for (int i = 0; i < m_options.nodes; ++i) {
+      int bit = kFamilies[i % families];
+      char number[16], mac[32], ip[20], name[40];
+      std::snprintf(number, sizeof number, "%d", 2000 + i);
+      std::snprintf(mac, sizeof mac, "00-10-5A-%02X-%02X-%02X", (i >> 16) & 0xFF, (i >> 8) & 0xFF,
+                    i & 0xFF);
+      std::snprintf(ip, sizeof ip, "10.%d.%d.%d", 1 + (i / 62500) % 200, (i / 250) % 250,
+                    1 + i % 250);
+      std::snprintf(name, sizeof name, "Endpoint %d", 2000 + i);
+      size_t row = Node(bit, number, name, i % 2 ? zoneBranch : zoneMain, ip);
+      TableRows& nodes = Rows(76);
+      nodes.Text(row, "MACAddress", mac);
+      nodes.Value<int32_t>(row, "BWGroup", i % 3 == 0 ? Uid("6300") : Uid("6310"));
+      nodes.Value<int32_t>(row, "ZRTVersion", 50000);
+      nodes.Value<int16_t>(row, "BoardType", 1);
+      if (bit == 9 || bit == 10 || bit == 12 || bit == 51) {
+        size_t h = hardware.Add();
+        hardware.Text(h, "HWUniqueID", mac);
+        hardware.Value<int16_t>(h, "BoardType", 1);
+      }
+    }
+
+    // Groups: a hunting group and an administrative group with members, group names.
+    Node(17, "6100", "Sales Hunting");
+    Node(18, "6200", "Engineering");
+    TableRows& hunting = Rows(58);
+    TableRows& adminGroups = Rows(4);
+    for (int i = 0; i < std::min(m_options.nodes, 4); ++i) {
+      std::string member = std::to_string(2000 + i);
+      size_t h = hunting.Add();
+      hunting.Text(h, "HuntingGroupNumber", "6100");
+      hunting.Text(h, "MemberNumber", member);
+      hunting.Value<int16_t>(h, "HGOrder", int16_t(i));
+      size_t a = adminGroups.Add();
+      adminGroups.Text(a, "AdministrativeGroupNumber", "6200");
+      adminGroups.Text(a, "MemberNumber", member);
+    }
+    TableRows& groups = Rows(48);
+    size_t g = groups.Add();
+    groups.Text(g, "Name", "Sales");
+    groups.Text(g, "Number", "6100");
+    g = groups.Add();
+    groups.Text(g, "Name", "Engineering");
+    groups.Text(g, "Number", "6200");
+
+    // Distribution tabs of the administrator, with members.
+    TableRows& tabs = Rows(36);
+    TableRows& members = Rows(35);
+    static const char* kTabNames[] = {"Endpoints", "Infrastructure"};
+    for (int16_t t = 0; t < 2; ++t) {
+      size_t r = tabs.Add();
+      tabs.Text(r, "ParentNumber", "9001");
+      tabs.Value<int16_t>(r, "TabIndex", t);
+      tabs.Text(r, "Name", kTabNames[t]);
+    }
+    for (int i = 0; i < std::min(m_options.nodes, 6); ++i) {
+      size_t r = members.Add();
+      members.Text(r, "ParentNumber", "9001");
+      members.Value<int16_t>(r, "TabIndex", 0);
+      members.Text(r, "MemberNumber", std::to_string(2000 + i));
+      members.Value<int64_t>(r, "Permission", -1);
+    }
+    for (const char* number : {"7100", "7200", "7300"}) {
+      size_t r = members.Add();
+      members.Text(r, "ParentNumber", "9001");
+      members.Value<int16_t>(r, "TabIndex", 1);
+      members.Text(r, "MemberNumber", number);
+      members.Value<int64_t>(r, "Permission", -1);
+    }
+
+    // Pending logins waiting for an administrator's grant.
+    TableRows& logins = Rows(71);
+    struct Pending {
+      int bit;
+      const char *login, *mac, *ip, *alias;
+    };
+    static const Pending kPending[] = {
+        {9, "jdoe", "00-10-5A-FF-00-01", "10.0.9.1", "3001"},
+        {24, "lobby", "00-10-5A-FF-00-02", "10.0.9.2", "3002"},
+    };
+    for (const Pending& p : kPending) {
+      size_t r = logins.Add();
+      logins.Value<int64_t>(r, "NodeTypeMask", int64_t(1) << p.bit);
+      logins.Text(r, "LoginName", p.login);
+      logins.Text(r, "StrMACAddress", p.mac);
+      logins.Text(r, "StrIPAddress", p.ip);
+      logins.Text(r, "H323EndPointAlias", p.alias);
+      logins.Value<int32_t>(r, "ZRTVersion", 50000);
+    }
+
+    // Registrations of known products.
+    TableRows& registrations = Rows(54);
+    static const char* kProducts[] = {"DeskTop", "Orbis", "KT90"};
+    for (int16_t i = 0; i < 3; ++i) {
+      size_t r = registrations.Add();
+      registrations.Value<int16_t>(r, "ProductIndex", i);
+      registrations.Text(r, "VendorID", "Tolvan");
+      registrations.Text(r, "ProductID", kProducts[i]);
+      registrations.Text(r, "ProductName", kProducts[i]);
+      registrations.Text(r, "VersionID", "3.0");
+      registrations.Value<uint8_t>(r, "SupportsWebManagment", 1);
+    }
+
+    for (auto& [id, rows] : m_rows) rows->Store();
+    m_out.SetRelations(CServerRelations::Entries().data(),
+                       static_cast<int>(CServerRelations::Entries().size()));
+  }
+
+ private:
+  const ZlmServerOptions& m_options;
+  CDatabaseMsg& m_out;
+  std::map<int, std::unique_ptr<TableRows>> m_rows;
+  std::map<std::string, int32_t> m_uids;
+  int32_t m_nextUid = 1000;
+};
+
+}  // namespace
+
+void CDemoDatabase::Build(const ZlmServerOptions& options, CDatabaseMsg& out) {
+  out.RemoveAll();
+  Builder builder(options, out);
+  builder.Build();
+}
+
+const CDemoDatabase::Kind* CDemoDatabase::Kinds(int& count) {
+  count = static_cast<int>(sizeof kKinds / sizeof kKinds[0]);
+  return kKinds;
+}
+
+const char* CDemoDatabase::KindName(int64_t nodeTypeMask) {
+  for (const Kind& kind : kKinds)
+    if (nodeTypeMask == (int64_t(1) << kind.bit)) return kind.name;
+  return nullptr;
+}

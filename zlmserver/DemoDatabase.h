@@ -1,0 +1,26 @@
+#pragma once
+
+// The demo database: every server table, the System row, administrators of levels 1 to 3,
+// a template for every node kind with its dependent rows, zones, a gatekeeper, gateways and
+// services, MCUs and bridges, endpoints of every family, groups, bandwidth groups, pending
+// logins, distribution tabs and registrations. Generated deterministically from the options.
+
+#include "CDatabaseMsg.h"
+#include "ZlmServerOptions.h"
+
+#include <cstdint>
+
+class CDemoDatabase {
+ public:
+  // Fills `out` (emptied first) with one table per catalogue table and the relations.
+  static void Build(const ZlmServerOptions& options, CDatabaseMsg& out);
+
+  // Node kinds (NodeTypeMask bits) and their template Numbers.
+  struct Kind {
+    int bit;
+    const char* name;
+  };
+  static const Kind* Kinds(int& count);
+  // The display name of a single-bit kind, or null.
+  static const char* KindName(int64_t nodeTypeMask);
+};

@@ -1,0 +1,350 @@
+#include "ServerDatabase.h"
+
+#include "DemoDatabase.h"
+#include "ServerMessages.h"
+#include "ServerRelations.h"
+#include "ServerTableFactory.h"
+
+#include "MsgHeader.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr int16_t kNodeBase = 76;
+constexpr int16_t kAdmin = 3;
+
+bool SameLayout(const CBaseData& a, const CBaseData& b) {
+  if (a.GetRecordLength() != b.GetRecordLength() || a.GetKeyLength() != b.GetKeyLength() ||
+      a.GetFieldCount() != b.GetFieldCount())
+    return false;
+  for (int i = 0; i < a.GetFieldCount(); ++i) {
+    if (a.GetFields()[i].name != b.GetFields()[i].name ||
+        a.GetFields()[i].size != b.GetFields()[i].size)
+      return false;
+  }
+  return true;
+}
+
+std::string Describe(const char* what, const CBaseData& table) {
+  return std::string(what) + " in table " + table.GetTableName();
+}
+
+}  // namespace
+
+CServerDatabase::CServerDatabase() : m_tables(std::make_unique<CDatabaseMsg>()) {}
+
+void CServerDatabase::Generate(const ZlmServerOptions& options) {
+  CDemoDatabase::Build(options, *m_tables);
+  m_relations = CServerRelations::Entries();
+  m_nextUid = 1;
+  NextUniqueId();
+}
+
+bool CServerDatabase::Load(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  auto tables = std::make_unique<CDatabaseMsg>();
+  if (bytes.size() < kDatabaseHeaderSize || bytes[0] != ZlmMsg::kDatabase ||
+      !tables->ParseWireMessage(bytes.data(), bytes.size())) {
+    error = path + " is not a database file of this server";
+    return false;
+  }
+  m_tables = std::move(tables);
+  m_relations.assign(m_tables->GetRelations(),
+                     m_tables->GetRelations() + m_tables->GetRelationCount());
+  if (m_relations.empty()) m_relations = CServerRelations::Entries();
+  m_tables->SetRelations(m_relations.data(), static_cast<int>(m_relations.size()));
+  EnsureAllTables();
+  m_nextUid = 1;
+  NextUniqueId();
+  return true;
+}
+
+bool CServerDatabase::Save(const std::string& path, std::string& error) const {
+  std::vector<uint8_t> bytes = CServerMessages::Database(*m_tables, DB_ADDNEW, m_relations, 0, 0);
+  if (bytes.empty()) {
+    error = "cannot build the database file";
+    return false;
+  }
+  const std::string temporary = path + ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot write " + temporary + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = "cannot write " + temporary + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return false;
+    }
+    done += size_t(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    error = "cannot flush " + temporary;
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot replace " + path + ": " + std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+void CServerDatabase::EnsureAllTables() {
+  for (const ServerTableInfo& info : GetServerTableCatalogue())
+    if (m_tables->FindTableById(info.id) == nullptr)
+      m_tables->AddTable(CreateServerTable(info.id).release());
+}
+
+int32_t CServerDatabase::NextUniqueId() {
+  if (m_nextUid <= 1) {
+    int32_t highest = 0;
+    if (CBaseData* nodes = m_tables->FindTableById(kNodeBase)) {
+      int index = nodes->GetFieldIndex("UniqueID");
+      for (int i = 0; index >= 0 && i < nodes->GetRecordCount(); ++i) {
+        int32_t uid = ReadWire<int32_t>(nodes->GetRecord(i) + nodes->GetFieldOffset(index));
+        if (uid > highest) highest = uid;
+      }
+    }
+    m_nextUid = std::max(highest + 1, 1000);
+  }
+  return m_nextUid++;
+}
+
+bool CServerDatabase::FindAdmin(const std::string& loginName, ZlmAdminAccount& account) const {
+  CBaseData* nodes = m_tables->FindTableById(kNodeBase);
+  CBaseData* admins = m_tables->FindTableById(kAdmin);
+  if (nodes == nullptr || admins == nullptr || loginName.empty()) return false;
+  for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+    nodes->SetCursor(i);
+    int64_t mask = 0;
+    nodes->GetInt64("NodeTypeMask", mask);
+    std::string description = nodes->GetText("Description");
+    if (mask != 1 || description == "Template" ||
+        strcasecmp(description.c_str(), loginName.c_str()) != 0)
+      continue;
+    std::string number = nodes->GetText("Number");
+    int index = admins->GetFieldIndex("AdminName");
+    for (int a = 0; index >= 0 && a < admins->GetRecordCount(); ++a) {
+      admins->SetCursor(a);
+      if (admins->GetText("AdminName") != number) continue;
+      account.number = number;
+      account.loginName = description;
+      nodes->GetLong("UniqueID", account.uniqueId);
+      uint8_t level = 0;
+      admins->GetByte("AdminLevel", level);
+      account.level = level;
+      account.scrambledPassword = admins->GetText("AdminPassword");
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string CServerDatabase::NodeNumberByUid(int32_t uniqueId) const {
+  CBaseData* nodes = m_tables->FindTableById(kNodeBase);
+  if (nodes == nullptr) return {};
+  int index = nodes->GetFieldIndex("UniqueID");
+  for (int i = 0; index >= 0 && i < nodes->GetRecordCount(); ++i) {
+    if (ReadWire<int32_t>(nodes->GetRecord(i) + nodes->GetFieldOffset(index)) == uniqueId) {
+      nodes->SetCursor(i);
+      return nodes->GetText("Number");
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> CServerDatabase::EndpointNumbers() const {
+  // Families that hold calls: desktops, CS12, Orbis, KT, H.323 end points, Quill, OrbisPro,
+  // phones.
+  const int64_t families = 0x1000000 | 0x200 | 0x400 | 0x1000 | 0x2000 | 0x10000 | 0x80 |
+                           (int64_t(1) << 32) | (int64_t(1) << 51);
+  std::vector<std::string> numbers;
+  CBaseData* nodes = m_tables->FindTableById(kNodeBase);
+  if (nodes == nullptr) return numbers;
+  for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+    nodes->SetCursor(i);
+    int64_t mask = 0;
+    nodes->GetInt64("NodeTypeMask", mask);
+    if ((mask & families) != 0 && nodes->GetText("Description") != "Template")
+      numbers.push_back(nodes->GetText("Number"));
+  }
+  return numbers;
+}
+
+bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg& result,
+                            int16_t& resultAction, std::string& error) {
+  if (action != DB_ADDNEW && action != DB_UPDATE && action != DB_DELETE && action != DB_CREATENEW) {
+    error = "Action " + std::to_string(action) + " is not supported";
+    return false;
+  }
+  // Work on a copy so that a refused change set leaves nothing behind.
+  auto work = std::make_unique<CDatabaseMsg>();
+  work->Assign(*m_tables);
+  work->SetRelations(m_relations.data(), static_cast<int>(m_relations.size()));
+  const int32_t uidBefore = m_nextUid;
+  result.RemoveAll();
+
+  for (int t = 0; t < changes.GetTableCount(); ++t) {
+    CBaseData* received = changes.GetTable(t);
+    if (received->GetRecordCount() == 0) continue;
+    CBaseData* table = work->FindTableById(received->GetTableId());
+    if (table == nullptr || std::strcmp(table->GetTableName(), received->GetTableName()) != 0) {
+      error = std::string("Table ") + received->GetTableName() + " is unknown to this ZLM";
+      m_nextUid = uidBefore;
+      return false;
+    }
+    if (!SameLayout(*table, *received)) {
+      error = std::string("Table ") + received->GetTableName() +
+              " does not match the layout of this ZLM";
+      m_nextUid = uidBefore;
+      return false;
+    }
+    const int uidIndex =
+        received->GetTableId() == kNodeBase ? received->GetFieldIndex("UniqueID") : -1;
+    for (int i = 0; i < received->GetRecordCount(); ++i) {
+      uint8_t* record = received->GetRecord(i);
+      const uint32_t keyLength = received->GetKeyLength();
+      std::vector<uint8_t> key(received->GetKey(i), received->GetKey(i) + keyLength);
+      bool ok = true;
+      switch (action) {
+        case DB_ADDNEW:
+        case DB_CREATENEW:
+          if (uidIndex >= 0) {
+            uint8_t* at = record + received->GetFieldOffset(uidIndex);
+            if (ReadWire<int32_t>(at) == -1) WriteWire<int32_t>(at, NextUniqueId());
+          }
+          if (keyLength != 0 && table->FindIndexByKey(key.data()) >= 0) {
+            error = Describe("A record with this key already exists", *table);
+            ok = false;
+          } else {
+            ok = table->AddRecord(record, keyLength ? key.data() : nullptr) != nullptr;
+            if (!ok) error = Describe("The record cannot be added", *table);
+          }
+          break;
+        case DB_UPDATE:
+          if (!table->UpdateRecordByKey(record, key.data())) {
+            error = Describe("The record to update does not exist", *table);
+            ok = false;
+          } else {
+            work->CascadeKeyChange(table->GetTableId(), record, key.data());
+          }
+          break;
+        case DB_DELETE:
+          if (!table->DeleteByKey(key.data())) {
+            error = Describe("The record to delete does not exist", *table);
+            ok = false;
+          } else {
+            work->CascadeDelete(table->GetTableId(), key.data());
+          }
+          break;
+      }
+      if (!ok) {
+        m_nextUid = uidBefore;
+        result.RemoveAll();
+        return false;
+      }
+    }
+    // New keys for the announced rows (UniqueIDs may have been filled in).
+    CBaseData* announced = result.AddTableCopy(received);
+    if (announced != nullptr && action != DB_UPDATE && action != DB_DELETE)
+      announced->BuildKeys(false);
+  }
+  m_tables = std::move(work);
+  resultAction = action == DB_CREATENEW ? int16_t(DB_ADDNEW) : action;
+  return true;
+}
+
+bool CServerDatabase::UpdateRow(const std::string& tableName, const std::string& keyText,
+                                const std::vector<std::pair<std::string, std::string>>& fields,
+                                CDatabaseMsg& result, std::string& error) {
+  CBaseData* table = m_tables->FindTableByName(tableName.c_str());
+  if (table == nullptr) {
+    error = "no table " + tableName;
+    return false;
+  }
+  if (table->GetKeyFieldCount() != 1) {
+    error = "table " + tableName + " has no single key field";
+    return false;
+  }
+  const char* keyField = table->GetKeyFieldName(0);
+  int keyIndex = table->GetFieldIndex(keyField);
+  int row = -1;
+  for (int i = 0; i < table->GetRecordCount(); ++i) {
+    table->SetCursor(i);
+    std::string value;
+    if (table->GetFieldType(keyIndex) == FT_TEXT) {
+      value = table->GetText(keyField);
+    } else {
+      int64_t number = 0;
+      table->GetInt64(keyField, number);
+      value = std::to_string(number);
+    }
+    if (value == keyText) {
+      row = i;
+      break;
+    }
+  }
+  if (row < 0) {
+    error = "no row " + keyText + " in " + tableName;
+    return false;
+  }
+  std::vector<uint8_t> key(table->GetKey(row), table->GetKey(row) + table->GetKeyLength());
+  table->SetCursor(row);
+  for (const auto& [name, value] : fields) {
+    int index = table->GetFieldIndex(name.c_str());
+    if (index < 0) {
+      error = "no field " + name + " in " + tableName;
+      return false;
+    }
+    switch (table->GetFieldType(index)) {
+      case FT_TEXT:
+        table->SetText(name.c_str(), value);
+        break;
+      case FT_BOOL:
+      case FT_INT8:
+        table->SetByte(name.c_str(), uint8_t(std::stoi(value)));
+        break;
+      case FT_INT16:
+        table->SetShort(name.c_str(), int16_t(std::stoi(value)));
+        break;
+      case FT_INT64:
+        table->SetInt64(name.c_str(), std::stoll(value));
+        break;
+      default:
+        table->SetLong(name.c_str(), int32_t(std::stol(value)));
+        break;
+    }
+  }
+  std::vector<uint8_t> record(table->GetRecord(row),
+                              table->GetRecord(row) + table->GetRecordLength());
+  table->BuildKeys(true);
+  m_tables->CascadeKeyChange(table->GetTableId(), record.data(), key.data());
+
+  result.RemoveAll();
+  CBaseData* announced = result.AddEmptyTableCopy(table);
+  if (announced == nullptr) return false;
+  announced->AddRecord(record.data(), key.data());
+  return true;
+}

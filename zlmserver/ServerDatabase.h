@@ -1,0 +1,59 @@
+#pragma once
+
+// The stand-in server's database: every table in one CDatabaseMsg with the relation list,
+// change sets applied all or nothing, new UniqueIDs, and the file it is kept in (one
+// database message, written atomically).
+
+#include "CDatabaseMsg.h"
+#include "ZlmServerOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ZlmAdminAccount {
+  std::string number;     // the administrator's node Number, also its Admin row key
+  std::string loginName;  // the node's Description
+  int32_t uniqueId = -1;  // the session code of its logins
+  uint8_t level = 0;
+  std::string scrambledPassword;
+};
+
+class CServerDatabase {
+ public:
+  CServerDatabase();
+
+  void Generate(const ZlmServerOptions& options);
+  // False (with the reason) for a file that cannot be read or is not a database message.
+  bool Load(const std::string& path, std::string& error);
+  // Writes a temporary file beside the target, flushes it and renames it over the target.
+  bool Save(const std::string& path, std::string& error) const;
+
+  CDatabaseMsg& Tables() { return *m_tables; }
+  const std::vector<DB_RELATION_ENTRY>& Relations() const { return m_relations; }
+
+  // The administrator whose node Description equals the login name (letter case ignored).
+  bool FindAdmin(const std::string& loginName, ZlmAdminAccount& account) const;
+  // Number of the NodeBase row with that UniqueID, or empty.
+  std::string NodeNumberByUid(int32_t uniqueId) const;
+  std::vector<std::string> EndpointNumbers() const;
+
+  // Applies a received change set. On success `result` holds the rows to announce and
+  // `resultAction` their action; on failure the database is unchanged and `error` says why.
+  bool Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg& result, int16_t& resultAction,
+             std::string& error);
+
+  // Sets fields of one existing row (field=value texts) and reports the row as an update.
+  bool UpdateRow(const std::string& tableName, const std::string& keyText,
+                 const std::vector<std::pair<std::string, std::string>>& fields,
+                 CDatabaseMsg& result, std::string& error);
+
+ private:
+  void EnsureAllTables();
+  int32_t NextUniqueId();
+
+  std::unique_ptr<CDatabaseMsg> m_tables;
+  std::vector<DB_RELATION_ENTRY> m_relations;
+  int32_t m_nextUid = 1;
+};

@@ -1,0 +1,710 @@
+#include "ZlmServer.h"
+
+#include "DebugTrace.h"
+#include "MsgHeader.h"
+#include "Scrambler.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+constexpr size_t kMaxPendingOut = 512u << 20;
+constexpr size_t kMaxControlLine = 64 * 1024;
+
+void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+std::vector<std::string> Split(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+int64_t Number(const std::string& text) { return std::stoll(text, nullptr, 0); }
+
+const char* kHelp =
+    "OK commands: sessions | push24 <number> <state> <nodeword> <event> <callid> [oldcallid] "
+    "[calltype] [text] | push76 <number> <convid> <state> <bandwidth> | update <table> <key> "
+    "<field>=<value>... | call <number> | hangup <number> | drop <id>|all | delay <ms> | "
+    "refuse <text> | loginresult <code> | order ack|broadcast | live on|off | recorded | "
+    "clear | save | port";
+
+}  // namespace
+
+CZlmServer::CZlmServer(ZlmServerOptions options)
+    : m_options(std::move(options)), m_random(m_options.liveSeed) {}
+
+CZlmServer::~CZlmServer() {
+  for (auto& [id, session] : m_sessions) ::close(session.fd);
+  for (ControlClient& client : m_controlClients) ::close(client.fd);
+  if (m_listenFd >= 0) ::close(m_listenFd);
+  if (m_controlFd >= 0) {
+    ::close(m_controlFd);
+    ::unlink(m_options.controlSocket.c_str());
+  }
+  if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
+
+bool CZlmServer::Start(std::string& error) {
+  const std::string& file = m_options.databaseFile;
+  if (!file.empty() && ::access(file.c_str(), F_OK) == 0) {
+    // A file that does not load is kept as it is: never overwrite a database on a guess.
+    if (!m_database.Load(file, error)) return false;
+    dbg_PrintModule(ZS_TRACE_DATABASE, DBG_TRACE1, "Database loaded from %s\n", file.c_str());
+  } else {
+    m_database.Generate(m_options);
+    dbg_PrintModule(ZS_TRACE_DATABASE, DBG_TRACE1, "Demo database generated with %d endpoints\n",
+                    m_options.nodes);
+    if (!file.empty() && !m_database.Save(file, error)) return false;
+  }
+
+  m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_wakeFd < 0 || m_listenFd < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return false;
+  }
+  int on = 1;
+  ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(m_options.port);
+  if (::inet_pton(AF_INET, m_options.address.c_str(), &address.sin_addr) != 1) {
+    error = "not an IPv4 address: " + m_options.address;
+    return false;
+  }
+  if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(m_listenFd, 64) != 0) {
+    error = "cannot listen on " + m_options.address + ":" + std::to_string(m_options.port) + ": " +
+            std::strerror(errno);
+    return false;
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
+  m_port = ntohs(address.sin_port);
+  SetNonBlocking(m_listenFd);
+
+  if (!m_options.controlSocket.empty()) {
+    sockaddr_un control{};
+    control.sun_family = AF_UNIX;
+    if (m_options.controlSocket.size() >= sizeof control.sun_path) {
+      error = "control socket path too long";
+      return false;
+    }
+    std::strcpy(control.sun_path, m_options.controlSocket.c_str());
+    ::unlink(control.sun_path);
+    m_controlFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_controlFd < 0 ||
+        ::bind(m_controlFd, reinterpret_cast<sockaddr*>(&control), sizeof control) != 0 ||
+        ::listen(m_controlFd, 8) != 0) {
+      error =
+          "cannot open the control socket " + m_options.controlSocket + ": " + std::strerror(errno);
+      return false;
+    }
+    // Only this user may steer the server.
+    ::chmod(control.sun_path, 0600);
+    SetNonBlocking(m_controlFd);
+  }
+  m_nextLiveTick =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.liveIntervalMs);
+  dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Listening on %s:%u\n", m_options.address.c_str(),
+                  unsigned(m_port));
+  m_running = true;
+  return true;
+}
+
+void CZlmServer::Stop() {
+  m_stop = true;
+  if (m_wakeFd >= 0) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+  }
+}
+
+std::string CZlmServer::Control(const std::string& line) {
+  if (!m_running) return Execute(line);
+  Pending pending{line, {}};
+  std::future<std::string> answer = pending.answer.get_future();
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_queue.push_back(std::move(pending));
+  }
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+  if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    return "ERR the server did not answer";
+  return answer.get();
+}
+
+void CZlmServer::ProcessControlQueue() {
+  std::deque<Pending> queue;
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    queue.swap(m_queue);
+  }
+  for (Pending& pending : queue) pending.answer.set_value(Execute(pending.line));
+}
+
+void CZlmServer::Run() {
+  std::vector<pollfd> fds;
+  std::vector<int> sessionIds;
+  while (!m_stop) {
+    fds.clear();
+    sessionIds.clear();
+    fds.push_back({m_wakeFd, POLLIN, 0});
+    fds.push_back({m_listenFd, POLLIN, 0});
+    fds.push_back({m_controlFd, short(m_controlFd >= 0 ? POLLIN : 0), 0});
+    const size_t firstClient = fds.size();
+    for (ControlClient& client : m_controlClients) fds.push_back({client.fd, POLLIN, 0});
+    const size_t firstSession = fds.size();
+    for (auto& [id, session] : m_sessions) {
+      short events = POLLIN;
+      if (session.outSent < session.out.size()) events |= POLLOUT;
+      fds.push_back({session.fd, events, 0});
+      sessionIds.push_back(id);
+    }
+
+    auto now = std::chrono::steady_clock::now();
+    auto next = now + std::chrono::seconds(1);
+    if (m_options.live) next = std::min(next, m_nextLiveTick);
+    for (const Delayed& d : m_delayed) next = std::min(next, d.due);
+    int timeout = int(std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()));
+    int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (ready < 0 && errno != EINTR) break;
+
+    if (fds[0].revents & POLLIN) {
+      uint64_t count;
+      while (::read(m_wakeFd, &count, sizeof count) > 0) {
+      }
+      ProcessControlQueue();
+    }
+    if (fds[1].revents & POLLIN) Accept();
+    if (m_controlFd >= 0 && (fds[2].revents & POLLIN)) AcceptControl();
+
+    std::vector<int> closedClients;
+    for (size_t i = firstClient; i < firstSession; ++i) {
+      if (fds[i].revents == 0) continue;
+      auto it = std::find_if(m_controlClients.begin(), m_controlClients.end(),
+                             [&](const ControlClient& c) { return c.fd == fds[i].fd; });
+      if (it == m_controlClients.end()) continue;
+      bool closed = false;
+      ReadControl(*it, closed);
+      if (closed) closedClients.push_back(it->fd);
+    }
+    for (int fd : closedClients) {
+      ::close(fd);
+      std::erase_if(m_controlClients, [&](const ControlClient& c) { return c.fd == fd; });
+    }
+
+    for (size_t i = firstSession; i < fds.size(); ++i) {
+      Session* session = FindSession(sessionIds[i - firstSession]);
+      if (session == nullptr || fds[i].revents == 0) continue;
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (!ReadSession(*session)) {
+          CloseSession(session->id, "read");
+          continue;
+        }
+      }
+      session = FindSession(sessionIds[i - firstSession]);
+      if (session && (fds[i].revents & POLLOUT) && !FlushSession(*session))
+        CloseSession(session->id, "write");
+    }
+
+    now = std::chrono::steady_clock::now();
+    std::vector<Delayed> due;
+    for (auto it = m_delayed.begin(); it != m_delayed.end();) {
+      if (it->due <= now) {
+        due.push_back(std::move(*it));
+        it = m_delayed.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (Delayed& d : due)
+      if (Session* session = FindSession(d.sessionId)) Send(*session, std::move(d.bytes));
+    if (m_options.live && now >= m_nextLiveTick) {
+      LiveTick();
+      m_nextLiveTick = now + std::chrono::milliseconds(m_options.liveIntervalMs);
+    }
+    std::vector<int> finished;
+    for (auto& [id, session] : m_sessions)
+      if (session.closeAfterFlush && session.outSent >= session.out.size()) finished.push_back(id);
+    for (int id : finished) CloseSession(id, "taken over");
+  }
+  m_running = false;
+  ProcessControlQueue();
+}
+
+CZlmServer::Session* CZlmServer::FindSession(int id) {
+  auto it = m_sessions.find(id);
+  return it == m_sessions.end() ? nullptr : &it->second;
+}
+
+void CZlmServer::Accept() {
+  for (;;) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &length,
+                       SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    Session session;
+    session.id = m_nextSessionId++;
+    session.fd = fd;
+    session.peer = text;
+    dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Connection %d from %s\n", session.id, text);
+    m_sessions.emplace(session.id, std::move(session));
+  }
+}
+
+void CZlmServer::AcceptControl() {
+  for (;;) {
+    int fd = ::accept4(m_controlFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    m_controlClients.push_back({fd, {}});
+  }
+}
+
+void CZlmServer::ReadControl(ControlClient& client, bool& closed) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(client.fd, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+      closed = true;
+      return;
+    }
+    if (n < 0) return;
+    client.line.append(buffer, size_t(n));
+    size_t end;
+    while ((end = client.line.find('\n')) != std::string::npos) {
+      std::string answer = Execute(client.line.substr(0, end)) + "\n";
+      client.line.erase(0, end + 1);
+      // Answers are short; the controller reads them line by line.
+      int flags = ::fcntl(client.fd, F_GETFL);
+      ::fcntl(client.fd, F_SETFL, flags & ~O_NONBLOCK);
+      [[maybe_unused]] ssize_t w = ::write(client.fd, answer.data(), answer.size());
+      ::fcntl(client.fd, F_SETFL, flags);
+    }
+    if (client.line.size() > kMaxControlLine) {
+      closed = true;
+      return;
+    }
+  }
+}
+
+bool CZlmServer::ReadSession(Session& session) {
+  uint8_t buffer[65536];
+  for (;;) {
+    ssize_t n = ::recv(session.fd, buffer, sizeof buffer, 0);
+    if (n == 0) return false;
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno == EINTR) continue;
+      return false;
+    }
+    session.in.insert(session.in.end(), buffer, buffer + n);
+    // Frame every whole message now.
+    size_t at = 0;
+    const int id = session.id;
+    while (session.in.size() - at >= kMsgHeaderSize) {
+      const int32_t length = ReadWire<int32_t>(session.in.data() + at + kMsgLengthOffset);
+      if (length < int32_t(kMsgHeaderSize) || size_t(length) > m_options.maxMessageBytes) {
+        dbg_PrintModule(ZS_TRACE_NETWORK, DBG_ERROR,
+                        "Connection %d: message length %d cannot be framed\n", id, length);
+        return false;
+      }
+      if (session.in.size() - at < size_t(length)) break;
+      std::vector<uint8_t> message(session.in.begin() + at, session.in.begin() + at + length);
+      at += size_t(length);
+      if (!OnMessage(session, message.data(), message.size())) return false;
+      if (FindSession(id) == nullptr) return true;
+    }
+    session.in.erase(session.in.begin(), session.in.begin() + at);
+  }
+  return true;
+}
+
+bool CZlmServer::FlushSession(Session& session) {
+  while (session.outSent < session.out.size()) {
+    ssize_t n = ::send(session.fd, session.out.data() + session.outSent,
+                       session.out.size() - session.outSent, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      if (errno == EINTR) continue;
+      return false;
+    }
+    session.outSent += size_t(n);
+  }
+  session.out.clear();
+  session.outSent = 0;
+  return true;
+}
+
+void CZlmServer::CloseSession(int id, const char* why) {
+  auto it = m_sessions.find(id);
+  if (it == m_sessions.end()) return;
+  dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Connection %d closed (%s)\n", id, why);
+  ::close(it->second.fd);
+  m_sessions.erase(it);
+  std::erase_if(m_delayed, [&](const Delayed& d) { return d.sessionId == id; });
+}
+
+void CZlmServer::Send(Session& session, std::vector<uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if (session.out.size() - session.outSent + bytes.size() > kMaxPendingOut) {
+    session.closeAfterFlush = true;
+    return;
+  }
+  if (session.out.empty()) {
+    session.out = std::move(bytes);
+    session.outSent = 0;
+  } else {
+    session.out.insert(session.out.end(), bytes.begin(), bytes.end());
+  }
+  if (!FlushSession(session)) session.closeAfterFlush = true;
+}
+
+void CZlmServer::Reply(Session& session, std::vector<uint8_t> bytes) {
+  if (m_delayNextMs > 0) {
+    m_delayed.push_back(
+        {std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delayNextMs), session.id,
+         std::move(bytes)});
+    m_delayNextMs = 0;
+    return;
+  }
+  Send(session, std::move(bytes));
+}
+
+void CZlmServer::Broadcast(const std::vector<uint8_t>& message, bool withSessionCode) {
+  for (auto& [id, session] : m_sessions) {
+    if (!session.loggedIn || session.closeAfterFlush) continue;
+    std::vector<uint8_t> copy = message;
+    if (withSessionCode) WriteWire<int32_t>(copy.data() + 1, session.account.uniqueId);
+    Send(session, std::move(copy));
+  }
+}
+
+void CZlmServer::BroadcastRows(CDatabaseMsg& rows, int16_t action) {
+  std::vector<uint8_t> message =
+      CServerMessages::Database(rows, action, m_database.Relations(), 0, 0);
+  Broadcast(message, true);
+}
+
+void CZlmServer::SaveDatabase() {
+  if (m_options.databaseFile.empty()) return;
+  std::string error;
+  if (!m_database.Save(m_options.databaseFile, error))
+    dbg_PrintModule(ZS_TRACE_DATABASE, DBG_ERROR, "Database not saved: %s\n", error.c_str());
+}
+
+bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t length) {
+  const uint8_t id = message[0];
+  dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE2, "Connection %d: message %u, %zu bytes\n",
+                  session.id, unsigned(id), length);
+  switch (id) {
+    case ZlmMsg::kKeepAlive:
+      return true;
+    case ZlmMsg::kRegister:
+      return OnLogin(session, message, length);
+    case ZlmMsg::kReload:
+      return OnReload(session);
+    case ZlmMsg::kDatabase:
+      if (length == kMsgHeaderSize && ReadWire<int32_t>(message + 13) == ZlmMsg::kBackupMoreInfo) {
+        m_recorded.push_back("backup " + session.account.number);
+        return true;
+      }
+      return OnChangeSet(session, message, length);
+    case ZlmMsg::kHangUp:
+      return OnHangUp(session, message, length);
+    default:
+      m_recorded.push_back("message " + std::to_string(id) + " " + session.account.number);
+      return true;
+  }
+}
+
+bool CZlmServer::OnLogin(Session& session, const uint8_t* message, size_t length) {
+  CDatabaseMsg request;
+  if (!request.ParseWireMessage(message, length)) return false;
+  CBaseData* admin = request.FindTableByName("AdminRegisterBaseData");
+  if (admin == nullptr || admin->GetRecordCount() == 0) return false;
+  admin->MoveFirst();
+  const std::string name = admin->GetText("LoginName");
+  const std::string password = admin->GetText("Password");
+  uint8_t force = 0;
+  admin->GetByte("Force", force);
+
+  if (m_nextLoginResult) {
+    const int32_t result = *m_nextLoginResult;
+    m_nextLoginResult.reset();
+    Reply(session, CServerMessages::LoginReply(result, 0, 0, "", session.peer));
+    return true;
+  }
+  ZlmAdminAccount account;
+  if (!m_database.FindAdmin(name, account) ||
+      CompareScrambled(password.c_str(), account.scrambledPassword.c_str()) != 1) {
+    dbg_PrintModule(ZS_TRACE_SERVER, DBG_WARN, "Connection %d: login of %s refused\n", session.id,
+                    name.c_str());
+    Reply(session, CServerMessages::LoginReply(kLoginFailed, 0, 0, "", session.peer));
+    return true;
+  }
+  for (auto& [id, other] : m_sessions) {
+    if (id == session.id || !other.loggedIn || other.closeAfterFlush ||
+        other.account.number != account.number)
+      continue;
+    if (!force) {
+      Reply(session, CServerMessages::LoginReply(kLoginElsewhere, 0, 0, "", other.peer));
+      return true;
+    }
+    // Taken over: the other console is told who took its place, then dropped.
+    Send(other, CServerMessages::LoginReply(kLoginTakenOver, 0, 0, "", session.peer));
+    other.loggedIn = false;
+    other.closeAfterFlush = true;
+  }
+  session.loggedIn = true;
+  session.account = account;
+  dbg_PrintModule(ZS_TRACE_SERVER, DBG_TRACE1, "Connection %d: %s logged in (level %d)\n",
+                  session.id, account.loginName.c_str(), int(account.level));
+  Reply(session,
+        CServerMessages::LoginReply(kLoginOk, account.uniqueId, m_options.newVersionFlag ? 1 : 0,
+                                    account.number, session.peer));
+  return true;
+}
+
+bool CZlmServer::OnReload(Session& session) {
+  if (!session.loggedIn) {
+    m_recorded.push_back("reload refused");
+    return true;
+  }
+  const int32_t code = session.account.uniqueId;
+  Reply(session, CServerMessages::Database(m_database.Tables(), DB_ADDNEW, m_database.Relations(),
+                                           code, code));
+  return true;
+}
+
+bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t length) {
+  const uint8_t ack = message[29];
+  const int32_t code = session.account.uniqueId;
+  CDatabaseMsg changes;
+  if (!changes.ParseWireMessage(message, length)) return false;
+  auto refuse = [&](const std::string& text) {
+    dbg_PrintModule(ZS_TRACE_DATABASE, DBG_WARN, "Connection %d: change set refused: %s\n",
+                    session.id, text.c_str());
+    Reply(session, CServerMessages::DbError(ack, code, text));
+    return true;
+  };
+  if (!session.loggedIn) return refuse("Not logged in");
+  if (session.account.level < 3)
+    return refuse("Administrator " + session.account.loginName +
+                  " has no permission to change the database (level " +
+                  std::to_string(session.account.level) + ")");
+  if (m_refuseNext) {
+    std::string text = *m_refuseNext;
+    m_refuseNext.reset();
+    return refuse(text);
+  }
+  CDatabaseMsg rows;
+  int16_t action = 0;
+  std::string error;
+  if (!m_database.Apply(changes, changes.GetAction(), rows, action, error)) return refuse(error);
+  SaveDatabase();
+  m_recorded.push_back("change " + std::to_string(changes.GetAction()) + " " +
+                       session.account.number);
+  const int id = session.id;
+  if (m_options.ackFirst) {
+    if (ack != 0) Reply(session, CServerMessages::DbAck(ack, code));
+    BroadcastRows(rows, action);
+  } else {
+    BroadcastRows(rows, action);
+    if (Session* still = FindSession(id); still && ack != 0)
+      Reply(*still, CServerMessages::DbAck(ack, code));
+  }
+  return true;
+}
+
+bool CZlmServer::OnHangUp(Session& session, const uint8_t* message, size_t length) {
+  CDatabaseMsg request;
+  if (!request.ParseWireMessage(message, length)) return false;
+  CBaseData* calls = request.FindTableByName("RemoteCallOnHookBaseData");
+  if (calls == nullptr) return false;
+  for (int i = 0; i < calls->GetRecordCount(); ++i) {
+    calls->SetCursor(i);
+    int32_t uid = 0, callId = 0;
+    calls->GetLong("UniqueID", uid);
+    calls->GetLong("CallID", callId);
+    m_recorded.push_back("hangup " + std::to_string(uid) + " " + std::to_string(callId));
+    std::string number = m_database.NodeNumberByUid(uid);
+    auto it = m_calls.find(number);
+    if (it != m_calls.end() && (callId == 0 || callId == it->second)) EndCall(number, it->second);
+  }
+  (void)session;
+  return true;
+}
+
+void CZlmServer::EndCall(const std::string& number, int32_t callId) {
+  DistributionStatus status;
+  status.number = number;
+  status.stateWord = 0x1;         // on hook
+  status.nodeWord = 0x1 | 0x400;  // connected, call destroyed
+  status.callEvent = 0x1;
+  status.callId = callId;
+  m_calls.erase(number);
+  Broadcast(CServerMessages::Distribution(status), false);
+  Broadcast(CServerMessages::NodeStatus(number, 0, -1, 0, 0), false);
+}
+
+void CZlmServer::LiveTick() {
+  std::vector<std::string> endpoints = m_database.EndpointNumbers();
+  if (endpoints.empty()) return;
+  const std::string& number = endpoints[m_random() % endpoints.size()];
+  auto it = m_calls.find(number);
+  if (it != m_calls.end()) {
+    EndCall(number, it->second);
+    return;
+  }
+  DistributionStatus status;
+  status.number = number;
+  status.stateWord = 0x400;       // talking
+  status.nodeWord = 0x1 | 0x100;  // connected, new call
+  status.callEvent = 0x400;
+  status.callId = m_nextCallId++;
+  status.text = endpoints[m_random() % endpoints.size()];
+  m_calls[number] = status.callId;
+  Broadcast(CServerMessages::Distribution(status), false);
+  Broadcast(CServerMessages::NodeStatus(number, 0, status.callId, 1, 768000), false);
+}
+
+std::string CZlmServer::Execute(const std::string& line) {
+  std::vector<std::string> words = Split(line);
+  if (words.empty()) return "ERR empty command";
+  const std::string& command = words[0];
+  dbg_PrintModule(ZS_TRACE_CONTROL, DBG_TRACE1, "Control: %s\n", command.c_str());
+  try {
+    if (command == "help") return kHelp;
+    if (command == "port") return "OK " + std::to_string(m_port);
+    if (command == "sessions") {
+      std::string out = "OK";
+      for (auto& [id, s] : m_sessions)
+        out += " " + std::to_string(id) + ":" + (s.loggedIn ? s.account.loginName : "-") + "@" +
+               s.peer;
+      return out;
+    }
+    if (command == "push24" && words.size() >= 6) {
+      DistributionStatus status;
+      status.number = words[1];
+      status.stateWord = uint32_t(Number(words[2]));
+      status.nodeWord = uint32_t(Number(words[3]));
+      status.callEvent = uint64_t(Number(words[4]));
+      status.callId = int32_t(Number(words[5]));
+      if (words.size() > 6) status.oldCallId = int32_t(Number(words[6]));
+      if (words.size() > 7) status.callType = int32_t(Number(words[7]));
+      if (words.size() > 8) status.text = words[8];
+      Broadcast(CServerMessages::Distribution(status), false);
+      return "OK";
+    }
+    if (command == "push76" && words.size() >= 5) {
+      Broadcast(CServerMessages::NodeStatus(words[1], 0, int32_t(Number(words[2])),
+                                            uint8_t(Number(words[3])), int32_t(Number(words[4]))),
+                false);
+      return "OK";
+    }
+    if (command == "update" && words.size() >= 4) {
+      std::vector<std::pair<std::string, std::string>> fields;
+      for (size_t i = 3; i < words.size(); ++i) {
+        size_t eq = words[i].find('=');
+        if (eq == std::string::npos) return "ERR expected field=value: " + words[i];
+        fields.emplace_back(words[i].substr(0, eq), words[i].substr(eq + 1));
+      }
+      CDatabaseMsg rows;
+      std::string error;
+      if (!m_database.UpdateRow(words[1], words[2], fields, rows, error)) return "ERR " + error;
+      SaveDatabase();
+      BroadcastRows(rows, DB_UPDATE);
+      return "OK";
+    }
+    if (command == "call" && words.size() >= 2) {
+      if (m_calls.count(words[1])) return "ERR already in a call";
+      DistributionStatus status;
+      status.number = words[1];
+      status.stateWord = 0x400;
+      status.nodeWord = 0x1 | 0x100;
+      status.callEvent = 0x400;
+      status.callId = m_nextCallId++;
+      m_calls[words[1]] = status.callId;
+      Broadcast(CServerMessages::Distribution(status), false);
+      return "OK " + std::to_string(status.callId);
+    }
+    if (command == "hangup" && words.size() >= 2) {
+      auto it = m_calls.find(words[1]);
+      if (it == m_calls.end()) return "ERR no call";
+      EndCall(words[1], it->second);
+      return "OK";
+    }
+    if (command == "drop" && words.size() >= 2) {
+      std::vector<int> ids;
+      for (auto& [id, s] : m_sessions)
+        if (words[1] == "all" || words[1] == std::to_string(id) || words[1] == s.account.loginName)
+          ids.push_back(id);
+      for (int id : ids) CloseSession(id, "dropped by control");
+      return "OK " + std::to_string(ids.size());
+    }
+    if (command == "delay" && words.size() >= 2) {
+      m_delayNextMs = int(std::max<int64_t>(0, Number(words[1])));
+      return "OK";
+    }
+    if (command == "refuse") {
+      std::string text = line.substr(line.find("refuse") + 6);
+      text.erase(0, text.find_first_not_of(' '));
+      m_refuseNext = text.empty() ? std::string("Refused by the control channel") : text;
+      return "OK";
+    }
+    if (command == "loginresult" && words.size() >= 2) {
+      m_nextLoginResult = int32_t(Number(words[1]));
+      return "OK";
+    }
+    if (command == "order" && words.size() >= 2) {
+      if (words[1] != "ack" && words[1] != "broadcast") return "ERR order ack|broadcast";
+      m_options.ackFirst = words[1] == "ack";
+      return "OK";
+    }
+    if (command == "live" && words.size() >= 2) {
+      m_options.live = words[1] == "on";
+      m_nextLiveTick = std::chrono::steady_clock::now();
+      return "OK";
+    }
+    if (command == "recorded") {
+      std::string out = "OK";
+      for (const std::string& r : m_recorded) out += " [" + r + "]";
+      return out;
+    }
+    if (command == "clear") {
+      m_recorded.clear();
+      return "OK";
+    }
+    if (command == "save") {
+      std::string error;
+      if (m_options.databaseFile.empty()) return "ERR no database file";
+      return m_database.Save(m_options.databaseFile, error) ? "OK" : "ERR " + error;
+    }
+  } catch (const std::exception&) {
+    return "ERR bad number in: " + line;
+  }
+  return "ERR unknown command (try help): " + command;
+}

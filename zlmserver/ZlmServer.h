@@ -1,0 +1,134 @@
+#pragma once
+
+// The stand-in ZLM server: one thread polls the listening socket, every console connection
+// and the control channel. Messages are framed by MSG_HEADER.Length; a message that breaks
+// the framing or does not parse drops its connection and nothing else.
+
+#include "CDatabaseMsg.h"
+#include "ServerDatabase.h"
+#include "ServerMessages.h"
+#include "ZlmServerOptions.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+// Trace modules of the server program, in the order of its module table.
+enum ZlmServerTraceModule : int {
+  ZS_TRACE_SERVER = 0,
+  ZS_TRACE_NETWORK = 1,
+  ZS_TRACE_DATABASE = 2,
+  ZS_TRACE_CONTROL = 3,
+};
+
+class CZlmServer {
+ public:
+  explicit CZlmServer(ZlmServerOptions options);
+  ~CZlmServer();
+  CZlmServer(const CZlmServer&) = delete;
+  CZlmServer& operator=(const CZlmServer&) = delete;
+
+  // Loads the database file (or generates the demo database and saves it there), then binds
+  // and listens. False with the reason when the server cannot start.
+  bool Start(std::string& error);
+  // Serves until Stop. Call from one thread after Start.
+  void Run();
+  // Safe from any thread.
+  void Stop();
+  uint16_t Port() const { return m_port; }
+
+  // Runs one control-channel line in the server thread and returns its answer line
+  // ("OK ..." or "ERR ..."). Safe from any thread while Run is serving; otherwise runs here.
+  std::string Control(const std::string& line);
+
+  const ZlmServerOptions& Options() const { return m_options; }
+
+ private:
+  struct Session {
+    int id = 0;
+    int fd = -1;
+    std::string peer;
+    std::vector<uint8_t> in;
+    std::vector<uint8_t> out;
+    size_t outSent = 0;
+    bool loggedIn = false;
+    bool closeAfterFlush = false;
+    ZlmAdminAccount account;
+  };
+  struct ControlClient {
+    int fd = -1;
+    std::string line;
+  };
+  struct Delayed {
+    std::chrono::steady_clock::time_point due;
+    int sessionId;
+    std::vector<uint8_t> bytes;
+  };
+  struct Pending {
+    std::string line;
+    std::promise<std::string> answer;
+  };
+
+  void Accept();
+  void AcceptControl();
+  bool ReadSession(Session& session);
+  bool FlushSession(Session& session);
+  void CloseSession(int id, const char* why);
+  void ReadControl(ControlClient& client, bool& closed);
+
+  // False drops the connection.
+  bool OnMessage(Session& session, const uint8_t* message, size_t length);
+  bool OnLogin(Session& session, const uint8_t* message, size_t length);
+  bool OnReload(Session& session);
+  bool OnChangeSet(Session& session, const uint8_t* message, size_t length);
+  bool OnHangUp(Session& session, const uint8_t* message, size_t length);
+
+  void Send(Session& session, std::vector<uint8_t> bytes);
+  // A reply honours a scripted delay.
+  void Reply(Session& session, std::vector<uint8_t> bytes);
+  void Broadcast(const std::vector<uint8_t>& message, bool withSessionCode);
+  void BroadcastRows(CDatabaseMsg& rows, int16_t action);
+  void SaveDatabase();
+
+  std::string Execute(const std::string& line);
+  void ProcessControlQueue();
+  void LiveTick();
+  void EndCall(const std::string& number, int32_t callId);
+  Session* FindSession(int id);
+
+  ZlmServerOptions m_options;
+  CServerDatabase m_database;
+  int m_listenFd = -1;
+  int m_wakeFd = -1;
+  int m_controlFd = -1;
+  uint16_t m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_running{false};
+  std::map<int, Session> m_sessions;
+  std::vector<ControlClient> m_controlClients;
+  int m_nextSessionId = 1;
+
+  std::mutex m_queueLock;
+  std::deque<Pending> m_queue;
+
+  // Scripted behaviour.
+  std::optional<int32_t> m_nextLoginResult;
+  std::optional<std::string> m_refuseNext;
+  int m_delayNextMs = 0;
+  std::vector<Delayed> m_delayed;
+  std::vector<std::string> m_recorded;
+
+  // Simulated calls: node Number -> call id.
+  std::map<std::string, int32_t> m_calls;
+  int32_t m_nextCallId = 1;
+  std::mt19937 m_random;
+  std::chrono::steady_clock::time_point m_nextLiveTick;
+};

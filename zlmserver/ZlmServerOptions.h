@@ -1,0 +1,31 @@
+#pragma once
+
+// Settings of the stand-in server. The demo credentials are settings with documented demo
+// defaults, never built into the database code.
+
+#include <cstdint>
+#include <string>
+
+struct ZlmDemoAdmin {
+  std::string name;
+  std::string password;
+  uint8_t level;
+};
+
+struct ZlmServerOptions {
+  std::string address = "0.0.0.0";
+  uint16_t port = 26505;     // 0: any free port
+  int nodes = 24;            // endpoints in the generated demo database
+  std::string databaseFile;  // empty: keep the database in memory only
+  ZlmDemoAdmin admin{"admin", "admin", 3};
+  ZlmDemoAdmin viewer{"viewer", "viewer", 2};
+  ZlmDemoAdmin guest{"guest", "guest", 1};
+  bool ackFirst = true;         // acknowledge a change set before broadcasting its rows
+  bool newVersionFlag = false;  // tell consoles that a newer version exists
+  bool live = false;            // simulate calls and node state changes
+  int liveIntervalMs = 1500;
+  uint32_t liveSeed = 1;
+  std::string controlSocket;  // Unix socket path of the control channel; empty: none
+  std::string sysName = "ZLM Demo";
+  size_t maxMessageBytes = 64u << 20;  // larger announced lengths drop the connection
+};

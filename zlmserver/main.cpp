@@ -1,0 +1,144 @@
+// zlmserver: the stand-in ZLM server with its demo database.
+
+#include "ZlmServer.h"
+
+#include "DebugTrace.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+DBG_MODULE_ENTRY g_modules[] = {
+    {"ZLMServer", 3}, {"Network", 3}, {"Database", 3}, {"Control", 3}, {"LAST", 0},
+};
+
+void Usage() {
+  std::fputs(
+      "usage: zlmserver [options]\n"
+      "  --address A         listen address (default 0.0.0.0)\n"
+      "  --port P            listen port (default 26505; 0 = any free port)\n"
+      "  --port-file F       write the port in use to F once listening\n"
+      "  --nodes N           endpoints in a generated demo database (default 24)\n"
+      "  --db F              database file: loaded when present, else generated and saved\n"
+      "  --admin NAME        name of the level-3 demo administrator (default admin)\n"
+      "  --viewer NAME       name of the level-2 demo administrator (default viewer)\n"
+      "  --guest NAME        name of the level-1 demo administrator (default guest)\n"
+      "                      passwords: ZLMSERVER_ADMIN_PASSWORD, ZLMSERVER_VIEWER_PASSWORD,\n"
+      "                      ZLMSERVER_GUEST_PASSWORD (defaults: the names admin, viewer, guest)\n"
+      "  --broadcast-first   send a change set's rows before its acknowledgement\n"
+      "  --new-version       tell consoles that a newer version exists\n"
+      "  --live              simulate calls and node states\n"
+      "  --control PATH      control socket (default $XDG_RUNTIME_DIR/zlmserver-<port>.ctl)\n"
+      "  --control-stdin     also read control lines from standard input\n"
+      "  --trace LEVEL       trace level of every module (default 3)\n",
+      stderr);
+}
+
+const char* Env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dbg_SetModuleTable(g_modules);
+  ZlmServerOptions options;
+  std::string portFile;
+  std::string control = "auto";
+  bool controlStdin = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        Usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    try {
+      if (arg == "--address")
+        options.address = value();
+      else if (arg == "--port")
+        options.port = uint16_t(std::stoi(value()));
+      else if (arg == "--port-file")
+        portFile = value();
+      else if (arg == "--nodes")
+        options.nodes = std::stoi(value());
+      else if (arg == "--db")
+        options.databaseFile = value();
+      else if (arg == "--admin")
+        options.admin.name = value();
+      else if (arg == "--viewer")
+        options.viewer.name = value();
+      else if (arg == "--guest")
+        options.guest.name = value();
+      else if (arg == "--broadcast-first")
+        options.ackFirst = false;
+      else if (arg == "--new-version")
+        options.newVersionFlag = true;
+      else if (arg == "--live")
+        options.live = true;
+      else if (arg == "--control")
+        control = value();
+      else if (arg == "--control-stdin")
+        controlStdin = true;
+      else if (arg == "--trace") {
+        int level = std::stoi(value());
+        for (DBG_MODULE_ENTRY& m : g_modules)
+          if (std::strcmp(m.name, "LAST") != 0) m.level = level;
+      } else {
+        Usage();
+        return arg == "--help" || arg == "-h" ? 0 : 2;
+      }
+    } catch (const std::exception&) {
+      std::fprintf(stderr, "zlmserver: bad value for %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (options.nodes < 0 || options.nodes > 60000) {
+    std::fprintf(stderr, "zlmserver: --nodes must be 0 to 60000\n");
+    return 2;
+  }
+  options.admin.password = Env("ZLMSERVER_ADMIN_PASSWORD", "admin");
+  options.viewer.password = Env("ZLMSERVER_VIEWER_PASSWORD", "viewer");
+  options.guest.password = Env("ZLMSERVER_GUEST_PASSWORD", "guest");
+  if (control == "auto") {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    control = runtime && *runtime && options.port != 0
+                  ? std::string(runtime) + "/zlmserver-" + std::to_string(options.port) + ".ctl"
+                  : std::string();
+  }
+  options.controlSocket = control == "none" ? std::string() : control;
+
+  CZlmServer server(options);
+  std::string error;
+  if (!server.Start(error)) {
+    std::fprintf(stderr, "zlmserver: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("zlmserver listening on %s:%u\n", options.address.c_str(), unsigned(server.Port()));
+  std::fflush(stdout);
+  if (!portFile.empty()) {
+    // Written beside and renamed, so a reader never sees half a number.
+    std::string temporary = portFile + ".tmp";
+    std::ofstream(temporary) << server.Port() << "\n";
+    std::rename(temporary.c_str(), portFile.c_str());
+  }
+  if (controlStdin) {
+    std::thread([&server] {
+      for (std::string line; std::getline(std::cin, line);)
+        std::cout << server.Control(line) << std::endl;
+    }).detach();
+  }
+  server.Run();
+  return 0;
+}
