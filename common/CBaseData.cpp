@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -1085,10 +1087,12 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
   std::vector<uint8_t> keyFlags;
   if (descriptors) {
     uint64_t sumRecord = 0, sumKey = 0;
+    std::unordered_map<std::string, int> uses;
     const uint8_t* d = bodyAt + recordBytes + keyBytes;
     for (size_t j = 0; j < fieldCount; ++j, d += kFieldDescriptorSize) {
       FIELD_DESCRIPTION field;
       field.name.assign(reinterpret_cast<const char*>(d), BoundedLength(d, kDescriptorNameLength));
+      ++uses[field.name];
       field.type = ReadWire<int32_t>(d + 64);
       field.size = ReadWire<uint16_t>(d + 68);
       if (IsTextType(field.type) && m_charWidth > 1) field.size /= m_charWidth;
@@ -1099,6 +1103,12 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
       keyFlags.push_back(d[70]);
     }
     if (sumRecord != uint64_t(recordLength) || sumKey != uint64_t(keyLength)) return false;
+    // Key fields are found by name (and flagged by name when the table is rebuilt): a key
+    // field whose name another field shares would make the keys ambiguous and the rebuilt
+    // block differ. A repeated plain field is harmless, lookups find the first; the login
+    // messages send one.
+    for (size_t j = 0; j < fields.size(); ++j)
+      if (keyFlags[j] && uses[fields[j].name] > 1) return false;
     if (!m_fields.empty() &&
         (m_recordLength != uint32_t(recordLength) || m_keyLength != uint32_t(keyLength)))
       return false;

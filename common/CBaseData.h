@@ -192,8 +192,8 @@ class CBaseData {
   size_t GetWireBlockLength() const { return m_wireBlockLength; }
   void FreeWireBlock();
   // Loads the table from a block of at most `available` bytes. A block that does not fit,
-  // does not decompress, or contradicts this table's layout is refused (false) and the
-  // table is left as it was.
+  // does not decompress, contradicts this table's layout or gives a key field a name that
+  // another field has too is refused (false) and the table is left as it was.
   bool ParseDataBlock(const uint8_t* block, size_t available);
   void BuildFieldDescriptors();
 

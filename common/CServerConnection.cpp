@@ -99,9 +99,9 @@ bool CServerConnection::CreateSocket() {
 
 void CServerConnection::CloseSocketLocked() {
   if (m_socket == nullptr || !m_socket->IsValid()) return;
-  // Only the handle goes; the object is kept for the next Create. (Closing through the
-  // object would take its queue lock before the manager's, the reverse of the order in
-  // which the manager deletes a socket.)
+  // Only the handle goes; the object is kept for the next Create. (The object's Close
+  // leaves the handle open while the manager has sends disabled, and the next Create
+  // would then lose it.)
   SOCKET handle = m_socket->GetSocket();
   if (m_manager && m_manager->OwnsSocket(m_socket)) {
     m_manager->RemoveSocket(handle);

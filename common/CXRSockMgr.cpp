@@ -90,6 +90,7 @@ void CXRSockMgr::InternalInit() {
 
 CXRSockMgr::~CXRSockMgr() {
   StopChangeWatcher();
+  std::vector<CXRSocket*> owned;
   {
     std::lock_guard<std::recursive_mutex> guard(m_groupLock);
     while (m_byPointer.GetCount() > 0) {
@@ -99,10 +100,15 @@ CXRSockMgr::~CXRSockMgr() {
         std::lock_guard<std::recursive_mutex> tables(TablesLock());
         if (socket == m_pChangesSocket) m_pChangesSocket = nullptr;
       }
-      // Its handle must close even with sends disabled.
-      m_sendEnabled = 1;
-      delete socket;
+      owned.push_back(socket);
     }
+  }
+  // Their handles must close even with sends disabled. Deleted outside the group lock:
+  // see UnlinkSocketLocked.
+  m_sendEnabled = 1;
+  for (CXRSocket* socket : owned) delete socket;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_groupLock);
     m_byValue.RemoveAll();
   }
   m_adapterList.reset();
@@ -246,9 +252,7 @@ void CXRSockMgr::CloseHandleTraced(SOCKET handle) {
           static_cast<long>(SockErrorFromErrno(errno)));
 }
 
-void CXRSockMgr::RemoveSocket(CXRSocket*& socket) {
-  if (socket == nullptr) return;
-  std::lock_guard<std::recursive_mutex> guard(m_groupLock);
+void CXRSockMgr::UnlinkSocketLocked(CXRSocket* socket) {
   if (socket->IsValid()) {
     SOCKET handle = socket->GetSocket();
     m_byValue.Remove(handle);
@@ -260,11 +264,16 @@ void CXRSockMgr::RemoveSocket(CXRSocket*& socket) {
     std::lock_guard<std::recursive_mutex> tables(TablesLock());
     if (socket == m_pChangesSocket) m_pChangesSocket = nullptr;
   }
-  if (m_byPointer.Find(socket)) {
-    m_byPointer.Remove(socket);
-  } else {
-    delete socket;
+  m_byPointer.Detach(socket);
+}
+
+void CXRSockMgr::RemoveSocket(CXRSocket*& socket) {
+  if (socket == nullptr) return;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_groupLock);
+    UnlinkSocketLocked(socket);
   }
+  delete socket;
   socket = nullptr;
 }
 
@@ -276,11 +285,15 @@ void CXRSockMgr::RemoveSocket(SOCKET handle) {
 }
 
 int CXRSockMgr::RemoveSocket(Index index) {
-  std::lock_guard<std::recursive_mutex> guard(m_groupLock);
-  CXRSocket* socket = m_byValue.ElementAt(index.value);
-  if (socket == nullptr) return 0;
-  m_byValue.RemoveAt(index.value);
-  RemoveSocket(socket);
+  CXRSocket* socket = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_groupLock);
+    socket = m_byValue.ElementAt(index.value);
+    if (socket == nullptr) return 0;
+    m_byValue.RemoveAt(index.value);
+    UnlinkSocketLocked(socket);
+  }
+  delete socket;
   return 1;
 }
 

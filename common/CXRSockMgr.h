@@ -129,6 +129,10 @@ class CXRSockMgr {
  private:
   void Trace(unsigned level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
   void CloseHandleTraced(SOCKET handle);
+  // Takes the socket out of both groups and closes its handle; the object is left to the
+  // caller, who deletes it after releasing the group lock: deleting closes the socket,
+  // which takes the socket's queue lock, and Close takes that lock before the group lock.
+  void UnlinkSocketLocked(CXRSocket* socket);
   void StartChangeWatcher(SOCKET handle, CXRNotifyTarget* target, unsigned message);
   void StopChangeWatcher();
   void RearmChangeWatcher(SOCKET handle);

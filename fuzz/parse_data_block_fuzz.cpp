@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the table-block reader, then exercises what a received table goes
-// through: search, trace form, a rebuild and a second read.
+// through: search, trace form, a rebuild and a second read. Whatever is accepted once must
+// come back alike from its own rebuilt block.
 #include "CBaseData.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (block == nullptr) continue;
     std::vector<uint8_t> copy(block, block + table.GetWireBlockLength());
     CBaseData again;
-    again.ParseDataBlock(copy.data(), copy.size());
+    if (!again.ParseDataBlock(copy.data(), copy.size())) std::abort();
+    if (again.GetFieldCount() != table.GetFieldCount() ||
+        again.GetKeyFields() != table.GetKeyFields() ||
+        again.GetRecordCount() != table.GetRecordCount() ||
+        again.GetRecordLength() != table.GetRecordLength() ||
+        again.GetKeyLength() != table.GetKeyLength())
+      std::abort();
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <tuple>
@@ -69,6 +70,34 @@ TEST(CBaseDataBlock, ThirtyTwoCharacterNameTravelsWithoutTerminator) {
   ASSERT_TRUE(back.ParseDataBlock(block, t.GetWireBlockLength()));
   EXPECT_STREQ(back.GetTableName(), name);
   EXPECT_EQ(back.GetTableId(), 9);
+}
+
+// Unusual but unambiguous names are read, found and rebuilt byte for byte.
+TEST(CBaseDataBlock, UnusualFieldNamesComeBackFromTheRebuiltBlockAlike) {
+  const std::string longName(64, 'F');
+  struct Case {
+    const char* what;
+    std::string name;  // of a third, plain field
+    int found;         // where a lookup by that name ends
+  } cases[] = {
+      {"64 characters, no terminator", longName, 2},
+      {"repeats a plain field, as the login messages do", "UniqueID", 1},
+      {"empty", "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixedTable t(5, "Nodes");
+    DeclareNodes(t);
+    t.AddField(c.name.c_str(), 4, FT_INT32, 0, 0);
+    AddNode(t, "x", 1);
+    const uint8_t* block = t.BuildDataBlock(2, false, true, false);
+    std::vector<uint8_t> first = Bytes(block, t.GetWireBlockLength());
+    CBaseData back;
+    ASSERT_TRUE(back.ParseDataBlock(first.data(), first.size()));
+    EXPECT_EQ(back.GetFieldIndex(c.name.c_str()), c.found);
+    block = back.BuildDataBlock(2, false, true, false);
+    EXPECT_EQ(Bytes(block, back.GetWireBlockLength()), first);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -189,6 +218,10 @@ TEST(CBaseDataBlock, MalformedBlocksAreRefusedWithoutACrash) {
       {{"key length negative", [&](auto& b) { set32(b, 47, -1); }}, false},
       {{"descriptor flag 7", [](auto& b) { b[42] = 7; }}, false},
       {{"descriptor size off", [](auto& b) { WriteWire<uint16_t>(b.data() + b.size() - 3, 5); }}, false},
+      // Key fields are found by name: one whose name another field shares is ambiguous.
+      {{"key name repeated", [](auto& b) { std::copy_n(b.end() - 142, 64, b.end() - 71); }}, false},
+      {{"key takes a later name", [](auto& b) { std::copy_n(b.end() - 71, 64, b.end() - 142); }}, false},
+      {{"both field names empty", [](auto& b) { b[b.size() - 142] = b[b.size() - 71] = 0; }}, false},
   };
   for (auto& [bad, compressed] : cases) {
     std::vector<uint8_t> b = plain;

@@ -12,8 +12,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -266,6 +271,98 @@ TEST_F(SockMgrTest, PlainCallbackGetsEverything) {
   manager.SetCallBackParam(&param);
   manager.OnXrSocketNotify(12345, XRMakeEventWord(XR_FD_WRITE, 3));
   EXPECT_EQ((std::vector<unsigned>{2, 3, 77}), events);
+}
+
+// Records whether another thread could take the manager's group lock while the socket was
+// being deleted: a socket's Close takes its queue lock and then the group lock, so a
+// delete under the group lock would take the two in the other order.
+class DeleteProbe : public CXRSocket {
+ public:
+  DeleteProbe(CXRSockMgr& manager, std::thread& prober, bool& groupWasFree)
+      : CXRSocket(30, 5, false), m_manager(manager), m_prober(prober), m_free(groupWasFree) {}
+  ~DeleteProbe() override {
+    auto state = std::make_shared<State>();
+    m_prober = std::thread([state, &manager = m_manager] {
+      (void)manager.GetSocketsArraySize();
+      std::lock_guard<std::mutex> guard(state->lock);
+      state->done = true;
+      state->signal.notify_all();
+    });
+    std::unique_lock<std::mutex> guard(state->lock);
+    m_free = state->signal.wait_for(guard, std::chrono::seconds(5), [&] { return state->done; });
+  }
+
+ private:
+  struct State {
+    std::mutex lock;
+    std::condition_variable signal;
+    bool done = false;
+  };
+  CXRSockMgr& m_manager;
+  std::thread& m_prober;
+  bool& m_free;
+};
+
+TEST_F(SockMgrTest, SocketsAreDeletedOutsideTheGroupLock) {
+  CXRSockMgr manager(0, "TNADMIN", E_APP_ID_TNADMIN);
+  manager.Init(30, 5, kKey);
+  struct Case {
+    const char* name;
+    void (*remove)(CXRSockMgr&, CXRSocket*);
+  } cases[] = {
+      {"by pointer", [](CXRSockMgr& m, CXRSocket* s) { m.RemoveSocket(s); }},
+      {"by index", [](CXRSockMgr& m, CXRSocket*) { EXPECT_EQ(1, m.RemoveSocket(Index(0))); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds));
+    std::thread prober;
+    bool groupWasFree = false;
+    CXRSocket* socket = new DeleteProbe(manager, prober, groupWasFree);
+    socket->SetSocket(fds[0]);
+    manager.AddNewSocket(socket);
+    c.remove(manager, socket);
+    ASSERT_TRUE(prober.joinable());
+    prober.join();
+    EXPECT_TRUE(groupWasFree);
+    EXPECT_EQ(0, manager.GetSocketsArraySize());
+    EXPECT_EQ(-1, ::fcntl(fds[0], F_GETFD));
+    ::close(fds[1]);
+  }
+}
+
+// Connection threads close and remove their sockets at the same time (run under the
+// thread sanitizer, this also checks the order in which the two locks are taken).
+TEST_F(SockMgrTest, ConcurrentCloseAndRemove) {
+  CXRSockMgr manager(0, "TNADMIN", E_APP_ID_TNADMIN);
+  manager.Init(30, 5, kKey);
+  std::atomic<int> failures{0};
+  auto work = [&](int seed) {
+    for (int i = 0; i < 50; ++i) {
+      int fds[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        ++failures;
+        return;
+      }
+      CXRSocket* socket = manager.AllocNewSocket(30, 5, nullptr, false);
+      socket->SetSocket(fds[0]);
+      manager.AddNewSocket(socket);
+      if ((i + seed) % 2 == 0) socket->Close();  // the handle first, the object after
+      if (i == 49) {
+        // The last one is left to the manager's teardown.
+        if (!manager.OwnsSocket(socket)) ++failures;
+      } else {
+        manager.RemoveSocket(socket);
+        if (socket != nullptr) ++failures;
+      }
+      ::close(fds[1]);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(0, failures.load());
 }
 
 }  // namespace
