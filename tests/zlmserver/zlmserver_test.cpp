@@ -309,6 +309,32 @@ TEST_F(ZlmServerTest, DemoDatabaseHoldsWhatTheConsoleLooksUp) {
     }
     EXPECT_EQ(matches, 1) << kinds[k].name;
   }
+
+  // Machines of the families told apart by board have a hardware row with a board the
+  // console knows for that family.
+  CBaseData* hardware = tables.FindTableById(126);
+  const std::map<int64_t, std::vector<int>> knownBoards = {
+      {int64_t(1) << 9, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {int64_t(1) << 12, {9, 10, 11, 12, 14}},
+      {int64_t(1) << 13, {12, 13, 14}}};
+  std::map<int64_t, int> seen;
+  for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+    nodes->SetCursor(i);
+    int64_t mask = 0;
+    nodes->GetInt64("NodeTypeMask", mask);
+    auto known = knownBoards.find(mask);
+    if (known == knownBoards.end() || nodes->GetText("Description") == "Template") continue;
+    const std::string mac = nodes->GetText("MACAddress");
+    int16_t board = -1;
+    for (int h = 0; h < hardware->GetRecordCount(); ++h) {
+      hardware->SetCursor(h);
+      if (hardware->GetText("HWUniqueID") == mac) hardware->GetShort("BoardType", board);
+    }
+    EXPECT_NE(std::find(known->second.begin(), known->second.end(), board), known->second.end())
+        << nodes->GetText("Number") << " board " << board;
+    ++seen[mask];
+  }
+  EXPECT_EQ(seen.size(), knownBoards.size());
 }
 
 TEST_F(ZlmServerTest, CreateAssignsUniqueIdsAndDeleteCascades) {
