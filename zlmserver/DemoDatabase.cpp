@@ -113,6 +113,25 @@ std::vector<int> DependentTables(int bit) {
   }
 }
 
+// The board of the n-th machine of a family: the console tells DeskTop, Orbis and KT90
+// machines apart by the board of their ZRTHWGeneral row, so the demo has one of each.
+int16_t BoardType(int bit, int n) {
+  static const int16_t kDeskTop[] = {1, 4, 5, 9, 11};  // Skiff, Bastion, Castor, MiRO, DeskTop
+  static const int16_t kOrbis[] = {9, 11, 12};         // MiRO, Software Only, Orbis Pro
+  switch (bit) {
+    case 9:
+      return kDeskTop[n % 5];
+    case 12:
+      return kOrbis[n % 3];
+    case 13:
+      return 13;
+    case 51:
+      return 12;
+    default:
+      return 1;
+  }
+}
+
 // Collects rows of one table as record images and stores them in one allocation.
 class TableRows {
  public:
@@ -260,7 +279,8 @@ class Builder {
     Node(29, "7102", "Gateway Service 2", Uid("7100"), "10.0.1.10");
     Node(30, "7200", "MCU", zoneMain, "10.0.1.20");
     Node(8, "7201", "MCU Service", Uid("7200"), "10.0.1.20");
-    Node(15, "7300", "Conference Bridge", zoneBranch, "10.0.1.30");
+    size_t bridge = Node(15, "7300", "Conference Bridge", zoneBranch, "10.0.1.30");
+    Rows(76).Text(bridge, "BuildNumber", "TnB410 03000.00100");
     Node(47, "7301", "Bridge Service", Uid("7300"), "10.0.1.30");
     Node(35, "7400", "Accord MCU", zoneMain, "10.0.1.40");
     Node(53, "6300", "Bandwidth Head Office");
@@ -285,11 +305,12 @@ class Builder {
       nodes.Text(row, "MACAddress", mac);
       nodes.Value<int32_t>(row, "BWGroup", i % 3 == 0 ? Uid("6300") : Uid("6310"));
       nodes.Value<int32_t>(row, "ZRTVersion", 50000);
-      nodes.Value<int16_t>(row, "BoardType", 1);
-      if (bit == 9 || bit == 10 || bit == 12 || bit == 51) {
+      const int16_t board = BoardType(bit, i / families);
+      nodes.Value<int16_t>(row, "BoardType", board);
+      if (bit == 9 || bit == 10 || bit == 12 || bit == 13 || bit == 51) {
         size_t h = hardware.Add();
         hardware.Text(h, "HWUniqueID", mac);
-        hardware.Value<int16_t>(h, "BoardType", 1);
+        hardware.Value<int16_t>(h, "BoardType", board);
       }
     }
 

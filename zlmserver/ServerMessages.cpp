@@ -1,27 +1,15 @@
 #include "ServerMessages.h"
 
 #include "CRegisterReplyMsg.h"
+#include "CStatusChangeMask.h"
+#include "CStatusNetMsg.h"
 #include "LzoCompressor.h"
 #include "MsgHeader.h"
+#include "StatusTables.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
-
-namespace {
-
-// A status table of the node-status message: its id and name come from the message layout.
-class StatusTable : public CBaseData {
- public:
-  StatusTable(int16_t id, const char* name) : m_id(id), m_name(name) {}
-  int16_t GetTableId() const override { return m_id; }
-  const char* GetTableName() const override { return m_name; }
-
- private:
-  int16_t m_id;
-  const char* m_name;
-};
-
-}  // namespace
 
 std::vector<uint8_t> CServerMessages::Database(CDatabaseMsg& tables, int16_t action,
                                                const std::vector<DB_RELATION_ENTRY>& relations,
@@ -96,85 +84,34 @@ std::vector<uint8_t> CServerMessages::LoginReply(int32_t result, int32_t session
   return std::vector<uint8_t>(built, built + reply.GetMessageLength());
 }
 
-std::vector<uint8_t> CServerMessages::Distribution(const DistributionStatus& status) {
-  std::vector<uint8_t> out(148, 0);
-  out[0] = ZlmMsg::kDistributionStatus;
-  WriteWire<int32_t>(out.data() + 1, 0);
-  WriteWire<int32_t>(out.data() + 5, 148);
-  WriteWire<int32_t>(out.data() + 21, status.oldCallId);
-  WriteWire<int32_t>(out.data() + 25, status.callId);
-  std::memcpy(out.data() + 30, status.number.data(), std::min<size_t>(status.number.size(), 32));
-  WriteWire<uint32_t>(out.data() + 63, status.stateWord);
-  WriteWire<uint32_t>(out.data() + 67, status.nodeWord);
-  WriteWire<uint64_t>(out.data() + 71, status.callEvent);
-  std::memcpy(out.data() + 79, status.text.data(), std::min<size_t>(status.text.size(), 64));
-  WriteWire<int32_t>(out.data() + 144, status.callType);
-  return out;
-}
-
 std::vector<uint8_t> CServerMessages::NodeStatus(const std::string& number, int32_t key,
                                                  int32_t convId, uint8_t convState,
                                                  int32_t bandwidth) {
-  CDatabaseMsg tables;
-  auto* conversations = new StatusTable(0, "Conversations");
-  struct F {
-    const char* name;
-    uint16_t size;
-    int32_t type;
-  };
-  static const F kConv[] = {
-      {"ConvID", 4, FT_INT32},       {"State", 1, FT_INT8},
-      {"Direction", 1, FT_INT8},     {"LastDisconnectReason", 4, FT_INT32},
-      {"Bandwidth", 4, FT_INT32},    {"CallType", 1, FT_INT8},
-      {"AudioCodecIn", 65, FT_TEXT}, {"AudioCodecOut", 65, FT_TEXT},
-      {"AudioBWIn", 4, FT_INT32},    {"AudioBWOut", 4, FT_INT32},
-      {"VideoCodecIn", 65, FT_TEXT}, {"VideoCodecOut", 65, FT_TEXT},
-      {"T120In", 1, FT_INT8},        {"T120Out", 1, FT_INT8},
-      {"MLPIn", 4, FT_INT32},        {"MLPOut", 4, FT_INT32},
-      {"HMLPIn", 4, FT_INT32},       {"HMLPOut", 4, FT_INT32},
-      {"LSDIn", 4, FT_INT32},        {"LSDOut", 4, FT_INT32},
-      {"LastFECErrIn", 4, FT_INT32}, {"LastFECErrOut", 4, FT_INT32},
-      {"FPSIn", 2, FT_INT16},        {"FPSOut", 2, FT_INT16},
-  };
-  bool first = true;
-  for (const F& f : kConv) {
-    conversations->AddField(f.name, f.size, f.type, first ? 1 : 0, 0);
-    first = false;
-  }
-  int changedFields = 0;
+  const StatusTableLayout* layout = FindStatusTableLayout(STATUS_TABLE_CONVERSATIONS);
+  std::unique_ptr<CBaseData> conversations = NewStatusTable(STATUS_TABLE_CONVERSATIONS);
+  if (layout == nullptr || conversations == nullptr) return {};
+  CStatusChangeMask mask;
+  mask.SetTableCount(1);
+  mask.SetTableChanged(STATUS_TABLE_CONVERSATIONS, true);
+  mask.SetFieldChanged(STATUS_TABLE_CONVERSATIONS, 0, true);
   if (convId >= 0) {
-    conversations->SetRecordCount(1);
+    conversations->AddRecord();
     conversations->SetLong("ConvID", convId);
-    conversations->SetByte("State", convState);
-    conversations->SetLong("Bandwidth", bandwidth);
-    conversations->SetText("AudioCodecIn", "G.722");
-    conversations->SetText("AudioCodecOut", "G.722");
-    conversations->SetText("VideoCodecIn", "H.264");
-    conversations->SetText("VideoCodecOut", "H.264");
+    conversations->SetByte("F_CONV_STATE", convState);
+    conversations->SetLong("F_CONV_BANDWIDTH", bandwidth);
+    conversations->SetByte("F_CONV_CALL_TYPE", 1);
+    conversations->SetText("F_CONV_AUDIO_CODEC_IN", "G.722");
+    conversations->SetText("F_CONV_AUDIO_CODEC_OUT", "G.722");
+    conversations->SetText("F_CONV_VIDEO_CODEC_IN", "H.264");
+    conversations->SetText("F_CONV_VIDEO_CODEC_OUT", "H.264");
     conversations->BuildKeys(false);
-    changedFields = 23;
+    for (int f = 1; f < layout->fieldCount; ++f)
+      mask.SetFieldChanged(STATUS_TABLE_CONVERSATIONS, f, true);
   }
-  tables.AddTable(conversations);
-  const uint8_t* built = tables.BuildWireMessage(0, 0, true);
+  CDatabaseMsg tables;
+  tables.AddTable(conversations.release());
+  CStatusNetMsg message(mask.GetBits(), &tables, key, number);
+  const uint8_t* built = message.Build();
   if (built == nullptr) return {};
-
-  // Change mask: one group of 48 bits for table 0; the table and its fields marked.
-  const uint16_t bits = 48;
-  std::vector<uint8_t> mask(bits / 8, 0);
-  auto set = [&](int bit) { mask[size_t(bit / 8)] |= uint8_t(1u << (bit % 8)); };
-  set(0);
-  for (int f = 0; f <= changedFields; ++f) set(1 + f);
-
-  std::vector<uint8_t> out(kMsgHeaderSize, 0);
-  out[0] = ZlmMsg::kNodeStatus;
-  WriteWire<int32_t>(out.data() + 1, key);
-  out.insert(out.end(), number.begin(), number.end());
-  out.push_back(0);
-  uint8_t count[2];
-  WriteWire<uint16_t>(count, bits);
-  out.insert(out.end(), count, count + 2);
-  out.insert(out.end(), mask.begin(), mask.end());
-  out.insert(out.end(), built, built + tables.GetWireLength());
-  WriteWire<int32_t>(out.data() + 5, static_cast<int32_t>(out.size()));
-  return out;
+  return std::vector<uint8_t>(built, built + message.GetBufferSize());
 }

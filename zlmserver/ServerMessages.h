@@ -1,6 +1,8 @@
 #pragma once
 
-// The messages the stand-in server writes. Each result is a whole message, ready to send.
+// The messages the stand-in server writes that the console never builds itself. Each result
+// is a whole message, ready to send. Status pushes (24, 76) and the requests it reads (8, 69)
+// go through the same common/ message classes as the console.
 
 #include "CDatabaseMsg.h"
 
@@ -14,10 +16,7 @@ constexpr uint8_t kReload = 5;
 constexpr uint8_t kRegister = 8;
 constexpr uint8_t kDbAck = 16;
 constexpr uint8_t kDatabase = 18;
-constexpr uint8_t kDistributionStatus = 24;
 constexpr uint8_t kDbError = 43;
-constexpr uint8_t kHangUp = 69;
-constexpr uint8_t kNodeStatus = 76;
 constexpr int32_t kBackupMoreInfo = 8;
 }  // namespace ZlmMsg
 
@@ -29,17 +28,6 @@ enum ZlmLoginResult : int32_t {
   kLoginTakenOver = 4,
   kLoginFailed = 5,
   kLoginChangeLevelTaken = 7,
-};
-
-struct DistributionStatus {
-  std::string number;
-  uint32_t stateWord = 0;
-  uint32_t nodeWord = 0;
-  uint64_t callEvent = 0;
-  std::string text;
-  int32_t callType = 1;
-  int32_t callId = 0;
-  int32_t oldCallId = 0;
 };
 
 class CServerMessages {
@@ -56,8 +44,8 @@ class CServerMessages {
   static std::vector<uint8_t> DbError(uint8_t ackNumber, int32_t code, const std::string& text);
   static std::vector<uint8_t> LoginReply(int32_t result, int32_t sessionCode, int32_t newVersion,
                                          const std::string& e164, const std::string& loggedIp);
-  static std::vector<uint8_t> Distribution(const DistributionStatus& status);
-  // A node-status message with one conversation row (or none when convId < 0).
+  // A node-status report of one node's conversations table: one row, or none when convId is
+  // negative (the node's call has ended).
   static std::vector<uint8_t> NodeStatus(const std::string& number, int32_t key, int32_t convId,
                                          uint8_t convState, int32_t bandwidth);
 };

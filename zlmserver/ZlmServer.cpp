@@ -1,5 +1,9 @@
 #include "ZlmServer.h"
 
+#include "CDistributionStatusMsg.h"
+#include "CRemoteCallOnHookMsg.h"
+#include "CStatusNetMsg.h"
+#include "CTolvanRegisterMsg.h"
 #include "DebugTrace.h"
 #include "MsgHeader.h"
 #include "Scrambler.h"
@@ -35,6 +39,21 @@ std::vector<std::string> Split(const std::string& line) {
 }
 
 int64_t Number(const std::string& text) { return std::stoll(text, nullptr, 0); }
+
+// Calls the stand-in simulates are endpoint calls.
+constexpr uint32_t kEndpointCallType = 1;
+
+// A node that went talking in a new call.
+CDistributionStatusMsg NewCall(const std::string& number, int32_t callId) {
+  CDistributionStatusMsg status;
+  status.nodeNumber = number;
+  status.stateWord = TEL_STATE_TALKING;
+  status.nodeWord = TEL_NODE_CONNECT_STATE | TEL_CREATE_NEW_CALL;
+  status.callEvent = TEL_STATE_TALKING;
+  status.callType = kEndpointCallType;
+  status.callId = callId;
+  return status;
+}
 
 const char* kHelp =
     "OK commands: sessions | push24 <number> <state> <nodeword> <event> <callid> [oldcallid] "
@@ -432,7 +451,7 @@ bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t leng
         return true;
       }
       return OnChangeSet(session, message, length);
-    case ZlmMsg::kHangUp:
+    case kRemoteCallOnHookMsgId:
       return OnHangUp(session, message, length);
     default:
       m_recorded.push_back("message " + std::to_string(id) + " " + session.account.number);
@@ -441,15 +460,12 @@ bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t leng
 }
 
 bool CZlmServer::OnLogin(Session& session, const uint8_t* message, size_t length) {
-  CDatabaseMsg request;
-  if (!request.ParseWireMessage(message, length)) return false;
-  CBaseData* admin = request.FindTableByName("AdminRegisterBaseData");
-  if (admin == nullptr || admin->GetRecordCount() == 0) return false;
-  admin->MoveFirst();
-  const std::string name = admin->GetText("LoginName");
-  const std::string password = admin->GetText("Password");
-  uint8_t force = 0;
-  admin->GetByte("Force", force);
+  CTolvanRegisterMsg request(1, 0);
+  if (!request.ParseMessage(message, length)) return false;
+  std::string name, password;
+  bool force = false;
+  if (!request.GetLoginName(name) || !request.GetPassword(password)) return false;
+  request.GetForce(force);
 
   if (m_nextLoginResult) {
     const int32_t result = *m_nextLoginResult;
@@ -540,33 +556,36 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
 }
 
 bool CZlmServer::OnHangUp(Session& session, const uint8_t* message, size_t length) {
-  CDatabaseMsg request;
-  if (!request.ParseWireMessage(message, length)) return false;
-  CBaseData* calls = request.FindTableByName("RemoteCallOnHookBaseData");
-  if (calls == nullptr) return false;
-  for (int i = 0; i < calls->GetRecordCount(); ++i) {
-    calls->SetCursor(i);
-    int32_t uid = 0, callId = 0;
-    calls->GetLong("UniqueID", uid);
-    calls->GetLong("CallID", callId);
+  CRemoteCallOnHookMsg request(message, length);
+  // The console never sends a request without a pair: none read means a broken message.
+  if (request.GetCount() == 0) return false;
+  int32_t uid = 0, callId = 0;
+  for (bool more = request.First(); more && request.GetCall(uid, callId); more = request.Next()) {
     m_recorded.push_back("hangup " + std::to_string(uid) + " " + std::to_string(callId));
-    std::string number = m_database.NodeNumberByUid(uid);
-    auto it = m_calls.find(number);
-    if (it != m_calls.end() && (callId == 0 || callId == it->second)) EndCall(number, it->second);
+    // (-1, -1) ends every call on the server; call id -1 every call of the node.
+    std::vector<std::pair<std::string, int32_t>> ending;
+    if (uid == -1 && callId == -1) {
+      ending.assign(m_calls.begin(), m_calls.end());
+    } else {
+      auto it = m_calls.find(m_database.NodeNumberByUid(uid));
+      if (it != m_calls.end() && (callId == -1 || callId == it->second)) ending.push_back(*it);
+    }
+    for (const auto& [number, id] : ending) EndCall(number, id);
   }
   (void)session;
   return true;
 }
 
 void CZlmServer::EndCall(const std::string& number, int32_t callId) {
-  DistributionStatus status;
-  status.number = number;
-  status.stateWord = 0x1;         // on hook
-  status.nodeWord = 0x1 | 0x400;  // connected, call destroyed
-  status.callEvent = 0x1;
+  CDistributionStatusMsg status;
+  status.nodeNumber = number;
+  status.stateWord = TEL_ONHOOK_STATE;
+  status.nodeWord = TEL_NODE_CONNECT_STATE | TEL_DESTROY_CALL;
+  status.callEvent = TEL_ONHOOK_STATE;
+  status.callType = kEndpointCallType;
   status.callId = callId;
   m_calls.erase(number);
-  Broadcast(CServerMessages::Distribution(status), false);
+  Broadcast(status.Build(), false);
   Broadcast(CServerMessages::NodeStatus(number, 0, -1, 0, 0), false);
 }
 
@@ -579,15 +598,10 @@ void CZlmServer::LiveTick() {
     EndCall(number, it->second);
     return;
   }
-  DistributionStatus status;
-  status.number = number;
-  status.stateWord = 0x400;       // talking
-  status.nodeWord = 0x1 | 0x100;  // connected, new call
-  status.callEvent = 0x400;
-  status.callId = m_nextCallId++;
+  CDistributionStatusMsg status = NewCall(number, m_nextCallId++);
   status.text = endpoints[m_random() % endpoints.size()];
   m_calls[number] = status.callId;
-  Broadcast(CServerMessages::Distribution(status), false);
+  Broadcast(status.Build(), false);
   Broadcast(CServerMessages::NodeStatus(number, 0, status.callId, 1, 768000), false);
 }
 
@@ -607,16 +621,17 @@ std::string CZlmServer::Execute(const std::string& line) {
       return out;
     }
     if (command == "push24" && words.size() >= 6) {
-      DistributionStatus status;
-      status.number = words[1];
+      CDistributionStatusMsg status;
+      status.nodeNumber = words[1];
+      status.callType = kEndpointCallType;
       status.stateWord = uint32_t(Number(words[2]));
       status.nodeWord = uint32_t(Number(words[3]));
       status.callEvent = uint64_t(Number(words[4]));
       status.callId = int32_t(Number(words[5]));
       if (words.size() > 6) status.oldCallId = int32_t(Number(words[6]));
-      if (words.size() > 7) status.callType = int32_t(Number(words[7]));
+      if (words.size() > 7) status.callType = uint32_t(Number(words[7]));
       if (words.size() > 8) status.text = words[8];
-      Broadcast(CServerMessages::Distribution(status), false);
+      Broadcast(status.Build(), false);
       return "OK";
     }
     if (command == "push76" && words.size() >= 5) {
@@ -641,14 +656,9 @@ std::string CZlmServer::Execute(const std::string& line) {
     }
     if (command == "call" && words.size() >= 2) {
       if (m_calls.count(words[1])) return "ERR already in a call";
-      DistributionStatus status;
-      status.number = words[1];
-      status.stateWord = 0x400;
-      status.nodeWord = 0x1 | 0x100;
-      status.callEvent = 0x400;
-      status.callId = m_nextCallId++;
+      CDistributionStatusMsg status = NewCall(words[1], m_nextCallId++);
       m_calls[words[1]] = status.callId;
-      Broadcast(CServerMessages::Distribution(status), false);
+      Broadcast(status.Build(), false);
       return "OK " + std::to_string(status.callId);
     }
     if (command == "hangup" && words.size() >= 2) {

@@ -1,21 +1,35 @@
+#include "DemoDatabase.h"
+#include "RawClient.h"
+#include "ZlmConsole.h"
 #include "ZlmServer.h"
-#include "ZlmTestClient.h"
 
+#include "CDistributionStatusMsg.h"
+#include "CRemoteCallOnHookMsg.h"
+#include "CStatusChangeMask.h"
+#include "CStatusNetMsg.h"
+#include "CXRSockMgr.h"
+#include "StatusTables.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <strings.h>
 #include <thread>
 
 namespace {
+
+using Message = ZlmConsole::Message;
 
 class RunningServer {
  public:
@@ -47,6 +61,29 @@ ZlmServerOptions TestOptions(const std::string& file = "") {
   return options;
 }
 
+class ZlmServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
+    manager = std::make_unique<CXRSockMgr>(0, "ZLMSERVERTEST", E_APP_ID_TNADMIN);
+    manager->Init(30, 5, "SOFTWARE\\Tolvan\\ZlmServerTest");
+  }
+
+  // A console connected to the server (not logged in).
+  std::unique_ptr<ZlmConsole> Console(uint16_t port) {
+    auto console = std::make_unique<ZlmConsole>(manager.get(), port);
+    EXPECT_TRUE(console->Connect());
+    return console;
+  }
+  std::unique_ptr<ZlmConsole> LoggedIn(uint16_t port, const char* name, const char* password) {
+    auto console = Console(port);
+    EXPECT_EQ(console->Login(name, password), 1) << name;
+    return console;
+  }
+
+  std::unique_ptr<CXRSockMgr> manager;
+};
+
 // A change set of one NodeBase row of `from`, under its own key, with a new Description.
 void NodeUpdate(CDatabaseMsg& from, const std::string& number, const std::string& description,
                 CDatabaseMsg& changes) {
@@ -64,6 +101,7 @@ void NodeUpdate(CDatabaseMsg& from, const std::string& number, const std::string
   FAIL() << "no node " << number;
 }
 
+// Field of the NodeBase row with that Number ("<none>" / -1 without one).
 std::string DescriptionOf(CDatabaseMsg& tables, const std::string& number) {
   CBaseData* nodes = tables.FindTableById(76);
   for (int i = 0; nodes && i < nodes->GetRecordCount(); ++i) {
@@ -71,6 +109,15 @@ std::string DescriptionOf(CDatabaseMsg& tables, const std::string& number) {
     if (nodes->GetText("Number") == number) return nodes->GetText("Description");
   }
   return "<none>";
+}
+int32_t UniqueIdOf(CDatabaseMsg& tables, const std::string& number) {
+  CBaseData* nodes = tables.FindTableById(76);
+  for (int i = 0; nodes && i < nodes->GetRecordCount(); ++i) {
+    nodes->SetCursor(i);
+    int32_t uid = -1;
+    if (nodes->GetText("Number") == number && nodes->GetLong("UniqueID", uid)) return uid;
+  }
+  return -1;
 }
 
 bool HasRow(CDatabaseMsg& tables, int16_t tableId, const char* field, const std::string& value) {
@@ -82,91 +129,219 @@ bool HasRow(CDatabaseMsg& tables, int16_t tableId, const char* field, const std:
   return false;
 }
 
-TEST(ZlmServer, LoginReloadChangeBroadcastErrorsAndPushes) {
+std::string ErrorText(const Message& reply) {
+  if (reply.size() <= kMsgHeaderSize) return "";
+  return std::string(reinterpret_cast<const char*>(reply.data() + kMsgHeaderSize));
+}
+
+ZlmConsole::Match Database(int16_t action) {
+  return [action](const Message& m) { return ZlmConsole::IsDatabase(m, action); };
+}
+
+TEST_F(ZlmServerTest, LoginReloadChangeBroadcastErrorsAndPushes) {
   RunningServer server(TestOptions());
   ASSERT_TRUE(server.started);
-  ZlmTestClient admin(server->Port()), viewer(server->Port());
-  ASSERT_TRUE(admin.Connected());
-  EXPECT_EQ(admin.Login("admin", "admin"), 1);
-  EXPECT_GT(admin.session, 0);
-  EXPECT_EQ(viewer.Login("Viewer", "viewer"), 1);  // names compare without letter case
+  auto admin = LoggedIn(server->Port(), "admin", "admin");
+  auto viewer = LoggedIn(server->Port(), "Viewer", "viewer");  // names compare without case
+  EXPECT_GT(admin->session, 0);
 
+  // The reload carries every table with every row of the database, and the relations.
   CDatabaseMsg tables;
-  int32_t remote = 0;
-  ASSERT_TRUE(admin.Reload(tables, &remote));
-  EXPECT_EQ(remote, admin.session);
+  ASSERT_TRUE(admin->Reload(tables));
   EXPECT_EQ(tables.GetAction(), DB_ADDNEW);
-  EXPECT_EQ(tables.GetTableCount(), 132);
+  CDatabaseMsg expected;
+  CDemoDatabase::Build(TestOptions(), expected);
+  ASSERT_EQ(tables.GetTableCount(), expected.GetTableCount());
+  for (int t = 0; t < expected.GetTableCount(); ++t) {
+    CBaseData* want = expected.GetTable(t);
+    CBaseData* got = tables.FindTableById(want->GetTableId());
+    ASSERT_NE(got, nullptr) << want->GetTableName();
+    ASSERT_EQ(got->GetRecordCount(), want->GetRecordCount()) << want->GetTableName();
+    ASSERT_EQ(got->GetRecordLength(), want->GetRecordLength()) << want->GetTableName();
+    // Scrambled passwords differ from one scrambling to the next; the rest is identical.
+    const int password = want->GetTableId() == 3 ? want->GetFieldIndex("AdminPassword") : -1;
+    for (int r = 0; r < want->GetRecordCount(); ++r) {
+      Message a(got->GetRecord(r), got->GetRecord(r) + want->GetRecordLength());
+      Message b(want->GetRecord(r), want->GetRecord(r) + want->GetRecordLength());
+      if (password >= 0) {
+        const size_t at = want->GetFieldOffset(password);
+        std::fill_n(a.begin() + at, want->GetFieldSizeByIndex(password), 0);
+        std::fill_n(b.begin() + at, want->GetFieldSizeByIndex(password), 0);
+      }
+      ASSERT_EQ(a, b) << want->GetTableName() << " row " << r;
+    }
+  }
+  EXPECT_EQ(tables.GetRelationCount(), expected.GetRelationCount());
   EXPECT_GT(tables.GetRelationCount(), 40);
-  ASSERT_NE(tables.FindTableById(97), nullptr);
-  EXPECT_EQ(tables.FindTableById(97)->GetRecordCount(), 1);
-  EXPECT_EQ(tables.FindTableById(3)->GetRecordCount(), 4);  // three administrators, a template
-  EXPECT_TRUE(HasRow(tables, 76, "Number", "DeskTop"));
-  EXPECT_TRUE(HasRow(tables, 49, "Number", "2000"));
-  EXPECT_TRUE(HasRow(tables, 71, "LoginName", "jdoe"));
-  EXPECT_EQ(DescriptionOf(tables, "9001"), "admin");
+  EXPECT_EQ(UniqueIdOf(tables, "9001"), admin->session);
 
-  // A change set: acknowledged, then announced to every logged-in console.
+  // A change set: acknowledged with its AckNumber, then announced to every console.
   CDatabaseMsg changes;
   NodeUpdate(tables, "2000", "Renamed", changes);
-  ASSERT_TRUE(admin.SendChanges(changes, DB_UPDATE, 7));
-  auto ack = admin.Receive();
-  ASSERT_TRUE(ack);
-  EXPECT_EQ((*ack)[0], 16);
-  EXPECT_EQ((*ack)[29], 7);
-  auto own = admin.ReceiveId(18);
-  auto other = viewer.ReceiveId(18);
-  ASSERT_TRUE(own && other);
-  CDatabaseMsg announced;
-  ASSERT_TRUE(announced.ParseWireMessage(other->data(), other->size()));
-  EXPECT_EQ(announced.GetAction(), DB_UPDATE);
-  EXPECT_EQ(DescriptionOf(announced, "2000"), "Renamed");
-  EXPECT_EQ(ReadWire<int32_t>(other->data() + 1), viewer.session);
+  Message ack = admin->SendChanges(changes, DB_UPDATE);
+  ASSERT_FALSE(ack.empty());
+  EXPECT_EQ(ack[0], 16);
+  EXPECT_NE(ack[offsetof(MSG_HEADER, AckNumber)], 0);
+  for (ZlmConsole* console : {admin.get(), viewer.get()}) {
+    auto announced = console->Take(Database(DB_UPDATE));
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(ReadWire<int32_t>(announced->data() + offsetof(MSG_HEADER, code)), console->session);
+    CDatabaseMsg rows;
+    ASSERT_TRUE(rows.ParseWireMessage(announced->data(), announced->size()));
+    EXPECT_EQ(DescriptionOf(rows, "2000"), "Renamed");
+    EXPECT_GT(rows.GetRelationCount(), 40);
+  }
 
-  // A row that does not exist: error 43 with the text at offset 30.
+  // A row that does not exist, and any change by a level-2 administrator: 43 with a text.
   CDatabaseMsg bad;
   NodeUpdate(tables, "2001", "x", bad);
   bad.GetTable(0)->MoveFirst();
   bad.GetTable(0)->SetText("Number", "nosuch");
   bad.GetTable(0)->BuildKeys(false);
-  ASSERT_TRUE(admin.SendChanges(bad, DB_UPDATE, 8));
-  auto error = admin.ReceiveId(43);
-  ASSERT_TRUE(error);
-  EXPECT_EQ((*error)[29], 8);
-  EXPECT_NE(std::string(reinterpret_cast<const char*>(error->data() + 30)).find("does not exist"),
-            std::string::npos);
+  Message error = admin->SendChanges(bad, DB_UPDATE);
+  ASSERT_FALSE(error.empty());
+  EXPECT_EQ(error[0], 43);
+  EXPECT_NE(ErrorText(error).find("does not exist"), std::string::npos) << ErrorText(error);
 
-  // Level 2 may not change anything.
   CDatabaseMsg byViewer;
   NodeUpdate(tables, "2001", "Viewer was here", byViewer);
-  ASSERT_TRUE(viewer.SendChanges(byViewer, DB_UPDATE, 9));
-  auto refused = viewer.ReceiveId(43);
-  ASSERT_TRUE(refused);
-  EXPECT_NE(std::string(reinterpret_cast<const char*>(refused->data() + 30)).find("permission"),
-            std::string::npos);
+  Message refused = viewer->SendChanges(byViewer, DB_UPDATE);
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused[0], 43);
+  EXPECT_NE(ErrorText(refused).find("permission"), std::string::npos) << ErrorText(refused);
 
-  // Pushed status reaches every console.
+  // Pushed status reaches every console and reads back through the shared message classes.
   EXPECT_EQ(server->Control("push24 2000 0x400 0x101 0x400 5"), "OK");
-  for (ZlmTestClient* client : {&admin, &viewer}) {
-    auto status = client->ReceiveId(24);
-    ASSERT_TRUE(status);
-    ASSERT_EQ(status->size(), 148u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(status->data() + 30), "2000");
-    EXPECT_EQ(ReadWire<uint32_t>(status->data() + 67), 0x101u);
-    EXPECT_EQ(ReadWire<int32_t>(status->data() + 25), 5);
+  for (ZlmConsole* console : {admin.get(), viewer.get()}) {
+    auto bytes = console->Take(ZlmConsole::Id(24));
+    ASSERT_TRUE(bytes);
+    CDistributionStatusMsg status;
+    ASSERT_TRUE(status.Parse(bytes->data(), bytes->size()));
+    EXPECT_EQ(status.nodeNumber, "2000");
+    EXPECT_EQ(status.stateWord, uint32_t(TEL_STATE_TALKING));
+    EXPECT_EQ(status.nodeWord, uint32_t(TEL_NODE_CONNECT_STATE | TEL_CREATE_NEW_CALL));
+    EXPECT_EQ(status.callId, 5);
+    EXPECT_EQ(status.callType, 1u);
   }
   EXPECT_EQ(server->Control("push76 2000 3 1 768000"), "OK");
-  auto nodeStatus = admin.ReceiveId(76);
-  ASSERT_TRUE(nodeStatus);
-  EXPECT_STREQ(reinterpret_cast<const char*>(nodeStatus->data() + 30), "2000");
+  for (ZlmConsole* console : {admin.get(), viewer.get()}) {
+    auto bytes = console->Take(ZlmConsole::Id(76));
+    ASSERT_TRUE(bytes);
+    CStatusNetMsg report;
+    ASSERT_TRUE(report.Parse(bytes->data(), bytes->size()));
+    EXPECT_EQ(report.GetNodeName(), "2000");
+    CStatusChangeMask mask(report.GetMask());
+    EXPECT_TRUE(mask.IsTableChanged(STATUS_TABLE_CONVERSATIONS));
+    EXPECT_TRUE(mask.IsFieldChanged(STATUS_TABLE_CONVERSATIONS, 4));  // bandwidth
+    CBaseData* conversations = report.GetTables()->FindTableById(STATUS_TABLE_CONVERSATIONS);
+    ASSERT_NE(conversations, nullptr);
+    ASSERT_EQ(conversations->GetRecordCount(), 1);
+    conversations->MoveFirst();
+    int32_t convId = 0, bandwidth = 0;
+    uint8_t state = 0;
+    ASSERT_TRUE(conversations->GetLong("ConvID", convId));
+    ASSERT_TRUE(conversations->GetByte("F_CONV_STATE", state));
+    ASSERT_TRUE(conversations->GetLong("F_CONV_BANDWIDTH", bandwidth));
+    EXPECT_EQ(convId, 3);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(bandwidth, 768000);
+  }
 }
 
-TEST(ZlmServer, CreateAssignsUniqueIdsAndDeleteCascades) {
+// What the console reads off the demo database: each administrator's own node (the first
+// NodeBase row of mask 1 described by the login name) gives the session code and keys its
+// Admin row; every node kind has exactly one template, Numbered by the kind's name.
+TEST_F(ZlmServerTest, DemoDatabaseHoldsWhatTheConsoleLooksUp) {
   RunningServer server(TestOptions());
-  ZlmTestClient admin(server->Port());
-  ASSERT_EQ(admin.Login("admin", "admin"), 1);
+  struct Account {
+    const char* name;
+    const char* password;
+    uint8_t level;
+  };
+  for (const Account& account : {Account{"admin", "admin", 3}, Account{"viewer", "viewer", 2},
+                                 Account{"guest", "guest", 1}}) {
+    auto console = LoggedIn(server->Port(), account.name, account.password);
+    CDatabaseMsg tables;
+    ASSERT_TRUE(console->Reload(tables));
+    CBaseData* nodes = tables.FindTableById(76);
+    CBaseData* admins = tables.FindTableById(3);
+    ASSERT_TRUE(nodes && admins);
+    std::string own;
+    for (int i = 0; i < nodes->GetRecordCount() && own.empty(); ++i) {
+      nodes->SetCursor(i);
+      int64_t mask = 0;
+      nodes->GetInt64("NodeTypeMask", mask);
+      if (mask == 1 && strcasecmp(nodes->GetText("Description").c_str(), account.name) == 0) {
+        own = nodes->GetText("Number");
+        int32_t uid = 0;
+        nodes->GetLong("UniqueID", uid);
+        EXPECT_EQ(uid, console->session) << account.name;
+      }
+    }
+    ASSERT_FALSE(own.empty()) << account.name;
+    int keyed = 0;
+    for (int i = 0; i < admins->GetRecordCount(); ++i) {
+      admins->SetCursor(i);
+      if (admins->GetText("AdminName") != own) continue;
+      ++keyed;
+      uint8_t level = 0;
+      admins->GetByte("AdminLevel", level);
+      EXPECT_EQ(level, account.level) << account.name;
+    }
+    EXPECT_EQ(keyed, 1) << account.name;
+  }
+
   CDatabaseMsg tables;
-  ASSERT_TRUE(admin.Reload(tables));
+  CDemoDatabase::Build(TestOptions(), tables);
+  CBaseData* nodes = tables.FindTableById(76);
+  int count = 0;
+  const CDemoDatabase::Kind* kinds = CDemoDatabase::Kinds(count);
+  for (int k = 0; k < count; ++k) {
+    int matches = 0;
+    for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+      nodes->SetCursor(i);
+      if (strcasecmp(nodes->GetText("Number").c_str(), kinds[k].name) != 0) continue;
+      ++matches;
+      int64_t mask = 0;
+      nodes->GetInt64("NodeTypeMask", mask);
+      EXPECT_EQ(mask, int64_t(1) << kinds[k].bit) << kinds[k].name;
+      EXPECT_EQ(nodes->GetText("Description"), "Template") << kinds[k].name;
+    }
+    EXPECT_EQ(matches, 1) << kinds[k].name;
+  }
+
+  // Machines of the families told apart by board have a hardware row with a board the
+  // console knows for that family.
+  CBaseData* hardware = tables.FindTableById(126);
+  const std::map<int64_t, std::vector<int>> knownBoards = {
+      {int64_t(1) << 9, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {int64_t(1) << 12, {9, 10, 11, 12, 14}},
+      {int64_t(1) << 13, {12, 13, 14}}};
+  std::map<int64_t, int> seen;
+  for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+    nodes->SetCursor(i);
+    int64_t mask = 0;
+    nodes->GetInt64("NodeTypeMask", mask);
+    auto known = knownBoards.find(mask);
+    if (known == knownBoards.end() || nodes->GetText("Description") == "Template") continue;
+    const std::string mac = nodes->GetText("MACAddress");
+    int16_t board = -1;
+    for (int h = 0; h < hardware->GetRecordCount(); ++h) {
+      hardware->SetCursor(h);
+      if (hardware->GetText("HWUniqueID") == mac) hardware->GetShort("BoardType", board);
+    }
+    EXPECT_NE(std::find(known->second.begin(), known->second.end(), board), known->second.end())
+        << nodes->GetText("Number") << " board " << board;
+    ++seen[mask];
+  }
+  EXPECT_EQ(seen.size(), knownBoards.size());
+}
+
+TEST_F(ZlmServerTest, CreateAssignsUniqueIdsAndDeleteCascades) {
+  RunningServer server(TestOptions());
+  auto admin = LoggedIn(server->Port(), "admin", "admin");
+  CDatabaseMsg tables;
+  ASSERT_TRUE(admin->Reload(tables));
 
   CDatabaseMsg create;
   NodeUpdate(tables, "DeskTop", "New desk", create);
@@ -175,77 +350,133 @@ TEST(ZlmServer, CreateAssignsUniqueIdsAndDeleteCascades) {
   row->SetText("Number", "4000");
   row->SetLong("UniqueID", -1);
   row->BuildKeys(false);
-  ASSERT_TRUE(admin.SendChanges(create, DB_CREATENEW, 1));
-  ASSERT_TRUE(admin.ReceiveId(16));
-  auto added = admin.ReceiveId(18);
+  Message ack = admin->SendChanges(create, DB_CREATENEW);
+  ASSERT_FALSE(ack.empty());
+  EXPECT_EQ(ack[0], 16);
+  auto added = admin->Take(Database(DB_ADDNEW));
   ASSERT_TRUE(added);
   CDatabaseMsg rows;
   ASSERT_TRUE(rows.ParseWireMessage(added->data(), added->size()));
-  EXPECT_EQ(rows.GetAction(), DB_ADDNEW);
-  rows.GetTable(0)->MoveFirst();
-  int32_t uid = 0;
-  rows.GetTable(0)->GetLong("UniqueID", uid);
-  EXPECT_GT(uid, 0);
+  EXPECT_GT(UniqueIdOf(rows, "4000"), 0);
 
   // Deleting a node takes its rows in the tables keyed by its Number.
   CDatabaseMsg remove;
   NodeUpdate(tables, "2000", "", remove);
-  ASSERT_TRUE(admin.SendChanges(remove, DB_DELETE, 2));
-  ASSERT_TRUE(admin.ReceiveId(16));
-  ASSERT_TRUE(admin.ReceiveId(18));
-  ASSERT_TRUE(admin.Reload(tables));
+  ack = admin->SendChanges(remove, DB_DELETE);
+  ASSERT_FALSE(ack.empty());
+  EXPECT_EQ(ack[0], 16);
+  ASSERT_TRUE(admin->Take(Database(DB_DELETE)));
+  ASSERT_TRUE(admin->Reload(tables));
   EXPECT_FALSE(HasRow(tables, 76, "Number", "2000"));
   EXPECT_FALSE(HasRow(tables, 49, "Number", "2000"));
   EXPECT_FALSE(HasRow(tables, 58, "MemberNumber", "2000"));
   EXPECT_TRUE(HasRow(tables, 76, "Number", "4000"));
 }
 
-TEST(ZlmServer, BroadcastFirstOrderAndScriptedReplies) {
+TEST_F(ZlmServerTest, BroadcastFirstOrderAndScriptedReplies) {
   RunningServer server(TestOptions());
-  ZlmTestClient admin(server->Port());
-  ASSERT_EQ(admin.Login("admin", "admin"), 1);
+  auto admin = LoggedIn(server->Port(), "admin", "admin");
   CDatabaseMsg tables;
-  ASSERT_TRUE(admin.Reload(tables));
-  ASSERT_EQ(server->Control("order broadcast"), "OK");
+  ASSERT_TRUE(admin->Reload(tables));
   CDatabaseMsg changes;
   NodeUpdate(tables, "2001", "First", changes);
-  ASSERT_TRUE(admin.SendChanges(changes, DB_UPDATE, 3));
-  auto first = admin.Receive();
-  auto second = admin.Receive();
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ((*first)[0], 18);
-  EXPECT_EQ((*second)[0], 16);
+
+  // Rows before the acknowledgement: they are handed over before the wait ends.
+  ASSERT_EQ(server->Control("order broadcast"), "OK");
+  Message ack = admin->SendChanges(changes, DB_UPDATE);
+  ASSERT_FALSE(ack.empty());
+  EXPECT_EQ(ack[0], 16);
+  EXPECT_EQ(admin->Count(Database(DB_UPDATE)), 1u);
+  ASSERT_TRUE(admin->Take(Database(DB_UPDATE), 0));
 
   ASSERT_EQ(server->Control("refuse Database is locked"), "OK");
-  ASSERT_TRUE(admin.SendChanges(changes, DB_UPDATE, 4));
-  auto refused = admin.ReceiveId(43);
-  ASSERT_TRUE(refused);
-  EXPECT_STREQ(reinterpret_cast<const char*>(refused->data() + 30), "Database is locked");
+  Message refused = admin->SendChanges(changes, DB_UPDATE);
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused[0], 43);
+  EXPECT_EQ(ErrorText(refused), "Database is locked");
 
   ASSERT_EQ(server->Control("loginresult 7"), "OK");
-  ZlmTestClient late(server->Port());
-  EXPECT_EQ(late.Login("admin", "admin"), 7);
-  ZlmTestClient wrong(server->Port());
-  EXPECT_EQ(wrong.Login("admin", "nope"), 5);
+  EXPECT_EQ(Console(server->Port())->Login("admin", "admin"), 7);
+  EXPECT_EQ(Console(server->Port())->Login("admin", "nope"), 5);
 }
 
-TEST(ZlmServer, SecondLoginAsksThenTakesOver) {
+TEST_F(ZlmServerTest, SecondLoginAsksThenTakesOver) {
   RunningServer server(TestOptions());
-  ZlmTestClient first(server->Port()), second(server->Port());
-  ASSERT_EQ(first.Login("admin", "admin"), 1);
-  EXPECT_EQ(second.Login("admin", "admin"), 3);
-  EXPECT_EQ(second.loggedIp, "127.0.0.2");
-  EXPECT_EQ(second.Login("admin", "admin", true), 1);
-  auto told = first.ReceiveId(8);
+  auto first = LoggedIn(server->Port(), "admin", "admin");
+  auto second = Console(server->Port());
+  EXPECT_EQ(second->Login("admin", "admin"), 3);
+  EXPECT_EQ(second->loggedIp.rfind("127.", 0), 0u) << second->loggedIp;
+  EXPECT_EQ(second->Login("admin", "admin", true), 1);
+  auto told = first->Take(ZlmConsole::Id(8));
   ASSERT_TRUE(told);
-  EXPECT_EQ(ReadWire<int32_t>(told->data() + 13), 4);
-  EXPECT_TRUE(first.WaitClosed());
+  CRegisterReplyMsg reply;
+  ASSERT_TRUE(reply.ParseMessage(told->data(), told->size()));
+  EXPECT_EQ(reply.GetResult(), 4);
+  EXPECT_TRUE(first->Take(ZlmConsole::ConnectionState(0)));
 }
 
-TEST(ZlmServer, MalformedMessagesDropOnlyTheirConnection) {
+// Hang-up requests name {node UniqueID, call id}; call id -1 is every call of the node and
+// (-1, -1) every call on the server.
+TEST_F(ZlmServerTest, HangUpRequestsEndTheirCalls) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> pairs;  // node ("" = -1), call (0 its own, -1)
+    bool ends2000, ends2001;
+  };
+  const Case cases[] = {
+      {"one call by its id", {{"2000", 0}}, true, false},
+      {"every call of a node", {{"2001", -1}}, false, true},
+      {"every call on the server", {{"", -1}}, true, true},
+      {"a wrong call id is ignored", {{"2000", 999}, {"2001", 0}}, false, true},
+  };
   RunningServer server(TestOptions());
-  ZlmTestClient good(server->Port());
-  ASSERT_EQ(good.Login("admin", "admin"), 1);
+  auto admin = LoggedIn(server->Port(), "admin", "admin");
+  CDatabaseMsg tables;
+  ASSERT_TRUE(admin->Reload(tables));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, int32_t> calls;
+    for (const char* number : {"2000", "2001"}) {
+      std::string answer = server->Control(std::string("call ") + number);
+      ASSERT_EQ(answer.rfind("OK ", 0), 0u) << answer;
+      calls[number] = std::stoi(answer.substr(3));
+      ASSERT_TRUE(admin->Take(ZlmConsole::Id(24)));
+    }
+    CRemoteCallOnHookMsg request;
+    request.SessionCode = admin->session;
+    for (const auto& [node, call] : c.pairs) {
+      const bool all = *node == '\0';
+      request.AddCall(all ? -1 : UniqueIdOf(tables, node),
+                      call == 0 ? calls[node] : (call == 999 ? calls[node] + 999 : call));
+    }
+    const uint8_t* built = request.BuildMessage();
+    ASSERT_NE(built, nullptr);
+    ASSERT_TRUE(admin->SendNoWait(Message(built, built + request.GetMessageLength())));
+    // Each ended call is announced: call destroyed on the node, then its empty report.
+    const int ending = int(c.ends2000) + int(c.ends2001);
+    for (int i = 0; i < ending; ++i) {
+      auto bytes = admin->Take(ZlmConsole::Id(24));
+      ASSERT_TRUE(bytes);
+      CDistributionStatusMsg status;
+      ASSERT_TRUE(status.Parse(bytes->data(), bytes->size()));
+      EXPECT_TRUE(status.nodeWord & TEL_DESTROY_CALL);
+      EXPECT_EQ(status.callId, calls[status.nodeNumber]);
+      EXPECT_TRUE((status.nodeNumber == "2000" && c.ends2000) ||
+                  (status.nodeNumber == "2001" && c.ends2001))
+          << status.nodeNumber;
+      ASSERT_TRUE(admin->Take(ZlmConsole::Id(76)));
+    }
+    // The request has been handled whole: a call still running is ended here.
+    EXPECT_EQ(server->Control("hangup 2000"), c.ends2000 ? "ERR no call" : "OK");
+    EXPECT_EQ(server->Control("hangup 2001"), c.ends2001 ? "ERR no call" : "OK");
+    for (int i = 0; i < 2 - ending; ++i) ASSERT_TRUE(admin->Take(ZlmConsole::Id(24)));
+  }
+  EXPECT_NE(server->Control("recorded").find("[hangup -1 -1]"), std::string::npos);
+}
+
+TEST_F(ZlmServerTest, MalformedMessagesDropOnlyTheirConnection) {
+  RunningServer server(TestOptions());
+  auto good = LoggedIn(server->Port(), "admin", "admin");
 
   struct Case {
     const char* name;
@@ -268,40 +499,49 @@ TEST(ZlmServer, MalformedMessagesDropOnlyTheirConnection) {
   login[0] = 8;
   WriteWire<int32_t>(login.data() + 9, 5000);
   cases.push_back({"login that does not inflate", login});
+  std::vector<uint8_t> hangUp = garbage;
+  hangUp[0] = kRemoteCallOnHookMsgId;
+  cases.push_back({"hang-up with garbage blocks", hangUp});
+  CDatabaseMsg empty;
+  const uint8_t* header = empty.BuildWireMessage(DB_UPDATE, 0, true);
+  std::vector<uint8_t> noPairs(header, header + empty.GetWireLength());
+  noPairs[0] = kRemoteCallOnHookMsgId;
+  cases.push_back({"hang-up without a pair", noPairs});
 
   for (const Case& c : cases) {
-    ZlmTestClient bad(server->Port());
+    RawClient bad(server->Port());
+    ASSERT_TRUE(bad.Connected()) << c.name;
     ASSERT_TRUE(bad.Send(c.bytes)) << c.name;
     EXPECT_TRUE(bad.WaitClosed()) << c.name;
   }
   CDatabaseMsg tables;
-  EXPECT_TRUE(good.Reload(tables));
+  EXPECT_TRUE(good->Reload(tables));
   EXPECT_EQ(tables.GetTableCount(), 132);
+  EXPECT_EQ(good->Count(ZlmConsole::ConnectionState(0)), 0u);
 }
 
-TEST(ZlmServer, ChangesSurviveARestart) {
+TEST_F(ZlmServerTest, ChangesSurviveARestart) {
   const std::string file = zlmtest::MakeTempDir("zlmserver") + "/demo.zlmdb";
   {
     RunningServer server(TestOptions(file));
-    ZlmTestClient admin(server->Port());
-    ASSERT_EQ(admin.Login("admin", "admin"), 1);
+    auto admin = LoggedIn(server->Port(), "admin", "admin");
     CDatabaseMsg tables;
-    ASSERT_TRUE(admin.Reload(tables));
+    ASSERT_TRUE(admin->Reload(tables));
     CDatabaseMsg changes;
     NodeUpdate(tables, "2003", "Kept", changes);
-    ASSERT_TRUE(admin.SendChanges(changes, DB_UPDATE, 1));
-    ASSERT_TRUE(admin.ReceiveId(16));
+    Message ack = admin->SendChanges(changes, DB_UPDATE);
+    ASSERT_FALSE(ack.empty());
+    EXPECT_EQ(ack[0], 16);
   }
   RunningServer again(TestOptions(file));
-  ZlmTestClient admin(again->Port());
-  ASSERT_EQ(admin.Login("admin", "admin"), 1);
+  auto admin = LoggedIn(again->Port(), "admin", "admin");
   CDatabaseMsg tables;
-  ASSERT_TRUE(admin.Reload(tables));
+  ASSERT_TRUE(admin->Reload(tables));
   EXPECT_EQ(DescriptionOf(tables, "2003"), "Kept");
   EXPECT_GT(tables.GetRelationCount(), 40);
 }
 
-TEST(ZlmServer, ProgramWithTenThousandNodesStartsAndServesTheReload) {
+TEST_F(ZlmServerTest, ProgramWithTenThousandNodesStartsAndServesTheReload) {
   const std::string dir = zlmtest::MakeTempDir("zlmserverprog");
   const std::string portFile = dir + "/port";
   auto begin = std::chrono::steady_clock::now();
@@ -324,16 +564,12 @@ TEST(ZlmServer, ProgramWithTenThousandNodesStartsAndServesTheReload) {
   }
   auto started = std::chrono::steady_clock::now() - begin;
   ASSERT_NE(port, 0);
-  // Generous bound for a loaded machine; the benchmark-style figure is printed.
+  // Generous bound for a loaded machine; bench/zlmserver_bench measures it.
   EXPECT_LT(started, std::chrono::seconds(10));
-  std::printf("start with 10000 nodes: %lld ms\n",
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(started).count()));
   {
-    ZlmTestClient admin(port);
-    EXPECT_EQ(admin.Login("admin", "admin"), 1);
+    auto admin = LoggedIn(port, "admin", "admin");
     CDatabaseMsg tables;
-    ASSERT_TRUE(admin.Reload(tables));
+    ASSERT_TRUE(admin->Reload(tables));
     EXPECT_GE(tables.FindTableById(76)->GetRecordCount(), 10000);
   }
   ::kill(child, SIGTERM);
