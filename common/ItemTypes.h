@@ -47,6 +47,7 @@ constexpr ItemType ITEM_LATTIX = 1ull << 39;
 constexpr ItemType ITEM_SIP_PROXY = 1ull << 40;
 constexpr ItemType ITEM_SIP_USER_AGENT = 1ull << 41;
 constexpr ItemType ITEM_ACCORD_GATEWAY = 1ull << 42;
+constexpr ItemType ITEM_GATEWAY_LOCATION = 1ull << 43;
 constexpr ItemType ITEM_ORBIS = 1ull << 44;
 constexpr ItemType ITEM_MIRO_SOFT = 1ull << 45;
 constexpr ItemType ITEM_SOFTWARE_ONLY = 1ull << 46;

@@ -1,5 +1,7 @@
 #include "CArchiveStream.h"
 
+#include "CObject.h"
+
 #include <cstring>
 
 namespace {
@@ -254,4 +256,35 @@ void CArchiveStream::NoteLoadedObject(void* object) {
   if (m_pendingObject == 0 || m_pendingObject > m_loaded.size()) return;
   m_loaded[m_pendingObject - 1].object = object;
   m_pendingObject = 0;
+}
+
+void CArchiveStream::WriteObject(const CObject* object) {
+  if (object == nullptr) {
+    WriteObjectTag(nullptr, std::string(), 0);
+    return;
+  }
+  const CRuntimeClass* cls = object->GetRuntimeClass();
+  if (WriteObjectTag(object, cls->className, cls->schema))
+    const_cast<CObject*>(object)->Serialize(*this);
+}
+
+std::unique_ptr<CObject> CArchiveStream::ReadObject(const CRuntimeClass* expected) {
+  ObjectTag tag = ReadObjectTag();
+  if (tag.kind == ObjectTag::kNull) return nullptr;
+  if (tag.kind == ObjectTag::kReference)
+    throw CArchiveException("shared object reference in archive");
+  const CRuntimeClass* cls = CRuntimeClass::Find(tag.className);
+  if (cls == nullptr || cls->create == nullptr)
+    throw CArchiveException("unknown class in archive: " + tag.className);
+  if (expected != nullptr && !cls->IsDerivedFrom(expected))
+    throw CArchiveException("object of an unexpected class in archive: " + tag.className);
+  if (!cls->versionable && tag.schema != cls->schema)
+    throw CArchiveException("object of another schema in archive: " + tag.className);
+  std::unique_ptr<CObject> object(cls->create());
+  NoteLoadedObject(object.get());
+  const uint16_t outer = m_objectSchema;
+  m_objectSchema = tag.schema;
+  object->Serialize(*this);
+  m_objectSchema = outer;
+  return object;
 }

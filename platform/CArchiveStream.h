@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ class CUserException : public std::runtime_error {
  public:
   CUserException() : std::runtime_error("load abandoned") {}
 };
+
+class CObject;
+struct CRuntimeClass;
 
 class CArchiveStream {
  public:
@@ -93,6 +97,16 @@ class CArchiveStream {
   ObjectTag ReadObjectTag();
   void NoteLoadedObject(void* object);
 
+  // Objects of the object layer (CObject.h): the tag, then the object's Serialize. A load
+  // makes the object through the class registry; the class must be `expected` or derive
+  // from it, else CArchiveException. Null tags give null; a reference to an object loaded
+  // earlier is refused (the console's files never share objects).
+  void WriteObject(const CObject* object);
+  std::unique_ptr<CObject> ReadObject(const CRuntimeClass* expected);
+  // The stored schema of the object whose Serialize is loading now.
+  uint16_t GetObjectSchema() const { return m_objectSchema; }
+  void SetObjectSchema(uint16_t schema) { m_objectSchema = schema; }
+
  private:
   CArchiveStream& WriteRaw(const void* bytes, size_t count);
   CArchiveStream& ReadRaw(void* bytes, size_t count);
@@ -130,5 +144,6 @@ class CArchiveStream {
   };
   std::vector<LoadedEntry> m_loaded;  // index - 1
   size_t m_pendingObject = 0;         // index of the last new object, 0 = none
+  uint16_t m_objectSchema = 0;
   void WriteIndexTag(uint32_t index, bool isClass);
 };

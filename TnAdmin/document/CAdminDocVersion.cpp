@@ -1,0 +1,20 @@
+#include "CAdminDocVersion.h"
+
+#include "CArchiveStream.h"
+#include "StringTable.h"
+#include "UserInteraction.h"
+
+IMPLEMENT_SERIAL(CAdminDocVersion, nullptr, CAdminDocVersion::kSchema, true)
+
+namespace {
+constexpr unsigned kInvalidFileVersionId = 1009;
+}
+
+void CAdminDocVersion::Serialize(CArchiveStream& archive) {
+  if (archive.IsStoring()) return;
+  m_version = archive.GetObjectSchema();
+  if (m_version < kOldestSchema || m_version > kSchema) {
+    ShowMessageBox(LoadResString(kInvalidFileVersionId), MB_OK);
+    throw CUserException();
+  }
+}

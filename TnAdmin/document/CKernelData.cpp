@@ -1,0 +1,949 @@
+#include "CKernelData.h"
+
+#include "DocumentHints.h"
+#include "IDocumentUpdateTarget.h"
+#include "IKernelDataDocument.h"
+#include "ItemNames.h"
+
+#include "CArchiveStream.h"
+#include "CDistributionStatusMsg.h"
+#include "CStatusNetMsg.h"
+#include "DebugTrace.h"
+#include "MsgHeader.h"
+#include "Scrambler.h"
+#include "StringTable.h"
+#include "UserInteraction.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
+IMPLEMENT_SERIAL(CKernelData, nullptr, CKernelData::kSchema, true)
+
+namespace {
+
+constexpr unsigned kBadObjectVersionId = 1078;
+constexpr unsigned kCreateFailedId = 1041;
+constexpr unsigned kNoResponseId = 1030;
+constexpr uint8_t kAckMsgId = 16;
+constexpr uint8_t kErrorMsgId = 43;
+constexpr size_t kHeaderSize = 30;
+constexpr size_t kRemoteUniqueIdOffset = 17;
+constexpr const char* kConnectionClass = "CAdminKernelConnection";
+constexpr uint16_t kConnectionSchema = 1;
+
+// Node words that involve multicast.
+constexpr uint32_t kMulticastBits = 0x838000;
+constexpr uint32_t kMulticastMaster = 0x8000;
+constexpr uint32_t kMulticastEnd = 0x20000;
+
+// Kinds that carry live status.
+constexpr uint32_t kStatusKindsLow = 0xe901bfc5u;
+constexpr uint32_t kStatusKindsHigh = 0x1a9d4du;
+
+bool IsMaster(uint32_t nodeWord) {
+  return (nodeWord & kMulticastMaster) != 0 && (nodeWord & kMulticastEnd) == 0;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+// The hash sizes the status map may take: the primes up to 1223 without the twelve that
+// the console never used.
+constexpr std::array<uint16_t, 188> kStatusHashSizes = [] {
+  std::array<uint16_t, 188> sizes{};
+  constexpr uint16_t skipped[] = {233, 283, 353, 419, 467, 547, 607, 661, 739, 811, 877, 947};
+  size_t n = 0;
+  for (uint16_t v = 2; v <= 1223; ++v) {
+    bool prime = true;
+    for (uint16_t d = 2; d * d <= v; ++d)
+      if (v % d == 0) prime = false;
+    if (!prime) continue;
+    bool skip = false;
+    for (uint16_t s : skipped)
+      if (s == v) skip = true;
+    if (!skip) sizes[n++] = v;
+  }
+  return sizes;
+}();
+static_assert(kStatusHashSizes.back() == 1223, "status hash sizes end at 1223");
+
+struct FieldRef {
+  int index = -1;
+  uint32_t offset = 0;
+  uint16_t size = 0;
+  int32_t type = 0;
+};
+
+FieldRef Field(const CBaseData* table, const char* name) {
+  FieldRef ref;
+  if (table == nullptr) return ref;
+  ref.index = table->GetFieldIndex(name);
+  if (ref.index < 0) return ref;
+  ref.offset = table->GetFieldOffset(ref.index);
+  ref.size = table->GetFieldSizeByIndex(ref.index);
+  ref.type = table->GetFieldType(ref.index);
+  if (uint64_t(ref.offset) + ref.size > table->GetRecordLength()) ref.index = -1;
+  return ref;
+}
+
+std::string TextAt(const uint8_t* row, const FieldRef& f) {
+  if (row == nullptr || f.index < 0) return {};
+  const char* p = reinterpret_cast<const char*>(row + f.offset);
+  return std::string(p, strnlen(p, f.size));
+}
+
+int64_t IntAt(const uint8_t* row, const FieldRef& f) {
+  if (row == nullptr || f.index < 0) return 0;
+  const uint8_t* p = row + f.offset;
+  switch (f.size) {
+    case 1:
+      return f.type == FT_BOOL ? p[0] : int8_t(p[0]);
+    case 2: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case 4: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case 8: {
+      int64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+    default:
+      return 0;
+  }
+}
+
+bool SameFields(const CBaseData& a, const CBaseData& b) {
+  if (a.GetRecordLength() != b.GetRecordLength() || a.GetKeyLength() != b.GetKeyLength() ||
+      a.GetFieldCount() != b.GetFieldCount() || a.GetKeyFields() != b.GetKeyFields())
+    return false;
+  const auto& fa = a.GetFields();
+  const auto& fb = b.GetFields();
+  for (size_t i = 0; i < fa.size(); ++i)
+    if (fa[i].name != fb[i].name || fa[i].size != fb[i].size || fa[i].type != fb[i].type)
+      return false;
+  return true;
+}
+
+void Deliver(const std::string& text, std::string* errorText) {
+  if (errorText != nullptr)
+    *errorText = text;
+  else
+    ShowMessageBox(text, MB_OK);
+}
+
+}  // namespace
+
+// A hash index over one table's key entries, kept in step with the merges so that merging
+// a message costs a hash look-up per row instead of a scan of the table. Text components
+// are folded to lower case as the key comparison ignores case. A table with duplicate keys
+// is searched by scanning (the last duplicate wins there).
+struct CKernelData::KeyIndex {
+  struct Component {
+    uint32_t offset;
+    uint16_t size;
+    bool text;
+  };
+  std::vector<Component> components;
+  std::unordered_map<std::string, int> rows;
+  uint16_t count = 0;
+  const uint8_t* keys = nullptr;
+  bool valid = false;
+  bool usable = true;  // false: duplicates, scan instead
+
+  std::string Normalise(const uint8_t* key) const {
+    std::string out;
+    for (const Component& c : components) {
+      const uint8_t* p = key + c.offset;
+      if (c.text) {
+        size_t n = strnlen(reinterpret_cast<const char*>(p), c.size);
+        for (size_t i = 0; i < n; ++i) out += char(std::tolower(p[i]));
+        out += '\0';
+      } else {
+        out.append(reinterpret_cast<const char*>(p), c.size);
+      }
+    }
+    return out;
+  }
+
+  void Rebuild(const CBaseData& table) {
+    components.clear();
+    rows.clear();
+    usable = true;
+    for (int k = 0; k < table.GetKeyFieldCount(); ++k) {
+      const char* name = table.GetKeyFieldName(k);
+      int index = table.GetFieldIndex(name);
+      int offset = table.GetKeyComponentOffset(name);
+      if (index < 0 || offset < 0) continue;
+      Component c{uint32_t(offset), table.GetFieldSizeByIndex(index),
+                  table.GetFieldType(index) == FT_TEXT};
+      if (uint64_t(c.offset) + c.size > table.GetKeyLength()) continue;
+      components.push_back(c);
+    }
+    rows.reserve(table.GetRecordCount() * 2u);
+    for (int i = 0; i < table.GetRecordCount(); ++i) {
+      if (!rows.emplace(Normalise(table.GetKey(i)), i).second) usable = false;
+    }
+    Sync(table);
+  }
+  void Sync(const CBaseData& table) {
+    count = table.GetRecordCount();
+    keys = table.GetKeyBuffer();
+    valid = true;
+  }
+  bool InStep(const CBaseData& table) const {
+    return valid && count == table.GetRecordCount() && keys == table.GetKeyBuffer();
+  }
+};
+
+CKernelData::CKernelData() = default;
+
+CKernelData::~CKernelData() {
+  if (m_connection) m_connection->Stop();
+  m_connection.reset();
+  m_tables.reset();
+  m_nodeStatus.clear();
+  m_gridLayouts.clear();
+}
+
+void CKernelData::SetConnection(std::unique_ptr<CAdminKernelConnection> connection) {
+  if (m_connection) m_connection->Stop();
+  m_connection = std::move(connection);
+}
+
+// ---------------------------------------------------------------------------------------
+// Document file record
+
+void CKernelData::Serialize(CArchiveStream& archive) {
+  if (archive.IsStoring()) {
+    if (archive.WriteObjectTag(m_connection.get(), kConnectionClass, kConnectionSchema))
+      m_connection->Serialize(archive);
+    archive << m_userName;
+    archive.WriteCount(static_cast<uint32_t>(m_gridLayouts.size()));
+    for (const auto& [name, layout] : m_gridLayouts) {
+      archive << name;
+      archive.WriteObject(layout.get());
+    }
+    archive << m_autoConnect;
+    archive << (m_rememberPassword ? m_password : std::string());
+    return;
+  }
+
+  const uint16_t schema = archive.GetObjectSchema();
+  if (schema > kSchema) {
+    ShowMessageBox(LoadResString(kBadObjectVersionId), MB_OK);
+    throw CUserException();
+  }
+  CArchiveStream::ObjectTag tag = archive.ReadObjectTag();
+  if (tag.kind == CArchiveStream::ObjectTag::kReference)
+    throw CArchiveException("shared connection in archive");
+  if (tag.kind == CArchiveStream::ObjectTag::kNew) {
+    if (tag.className != kConnectionClass)
+      throw CArchiveException("unexpected connection class in archive: " + tag.className);
+    auto connection = std::make_unique<CAdminKernelConnection>(std::string(), nullptr);
+    archive.NoteLoadedObject(connection.get());
+    connection->Serialize(archive);
+    SetConnection(std::move(connection));
+  }
+  archive >> m_userName;
+  if (schema <= 257) {
+    std::string dropped;
+    archive >> dropped;
+  }
+  const uint32_t count = archive.ReadCount();
+  if (count > archive.Remaining()) throw CArchiveException("grid layout count past the end");
+  m_gridLayouts.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string name;
+    archive >> name;
+    m_gridLayouts[name] = archive.ReadObject(nullptr);
+  }
+  archive >> m_autoConnect;
+  m_password.clear();
+  if (schema >= 257) archive >> m_password;
+  // A remembered password stays remembered through any number of loads and saves.
+  m_rememberPassword = !m_password.empty();
+}
+
+// ---------------------------------------------------------------------------------------
+// Lookups
+
+CBaseData* CKernelData::GetTable(int16_t tableId) const {
+  return m_tables ? m_tables->FindTableById(tableId) : nullptr;
+}
+
+std::string CKernelData::RowText(const CBaseData* table, const uint8_t* row, const char* field) {
+  return TextAt(row, Field(table, field));
+}
+
+int64_t CKernelData::RowInt(const CBaseData* table, const uint8_t* row, const char* field) {
+  return IntAt(row, Field(table, field));
+}
+
+std::vector<uint8_t> CKernelData::KeyImage(const CBaseData* table, const std::string& text) const {
+  std::vector<uint8_t> image(table->GetKeyLength(), 0);
+  if (table->GetKeyFieldCount() == 0) return image;
+  const char* name = table->GetKeyFieldName(0);
+  int index = table->GetFieldIndex(name);
+  int offset = table->GetKeyComponentOffset(name);
+  if (index < 0 || offset < 0) return image;
+  uint16_t size = table->GetFieldSizeByIndex(index);
+  if (uint64_t(offset) + size > image.size() || size == 0) return image;
+  if (table->GetFieldType(index) == FT_TEXT) {
+    std::memcpy(image.data() + offset, text.data(), std::min<size_t>(text.size(), size - 1u));
+  } else {
+    // A numeric key given as text.
+    int64_t value = std::strtoll(text.c_str(), nullptr, 10);
+    std::memcpy(image.data() + offset, &value, std::min<size_t>(size, sizeof value));
+  }
+  return image;
+}
+
+CKernelData::KeyIndex* CKernelData::IndexOf(const CBaseData* table) const {
+  auto& slot = m_keyIndexes[table];
+  if (!slot) slot = std::make_unique<KeyIndex>();
+  if (!slot->InStep(*table)) slot->Rebuild(*table);
+  return slot.get();
+}
+
+int CKernelData::FindIndex(CBaseData* table, const uint8_t* keyImage) const {
+  if (table == nullptr || keyImage == nullptr || table->GetKeyLength() == 0 ||
+      table->GetRecordCount() == 0)
+    return -1;
+  if (table->GetRecordCount() < 16) return table->FindIndexByKey(keyImage);
+  KeyIndex* index = IndexOf(table);
+  if (!index->usable) return table->FindIndexByKey(keyImage);
+  auto found = index->rows.find(index->Normalise(keyImage));
+  if (found == index->rows.end()) return -1;
+  if (found->second < table->GetRecordCount() && table->KeyEquals(found->second, keyImage))
+    return found->second;
+  // Out of step after all: rebuild once and ask again.
+  index->Rebuild(*table);
+  if (!index->usable) return table->FindIndexByKey(keyImage);
+  found = index->rows.find(index->Normalise(keyImage));
+  return found == index->rows.end() ? -1 : found->second;
+}
+
+void CKernelData::InvalidateKeyIndexes() {
+  for (auto& [table, index] : m_keyIndexes) index->valid = false;
+}
+
+void CKernelData::InvalidateOtherIndexes(const CBaseData* kept) {
+  // A cascade may have changed rows of any related table.
+  for (auto& [table, index] : m_keyIndexes)
+    if (table != kept) index->valid = false;
+}
+
+void CKernelData::AppendIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key) {
+  auto slot = m_keyIndexes.find(table);
+  const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
+  if (table->AddRecord(record, key) == nullptr) return;
+  if (!inStep || table->GetKeyLength() == 0) return;
+  KeyIndex& index = *slot->second;
+  const int row = table->GetRecordCount() - 1;
+  if (!index.rows.emplace(index.Normalise(table->GetKey(row)), row).second) index.usable = false;
+  index.Sync(*table);
+}
+
+int CKernelData::UpdateIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key) {
+  const int row = FindIndex(table, key);
+  if (row < 0) return -1;
+  auto slot = m_keyIndexes.find(table);
+  const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
+  std::string oldKey;
+  if (inStep) oldKey = slot->second->Normalise(table->GetKey(row));
+  std::memcpy(table->GetRecord(row), record, table->GetRecordLength());
+  const uint16_t cursor = table->GetCursor();
+  table->SetCursor(row);
+  table->BuildKeys(true);
+  table->SetCursor(cursor);
+  if (inStep) {
+    KeyIndex& index = *slot->second;
+    std::string newKey = index.Normalise(table->GetKey(row));
+    if (newKey != oldKey) {
+      index.rows.erase(oldKey);
+      if (!index.rows.emplace(std::move(newKey), row).second) index.usable = false;
+    }
+    index.Sync(*table);
+  }
+  return row;
+}
+
+bool CKernelData::DeleteIndexed(CBaseData* table, const uint8_t* key) {
+  const int row = FindIndex(table, key);
+  if (row < 0) return false;
+  auto slot = m_keyIndexes.find(table);
+  const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
+  std::string oldKey;
+  if (inStep) oldKey = slot->second->Normalise(table->GetKey(row));
+  if (!table->DeleteRecord(row)) return false;
+  if (inStep) {
+    KeyIndex& index = *slot->second;
+    index.rows.erase(oldKey);
+    for (auto& [k, i] : index.rows)
+      if (i > row) --i;
+    index.Sync(*table);
+  }
+  return true;
+}
+
+uint8_t* CKernelData::FindRecord(const std::string& key, int16_t tableId) const {
+  CBaseData* table = GetTable(tableId);
+  if (table == nullptr || table->GetKeyLength() == 0) return nullptr;
+  std::vector<uint8_t> image = KeyImage(table, key);
+  int row = FindIndex(table, image.data());
+  return row < 0 ? nullptr : table->GetRecord(row);
+}
+
+void CKernelData::GetRecordsByKeys(const std::vector<std::string>& keys, int16_t tableId,
+                                   std::vector<uint8_t*>& rows) const {
+  for (const std::string& key : keys)
+    if (uint8_t* row = FindRecord(key, tableId)) rows.push_back(row);
+}
+
+void CKernelData::GetNodesByNumbers(const std::vector<std::string>& numbers,
+                                    std::vector<uint8_t*>& rows) const {
+  GetRecordsByKeys(numbers, kNodeBaseTableId, rows);
+}
+
+uint8_t* CKernelData::GetSystemRecord() const {
+  CBaseData* system = GetTable(kSystemTableId);
+  if (system == nullptr || system->GetRecordCount() == 0) return nullptr;
+  return system->GetRecord(0);
+}
+
+std::string CKernelData::GetStewardURL() const {
+  return RowText(GetTable(kSystemTableId), GetSystemRecord(), "StewardURL");
+}
+
+bool CKernelData::GetGroupNumber(const std::string& groupName, std::string& number) const {
+  uint8_t* row = FindRecord(groupName, kGroupsTableId);
+  if (row == nullptr) return false;
+  number = RowText(GetTable(kGroupsTableId), row, "Number");
+  return true;
+}
+
+int CKernelData::GetAdminLevel() const {
+  uint8_t* row = FindRecord(m_adminNodeNumber, kAdminTableId);
+  return row ? int(RowInt(GetTable(kAdminTableId), row, "AdminLevel")) : 0;
+}
+
+bool CKernelData::FindAdminInLastMessage(uint8_t** row) const {
+  CBaseData* admins = m_lastMessage.FindTableById(kAdminTableId);
+  if (admins == nullptr) return false;
+  const FieldRef name = Field(admins, "AdminName");
+  for (int i = 0; i < admins->GetRecordCount(); ++i) {
+    if (TextAt(admins->GetRecord(i), name) == m_adminNodeNumber) {
+      if (row != nullptr) *row = admins->GetRecord(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+uint8_t* CKernelData::GetParentNode(const uint8_t* node) const {
+  CBaseData* nodes = GetTable(kNodeBaseTableId);
+  if (nodes == nullptr || node == nullptr) return nullptr;
+  const int64_t parent = RowInt(nodes, node, "ParentUniqueID");
+  if (parent < 0) return nullptr;
+  const FieldRef unique = Field(nodes, "UniqueID");
+  for (int i = 0; i < nodes->GetRecordCount(); ++i)
+    if (IntAt(nodes->GetRecord(i), unique) == parent) return nodes->GetRecord(i);
+  return nullptr;
+}
+
+uint8_t* CKernelData::GetZoneOfNode(const uint8_t* node) const {
+  CBaseData* nodes = GetTable(kNodeBaseTableId);
+  if (nodes == nullptr) return nullptr;
+  const FieldRef mask = Field(nodes, "NodeTypeMask");
+  // Bounded by the row count, so that a loop in the parent chain ends.
+  uint8_t* current = GetParentNode(node);
+  for (int steps = 0; current != nullptr && steps <= nodes->GetRecordCount(); ++steps) {
+    if (IntAt(current, mask) == 4) return current;
+    current = GetParentNode(current);
+  }
+  return nullptr;
+}
+
+uint8_t* CKernelData::GetMirrorNode(const std::string& number) const {
+  CBaseData* nodes = GetTable(kNodeBaseTableId);
+  uint8_t* node = FindRecord(number, kNodeBaseTableId);
+  if (node == nullptr) return nullptr;
+  const uint64_t mask = uint64_t(RowInt(nodes, node, "NodeTypeMask"));
+  const bool byParent = ((mask >> 32) & 0x200000u) != 0;
+  const FieldRef field = Field(nodes, byParent ? "ParentUniqueID" : "UniqueID");
+  const int64_t wanted = byParent ? RowInt(nodes, node, "ParentUniqueID")
+                                  : RowInt(nodes, node, "BWGroup");
+  for (int i = nodes->GetRecordCount() - 1; i >= 0; --i)
+    if (IntAt(nodes->GetRecord(i), field) == wanted) return nodes->GetRecord(i);
+  return nullptr;
+}
+
+uint8_t* CKernelData::FindTemplateNode(uint32_t maskLow, uint32_t maskHigh, CBaseData& out) const {
+  CBaseData* nodes = GetTable(kNodeBaseTableId);
+  out.ClearRecords();
+  const char* kind = NodeKindName(maskLow, maskHigh);
+  if (nodes == nullptr || kind == nullptr) return nullptr;
+  if (out.GetFieldCount() == 0) out.CopyFieldDefinitions(nodes);
+  if (!SameFields(out, *nodes)) return nullptr;
+  const FieldRef number = Field(nodes, "Number");
+  for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+    if (EqualsNoCase(TextAt(nodes->GetRecord(i), number), kind)) {
+      out.AddRecord(nodes->GetRecord(i), nodes->GetKey(i));
+      break;
+    }
+  }
+  return out.GetRecordCount() == 1 ? out.GetRecord(0) : nullptr;
+}
+
+std::string CKernelData::GetNodeMACAddress(const std::string& number) const {
+  return RowText(GetTable(kNodeBaseTableId), FindRecord(number, kNodeBaseTableId), "MACAddress");
+}
+
+void CKernelData::GetMACAddresses(const std::vector<std::string>& numbers,
+                                  std::vector<std::string>& addresses) const {
+  for (const std::string& number : numbers)
+    if (uint8_t* node = FindRecord(number, kNodeBaseTableId))
+      addresses.push_back(RowText(GetTable(kNodeBaseTableId), node, "MACAddress"));
+}
+
+uint8_t* CKernelData::FindHardwareRecord(const std::string& number, int16_t tableId) const {
+  return FindRecord(GetNodeMACAddress(number), tableId);
+}
+
+void CKernelData::GetHardwareRecords(const std::vector<std::string>& numbers,
+                                     std::vector<uint8_t*>& rows, int16_t tableId) const {
+  for (const std::string& number : numbers) {
+    uint8_t* node = FindRecord(number, kNodeBaseTableId);
+    if (node == nullptr) continue;
+    if (uint8_t* row =
+            FindRecord(RowText(GetTable(kNodeBaseTableId), node, "MACAddress"), tableId))
+      rows.push_back(row);
+  }
+}
+
+int CKernelData::CountNodesWithMACAddress(const std::string& mac) const {
+  CBaseData* nodes = GetTable(kNodeBaseTableId);
+  if (nodes == nullptr) return 0;
+  const FieldRef field = Field(nodes, "MACAddress");
+  int count = 0;
+  for (int i = 0; i < nodes->GetRecordCount(); ++i)
+    if (EqualsNoCase(TextAt(nodes->GetRecord(i), field), mac)) ++count;
+  return count;
+}
+
+uint8_t* CKernelData::FindNodeByMACAddress(const std::string& mac) const {
+  CBaseData* nodes = GetTable(kNodeBaseTableId);
+  if (nodes == nullptr) return nullptr;
+  const FieldRef field = Field(nodes, "MACAddress");
+  for (int i = 0; i < nodes->GetRecordCount(); ++i)
+    if (EqualsNoCase(TextAt(nodes->GetRecord(i), field), mac)) return nodes->GetRecord(i);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Requests
+
+bool CKernelData::SendDBMessage(CDatabaseMsg& tables, int16_t action, unsigned msgId,
+                                std::string* errorText) {
+  if (!m_connection) return false;
+  dbg_PrintModule(TRC_DBOUT, DBG_TRACE6,
+                  "========Start CKernelData::SendDBMessage DB content========\n");
+  tables.TraceContent(TRC_DBOUT, DBG_TRACE6);
+  dbg_PrintModule(TRC_DBOUT, DBG_TRACE6,
+                  "========End CKernelData::SendDBMessage DB content========\n");
+
+  const uint8_t* built = tables.BuildWireMessage(action, 1, true);
+  if (built == nullptr) return false;
+  std::vector<uint8_t> message(built, built + tables.GetWireLength());
+  WriteWire<int32_t>(message.data() + 1, m_sessionCode);
+
+  MsgPosition reply = 0;
+  const std::string address = m_connection->GetServerAddress();
+  if (m_connection->SendAndWait(message.data(), reply) < 0 || reply == 0) {
+    Deliver(FormatResString(kNoResponseId, {address}), errorText);
+    dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "SendDBMessage - Server failed to repond\n");
+    return false;
+  }
+  const uint8_t* answer = m_connection->GetReceivedMessage(reply);
+  const uint8_t msgIdOfReply = answer ? answer[0] : 0;
+  if (msgIdOfReply == kAckMsgId) {
+    dbg_PrintModule(TRC_DBOUT, DBG_TRACE2, "Received ack for db message\n");
+    m_connection->PumpPendingMessages();
+    m_connection->RemoveReceivedMessage(reply);
+    return true;
+  }
+  if (msgIdOfReply == kErrorMsgId) {
+    // The text ends at its NUL or at the end of the reply, whichever comes first.
+    const int32_t length = ReadWire<int32_t>(answer + 5);
+    std::string error;
+    if (length > int32_t(kHeaderSize)) {
+      const char* text = reinterpret_cast<const char*>(answer + kHeaderSize);
+      error.assign(text, strnlen(text, size_t(length) - kHeaderSize));
+    }
+    Deliver(FormatResString(msgId, {address, error}), errorText);
+    dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Kernel db update failed. Error is: %s\n",
+                    error.c_str());
+    m_connection->RemoveReceivedMessage(reply);
+    return false;
+  }
+  dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Unexpected server response message: %d\n",
+                  int(msgIdOfReply));
+  m_connection->RemoveReceivedMessage(reply);
+  return false;
+}
+
+bool CKernelData::CreateNodesInServer(CDatabaseMsg& tables) {
+  if (SendDBMessage(tables, DB_CREATENEW, kCreateFailedId, nullptr)) return true;
+  dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Failed to create nodes in server database");
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Merges
+
+bool CKernelData::ParseDatabaseMessage(const uint8_t* message, size_t available) {
+  m_lastMessage.RemoveAll();
+  m_lastMessage.SetAction(0);
+  m_lastRemoteUniqueID = 0;
+  if (message == nullptr || available < kDatabaseHeaderSize) return false;
+  if (!m_lastMessage.ParseWireMessage(message, available)) {
+    m_lastMessage.RemoveAll();
+    m_lastMessage.SetAction(0);
+    return false;
+  }
+  m_lastRemoteUniqueID = ReadWire<int32_t>(message + kRemoteUniqueIdOffset);
+  return true;
+}
+
+bool CKernelData::ApplyLastMessage() {
+  switch (m_lastMessage.GetAction()) {
+    case DB_ADDNEW:
+      if (m_firstLoadPending) {
+        if (m_lastRemoteUniqueID != m_sessionCode) return false;
+        m_firstLoadPending = false;
+      }
+      ApplyAddMessage();
+      return true;
+    case DB_UPDATE:
+      ApplyUpdateMessage();
+      return true;
+    case DB_DELETE:
+      ApplyDeleteMessage();
+      return true;
+    case DB_DESTROY:
+      DropTables();
+      return true;
+    case DB_REFRESH:
+      ReplaceTables();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CKernelData::AcceptsLayout(const CBaseData& server, const CBaseData& received,
+                                const char* what) const {
+  if (SameFields(server, received)) return true;
+  dbg_PrintModule(TRC_DBIN, DBG_WARN, "%s message for table %d of another layout ignored\n", what,
+                  int(received.GetTableId()));
+  return false;
+}
+
+void CKernelData::ApplyAddMessage() {
+  if (!m_tables) return;
+  if (m_lastMessage.GetRelationCount() > 0) m_tables->CopyRelations(m_lastMessage);
+  for (int t = 0; t < m_lastMessage.GetTableCount(); ++t) {
+    CBaseData* received = m_lastMessage.GetTable(t);
+    const int16_t id = received->GetTableId();
+    CBaseData* server = m_tables->FindTableById(id);
+    if (server == nullptr) {
+      m_tables->AddTableCopy(received);
+    } else if (AcceptsLayout(*server, *received, "Add")) {
+      for (int i = 0; i < received->GetRecordCount(); ++i) {
+        if (UpdateIndexed(server, received->GetRecord(i), received->GetKey(i)) < 0)
+          AppendIndexed(server, received->GetRecord(i), nullptr);
+      }
+    }
+    if (id == kNodeBaseTableId) {
+      const FieldRef description = Field(received, "Description");
+      const FieldRef mask = Field(received, "NodeTypeMask");
+      const FieldRef number = Field(received, "Number");
+      for (int i = 0; i < received->GetRecordCount(); ++i) {
+        const uint8_t* row = received->GetRecord(i);
+        if (IntAt(row, mask) == 1 && EqualsNoCase(TextAt(row, description), m_userName)) {
+          m_adminNodeNumber = TextAt(row, number);
+          break;
+        }
+      }
+      SizeNodeStatusMap(*received);
+    } else if (id == kSystemTableId && received->GetRecordCount() > 0) {
+      m_sysName = RowText(received, received->GetRecord(0), "SysName");
+    }
+  }
+}
+
+void CKernelData::AnnounceServerDataChanged() {
+  if (m_document == nullptr) return;
+  if (IDocumentUpdateTarget* sheet = m_document->GetPropertySheet())
+    sheet->OnDocumentUpdate(HINT_SERVER_DATA_CHANGED, this);
+  m_document->UpdateAllViews(HINT_SERVER_DATA_CHANGED, this);
+  m_document->NotifyServerFrames(HINT_SERVER_DATA_CHANGED, this);
+}
+
+void CKernelData::ApplyUpdateMessage() {
+  if (!m_tables) return;
+  // Everything but NodeBase first, so that a node's related rows are in place when the node
+  // itself changes.
+  for (int t = 0; t < m_lastMessage.GetTableCount(); ++t) {
+    CBaseData* received = m_lastMessage.GetTable(t);
+    const int16_t id = received->GetTableId();
+    if (id == kNodeBaseTableId) continue;
+    CBaseData* server = m_tables->FindTableById(id);
+    if (server == nullptr) {
+      dbg_PrintModule(TRC_DBIN, DBG_WARN, "Update message received and table does not exist: %d\n",
+                      int(id));
+      continue;
+    }
+    if (!AcceptsLayout(*server, *received, "Update")) continue;
+    const FieldRef adminPassword = Field(received, "AdminPassword");
+    const int adminKey = id == kAdminTableId ? received->GetKeyComponentOffset("AdminName") : -1;
+    const FieldRef adminName = Field(received, "AdminName");
+    for (int i = 0; i < received->GetRecordCount(); ++i) {
+      const uint8_t* record = received->GetRecord(i);
+      const uint8_t* oldKey = received->GetKey(i);
+      const int row = UpdateIndexed(server, record, oldKey);
+      if (row < 0) {
+        dbg_PrintModule(TRC_DBOUT, DBG_WARN, "Update of table record failed: %d\n", int(id));
+      } else if (!server->KeyEquals(row, oldKey)) {
+        m_tables->CascadeKeyChange(id, record, oldKey);
+        InvalidateOtherIndexes(server);
+      }
+      if (adminKey >= 0 && adminName.index >= 0) {
+        const char* key = reinterpret_cast<const char*>(oldKey + adminKey);
+        if (std::string(key, strnlen(key, adminName.size)) == m_adminNodeNumber &&
+            !m_password.empty()) {
+          const std::string stored = TextAt(record, adminPassword);
+          if (!CompareScrambled(stored.c_str(), m_password.c_str())) m_password.clear();
+        }
+      }
+    }
+  }
+
+  CBaseData* receivedNodes = m_lastMessage.FindTableById(kNodeBaseTableId);
+  CBaseData* serverNodes = m_tables->FindTableById(kNodeBaseTableId);
+  if (receivedNodes != nullptr && serverNodes != nullptr &&
+      AcceptsLayout(*serverNodes, *receivedNodes, "Update")) {
+    const FieldRef number = Field(receivedNodes, "Number");
+    const FieldRef unique = Field(receivedNodes, "UniqueID");
+    const FieldRef description = Field(receivedNodes, "Description");
+    const int keyNumber = receivedNodes->GetKeyComponentOffset("Number");
+    for (int i = 0; i < receivedNodes->GetRecordCount(); ++i) {
+      const uint8_t* record = receivedNodes->GetRecord(i);
+      const uint8_t* oldKey = receivedNodes->GetKey(i);
+      const int row = UpdateIndexed(serverNodes, record, oldKey);
+      if (row < 0) {
+        dbg_PrintModule(TRC_DBIN, DBG_WARN, "Update of table record failed: %d\n/",
+                        int(kNodeBaseTableId));
+      } else if (!serverNodes->KeyEquals(row, oldKey)) {
+        m_tables->CascadeKeyChange(kNodeBaseTableId, record, oldKey);
+        InvalidateOtherIndexes(serverNodes);
+      }
+      const std::string newNumber = TextAt(record, number);
+      if (IntAt(record, unique) == m_sessionCode) {
+        const std::string newDescription = TextAt(record, description);
+        if (newDescription != m_userName) {
+          m_userName = newDescription;
+          if (m_document) m_document->SetModifiedFlag();
+          AnnounceServerDataChanged();
+        }
+      }
+      if (keyNumber >= 0 && number.index >= 0) {
+        const char* old = reinterpret_cast<const char*>(oldKey + keyNumber);
+        const std::string oldNumber(old, strnlen(old, number.size));
+        if (oldNumber != newNumber) {
+          auto entry = m_nodeStatus.find(oldNumber);
+          if (entry != m_nodeStatus.end()) {
+            CNodeStatus moved = entry->second;
+            RemoveNodeStatus(oldNumber);
+            NodeStatusAt(newNumber) = moved;
+          }
+        }
+      }
+    }
+  }
+
+  if (CBaseData* system = m_lastMessage.FindTableById(kSystemTableId)) {
+    if (system->GetRecordCount() > 0) {
+      const std::string name = RowText(system, system->GetRecord(0), "SysName");
+      if (name != m_sysName) {
+        m_sysName = name;
+        AnnounceServerDataChanged();
+      }
+    }
+  }
+}
+
+void CKernelData::ApplyDeleteMessage() {
+  if (!m_tables) return;
+  for (int t = 0; t < m_lastMessage.GetTableCount(); ++t) {
+    CBaseData* received = m_lastMessage.GetTable(t);
+    const int16_t id = received->GetTableId();
+    CBaseData* server = m_tables->FindTableById(id);
+    if (server == nullptr) {
+      dbg_PrintModule(TRC_DBIN, DBG_WARN, "Delete message received and table does not exist: %d\n",
+                      int(id));
+      continue;
+    }
+    if (!AcceptsLayout(*server, *received, "Delete")) continue;
+    const FieldRef number = Field(received, "Number");
+    for (int i = 0; i < received->GetRecordCount(); ++i) {
+      const uint8_t* key = received->GetKey(i);
+      if (!DeleteIndexed(server, key)) {
+        dbg_PrintModule(TRC_DBIN, DBG_WARN, "Delete of table record failed: %d\n", int(id));
+      } else {
+        m_tables->CascadeDelete(id, key);
+        InvalidateOtherIndexes(server);
+      }
+      if (id == kNodeBaseTableId) RemoveNodeStatus(TextAt(received->GetRecord(i), number));
+    }
+  }
+}
+
+void CKernelData::DropTables() {
+  if (!m_tables) return;
+  for (int t = 0; t < m_lastMessage.GetTableCount(); ++t) {
+    const int16_t id = m_lastMessage.GetTable(t)->GetTableId();
+    if (CBaseData* server = m_tables->FindTableById(id)) m_keyIndexes.erase(server);
+    m_tables->RemoveTableById(id);
+  }
+}
+
+void CKernelData::ReplaceTables() {
+  if (!m_tables) return;
+  for (int t = 0; t < m_lastMessage.GetTableCount(); ++t) {
+    CBaseData* received = m_lastMessage.GetTable(t);
+    CBaseData* server = m_tables->FindTableById(received->GetTableId());
+    if (server == nullptr) continue;
+    m_keyIndexes.erase(server);
+    server->CopyFrom(received, -1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Status
+
+CNodeStatus* CKernelData::FindNodeStatus(const std::string& number) {
+  auto found = m_nodeStatus.find(number);
+  return found == m_nodeStatus.end() ? nullptr : &found->second;
+}
+
+CNodeStatus& CKernelData::NodeStatusAt(const std::string& number) {
+  if (!m_statusHashAllocated) {
+    m_nodeStatus.rehash(m_statusHashSize);
+    m_statusHashAllocated = true;
+  }
+  return m_nodeStatus[number];
+}
+
+void CKernelData::RemoveNodeStatus(const std::string& number) {
+  if (m_nodeStatus.erase(number) != 0 && m_nodeStatus.empty()) FreeStatusMap();
+}
+
+void CKernelData::FreeStatusMap() {
+  m_nodeStatus = {};
+  m_statusHashAllocated = false;
+}
+
+void CKernelData::ApplyDistributionStatus(const CDistributionStatusMsg& message,
+                                          bool countTotals) {
+  m_lastStatusNode = message.nodeNumber;
+  CNodeStatus& entry = NodeStatusAt(message.nodeNumber);
+  const uint32_t oldWord = entry.GetNodeWord();
+  const int16_t oldTalking = entry.GetTalkingCalls();
+  const int32_t oldBandwidth = entry.GetTalkingBandwidth();
+  const int oldEndpointCalls = int(entry.GetEndpointCalls().size());
+  const bool wasMaster = IsMaster(oldWord);
+
+  entry.ApplyDistributionStatus(message);
+
+  const uint32_t newWord = entry.GetNodeWord();
+  m_endpointCalls = int16_t(m_endpointCalls + int(entry.GetEndpointCalls().size()) -
+                            oldEndpointCalls);
+  if ((oldWord & kMulticastBits) == 0 && (newWord & kMulticastBits) == 0) {
+    if (countTotals) {
+      m_talkingCalls = int16_t(m_talkingCalls + entry.GetTalkingCalls() - oldTalking);
+      m_talkingBandwidth += entry.GetTalkingBandwidth() - oldBandwidth;
+    }
+    return;
+  }
+  if (wasMaster) {
+    if (!IsMaster(newWord)) --m_multicastMasters;
+    m_multicastBandwidth += entry.GetTalkingBandwidth() - oldBandwidth;
+  } else if (IsMaster(newWord)) {
+    ++m_multicastMasters;
+    m_multicastBandwidth += entry.GetTalkingBandwidth();
+  }
+}
+
+void CKernelData::ApplyEndpointStatusReport(const CStatusNetMsg& message) {
+  m_lastStatusNode = message.GetNodeName();
+  NodeStatusAt(message.GetNodeName()).ApplyEndpointStatusReport(message);
+}
+
+unsigned CKernelData::StatusHashSizeFor(uint16_t count) {
+  const uint16_t v = static_cast<uint16_t>(unsigned(count) * 12u / 10u);
+  auto at = std::lower_bound(kStatusHashSizes.begin(), kStatusHashSizes.end(), v);
+  return at == kStatusHashSizes.end() ? v : *at;
+}
+
+void CKernelData::SizeNodeStatusMap(const CBaseData& nodeTable) {
+  if (!m_nodeStatus.empty()) return;
+  const FieldRef mask = Field(&nodeTable, "NodeTypeMask");
+  const FieldRef description = Field(&nodeTable, "Description");
+  uint16_t count = 0;
+  for (int i = nodeTable.GetRecordCount() - 1; i >= 0; --i) {
+    const uint64_t kind = uint64_t(IntAt(nodeTable.GetRecord(i), mask));
+    if ((uint32_t(kind) & kStatusKindsLow) == 0 && (uint32_t(kind >> 32) & kStatusKindsHigh) == 0)
+      continue;
+    if (TextAt(nodeTable.GetRecord(i), description) == "Template") continue;
+    ++count;
+  }
+  m_statusHashSize = StatusHashSizeFor(count);
+  m_nodeStatus = {};
+  m_nodeStatus.rehash(m_statusHashSize);
+  m_statusHashAllocated = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Life cycle
+
+void CKernelData::ResetData() {
+  if (m_tables) {
+    m_tables.reset();
+    m_keyIndexes.clear();
+    FreeStatusMap();
+    m_talkingCalls = m_multicastMasters = m_endpointCalls = 0;
+    m_talkingBandwidth = m_multicastBandwidth = 0;
+  }
+  m_tables = std::make_unique<CDatabaseMsg>();
+}
+
+void CKernelData::DropData() {
+  m_tables.reset();
+  m_keyIndexes.clear();
+  FreeStatusMap();
+  m_talkingCalls = m_multicastMasters = m_endpointCalls = 0;
+  m_talkingBandwidth = m_multicastBandwidth = 0;
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+// One ZLM server as the console knows it: the connection to it, who is logged in, the
+// server's database as record tables, the live status of its nodes and the operations that
+// read those tables and send change sets back. The local tables change only when the server
+// sends a database message; sending a change set never touches them. GUI thread only.
+//
+// Rows handed out by the lookups point into the server's tables and stay valid until the
+// next merge. Row fields are read by name through the table (CBaseData field offsets), since
+// the server describes its own layouts.
+
+#include "CNodeStatus.h"
+
+#include "CAdminKernelConnection.h"
+#include "CDatabaseMsg.h"
+#include "CObject.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CArchiveStream;
+class CDistributionStatusMsg;
+class CStatusNetMsg;
+class IDocumentUpdateTarget;
+class IKernelDataDocument;
+
+// Table ids this class reads.
+constexpr int16_t kAdminTableId = 3;
+constexpr int16_t kGroupsTableId = 48;
+constexpr int16_t kNodeBaseTableId = 76;
+constexpr int16_t kSystemTableId = 97;
+
+class CKernelData : public CObject {
+  DECLARE_SERIAL(CKernelData)
+
+ public:
+  static constexpr uint16_t kSchema = 258;
+  static constexpr int32_t kNoLoginReply = 13;
+
+  CKernelData();
+  ~CKernelData() override;
+  CKernelData(const CKernelData&) = delete;
+  CKernelData& operator=(const CKernelData&) = delete;
+
+  // The per-server record of the document file.
+  void Serialize(CArchiveStream& archive) override;
+
+  // --- Lookups (null, false, 0 or "" without tables or without the table) ---
+  CBaseData* GetTable(int16_t tableId) const;
+  // The row whose key equals the text (text keys without regard to case, from the last row).
+  uint8_t* FindRecord(const std::string& key, int16_t tableId) const;
+  void GetRecordsByKeys(const std::vector<std::string>& keys, int16_t tableId,
+                        std::vector<uint8_t*>& rows) const;
+  void GetNodesByNumbers(const std::vector<std::string>& numbers,
+                         std::vector<uint8_t*>& rows) const;
+  uint8_t* GetSystemRecord() const;
+  std::string GetStewardURL() const;
+  bool GetGroupNumber(const std::string& groupName, std::string& number) const;
+  int GetAdminLevel() const;
+  bool FindAdminInLastMessage(uint8_t** row = nullptr) const;
+  uint8_t* GetParentNode(const uint8_t* node) const;
+  uint8_t* GetZoneOfNode(const uint8_t* node) const;
+  uint8_t* GetMirrorNode(const std::string& number) const;
+  // Selects the kind's template row into `out` (emptied first; given the NodeBase layout)
+  // and returns it when exactly one was selected.
+  uint8_t* FindTemplateNode(uint32_t maskLow, uint32_t maskHigh, CBaseData& out) const;
+  std::string GetNodeMACAddress(const std::string& number) const;
+  void GetMACAddresses(const std::vector<std::string>& numbers,
+                       std::vector<std::string>& addresses) const;
+  uint8_t* FindHardwareRecord(const std::string& number, int16_t tableId) const;
+  void GetHardwareRecords(const std::vector<std::string>& numbers, std::vector<uint8_t*>& rows,
+                          int16_t tableId) const;
+  int CountNodesWithMACAddress(const std::string& mac) const;
+  uint8_t* FindNodeByMACAddress(const std::string& mac) const;
+
+  // Field values of a row of one of the server's tables ("" / 0 for an unknown field).
+  static std::string RowText(const CBaseData* table, const uint8_t* row, const char* field);
+  static int64_t RowInt(const CBaseData* table, const uint8_t* row, const char* field);
+
+  // --- Requests ---
+  // Sends the change set with the action and waits for the server's answer; true only on
+  // the acknowledgement. Failures go to *errorText when given, else to a message box;
+  // msgId is the text shown for the server's error answer (%1 address, %2 error).
+  bool SendDBMessage(CDatabaseMsg& tables, int16_t action, unsigned msgId,
+                     std::string* errorText = nullptr);
+  bool CreateNodesInServer(CDatabaseMsg& tables);
+
+  // --- Merges of a received database message ---
+  // Parses a received message 18 into LastMessage (emptied first). A broken message is
+  // refused (false) and LastMessage stays empty.
+  bool ParseDatabaseMessage(const uint8_t* message, size_t available);
+  // Applies LastMessage by its action (first-load rule included). True when it was applied.
+  bool ApplyLastMessage();
+  void ApplyAddMessage();
+  void ApplyUpdateMessage();
+  void ApplyDeleteMessage();
+  void DropTables();
+  void ReplaceTables();
+
+  // --- Status ---
+  void ApplyDistributionStatus(const CDistributionStatusMsg& message, bool countTotals);
+  void ApplyEndpointStatusReport(const CStatusNetMsg& message);
+  void SizeNodeStatusMap(const CBaseData& nodeTable);
+  CNodeStatus* FindNodeStatus(const std::string& number);
+  CNodeStatus& NodeStatusAt(const std::string& number);
+  void RemoveNodeStatus(const std::string& number);
+  size_t GetNodeStatusCount() const { return m_nodeStatus.size(); }
+  unsigned GetNodeStatusHashSize() const { return m_statusHashSize; }
+  bool HasNodeStatusHashTable() const { return m_statusHashAllocated; }
+  // The hash size SizeNodeStatusMap picks for n status-bearing nodes.
+  static unsigned StatusHashSizeFor(uint16_t count);
+
+  // --- Life cycle ---
+  void ResetData();
+  void DropData();
+
+  // --- Members ---
+  CAdminKernelConnection* GetConnection() const { return m_connection.get(); }
+  void SetConnection(std::unique_ptr<CAdminKernelConnection> connection);
+  CDatabaseMsg* GetTables() const { return m_tables.get(); }
+  CDatabaseMsg& GetLastMessage() { return m_lastMessage; }
+
+  int32_t GetLoginReplyCode() const { return m_loginReplyCode; }
+  void SetLoginReplyCode(int32_t code) { m_loginReplyCode = code; }
+  bool IsConnected() const { return m_connected; }
+  void SetConnected(bool connected) { m_connected = connected; }
+  const std::string& GetSysName() const { return m_sysName; }
+  void SetSysName(const std::string& name) { m_sysName = name; }
+  const std::string& GetUserName() const { return m_userName; }
+  void SetUserName(const std::string& name) { m_userName = name; }
+  // Scrambled form.
+  const std::string& GetPassword() const { return m_password; }
+  void SetPassword(const std::string& scrambled) { m_password = scrambled; }
+  bool GetRememberPassword() const { return m_rememberPassword; }
+  void SetRememberPassword(bool remember) { m_rememberPassword = remember; }
+  const std::string& GetLastStatusNode() const { return m_lastStatusNode; }
+  int32_t GetAutoConnect() const { return m_autoConnect; }
+  void SetAutoConnect(int32_t autoConnect) { m_autoConnect = autoConnect; }
+  int32_t GetSessionCode() const { return m_sessionCode; }
+  void SetSessionCode(int32_t code) { m_sessionCode = code; }
+  const std::string& GetAdminNodeNumber() const { return m_adminNodeNumber; }
+  void SetAdminNodeNumber(const std::string& number) { m_adminNodeNumber = number; }
+  bool IsFirstLoadPending() const { return m_firstLoadPending; }
+  void SetFirstLoadPending(bool pending) { m_firstLoadPending = pending; }
+  int16_t GetTalkingCalls() const { return m_talkingCalls; }
+  int16_t GetMulticastMasters() const { return m_multicastMasters; }
+  int16_t GetEndpointCalls() const { return m_endpointCalls; }
+  int32_t GetTalkingBandwidth() const { return m_talkingBandwidth; }
+  int32_t GetMulticastBandwidth() const { return m_multicastBandwidth; }
+
+  std::vector<IDocumentUpdateTarget*>& Frames() { return m_frames; }
+  std::map<std::string, std::unique_ptr<CObject>>& GridLayouts() { return m_gridLayouts; }
+
+  // The document that announces this server's changes (not owned; null: none).
+  void SetDocument(IKernelDataDocument* document) { m_document = document; }
+
+  // The server tables changed outside the merges (rows put in or taken out directly): the
+  // key indexes are rebuilt on the next lookup.
+  void InvalidateKeyIndexes();
+
+ private:
+  void InvalidateOtherIndexes(const CBaseData* kept);
+  struct KeyIndex;
+  KeyIndex* IndexOf(const CBaseData* table) const;
+  int FindIndex(CBaseData* table, const uint8_t* keyImage) const;
+  void AppendIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key);
+  // The row updated, or -1 when no row has the key.
+  int UpdateIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key);
+  bool DeleteIndexed(CBaseData* table, const uint8_t* key);
+  std::vector<uint8_t> KeyImage(const CBaseData* table, const std::string& text) const;
+  void AnnounceServerDataChanged();
+  void FreeStatusMap();
+  bool AcceptsLayout(const CBaseData& server, const CBaseData& received, const char* what) const;
+
+  std::unique_ptr<CAdminKernelConnection> m_connection;
+  int32_t m_loginReplyCode = kNoLoginReply;
+  bool m_connected = false;
+  std::string m_sysName;
+  std::string m_userName;
+  std::string m_password;
+  bool m_rememberPassword = false;
+  std::unique_ptr<CDatabaseMsg> m_tables;
+  CDatabaseMsg m_lastMessage;
+  int32_t m_lastRemoteUniqueID = 0;
+  std::string m_lastStatusNode;
+  std::vector<IDocumentUpdateTarget*> m_frames;
+  std::map<std::string, std::unique_ptr<CObject>> m_gridLayouts;
+  int32_t m_autoConnect = 1;
+  int32_t m_sessionCode = 0;
+  std::string m_adminNodeNumber;
+  bool m_firstLoadPending = false;
+  int16_t m_talkingCalls = 0;
+  int16_t m_multicastMasters = 0;
+  int16_t m_endpointCalls = 0;
+  int32_t m_talkingBandwidth = 0;
+  int32_t m_multicastBandwidth = 0;
+  std::unordered_map<std::string, CNodeStatus> m_nodeStatus;
+  unsigned m_statusHashSize = 17;
+  bool m_statusHashAllocated = false;
+
+  IKernelDataDocument* m_document = nullptr;
+  mutable std::unordered_map<const CBaseData*, std::unique_ptr<KeyIndex>> m_keyIndexes;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+// The view-update hints with which the document announces its changes.
+enum DocumentHint : int {
+  HINT_DOCUMENT_SAVED = 0,
+  HINT_SERVER_ADDED = 1,
+  HINT_SERVER_REMOVED = 2,
+  HINT_SERVER_CONNECTED = 3,
+  HINT_SERVER_DISCONNECTED = 4,
+  HINT_LOGIN_REPLY = 5,
+  HINT_DB_BEFORE = 6,
+  HINT_DB_AFTER = 7,
+  HINT_SERVER_RELOAD = 8,
+  HINT_SERVER_DATA_CHANGED = 9,
+  HINT_DISTRIBUTION_STATUS = 10,
+  HINT_REFRESH_ALL = 11,
+  HINT_ENDPOINT_STATUS = 12,
+};

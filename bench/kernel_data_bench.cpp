@@ -1,0 +1,174 @@
+// A console server object reloaded from the stand-in server with 10,000 nodes: the whole
+// database message, from its first byte to merged tables, beside raw LZO decompression of
+// the same bytes in the same run; and 100,000 mixed change rows (updates, additions and
+// deletions of NodeBase rows) merged, reported as rows per second.
+#include "CKernelData.h"
+#include "ServerTables.h"
+#include "ZlmServer.h"
+
+#include "../tests/zlmserver/ZlmTestClient.h"
+
+#include "CDatabaseMsg.h"
+#include "LzoCompressor.h"
+#include "MsgHeader.h"
+
+#include <benchmark/benchmark.h>
+#include <lzo/lzo1x.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kNodes = 10000;
+constexpr int kChangeRows = 100000;
+constexpr int kRowsPerMessage = 100;
+
+// The reload answer of a stand-in server with kNodes nodes, fetched once.
+const std::vector<uint8_t>& ReloadBytes() {
+  static const std::vector<uint8_t> bytes = [] {
+    ZlmServerOptions options;
+    options.address = "127.0.0.2";
+    options.port = 0;
+    options.nodes = kNodes;
+    CZlmServer server(options);
+    std::string error;
+    if (!server.Start(error)) {
+      std::fprintf(stderr, "stand-in server: %s\n", error.c_str());
+      return std::vector<uint8_t>();
+    }
+    std::thread thread([&] { server.Run(); });
+    std::vector<uint8_t> answer;
+    {
+      ZlmTestClient client(server.Port());
+      if (client.Login("admin", "admin") == 1) {
+        std::vector<uint8_t> request(30, 0);
+        request[0] = 5;
+        WriteWire<int32_t>(request.data() + 1, client.session);
+        WriteWire<int32_t>(request.data() + 5, 30);
+        if (client.Send(request))
+          if (auto reply = client.ReceiveId(18, 60000)) answer = *reply;
+      }
+    }
+    server.Stop();
+    thread.join();
+    return answer;
+  }();
+  return bytes;
+}
+
+double g_decompressSeconds = 0;
+
+void BM_RawDecompress(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = ReloadBytes();
+  if (bytes.empty()) return state.SkipWithError("no reload message");
+  const int32_t origin = ReadWire<int32_t>(bytes.data() + 9);
+  std::vector<uint8_t> out(size_t(origin) - kDatabaseHeaderSize);
+  for (auto _ : state) {
+    lzo_uint length = out.size();
+    lzo1x_decompress_safe(bytes.data() + kDatabaseHeaderSize, bytes.size() - kDatabaseHeaderSize,
+                          out.data(), &length, nullptr);
+    benchmark::DoNotOptimize(out.data());
+  }
+  g_decompressSeconds = 0;
+  state.counters["seconds"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
+                                                         benchmark::Counter::kInvert);
+  state.SetBytesProcessed(int64_t(state.iterations()) * origin);
+  state.counters["wire_MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_RawDecompress)->Unit(benchmark::kMillisecond);
+
+void BM_ReloadIntoKernelData(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = ReloadBytes();
+  if (bytes.empty()) return state.SkipWithError("no reload message");
+  const int32_t session = ReadWire<int32_t>(bytes.data() + 17);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto server = std::make_unique<CKernelData>();
+    server->SetUserName("admin");
+    server->SetSessionCode(session);
+    server->ResetData();
+    server->SetFirstLoadPending(true);
+    state.ResumeTiming();
+    if (!server->ParseDatabaseMessage(bytes.data(), bytes.size()) || !server->ApplyLastMessage())
+      return state.SkipWithError("reload not applied");
+    benchmark::DoNotOptimize(server->GetTable(kNodeBaseTableId));
+    state.PauseTiming();
+    server.reset();
+    state.ResumeTiming();
+  }
+  state.counters["seconds"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
+                                                         benchmark::Counter::kInvert);
+  state.SetBytesProcessed(int64_t(state.iterations()) * ReadWire<int32_t>(bytes.data() + 9));
+}
+BENCHMARK(BM_ReloadIntoKernelData)->Unit(benchmark::kMillisecond);
+
+// kChangeRows rows in messages of kRowsPerMessage: 8 in 10 update an existing node, 1 adds
+// a node, 1 deletes a node added earlier.
+struct ChangeSet {
+  std::vector<std::vector<uint8_t>> messages;
+};
+
+const ChangeSet& Changes(CKernelData& loaded) {
+  static ChangeSet set = [&] {
+    ChangeSet s;
+    CBaseData* nodes = loaded.GetTable(kNodeBaseTableId);
+    int added = 0, deleted = 0, updates = 0;
+    for (int m = 0; m < kChangeRows / kRowsPerMessage; ++m) {
+      const int kind = m % 10;  // 0: additions, 1: deletions, else updates
+      CDatabaseMsg msg;
+      CBaseData* table = msg.AddEmptyTableCopy(nodes);
+      for (int r = 0; r < kRowsPerMessage; ++r) {
+        if (kind == 0 || (kind == 1 && deleted >= added)) {
+          table->AddRecord(nodes->GetRecord(0), nullptr);
+          table->SetText("Number", "N" + std::to_string(added++));
+          table->BuildKeys(true);
+        } else if (kind == 1) {
+          table->AddRecord(nodes->GetRecord(0), nullptr);
+          table->SetText("Number", "N" + std::to_string(deleted++));
+          table->BuildKeys(true);
+        } else {
+          const int i = int((uint64_t(updates++) * 7919u) % nodes->GetRecordCount());
+          table->AddRecord(nodes->GetRecord(i), nodes->GetKey(i));
+          table->SetText("Description", "changed " + std::to_string(updates));
+        }
+      }
+      const int16_t action = kind == 0 ? DB_ADDNEW : kind == 1 ? DB_DELETE : DB_UPDATE;
+      const uint8_t* built = msg.BuildWireMessage(action, 1, true);
+      s.messages.emplace_back(built, built + msg.GetWireLength());
+    }
+    return s;
+  }();
+  return set;
+}
+
+void BM_MergeMixedChanges(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = ReloadBytes();
+  if (bytes.empty()) return state.SkipWithError("no reload message");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto server = std::make_unique<CKernelData>();
+    server->SetUserName("admin");
+    server->ResetData();
+    server->ParseDatabaseMessage(bytes.data(), bytes.size());
+    server->ApplyLastMessage();
+    const ChangeSet& changes = Changes(*server);
+    state.ResumeTiming();
+    for (const auto& message : changes.messages) {
+      server->ParseDatabaseMessage(message.data(), message.size());
+      server->ApplyLastMessage();
+    }
+    state.PauseTiming();
+    server.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kChangeRows);
+}
+BENCHMARK(BM_MergeMixedChanges)->Unit(benchmark::kMillisecond);
+
+}  // namespace
