@@ -6,9 +6,10 @@
 #include "ServerTables.h"
 #include "ZlmServer.h"
 
-#include "../tests/zlmserver/ZlmTestClient.h"
+#include "ZlmConsole.h"
 
 #include "CDatabaseMsg.h"
+#include "CXRSockMgr.h"
 #include "LzoCompressor.h"
 #include "MsgHeader.h"
 
@@ -43,14 +44,23 @@ const std::vector<uint8_t>& ReloadBytes() {
     std::thread thread([&] { server.Run(); });
     std::vector<uint8_t> answer;
     {
-      ZlmTestClient client(server.Port());
-      if (client.Login("admin", "admin") == 1) {
-        std::vector<uint8_t> request(30, 0);
+      setenv("ZLM_FW_AGENT_SOCKET", "/nonexistent/zlm-bench-fw.sock", 1);
+      CXRSockMgr manager(0, "KERNELDATABENCH", E_APP_ID_TNADMIN);
+      manager.Init(30, 5, "SOFTWARE\\Tolvan\\KernelDataBench");
+      ZlmConsole console(&manager, server.Port());
+      if (console.Connect() && console.Login("admin", "admin") == 1) {
+        std::vector<uint8_t> request(kMsgHeaderSize, 0);
         request[0] = 5;
-        WriteWire<int32_t>(request.data() + 1, client.session);
-        WriteWire<int32_t>(request.data() + 5, 30);
-        if (client.Send(request))
-          if (auto reply = client.ReceiveId(18, 60000)) answer = *reply;
+        WriteWire<int32_t>(request.data() + offsetof(MSG_HEADER, code), console.session);
+        WriteWire<int32_t>(request.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
+        if (console.SendNoWait(request)) {
+          const int32_t code = console.session;
+          if (auto reply = console.Take([code](const ZlmConsole::Message& m) {
+                return ZlmConsole::IsDatabase(m, DB_ADDNEW) &&
+                       ReadWire<int32_t>(m.data() + offsetof(MSG_HEADER, lRemoteUniqueID)) == code;
+              }, 60000))
+            answer = *reply;
+        }
       }
     }
     server.Stop();
