@@ -121,13 +121,10 @@ CXRSockMgr::~CXRSockMgr() {
 }
 
 void CXRSockMgr::Trace(unsigned level, const char* format, ...) const {
-  if (!dbg_IsEnabled(m_dbgId, level)) return;
-  char line[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  dbg_VPrintModule(m_dbgId, level, format, args);
   va_end(args);
-  dbg_PrintModule(m_dbgId, level, "%s", line);
 }
 
 uint32_t CXRSockMgr::GetSendThreshold() { return g_sendThreshold; }

@@ -88,13 +88,10 @@ void CXRSocket::SetDataCompression(bool on) {
 }
 
 void CXRSocket::Trace(unsigned level, const char* format, ...) const {
-  if (!dbg_IsEnabled(m_dbgId, level)) return;
-  char line[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  dbg_VPrintModule(m_dbgId, level, format, args);
   va_end(args);
-  dbg_PrintModule(m_dbgId, level, "%s", line);
 }
 
 bool CXRSocket::SendsEnabled() const { return m_manager == nullptr || m_manager->GetSendEnabled(); }

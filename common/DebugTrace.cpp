@@ -280,6 +280,11 @@ int dbg_PrintModule(int module, unsigned level, const char* format, ...) {
   return 0;
 }
 
+int dbg_VPrintModule(int module, unsigned level, const char* format, va_list args) {
+  if (dbg_IsEnabled(module, level)) VPrintModule(module, level, format, args);
+  return 0;
+}
+
 int dbg_Print(unsigned level, const char* format, ...) {
   if (!dbg_IsEnabled(TRC_MAIN, level)) return 0;
   va_list args;

@@ -5,6 +5,7 @@
 // level; it goes to the debugger output (standard error, replaceable) and to the shared trace
 // buffer when a trace viewer has created it.
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,10 @@ void dbg_SetModuleTable(DBG_MODULE_ENTRY* table);
 
 int dbg_PrintModule(int module, unsigned level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// The same with the arguments already collected, for classes that trace under a module id
+// of their own.
+int dbg_VPrintModule(int module, unsigned level, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 int dbg_Print(unsigned level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // True when a line of that level for that module would be written; lets callers skip
 // building expensive dumps.
