@@ -9,6 +9,14 @@
 
 namespace {
 
+// Packed members are read by value: gtest binds its arguments to references, which would be
+// misaligned inside a packed record.
+template <typename T>
+T Unpacked(T value) {
+  return value;
+}
+
+
 template <typename T>
 T ReadAt(const uint8_t* p, size_t offset) {
   T value;
@@ -193,9 +201,9 @@ TEST(ServerTableRecordTest, NodeBaseRecordAndViews) {
   ASSERT_TRUE(table.SetText("Number", "1001"));
   EXPECT_EQ(ReadAt<int32_t>(table.GetRecord(0), 195), 0x12345678);
   EXPECT_EQ(ReadAt<int32_t>(table.GetRecord(0), 349), 4711);
-  EXPECT_EQ(table.RecordView()[0].UniqueID, 0x12345678);
-  EXPECT_EQ(table.RecordView()[0].ParentUniqueID, 4711);
-  EXPECT_EQ(table.RecordView()[0].NodeTypeMask, 0x0000000100000002LL);
+  EXPECT_EQ(Unpacked(table.RecordView()[0].UniqueID), 0x12345678);
+  EXPECT_EQ(Unpacked(table.RecordView()[0].ParentUniqueID), 4711);
+  EXPECT_EQ(Unpacked(table.RecordView()[0].NodeTypeMask), 0x0000000100000002LL);
   EXPECT_EQ(NodeBaseField::UniqueID.Get(table.GetRecord(0)), 0x12345678);
   EXPECT_EQ(NodeBaseField::Number.Get(table.GetRecord(0)), "1001");
   // Writing a key field leaves the key entry alone until the keys are rebuilt.
@@ -206,15 +214,15 @@ TEST(ServerTableRecordTest, NodeBaseRecordAndViews) {
   // The views follow the buffers through growth and through every way of emptying them.
   table.AddRecord();
   ASSERT_EQ(table.GetRecordCount(), 2);
-  EXPECT_EQ(table.RecordView()[0].UniqueID, 0x12345678);
+  EXPECT_EQ(Unpacked(table.RecordView()[0].UniqueID), 0x12345678);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(&table.RecordView()[1]), table.GetRecord(1));
   CNodeBaseData copy;
   copy.CopyFrom(&table, 1);
   ASSERT_EQ(copy.GetRecordCount(), 1);
-  EXPECT_EQ(copy.RecordView()[0].UniqueID, 0x12345678);
+  EXPECT_EQ(Unpacked(copy.RecordView()[0].UniqueID), 0x12345678);
   copy.AppendRecords(&table, 2);
   ASSERT_EQ(copy.GetRecordCount(), 3);
-  EXPECT_EQ(copy.RecordView()[1].UniqueID, 0x12345678);
+  EXPECT_EQ(Unpacked(copy.RecordView()[1].UniqueID), 0x12345678);
   EXPECT_STREQ(copy.KeyView()[1].Number, "1001");
   copy.ClearRecords();
   EXPECT_EQ(copy.RecordView(), nullptr);
@@ -266,8 +274,8 @@ TEST(ServerTableRecordTest, ZPXAudioDelayKeySkipsDelay) {
   EXPECT_EQ(0, std::memcmp(table.GetKey(0), keyBytes, 9));
   EXPECT_EQ(0, std::memcmp(table.GetKey(0), table.GetKey(1), 9));
   EXPECT_NE(0, std::memcmp(table.GetKey(0), table.GetKey(2), 9));
-  EXPECT_EQ(table.KeyView()[2].RecordType, 2);
-  EXPECT_EQ(table.KeyView()[2].CallBW, 384);
+  EXPECT_EQ(Unpacked(table.KeyView()[2].RecordType), 2);
+  EXPECT_EQ(Unpacked(table.KeyView()[2].CallBW), 384);
 
   ZPXAudioDelayKey key{};
   key.TxNodeType = 1;
@@ -313,7 +321,7 @@ TEST(ServerTableRecordTest, SystemIsKeyedByItsFirstField) {
   r.SysHoldTimeOut = 300;
   table.AddRecord(&r);
   EXPECT_EQ(ReadAt<int16_t>(table.GetKey(0), 0), 300);
-  EXPECT_EQ(table.KeyView()[0].SysHoldTimeOut, 300);
+  EXPECT_EQ(Unpacked(table.KeyView()[0].SysHoldTimeOut), 300);
 }
 
 // Keys that start with a 64-bit mask, and long text keys, compare every byte of every part.
