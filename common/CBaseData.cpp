@@ -38,6 +38,11 @@ int CompareTextExact(const uint8_t* a, const uint8_t* b, size_t size) {
   return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), size);
 }
 
+// For buffers that are copied over in full right away: no fill pass.
+std::unique_ptr<uint8_t[]> NewUnfilled(size_t bytes) {
+  return std::unique_ptr<uint8_t[]>(new uint8_t[bytes ? bytes : 1]);
+}
+
 std::unique_ptr<uint8_t[]> NewFilled(size_t bytes, uint8_t fill) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes ? bytes : 1]);
   std::memset(buffer.get(), fill, bytes ? bytes : 1);
@@ -519,17 +524,19 @@ uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes, const
     ResetFlagsByCount();
     return nullptr;
   }
-  m_records = NewFilled(count * m_recordLength, 0);
+  m_records = NewUnfilled(count * m_recordLength);
   m_recordsSize = count * m_recordLength;
   std::memcpy(m_records.get(), records, m_recordsSize);
   m_count = m_capacity = static_cast<uint16_t>(count);
   if (m_keyLength != 0) {
-    m_keys = NewFilled(count * m_keyLength, 0);
     m_keysSize = count * m_keyLength;
-    if (keys != nullptr && keyBytes >= m_keysSize)
+    if (keys != nullptr && keyBytes >= m_keysSize) {
+      m_keys = NewUnfilled(m_keysSize);
       std::memcpy(m_keys.get(), keys, m_keysSize);
-    else
+    } else {
+      m_keys = NewFilled(m_keysSize, 0);
       BuildKeys(false);
+    }
   }
   m_cursor = 0;
   m_atBegin = m_atEnd = 0;
@@ -556,11 +563,11 @@ bool CBaseData::CopyFrom(const CBaseData* source, int n) {
     ResetFlagsByCount();
     return true;
   }
-  m_records = NewFilled(count * m_recordLength, 0);
+  m_records = NewUnfilled(count * m_recordLength);
   m_recordsSize = count * m_recordLength;
   std::memcpy(m_records.get(), source->m_records.get(), m_recordsSize);
   if (m_keyLength != 0) {
-    m_keys = NewFilled(count * m_keyLength, 0);
+    m_keys = NewUnfilled(count * m_keyLength);
     m_keysSize = count * m_keyLength;
     std::memcpy(m_keys.get(), source->m_keys.get(), m_keysSize);
   }
@@ -1065,7 +1072,7 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
   const uint64_t body =
       recordBytes + keyBytes + (descriptors ? uint64_t(fieldCount) * kFieldDescriptorSize : 0);
 
-  std::vector<uint8_t> inflated;
+  std::unique_ptr<uint8_t[]> inflated;
   const uint8_t* bodyAt = block + kBlockHeaderSize;
   const bool compressed = origin != 0 && origin != length;
   if (compressed) {
@@ -1073,11 +1080,12 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
     if (origin < int32_t(kBlockHeaderSize) || uint64_t(origin) - kBlockHeaderSize != body)
       return false;
     if (body > packed * kMaxInflation + kInflationSlack) return false;
-    inflated.assign(body, 0x01);
+    // No fill: the decompressor must produce exactly the body or the block is refused.
+    inflated = NewUnfilled(body);
     LzoCompressor& lzo = LzoCompressor::BlockCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
-    if (lzo.Decompress(bodyAt, packed, inflated.data(), body) == nullptr) return false;
-    bodyAt = inflated.data();
+    if (lzo.Decompress(bodyAt, packed, inflated.get(), body) == nullptr) return false;
+    bodyAt = inflated.get();
   } else if (uint64_t(length) - kBlockHeaderSize != body) {
     return false;
   }

@@ -316,7 +316,7 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
                     length, available);
     return false;
   }
-  std::vector<uint8_t> inflated;
+  std::unique_ptr<uint8_t[]> inflated;
   const uint8_t* msg = message;
   size_t end = size_t(length);
   if (origin != 0 && origin != length) {
@@ -326,18 +326,19 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: size %d\n", origin);
       return false;
     }
-    inflated.assign(size_t(origin), 0x01);
-    std::memcpy(inflated.data(), message, kDatabaseHeaderSize);
+    // No fill: the decompressor must produce exactly the rest or the message is refused.
+    inflated.reset(new uint8_t[size_t(origin)]);
+    std::memcpy(inflated.get(), message, kDatabaseHeaderSize);
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
     if (lzo.Decompress(message + kDatabaseHeaderSize, packed,
-                       inflated.data() + kDatabaseHeaderSize,
+                       inflated.get() + kDatabaseHeaderSize,
                        size_t(origin) - kDatabaseHeaderSize) == nullptr) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: body does not inflate\n");
       return false;
     }
-    WriteWire<int32_t>(inflated.data() + 5, origin);
-    msg = inflated.data();
+    WriteWire<int32_t>(inflated.get() + 5, origin);
+    msg = inflated.get();
     end = size_t(origin);
   }
 
