@@ -716,6 +716,65 @@ bool CBaseData::DeleteRecord(int i) {
   return DeleteCurrentRecord();
 }
 
+int CBaseData::DeleteRecords(const std::vector<int>& rows) {
+  std::vector<int> order;
+  order.reserve(rows.size());
+  std::vector<uint8_t> doomed(m_count, 0);
+  for (int i : rows) {
+    if (i < 0 || i >= m_count || doomed[i]) continue;
+    doomed[i] = 1;
+    order.push_back(i);
+  }
+  if (order.empty()) return 0;
+  const int n = static_cast<int>(order.size());
+
+  // The cursor and flags as one-by-one deletion leaves them: each row's index at its turn
+  // is its original index less the earlier-deleted rows before it (counted with a Fenwick
+  // tree over the original indexes).
+  std::vector<int> tree(size_t(m_count) + 1, 0);
+  int count = m_count, cursor = m_cursor;
+  uint8_t atBegin = m_atBegin, atEnd = m_atEnd;
+  for (int original : order) {
+    int before = 0;
+    for (int j = original; j > 0; j -= j & -j) before += tree[j];
+    for (int j = original + 1; j <= m_count; j += j & -j) ++tree[j];
+    const int at = original - before;
+    if (count == 1) {
+      cursor = 0;
+      atBegin = atEnd = 1;
+    } else if (at == count - 1) {
+      cursor = at > 0 ? at - 1 : at;
+      atEnd = 1;
+    } else {
+      cursor = at;
+      if (at == 0) atBegin = 1;
+    }
+    --count;
+  }
+
+  if (count == 0) {
+    ClearRecords();
+    return n;
+  }
+  // One compaction pass; the freed slots at the end are zeroed as single deletions do.
+  int kept = 0;
+  for (int i = 0; i < m_count; ++i) {
+    if (doomed[i]) continue;
+    if (kept != i) {
+      std::memcpy(GetRecord(kept), GetRecord(i), m_recordLength);
+      if (m_keys && m_keyLength) std::memcpy(GetKey(kept), GetKey(i), m_keyLength);
+    }
+    ++kept;
+  }
+  std::memset(GetRecord(kept), 0, size_t(m_count - kept) * m_recordLength);
+  if (m_keys && m_keyLength) std::memset(GetKey(kept), 0, size_t(m_count - kept) * m_keyLength);
+  m_count = static_cast<uint16_t>(kept);
+  m_cursor = static_cast<uint16_t>(cursor);
+  m_atBegin = atBegin;
+  m_atEnd = atEnd;
+  return n;
+}
+
 bool CBaseData::ClearRecords() {
   m_records.reset();
   m_recordsSize = 0;

@@ -158,6 +158,11 @@ class CBaseData {
   void DeleteWhere(const char* name, const void* value);
   bool DeleteCurrentRecord();
   bool DeleteRecord(int i);
+  // Deletes the rows, given by their present index in the order in which they would have
+  // been deleted one by one, in a single pass. Records, keys, cursor and flags end as after
+  // DeleteRecord for each row in turn (indexes adjusted). Out-of-range or repeated indexes
+  // are ignored. Returns the number of rows deleted.
+  int DeleteRecords(const std::vector<int>& rows);
   bool ClearRecords();
   bool ReleaseBuffers();
   bool CopyTable(const CBaseData* source);

@@ -5,9 +5,13 @@
 #include "MsgHeader.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -57,7 +61,70 @@ std::unique_ptr<CBaseData> CopyOf(const CBaseData* table, bool withRecords) {
   return copy;
 }
 
+// The values a batched deletion looks for in one field, with how often each was asked
+// for, and a test per row that needs no setup per call. Values are equal as the field
+// compares them (CompareFieldValue): text up to its first NUL without regard to case,
+// anything else byte for byte. A small filter over the first bytes turns most rows away
+// before the exact look-up.
+class ValueMatcher {
+ public:
+  ValueMatcher(bool text, uint16_t size) : m_text(text), m_size(size) {
+    // The same folding strncasecmp applies, taken once per batch.
+    for (int c = 0; c < 256; ++c) m_fold[c] = static_cast<uint8_t>(std::tolower(c));
+  }
+
+  void Add(const uint8_t* value) {
+    ++m_counts[Canonical(value)];
+    m_filter.set(Prefix(value));
+  }
+
+  // The entry whose value equals the field at `at`, or null.
+  int* Find(const uint8_t* at) {
+    if (!m_filter.test(Prefix(at))) return nullptr;
+    auto found = m_counts.find(Canonical(at));
+    return found == m_counts.end() ? nullptr : &found->second;
+  }
+
+ private:
+  static constexpr size_t kFilterBits = 4096;
+
+  size_t Prefix(const uint8_t* v) const {
+    uint32_t x = 0;
+    const size_t n = std::min<size_t>(m_size, 4);
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t c = v[i];
+      if (m_text) {
+        if (c == 0) break;
+        c = m_fold[c];
+      }
+      x |= uint32_t(c) << (8 * i);
+    }
+    return (x * 2654435761u) >> 20;
+  }
+
+  std::string Canonical(const uint8_t* v) const {
+    if (!m_text) return std::string(reinterpret_cast<const char*>(v), m_size);
+    std::string out;
+    for (size_t i = 0; i < m_size && v[i] != 0; ++i) out += char(m_fold[v[i]]);
+    return out;
+  }
+
+  bool m_text;
+  uint16_t m_size;
+  uint8_t m_fold[256];
+  std::bitset<kFilterBits> m_filter;
+  std::unordered_map<std::string, int> m_counts;
+};
+
 }  // namespace
+
+struct CDatabaseMsg::DeleteShape {
+  struct Uses {
+    bool byValue = false;
+    std::set<std::string> byKey;
+  };
+  std::map<int16_t, Uses> tables;
+};
 
 struct CDatabaseMsg::Visit {
   int16_t tableId;
@@ -573,5 +640,134 @@ void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
       related->MoveFirst();
     }
     CarryDelete(relatedId, relatedField, fit, visited);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Batched deletions
+
+void CDatabaseMsg::WalkDeletes(int16_t tableId, const std::string& field,
+                               std::vector<Visit>& visited, DeleteShape& shape) const {
+  for (const Visit& v : visited)
+    if (v.tableId == tableId && v.field == field) return;
+  visited.push_back({tableId, field});
+  for (const DB_RELATION_ENTRY& relation : m_relations) {
+    if (relation.tableId != tableId ||
+        BoundedName(relation.fieldName, sizeof relation.fieldName) != field)
+      continue;
+    const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
+    CBaseData* related = FindTableById(relatedId);
+    if (related == nullptr) continue;
+    std::string relatedField =
+        BoundedName(relation.relatedFieldName, sizeof relation.relatedFieldName);
+    int index = related->GetFieldIndex(relatedField.c_str());
+    if (index < 0) continue;
+    if (uint64_t(related->GetFieldOffset(index)) + related->GetFieldSizeByIndex(index) >
+        related->GetRecordLength())
+      continue;
+    DeleteShape::Uses& uses = shape.tables[relatedId];
+    if (relation.relatedIsKey != 1)
+      uses.byValue = true;
+    else if (related->GetKeyComponentOffset(relatedField.c_str()) >= 0)
+      uses.byKey.insert(relatedField);  // a field that is no key field deletes nothing
+    WalkDeletes(relatedId, relatedField, visited, shape);
+  }
+}
+
+bool CDatabaseMsg::CanBatchDeletes(int16_t tableId) const {
+  CBaseData* table = FindTableById(tableId);
+  if (table == nullptr) return false;
+  DeleteShape shape;
+  for (int k = table->GetKeyFieldCount() - 1; k >= 0; --k) {
+    std::vector<Visit> visited;
+    WalkDeletes(tableId, table->GetKeyFieldName(k), visited, shape);
+  }
+  for (const auto& [id, uses] : shape.tables) {
+    if (id == tableId) return false;
+    if (uses.byKey.size() > 1 || (uses.byValue && !uses.byKey.empty())) return false;
+  }
+  return true;
+}
+
+void CDatabaseMsg::CascadeDeletes(int16_t tableId, const std::vector<const uint8_t*>& oldKeys) {
+  CBaseData* table = FindTableById(tableId);
+  if (table == nullptr || oldKeys.empty()) return;
+  if (!CanBatchDeletes(tableId)) {
+    for (const uint8_t* key : oldKeys) CascadeDelete(tableId, key);
+    return;
+  }
+  for (int k = table->GetKeyFieldCount() - 1; k >= 0; --k) {
+    std::string name = table->GetKeyFieldName(k);
+    int index = table->GetFieldIndex(name.c_str());
+    int keyOffset = table->GetKeyComponentOffset(name.c_str());
+    if (index < 0 || keyOffset < 0) continue;
+    uint16_t size = table->GetFieldSizeByIndex(index);
+    std::vector<std::vector<uint8_t>> values;
+    values.reserve(oldKeys.size());
+    for (const uint8_t* key : oldKeys)
+      if (key != nullptr) values.emplace_back(key + keyOffset, key + keyOffset + size);
+    std::vector<Visit> visited;
+    CarryDeletes(tableId, name, values, visited);
+  }
+}
+
+void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field,
+                                const std::vector<std::vector<uint8_t>>& values,
+                                std::vector<Visit>& visited) {
+  for (const Visit& v : visited)
+    if (v.tableId == tableId && v.field == field) return;
+  visited.push_back({tableId, field});
+  for (size_t r = 0; r < m_relations.size(); ++r) {
+    const DB_RELATION_ENTRY& relation = m_relations[r];
+    if (relation.tableId != tableId ||
+        BoundedName(relation.fieldName, sizeof relation.fieldName) != field)
+      continue;
+    const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
+    CBaseData* related = FindTableById(relatedId);
+    if (related == nullptr) continue;
+    std::string relatedField =
+        BoundedName(relation.relatedFieldName, sizeof relation.relatedFieldName);
+    int index = related->GetFieldIndex(relatedField.c_str());
+    if (index < 0) continue;
+    const uint16_t size = related->GetFieldSizeByIndex(index);
+    const uint32_t offset = related->GetFieldOffset(index);
+    if (uint64_t(offset) + size > related->GetRecordLength()) continue;
+    std::vector<std::vector<uint8_t>> fits;
+    fits.reserve(values.size());
+    for (const auto& value : values) fits.push_back(Fit(value, size));
+    ValueMatcher matcher(related->GetFieldType(index) == FT_TEXT, size);
+    for (const auto& fit : fits) matcher.Add(fit.data());
+    std::vector<int> doomed;
+    if (relation.relatedIsKey == 1) {
+      // Each value deletes the last row still holding it, in the order the values came.
+      int keyOffset = related->GetKeyComponentOffset(relatedField.c_str());
+      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr) {
+        std::unordered_map<const int*, std::vector<int>> rowsOf;
+        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
+          int* wanted = matcher.Find(related->GetKey(i) + keyOffset);
+          if (wanted == nullptr || *wanted == 0) continue;
+          --*wanted;
+          rowsOf[wanted].push_back(i);
+        }
+        if (!rowsOf.empty()) {
+          for (const auto& fit : fits) {
+            int* entry = matcher.Find(fit.data());
+            auto rows = rowsOf.find(entry);
+            if (rows == rowsOf.end() || rows->second.empty()) continue;
+            doomed.push_back(rows->second.front());
+            rows->second.erase(rows->second.begin());
+          }
+          related->DeleteRecords(doomed);
+        }
+      }
+    } else {
+      if (related->GetRecordBuffer() != nullptr) {
+        for (int i = related->GetRecordCount() - 1; i >= 0; --i)
+          if (matcher.Find(related->GetRecord(i) + offset) != nullptr) doomed.push_back(i);
+        related->DeleteRecords(doomed);
+      }
+      related->MoveFirst();
+    }
+    CarryDeletes(relatedId, relatedField, fits, visited);
   }
 }
