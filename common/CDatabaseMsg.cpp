@@ -43,6 +43,12 @@ std::vector<uint8_t> Fit(const std::vector<uint8_t>& value, size_t size) {
   return out;
 }
 
+// A fixed-size name field against a name, without building a string.
+bool SameName(const char* text, size_t limit, const std::string& name) {
+  const size_t n = strnlen(text, limit);
+  return n == name.size() && std::memcmp(text, name.data(), n) == 0;
+}
+
 bool SameLayout(const CBaseData& a, const CBaseData& b) {
   return a.GetRecordLength() == b.GetRecordLength() && a.GetKeyLength() == b.GetKeyLength();
 }
@@ -61,33 +67,37 @@ std::unique_ptr<CBaseData> CopyOf(const CBaseData* table, bool withRecords) {
   return copy;
 }
 
-// The values a batched deletion looks for in one field, with how often each was asked
+// The values a batched deletion looks for in one field, each with how often it was asked
 // for, and a test per row that needs no setup per call. Values are equal as the field
 // compares them (CompareFieldValue): text up to its first NUL without regard to case,
-// anything else byte for byte. A small filter over the first bytes turns most rows away
-// before the exact look-up.
+// anything else byte for byte. A filter over the first bytes turns most rows away before
+// the exact look-up.
 class ValueMatcher {
  public:
-  ValueMatcher(bool text, uint16_t size) : m_text(text), m_size(size) {
+  ValueMatcher(bool text, uint16_t size, const uint8_t* values, size_t count)
+      : m_text(text), m_size(size) {
     // The same folding strncasecmp applies, taken once per batch.
     for (int c = 0; c < 256; ++c) m_fold[c] = static_cast<uint8_t>(std::tolower(c));
+    m_slots.reserve(count * 2);
+    for (size_t v = 0; v < count; ++v) {
+      const uint8_t* value = values + v * size;
+      auto [at, fresh] = m_slots.emplace(Canonical(value), int(m_counts.size()));
+      if (fresh) m_counts.push_back(0);
+      ++m_counts[at->second];
+      m_filter.set(Prefix(value));
+    }
   }
 
-  void Add(const uint8_t* value) {
-    ++m_counts[Canonical(value)];
-    m_filter.set(Prefix(value));
+  // The slot of the value equal to the field at `at`, or -1.
+  int Find(const uint8_t* at) const {
+    if (!m_filter.test(Prefix(at))) return -1;
+    auto found = m_slots.find(Canonical(at));
+    return found == m_slots.end() ? -1 : found->second;
   }
-
-  // The entry whose value equals the field at `at`, or null.
-  int* Find(const uint8_t* at) {
-    if (!m_filter.test(Prefix(at))) return nullptr;
-    auto found = m_counts.find(Canonical(at));
-    return found == m_counts.end() ? nullptr : &found->second;
-  }
+  // How often each slot's value was asked for.
+  const std::vector<int>& Counts() const { return m_counts; }
 
  private:
-  static constexpr size_t kFilterBits = 4096;
-
   size_t Prefix(const uint8_t* v) const {
     uint32_t x = 0;
     const size_t n = std::min<size_t>(m_size, 4);
@@ -99,7 +109,7 @@ class ValueMatcher {
       }
       x |= uint32_t(c) << (8 * i);
     }
-    return (x * 2654435761u) >> 20;
+    return (x * 2654435761u) >> 16;
   }
 
   std::string Canonical(const uint8_t* v) const {
@@ -112,8 +122,9 @@ class ValueMatcher {
   bool m_text;
   uint16_t m_size;
   uint8_t m_fold[256];
-  std::bitset<kFilterBits> m_filter;
-  std::unordered_map<std::string, int> m_counts;
+  std::bitset<65536> m_filter;
+  std::unordered_map<std::string, int> m_slots;
+  std::vector<int> m_counts;
 };
 
 }  // namespace
@@ -549,7 +560,7 @@ void CDatabaseMsg::CarryChange(int16_t tableId, const std::string& field,
   for (size_t r = 0; r < m_relations.size(); ++r) {
     const DB_RELATION_ENTRY& relation = m_relations[r];
     if (relation.tableId != tableId ||
-        BoundedName(relation.fieldName, sizeof relation.fieldName) != field)
+        !SameName(relation.fieldName, sizeof relation.fieldName, field))
       continue;
     const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
     CBaseData* related = FindTableById(relatedId);
@@ -616,7 +627,7 @@ void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
   for (size_t r = 0; r < m_relations.size(); ++r) {
     const DB_RELATION_ENTRY& relation = m_relations[r];
     if (relation.tableId != tableId ||
-        BoundedName(relation.fieldName, sizeof relation.fieldName) != field)
+        !SameName(relation.fieldName, sizeof relation.fieldName, field))
       continue;
     const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
     CBaseData* related = FindTableById(relatedId);
@@ -653,7 +664,7 @@ void CDatabaseMsg::WalkDeletes(int16_t tableId, const std::string& field,
   visited.push_back({tableId, field});
   for (const DB_RELATION_ENTRY& relation : m_relations) {
     if (relation.tableId != tableId ||
-        BoundedName(relation.fieldName, sizeof relation.fieldName) != field)
+        !SameName(relation.fieldName, sizeof relation.fieldName, field))
       continue;
     const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
     CBaseData* related = FindTableById(relatedId);
@@ -701,26 +712,31 @@ void CDatabaseMsg::CascadeDeletes(int16_t tableId, const std::vector<const uint8
     int index = table->GetFieldIndex(name.c_str());
     int keyOffset = table->GetKeyComponentOffset(name.c_str());
     if (index < 0 || keyOffset < 0) continue;
-    uint16_t size = table->GetFieldSizeByIndex(index);
-    std::vector<std::vector<uint8_t>> values;
-    values.reserve(oldKeys.size());
+    const uint16_t size = table->GetFieldSizeByIndex(index);
+    Values values{std::vector<uint8_t>(), size};
+    values.bytes.reserve(oldKeys.size() * size);
     for (const uint8_t* key : oldKeys)
-      if (key != nullptr) values.emplace_back(key + keyOffset, key + keyOffset + size);
+      if (key != nullptr) values.bytes.insert(values.bytes.end(), key + keyOffset, key + keyOffset + size);
     std::vector<Visit> visited;
     CarryDeletes(tableId, name, values, visited);
   }
 }
 
-void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field,
-                                const std::vector<std::vector<uint8_t>>& values,
+void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field, const Values& values,
                                 std::vector<Visit>& visited) {
   for (const Visit& v : visited)
     if (v.tableId == tableId && v.field == field) return;
   visited.push_back({tableId, field});
+  const size_t count = values.size ? values.bytes.size() / values.size : 0;
+  struct Fitted {
+    Values values{{}, 0};
+    std::unique_ptr<ValueMatcher> matcher;
+  };
+  std::map<std::pair<uint16_t, bool>, Fitted> fittings;
   for (size_t r = 0; r < m_relations.size(); ++r) {
     const DB_RELATION_ENTRY& relation = m_relations[r];
     if (relation.tableId != tableId ||
-        BoundedName(relation.fieldName, sizeof relation.fieldName) != field)
+        !SameName(relation.fieldName, sizeof relation.fieldName, field))
       continue;
     const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
     CBaseData* related = FindTableById(relatedId);
@@ -732,38 +748,56 @@ void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field,
     const uint16_t size = related->GetFieldSizeByIndex(index);
     const uint32_t offset = related->GetFieldOffset(index);
     if (uint64_t(offset) + size > related->GetRecordLength()) continue;
-    std::vector<std::vector<uint8_t>> fits;
-    fits.reserve(values.size());
-    for (const auto& value : values) fits.push_back(Fit(value, size));
-    ValueMatcher matcher(related->GetFieldType(index) == FT_TEXT, size);
-    for (const auto& fit : fits) matcher.Add(fit.data());
-    std::vector<int> doomed;
+    // Each value laid out over the related field's size, as one value at a time would be;
+    // shared by the relations whose fields have the same size and kind.
+    Fitted& fitted = fittings[{size, related->GetFieldType(index) == FT_TEXT}];
+    if (fitted.values.size == 0) {
+      fitted.values = Values{std::vector<uint8_t>(count * size, 0), size};
+      const size_t common = std::min<size_t>(values.size, size);
+      for (size_t v = 0; v < count; ++v)
+        std::memcpy(fitted.values.bytes.data() + v * size,
+                    values.bytes.data() + v * values.size, common);
+    }
+    const Values& fits = fitted.values;
+    auto matcher = [&]() -> const ValueMatcher& {
+      if (!fitted.matcher)
+        fitted.matcher = std::make_unique<ValueMatcher>(related->GetFieldType(index) == FT_TEXT,
+                                                        size, fits.bytes.data(), count);
+      return *fitted.matcher;
+    };
     if (relation.relatedIsKey == 1) {
       // Each value deletes the last row still holding it, in the order the values came.
       int keyOffset = related->GetKeyComponentOffset(relatedField.c_str());
-      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr) {
-        std::unordered_map<const int*, std::vector<int>> rowsOf;
+      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr && related->GetRecordCount() > 0) {
+        const ValueMatcher& match = matcher();
+        std::vector<int> wanted = match.Counts();
+        std::vector<std::vector<int>> rowsOf;
+        bool any = false;
         for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
-          int* wanted = matcher.Find(related->GetKey(i) + keyOffset);
-          if (wanted == nullptr || *wanted == 0) continue;
-          --*wanted;
-          rowsOf[wanted].push_back(i);
+          const int slot = match.Find(related->GetKey(i) + keyOffset);
+          if (slot < 0 || wanted[slot] == 0) continue;
+          --wanted[slot];
+          if (rowsOf.empty()) rowsOf.resize(wanted.size());
+          rowsOf[slot].push_back(i);
+          any = true;
         }
-        if (!rowsOf.empty()) {
-          for (const auto& fit : fits) {
-            int* entry = matcher.Find(fit.data());
-            auto rows = rowsOf.find(entry);
-            if (rows == rowsOf.end() || rows->second.empty()) continue;
-            doomed.push_back(rows->second.front());
-            rows->second.erase(rows->second.begin());
+        if (any) {
+          std::vector<size_t> used(rowsOf.size(), 0);
+          std::vector<int> doomed;
+          for (size_t v = 0; v < count; ++v) {
+            const int slot = match.Find(fits.bytes.data() + v * size);
+            if (slot < 0 || used[slot] >= rowsOf[slot].size()) continue;
+            doomed.push_back(rowsOf[slot][used[slot]++]);
           }
           related->DeleteRecords(doomed);
         }
       }
     } else {
-      if (related->GetRecordBuffer() != nullptr) {
+      if (related->GetRecordBuffer() != nullptr && related->GetRecordCount() > 0) {
+        const ValueMatcher& match = matcher();
+        std::vector<int> doomed;
         for (int i = related->GetRecordCount() - 1; i >= 0; --i)
-          if (matcher.Find(related->GetRecord(i) + offset) != nullptr) doomed.push_back(i);
+          if (match.Find(related->GetRecord(i) + offset) >= 0) doomed.push_back(i);
         related->DeleteRecords(doomed);
       }
       related->MoveFirst();

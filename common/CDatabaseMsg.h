@@ -127,8 +127,13 @@ class CDatabaseMsg {
                    const std::vector<uint8_t>& newValue, std::vector<Visit>& visited);
   void CarryDelete(int16_t tableId, const std::string& field, const std::vector<uint8_t>& value,
                    std::vector<Visit>& visited);
-  void CarryDeletes(int16_t tableId, const std::string& field,
-                    const std::vector<std::vector<uint8_t>>& values, std::vector<Visit>& visited);
+  // Values of one size, back to back.
+  struct Values {
+    std::vector<uint8_t> bytes;
+    size_t size;
+  };
+  void CarryDeletes(int16_t tableId, const std::string& field, const Values& values,
+                    std::vector<Visit>& visited);
   struct DeleteShape;
   void WalkDeletes(int16_t tableId, const std::string& field, std::vector<Visit>& visited,
                    DeleteShape& shape) const;
