@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -39,17 +41,23 @@ int CompareTextExact(const uint8_t* a, const uint8_t* b, size_t size) {
 }
 
 // For buffers that are copied over in full right away: no fill pass.
-std::unique_ptr<uint8_t[]> NewUnfilled(size_t bytes) {
-  return std::unique_ptr<uint8_t[]>(new uint8_t[bytes ? bytes : 1]);
-}
+CBaseData::Buffer NewUnfilled(size_t bytes) { return CBaseData::NewBuffer(bytes); }
 
-std::unique_ptr<uint8_t[]> NewFilled(size_t bytes, uint8_t fill) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes ? bytes : 1]);
+CBaseData::Buffer NewFilled(size_t bytes, uint8_t fill) {
+  CBaseData::Buffer buffer = CBaseData::NewBuffer(bytes);
   std::memset(buffer.get(), fill, bytes ? bytes : 1);
   return buffer;
 }
 
 }  // namespace
+
+void CBaseData::FreeBuffer::operator()(uint8_t* p) const { std::free(p); }
+
+CBaseData::Buffer CBaseData::NewBuffer(size_t bytes) {
+  void* p = std::malloc(bytes ? bytes : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return Buffer(static_cast<uint8_t*>(p));
+}
 
 CBaseData::CBaseData() = default;
 
@@ -445,9 +453,16 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
   size_t needRecords = newRecords * m_recordLength;
   if (!m_records || m_recordsSize < needRecords) {
     size_t bytes = std::max(needRecords, m_recordsSize + m_recordsSize / 2);
-    auto grown = NewFilled(bytes, 0);
-    if (m_records) std::memcpy(grown.get(), m_records.get(), std::min(m_recordsSize, bytes));
-    m_records = std::move(grown);
+    if (m_records) {
+      // realloc moves large tables by remapping their pages instead of copying them.
+      void* grown = std::realloc(m_records.get(), bytes ? bytes : 1);
+      if (grown == nullptr) throw std::bad_alloc();
+      (void)m_records.release();
+      m_records.reset(static_cast<uint8_t*>(grown));
+      std::memset(m_records.get() + m_recordsSize, 0, bytes - m_recordsSize);
+    } else {
+      m_records = NewFilled(bytes, 0);
+    }
     m_recordsSize = bytes;
   }
   size_t needKeys = newKeys * m_keyLength;
@@ -1131,7 +1146,7 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
   const uint64_t body =
       recordBytes + keyBytes + (descriptors ? uint64_t(fieldCount) * kFieldDescriptorSize : 0);
 
-  std::unique_ptr<uint8_t[]> inflated;
+  Buffer inflated;
   const uint8_t* bodyAt = block + kBlockHeaderSize;
   const bool compressed = origin != 0 && origin != length;
   if (compressed) {

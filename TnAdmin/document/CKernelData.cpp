@@ -393,8 +393,9 @@ int CKernelData::UpdateIndexed(CBaseData* table, const uint8_t* record, const ui
   if (row < 0) return -1;
   auto slot = m_keyIndexes.find(table);
   const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
-  std::string oldKey;
-  if (inStep) oldKey = slot->second->Normalise(table->GetKey(row));
+  // Most updates keep the key: its bytes tell, without normalising it twice.
+  const size_t keyLength = table->GetKeyLength();
+  const std::vector<uint8_t> oldBytes(table->GetKey(row), table->GetKey(row) + keyLength);
   std::memcpy(table->GetRecord(row), record, table->GetRecordLength());
   const uint16_t cursor = table->GetCursor();
   table->SetCursor(row);
@@ -402,10 +403,13 @@ int CKernelData::UpdateIndexed(CBaseData* table, const uint8_t* record, const ui
   table->SetCursor(cursor);
   if (inStep) {
     KeyIndex& index = *slot->second;
-    std::string newKey = index.Normalise(table->GetKey(row));
-    if (newKey != oldKey) {
-      index.Erase(oldKey, row);
-      index.Insert(std::move(newKey), row);
+    if (std::memcmp(oldBytes.data(), table->GetKey(row), keyLength) != 0) {
+      std::string oldKey = index.Normalise(oldBytes.data());
+      std::string newKey = index.Normalise(table->GetKey(row));
+      if (newKey != oldKey) {
+        index.Erase(oldKey, row);
+        index.Insert(std::move(newKey), row);
+      }
     }
     index.Sync(*table);
   }
@@ -421,20 +425,33 @@ bool CKernelData::DeleteIndexed(CBaseData* table, const uint8_t* key) {
 int CKernelData::DeleteRowsIndexed(CBaseData* table, const std::vector<int>& rows) {
   auto slot = m_keyIndexes.find(table);
   const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
-  if (inStep) {
+  const int count = table->GetRecordCount();
+  std::vector<int> sorted;
+  for (int row : rows)
+    if (row >= 0 && row < count) sorted.push_back(row);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (inStep && !sorted.empty()) {
     KeyIndex& index = *slot->second;
-    for (int row : rows)
-      if (row >= 0 && row < table->GetRecordCount())
-        index.Erase(index.Normalise(table->GetKey(row)), row);
+    for (int row : sorted) index.Erase(index.Normalise(table->GetKey(row)), row);
+    // Only the rows after the first deleted one move up: when they are few (deletions near
+    // the end), renumber them through their keys instead of walking the whole index.
+    const int after = count - sorted.front() - 1;
+    if (size_t(after) * 4 < index.rows.size()) {
+      for (int row = sorted.front() + 1; row < count; ++row) {
+        if (std::binary_search(sorted.begin(), sorted.end(), row)) continue;
+        auto found = index.rows.find(index.Normalise(table->GetKey(row)));
+        if (found == index.rows.end()) continue;
+        auto at = std::lower_bound(found->second.begin(), found->second.end(), row);
+        if (at != found->second.end() && *at == row)
+          *at -= int(std::lower_bound(sorted.begin(), sorted.end(), row) - sorted.begin());
+      }
+    } else {
+      index.Shift(sorted);
+    }
   }
   const int deleted = table->DeleteRecords(rows);
-  if (inStep) {
-    std::vector<int> sorted(rows);
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    slot->second->Shift(sorted);
-    slot->second->Sync(*table);
-  }
+  if (inStep) slot->second->Sync(*table);
   return deleted;
 }
 
