@@ -1,7 +1,8 @@
 // A console server object reloaded from the stand-in server with 10,000 nodes: the whole
 // database message, from its first byte to merged tables, beside raw LZO decompression of
 // the same bytes in the same run; and 100,000 mixed change rows (updates, additions and
-// deletions of NodeBase rows) merged, reported as rows per second.
+// deletions of NodeBase rows) merged, reported as rows per second, beside raw LZO
+// decompression of the same change messages.
 #include "CKernelData.h"
 #include "ServerTables.h"
 #include "ZlmServer.h"
@@ -180,5 +181,30 @@ void BM_MergeMixedChanges(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kChangeRows);
 }
 BENCHMARK(BM_MergeMixedChanges)->Unit(benchmark::kMillisecond);
+
+// The reference for the merges: raw LZO decompression of the same change messages, which
+// every merge has to do before anything else.
+void BM_RawDecompressChanges(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = ReloadBytes();
+  if (bytes.empty()) return state.SkipWithError("no reload message");
+  CKernelData server;
+  server.ResetData();
+  server.ParseDatabaseMessage(bytes.data(), bytes.size());
+  server.ApplyLastMessage();
+  const ChangeSet& changes = Changes(server);
+  std::vector<uint8_t> out;
+  for (auto _ : state) {
+    for (const auto& message : changes.messages) {
+      const int32_t origin = ReadWire<int32_t>(message.data() + 9);
+      out.resize(size_t(origin) - kDatabaseHeaderSize);
+      lzo_uint length = out.size();
+      lzo1x_decompress_safe(message.data() + kDatabaseHeaderSize,
+                            message.size() - kDatabaseHeaderSize, out.data(), &length, nullptr);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kChangeRows);
+}
+BENCHMARK(BM_RawDecompressChanges)->Unit(benchmark::kMillisecond);
 
 }  // namespace

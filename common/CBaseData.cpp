@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -38,13 +40,24 @@ int CompareTextExact(const uint8_t* a, const uint8_t* b, size_t size) {
   return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), size);
 }
 
-std::unique_ptr<uint8_t[]> NewFilled(size_t bytes, uint8_t fill) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes ? bytes : 1]);
+// For buffers that are copied over in full right away: no fill pass.
+CBaseData::Buffer NewUnfilled(size_t bytes) { return CBaseData::NewBuffer(bytes); }
+
+CBaseData::Buffer NewFilled(size_t bytes, uint8_t fill) {
+  CBaseData::Buffer buffer = CBaseData::NewBuffer(bytes);
   std::memset(buffer.get(), fill, bytes ? bytes : 1);
   return buffer;
 }
 
 }  // namespace
+
+void CBaseData::FreeBuffer::operator()(uint8_t* p) const { std::free(p); }
+
+CBaseData::Buffer CBaseData::NewBuffer(size_t bytes) {
+  void* p = std::malloc(bytes ? bytes : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return Buffer(static_cast<uint8_t*>(p));
+}
 
 CBaseData::CBaseData() = default;
 
@@ -440,9 +453,16 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
   size_t needRecords = newRecords * m_recordLength;
   if (!m_records || m_recordsSize < needRecords) {
     size_t bytes = std::max(needRecords, m_recordsSize + m_recordsSize / 2);
-    auto grown = NewFilled(bytes, 0);
-    if (m_records) std::memcpy(grown.get(), m_records.get(), std::min(m_recordsSize, bytes));
-    m_records = std::move(grown);
+    if (m_records) {
+      // realloc moves large tables by remapping their pages instead of copying them.
+      void* grown = std::realloc(m_records.get(), bytes ? bytes : 1);
+      if (grown == nullptr) throw std::bad_alloc();
+      (void)m_records.release();
+      m_records.reset(static_cast<uint8_t*>(grown));
+      std::memset(m_records.get() + m_recordsSize, 0, bytes - m_recordsSize);
+    } else {
+      m_records = NewFilled(bytes, 0);
+    }
     m_recordsSize = bytes;
   }
   size_t needKeys = newKeys * m_keyLength;
@@ -519,17 +539,19 @@ uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes, const
     ResetFlagsByCount();
     return nullptr;
   }
-  m_records = NewFilled(count * m_recordLength, 0);
+  m_records = NewUnfilled(count * m_recordLength);
   m_recordsSize = count * m_recordLength;
   std::memcpy(m_records.get(), records, m_recordsSize);
   m_count = m_capacity = static_cast<uint16_t>(count);
   if (m_keyLength != 0) {
-    m_keys = NewFilled(count * m_keyLength, 0);
     m_keysSize = count * m_keyLength;
-    if (keys != nullptr && keyBytes >= m_keysSize)
+    if (keys != nullptr && keyBytes >= m_keysSize) {
+      m_keys = NewUnfilled(m_keysSize);
       std::memcpy(m_keys.get(), keys, m_keysSize);
-    else
+    } else {
+      m_keys = NewFilled(m_keysSize, 0);
       BuildKeys(false);
+    }
   }
   m_cursor = 0;
   m_atBegin = m_atEnd = 0;
@@ -556,11 +578,11 @@ bool CBaseData::CopyFrom(const CBaseData* source, int n) {
     ResetFlagsByCount();
     return true;
   }
-  m_records = NewFilled(count * m_recordLength, 0);
+  m_records = NewUnfilled(count * m_recordLength);
   m_recordsSize = count * m_recordLength;
   std::memcpy(m_records.get(), source->m_records.get(), m_recordsSize);
   if (m_keyLength != 0) {
-    m_keys = NewFilled(count * m_keyLength, 0);
+    m_keys = NewUnfilled(count * m_keyLength);
     m_keysSize = count * m_keyLength;
     std::memcpy(m_keys.get(), source->m_keys.get(), m_keysSize);
   }
@@ -707,6 +729,65 @@ bool CBaseData::DeleteRecord(int i) {
   if (i < 0 || i >= m_count) return false;
   m_cursor = static_cast<uint16_t>(i);
   return DeleteCurrentRecord();
+}
+
+int CBaseData::DeleteRecords(const std::vector<int>& rows) {
+  std::vector<int> order;
+  order.reserve(rows.size());
+  std::vector<uint8_t> doomed(m_count, 0);
+  for (int i : rows) {
+    if (i < 0 || i >= m_count || doomed[i]) continue;
+    doomed[i] = 1;
+    order.push_back(i);
+  }
+  if (order.empty()) return 0;
+  const int n = static_cast<int>(order.size());
+
+  // The cursor and flags as one-by-one deletion leaves them: each row's index at its turn
+  // is its original index less the earlier-deleted rows before it (counted with a Fenwick
+  // tree over the original indexes).
+  std::vector<int> tree(size_t(m_count) + 1, 0);
+  int count = m_count, cursor = m_cursor;
+  uint8_t atBegin = m_atBegin, atEnd = m_atEnd;
+  for (int original : order) {
+    int before = 0;
+    for (int j = original; j > 0; j -= j & -j) before += tree[j];
+    for (int j = original + 1; j <= m_count; j += j & -j) ++tree[j];
+    const int at = original - before;
+    if (count == 1) {
+      cursor = 0;
+      atBegin = atEnd = 1;
+    } else if (at == count - 1) {
+      cursor = at > 0 ? at - 1 : at;
+      atEnd = 1;
+    } else {
+      cursor = at;
+      if (at == 0) atBegin = 1;
+    }
+    --count;
+  }
+
+  if (count == 0) {
+    ClearRecords();
+    return n;
+  }
+  // One compaction pass; the freed slots at the end are zeroed as single deletions do.
+  int kept = 0;
+  for (int i = 0; i < m_count; ++i) {
+    if (doomed[i]) continue;
+    if (kept != i) {
+      std::memcpy(GetRecord(kept), GetRecord(i), m_recordLength);
+      if (m_keys && m_keyLength) std::memcpy(GetKey(kept), GetKey(i), m_keyLength);
+    }
+    ++kept;
+  }
+  std::memset(GetRecord(kept), 0, size_t(m_count - kept) * m_recordLength);
+  if (m_keys && m_keyLength) std::memset(GetKey(kept), 0, size_t(m_count - kept) * m_keyLength);
+  m_count = static_cast<uint16_t>(kept);
+  m_cursor = static_cast<uint16_t>(cursor);
+  m_atBegin = atBegin;
+  m_atEnd = atEnd;
+  return n;
 }
 
 bool CBaseData::ClearRecords() {
@@ -1065,7 +1146,7 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
   const uint64_t body =
       recordBytes + keyBytes + (descriptors ? uint64_t(fieldCount) * kFieldDescriptorSize : 0);
 
-  std::vector<uint8_t> inflated;
+  Buffer inflated;
   const uint8_t* bodyAt = block + kBlockHeaderSize;
   const bool compressed = origin != 0 && origin != length;
   if (compressed) {
@@ -1073,11 +1154,12 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
     if (origin < int32_t(kBlockHeaderSize) || uint64_t(origin) - kBlockHeaderSize != body)
       return false;
     if (body > packed * kMaxInflation + kInflationSlack) return false;
-    inflated.assign(body, 0x01);
+    // No fill: the decompressor must produce exactly the body or the block is refused.
+    inflated = NewUnfilled(body);
     LzoCompressor& lzo = LzoCompressor::BlockCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
-    if (lzo.Decompress(bodyAt, packed, inflated.data(), body) == nullptr) return false;
-    bodyAt = inflated.data();
+    if (lzo.Decompress(bodyAt, packed, inflated.get(), body) == nullptr) return false;
+    bodyAt = inflated.get();
   } else if (uint64_t(length) - kBlockHeaderSize != body) {
     return false;
   }

@@ -49,6 +49,14 @@ class CBaseData {
   CBaseData(const CBaseData&) = delete;
   CBaseData& operator=(const CBaseData&) = delete;
 
+  // Buffers come from malloc so that a growing table can be realloc'ed in place.
+  struct FreeBuffer {
+    void operator()(uint8_t* p) const;
+  };
+  using Buffer = std::unique_ptr<uint8_t[], FreeBuffer>;
+  static Buffer NewBuffer(size_t bytes);
+
+
   // Virtual slots, in order; record classes override 2 to 7.
   virtual bool SetFieldByIndex(int index, const void* source);
   virtual bool SetField(const char* name, const void* source);
@@ -158,6 +166,11 @@ class CBaseData {
   void DeleteWhere(const char* name, const void* value);
   bool DeleteCurrentRecord();
   bool DeleteRecord(int i);
+  // Deletes the rows, given by their present index in the order in which they would have
+  // been deleted one by one, in a single pass. Records, keys, cursor and flags end as after
+  // DeleteRecord for each row in turn (indexes adjusted). Out-of-range or repeated indexes
+  // are ignored. Returns the number of rows deleted.
+  int DeleteRecords(const std::vector<int>& rows);
   bool ClearRecords();
   bool ReleaseBuffers();
   bool CopyTable(const CBaseData* source);
@@ -233,9 +246,9 @@ class CBaseData {
   bool CompareComponent(const KeyComponent& c, const uint8_t* a, const uint8_t* b) const;
   void ReallocKeepingPrefix(size_t newRecords, size_t newKeys);
 
-  std::unique_ptr<uint8_t[]> m_records;
+  Buffer m_records;
   size_t m_recordsSize = 0;
-  std::unique_ptr<uint8_t[]> m_keys;
+  Buffer m_keys;
   size_t m_keysSize = 0;
   std::vector<std::string> m_keyFields;
   std::vector<FIELD_DESCRIPTION> m_fields;
@@ -245,7 +258,7 @@ class CBaseData {
   uint16_t m_cursor = 0;
   int32_t m_charWidth = 1;
   std::vector<uint8_t> m_descriptorCache;
-  std::unique_ptr<uint8_t[]> m_wireBlock;
+  Buffer m_wireBlock;
   size_t m_wireBlockLength = 0;
   uint16_t m_capacity = 0;
   uint16_t m_growth = 1;

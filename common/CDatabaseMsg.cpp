@@ -5,9 +5,13 @@
 #include "MsgHeader.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -39,6 +43,12 @@ std::vector<uint8_t> Fit(const std::vector<uint8_t>& value, size_t size) {
   return out;
 }
 
+// A fixed-size name field against a name, without building a string.
+bool SameName(const char* text, size_t limit, const std::string& name) {
+  const size_t n = strnlen(text, limit);
+  return n == name.size() && std::memcmp(text, name.data(), n) == 0;
+}
+
 bool SameLayout(const CBaseData& a, const CBaseData& b) {
   return a.GetRecordLength() == b.GetRecordLength() && a.GetKeyLength() == b.GetKeyLength();
 }
@@ -57,7 +67,75 @@ std::unique_ptr<CBaseData> CopyOf(const CBaseData* table, bool withRecords) {
   return copy;
 }
 
+// The values a batched deletion looks for in one field, each with how often it was asked
+// for, and a test per row that needs no setup per call. Values are equal as the field
+// compares them (CompareFieldValue): text up to its first NUL without regard to case,
+// anything else byte for byte. A filter over the first bytes turns most rows away before
+// the exact look-up.
+class ValueMatcher {
+ public:
+  ValueMatcher(bool text, uint16_t size, const uint8_t* values, size_t count)
+      : m_text(text), m_size(size) {
+    // The same folding strncasecmp applies, taken once per batch.
+    for (int c = 0; c < 256; ++c) m_fold[c] = static_cast<uint8_t>(std::tolower(c));
+    m_slots.reserve(count * 2);
+    for (size_t v = 0; v < count; ++v) {
+      const uint8_t* value = values + v * size;
+      auto [at, fresh] = m_slots.emplace(Canonical(value), int(m_counts.size()));
+      if (fresh) m_counts.push_back(0);
+      ++m_counts[at->second];
+      m_filter.set(Prefix(value));
+    }
+  }
+
+  // The slot of the value equal to the field at `at`, or -1.
+  int Find(const uint8_t* at) const {
+    if (!m_filter.test(Prefix(at))) return -1;
+    auto found = m_slots.find(Canonical(at));
+    return found == m_slots.end() ? -1 : found->second;
+  }
+  // How often each slot's value was asked for.
+  const std::vector<int>& Counts() const { return m_counts; }
+
+ private:
+  size_t Prefix(const uint8_t* v) const {
+    uint32_t x = 0;
+    const size_t n = std::min<size_t>(m_size, 4);
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t c = v[i];
+      if (m_text) {
+        if (c == 0) break;
+        c = m_fold[c];
+      }
+      x |= uint32_t(c) << (8 * i);
+    }
+    return (x * 2654435761u) >> 16;
+  }
+
+  std::string Canonical(const uint8_t* v) const {
+    if (!m_text) return std::string(reinterpret_cast<const char*>(v), m_size);
+    std::string out;
+    for (size_t i = 0; i < m_size && v[i] != 0; ++i) out += char(m_fold[v[i]]);
+    return out;
+  }
+
+  bool m_text;
+  uint16_t m_size;
+  uint8_t m_fold[256];
+  std::bitset<65536> m_filter;
+  std::unordered_map<std::string, int> m_slots;
+  std::vector<int> m_counts;
+};
+
 }  // namespace
+
+struct CDatabaseMsg::DeleteShape {
+  struct Uses {
+    bool byValue = false;
+    std::set<std::string> byKey;
+  };
+  std::map<int16_t, Uses> tables;
+};
 
 struct CDatabaseMsg::Visit {
   int16_t tableId;
@@ -316,7 +394,7 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
                     length, available);
     return false;
   }
-  std::vector<uint8_t> inflated;
+  std::unique_ptr<uint8_t[]> inflated;
   const uint8_t* msg = message;
   size_t end = size_t(length);
   if (origin != 0 && origin != length) {
@@ -326,18 +404,19 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: size %d\n", origin);
       return false;
     }
-    inflated.assign(size_t(origin), 0x01);
-    std::memcpy(inflated.data(), message, kDatabaseHeaderSize);
+    // No fill: the decompressor must produce exactly the rest or the message is refused.
+    inflated.reset(new uint8_t[size_t(origin)]);
+    std::memcpy(inflated.get(), message, kDatabaseHeaderSize);
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
     if (lzo.Decompress(message + kDatabaseHeaderSize, packed,
-                       inflated.data() + kDatabaseHeaderSize,
+                       inflated.get() + kDatabaseHeaderSize,
                        size_t(origin) - kDatabaseHeaderSize) == nullptr) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: body does not inflate\n");
       return false;
     }
-    WriteWire<int32_t>(inflated.data() + 5, origin);
-    msg = inflated.data();
+    WriteWire<int32_t>(inflated.get() + 5, origin);
+    msg = inflated.get();
     end = size_t(origin);
   }
 
@@ -481,7 +560,7 @@ void CDatabaseMsg::CarryChange(int16_t tableId, const std::string& field,
   for (size_t r = 0; r < m_relations.size(); ++r) {
     const DB_RELATION_ENTRY& relation = m_relations[r];
     if (relation.tableId != tableId ||
-        BoundedName(relation.fieldName, sizeof relation.fieldName) != field)
+        !SameName(relation.fieldName, sizeof relation.fieldName, field))
       continue;
     const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
     CBaseData* related = FindTableById(relatedId);
@@ -548,7 +627,7 @@ void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
   for (size_t r = 0; r < m_relations.size(); ++r) {
     const DB_RELATION_ENTRY& relation = m_relations[r];
     if (relation.tableId != tableId ||
-        BoundedName(relation.fieldName, sizeof relation.fieldName) != field)
+        !SameName(relation.fieldName, sizeof relation.fieldName, field))
       continue;
     const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
     CBaseData* related = FindTableById(relatedId);
@@ -572,5 +651,157 @@ void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
       related->MoveFirst();
     }
     CarryDelete(relatedId, relatedField, fit, visited);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Batched deletions
+
+void CDatabaseMsg::WalkDeletes(int16_t tableId, const std::string& field,
+                               std::vector<Visit>& visited, DeleteShape& shape) const {
+  for (const Visit& v : visited)
+    if (v.tableId == tableId && v.field == field) return;
+  visited.push_back({tableId, field});
+  for (const DB_RELATION_ENTRY& relation : m_relations) {
+    if (relation.tableId != tableId ||
+        !SameName(relation.fieldName, sizeof relation.fieldName, field))
+      continue;
+    const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
+    CBaseData* related = FindTableById(relatedId);
+    if (related == nullptr) continue;
+    std::string relatedField =
+        BoundedName(relation.relatedFieldName, sizeof relation.relatedFieldName);
+    int index = related->GetFieldIndex(relatedField.c_str());
+    if (index < 0) continue;
+    if (uint64_t(related->GetFieldOffset(index)) + related->GetFieldSizeByIndex(index) >
+        related->GetRecordLength())
+      continue;
+    DeleteShape::Uses& uses = shape.tables[relatedId];
+    if (relation.relatedIsKey != 1)
+      uses.byValue = true;
+    else if (related->GetKeyComponentOffset(relatedField.c_str()) >= 0)
+      uses.byKey.insert(relatedField);  // a field that is no key field deletes nothing
+    WalkDeletes(relatedId, relatedField, visited, shape);
+  }
+}
+
+bool CDatabaseMsg::CanBatchDeletes(int16_t tableId) const {
+  CBaseData* table = FindTableById(tableId);
+  if (table == nullptr) return false;
+  DeleteShape shape;
+  for (int k = table->GetKeyFieldCount() - 1; k >= 0; --k) {
+    std::vector<Visit> visited;
+    WalkDeletes(tableId, table->GetKeyFieldName(k), visited, shape);
+  }
+  for (const auto& [id, uses] : shape.tables) {
+    if (id == tableId) return false;
+    if (uses.byKey.size() > 1 || (uses.byValue && !uses.byKey.empty())) return false;
+  }
+  return true;
+}
+
+void CDatabaseMsg::CascadeDeletes(int16_t tableId, const std::vector<const uint8_t*>& oldKeys) {
+  CBaseData* table = FindTableById(tableId);
+  if (table == nullptr || oldKeys.empty()) return;
+  if (!CanBatchDeletes(tableId)) {
+    for (const uint8_t* key : oldKeys) CascadeDelete(tableId, key);
+    return;
+  }
+  for (int k = table->GetKeyFieldCount() - 1; k >= 0; --k) {
+    std::string name = table->GetKeyFieldName(k);
+    int index = table->GetFieldIndex(name.c_str());
+    int keyOffset = table->GetKeyComponentOffset(name.c_str());
+    if (index < 0 || keyOffset < 0) continue;
+    const uint16_t size = table->GetFieldSizeByIndex(index);
+    Values values{std::vector<uint8_t>(), size};
+    values.bytes.reserve(oldKeys.size() * size);
+    for (const uint8_t* key : oldKeys)
+      if (key != nullptr) values.bytes.insert(values.bytes.end(), key + keyOffset, key + keyOffset + size);
+    std::vector<Visit> visited;
+    CarryDeletes(tableId, name, values, visited);
+  }
+}
+
+void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field, const Values& values,
+                                std::vector<Visit>& visited) {
+  for (const Visit& v : visited)
+    if (v.tableId == tableId && v.field == field) return;
+  visited.push_back({tableId, field});
+  const size_t count = values.size ? values.bytes.size() / values.size : 0;
+  struct Fitted {
+    Values values{{}, 0};
+    std::unique_ptr<ValueMatcher> matcher;
+  };
+  std::map<std::pair<uint16_t, bool>, Fitted> fittings;
+  for (size_t r = 0; r < m_relations.size(); ++r) {
+    const DB_RELATION_ENTRY& relation = m_relations[r];
+    if (relation.tableId != tableId ||
+        !SameName(relation.fieldName, sizeof relation.fieldName, field))
+      continue;
+    const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
+    CBaseData* related = FindTableById(relatedId);
+    if (related == nullptr) continue;
+    std::string relatedField =
+        BoundedName(relation.relatedFieldName, sizeof relation.relatedFieldName);
+    int index = related->GetFieldIndex(relatedField.c_str());
+    if (index < 0) continue;
+    const uint16_t size = related->GetFieldSizeByIndex(index);
+    const uint32_t offset = related->GetFieldOffset(index);
+    if (uint64_t(offset) + size > related->GetRecordLength()) continue;
+    // Each value laid out over the related field's size, as one value at a time would be;
+    // shared by the relations whose fields have the same size and kind.
+    Fitted& fitted = fittings[{size, related->GetFieldType(index) == FT_TEXT}];
+    if (fitted.values.size == 0) {
+      fitted.values = Values{std::vector<uint8_t>(count * size, 0), size};
+      const size_t common = std::min<size_t>(values.size, size);
+      for (size_t v = 0; v < count; ++v)
+        std::memcpy(fitted.values.bytes.data() + v * size,
+                    values.bytes.data() + v * values.size, common);
+    }
+    const Values& fits = fitted.values;
+    auto matcher = [&]() -> const ValueMatcher& {
+      if (!fitted.matcher)
+        fitted.matcher = std::make_unique<ValueMatcher>(related->GetFieldType(index) == FT_TEXT,
+                                                        size, fits.bytes.data(), count);
+      return *fitted.matcher;
+    };
+    if (relation.relatedIsKey == 1) {
+      // Each value deletes the last row still holding it, in the order the values came.
+      int keyOffset = related->GetKeyComponentOffset(relatedField.c_str());
+      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr && related->GetRecordCount() > 0) {
+        const ValueMatcher& match = matcher();
+        std::vector<int> wanted = match.Counts();
+        std::vector<std::vector<int>> rowsOf;
+        bool any = false;
+        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
+          const int slot = match.Find(related->GetKey(i) + keyOffset);
+          if (slot < 0 || wanted[slot] == 0) continue;
+          --wanted[slot];
+          if (rowsOf.empty()) rowsOf.resize(wanted.size());
+          rowsOf[slot].push_back(i);
+          any = true;
+        }
+        if (any) {
+          std::vector<size_t> used(rowsOf.size(), 0);
+          std::vector<int> doomed;
+          for (size_t v = 0; v < count; ++v) {
+            const int slot = match.Find(fits.bytes.data() + v * size);
+            if (slot < 0 || used[slot] >= rowsOf[slot].size()) continue;
+            doomed.push_back(rowsOf[slot][used[slot]++]);
+          }
+          related->DeleteRecords(doomed);
+        }
+      }
+    } else {
+      if (related->GetRecordBuffer() != nullptr && related->GetRecordCount() > 0) {
+        const ValueMatcher& match = matcher();
+        std::vector<int> doomed;
+        for (int i = related->GetRecordCount() - 1; i >= 0; --i)
+          if (match.Find(related->GetRecord(i) + offset) >= 0) doomed.push_back(i);
+        related->DeleteRecords(doomed);
+      }
+      related->MoveFirst();
+    }
+    CarryDeletes(relatedId, relatedField, fits, visited);
   }
 }

@@ -112,6 +112,14 @@ class CDatabaseMsg {
   // Carry a key change or a deletion of a row of table `tableId` along the relations.
   void CascadeKeyChange(int16_t tableId, const void* newRecord, const void* oldKey);
   void CascadeDelete(int16_t tableId, const void* oldKey);
+  // The deletions of rows of `tableId` can be carried as a batch: the cascade never comes
+  // back to `tableId`, and on every table it reaches it either only deletes the rows holding
+  // a value or only deletes by one and the same key field, so the order of the deletions
+  // does not matter. (Value-independent: depends on the relations and layouts only.)
+  bool CanBatchDeletes(int16_t tableId) const;
+  // The same as CascadeDelete for each key in turn, in one pass per related table when
+  // CanBatchDeletes holds.
+  void CascadeDeletes(int16_t tableId, const std::vector<const uint8_t*>& oldKeys);
 
  private:
   struct Visit;
@@ -119,6 +127,16 @@ class CDatabaseMsg {
                    const std::vector<uint8_t>& newValue, std::vector<Visit>& visited);
   void CarryDelete(int16_t tableId, const std::string& field, const std::vector<uint8_t>& value,
                    std::vector<Visit>& visited);
+  // Values of one size, back to back.
+  struct Values {
+    std::vector<uint8_t> bytes;
+    size_t size;
+  };
+  void CarryDeletes(int16_t tableId, const std::string& field, const Values& values,
+                    std::vector<Visit>& visited);
+  struct DeleteShape;
+  void WalkDeletes(int16_t tableId, const std::string& field, std::vector<Visit>& visited,
+                   DeleteShape& shape) const;
 
   std::vector<std::unique_ptr<CBaseData>> m_tables;
   std::vector<uint8_t> m_wire;

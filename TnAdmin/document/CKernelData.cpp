@@ -147,8 +147,8 @@ void Deliver(const std::string& text, std::string* errorText) {
 
 // A hash index over one table's key entries, kept in step with the merges so that merging
 // a message costs a hash look-up per row instead of a scan of the table. Text components
-// are folded to lower case as the key comparison ignores case. A table with duplicate keys
-// is searched by scanning (the last duplicate wins there).
+// are folded to lower case as the key comparison ignores case. Each key lists its rows in
+// ascending order; a look-up answers the last, as a scan from the end would.
 struct CKernelData::KeyIndex {
   struct Component {
     uint32_t offset;
@@ -156,11 +156,10 @@ struct CKernelData::KeyIndex {
     bool text;
   };
   std::vector<Component> components;
-  std::unordered_map<std::string, int> rows;
+  std::unordered_map<std::string, std::vector<int>> rows;
   uint16_t count = 0;
   const uint8_t* keys = nullptr;
   bool valid = false;
-  bool usable = true;  // false: duplicates, scan instead
 
   std::string Normalise(const uint8_t* key) const {
     std::string out;
@@ -180,7 +179,6 @@ struct CKernelData::KeyIndex {
   void Rebuild(const CBaseData& table) {
     components.clear();
     rows.clear();
-    usable = true;
     for (int k = 0; k < table.GetKeyFieldCount(); ++k) {
       const char* name = table.GetKeyFieldName(k);
       int index = table.GetFieldIndex(name);
@@ -192,9 +190,7 @@ struct CKernelData::KeyIndex {
       components.push_back(c);
     }
     rows.reserve(table.GetRecordCount() * 2u);
-    for (int i = 0; i < table.GetRecordCount(); ++i) {
-      if (!rows.emplace(Normalise(table.GetKey(i)), i).second) usable = false;
-    }
+    for (int i = 0; i < table.GetRecordCount(); ++i) rows[Normalise(table.GetKey(i))].push_back(i);
     Sync(table);
   }
   void Sync(const CBaseData& table) {
@@ -204,6 +200,25 @@ struct CKernelData::KeyIndex {
   }
   bool InStep(const CBaseData& table) const {
     return valid && count == table.GetRecordCount() && keys == table.GetKeyBuffer();
+  }
+  void Insert(std::string key, int row) {
+    std::vector<int>& list = rows[std::move(key)];
+    list.insert(std::upper_bound(list.begin(), list.end(), row), row);
+  }
+  void Erase(const std::string& key, int row) {
+    auto found = rows.find(key);
+    if (found == rows.end()) return;
+    std::vector<int>& list = found->second;
+    auto at = std::lower_bound(list.begin(), list.end(), row);
+    if (at != list.end() && *at == row) list.erase(at);
+    if (list.empty()) rows.erase(found);
+  }
+  // Rows after deleted ones move up; `deleted` ascending, already erased from the lists.
+  void Shift(const std::vector<int>& deleted) {
+    if (deleted.empty()) return;
+    for (auto& [key, list] : rows)
+      for (int& row : list)
+        row -= int(std::lower_bound(deleted.begin(), deleted.end(), row) - deleted.begin());
   }
 };
 
@@ -323,16 +338,33 @@ int CKernelData::FindIndex(CBaseData* table, const uint8_t* keyImage) const {
     return -1;
   if (table->GetRecordCount() < 16) return table->FindIndexByKey(keyImage);
   KeyIndex* index = IndexOf(table);
-  if (!index->usable) return table->FindIndexByKey(keyImage);
   auto found = index->rows.find(index->Normalise(keyImage));
   if (found == index->rows.end()) return -1;
-  if (found->second < table->GetRecordCount() && table->KeyEquals(found->second, keyImage))
-    return found->second;
+  int row = found->second.back();
+  if (row < table->GetRecordCount() && table->KeyEquals(row, keyImage)) return row;
   // Out of step after all: rebuild once and ask again.
   index->Rebuild(*table);
-  if (!index->usable) return table->FindIndexByKey(keyImage);
   found = index->rows.find(index->Normalise(keyImage));
-  return found == index->rows.end() ? -1 : found->second;
+  return found == index->rows.end() ? -1 : found->second.back();
+}
+
+int CKernelData::FindLastUntaken(CBaseData* table, const uint8_t* keyImage,
+                                 const std::vector<uint8_t>& taken) const {
+  if (table == nullptr || keyImage == nullptr || table->GetKeyLength() == 0) return -1;
+  if (table->GetRecordCount() < 16) {
+    for (int i = table->GetRecordCount() - 1; i >= 0; --i)
+      if (!taken[i] && table->KeyEquals(i, keyImage)) return i;
+    return -1;
+  }
+  const int last = FindIndex(table, keyImage);  // also brings the index in step
+  if (last < 0) return -1;
+  if (!taken[last]) return last;
+  KeyIndex* index = IndexOf(table);
+  auto found = index->rows.find(index->Normalise(keyImage));
+  if (found == index->rows.end()) return -1;
+  for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+    if (!taken[*it]) return *it;
+  return -1;
 }
 
 void CKernelData::InvalidateKeyIndexes() {
@@ -352,7 +384,7 @@ void CKernelData::AppendIndexed(CBaseData* table, const uint8_t* record, const u
   if (!inStep || table->GetKeyLength() == 0) return;
   KeyIndex& index = *slot->second;
   const int row = table->GetRecordCount() - 1;
-  if (!index.rows.emplace(index.Normalise(table->GetKey(row)), row).second) index.usable = false;
+  index.rows[index.Normalise(table->GetKey(row))].push_back(row);
   index.Sync(*table);
 }
 
@@ -361,8 +393,9 @@ int CKernelData::UpdateIndexed(CBaseData* table, const uint8_t* record, const ui
   if (row < 0) return -1;
   auto slot = m_keyIndexes.find(table);
   const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
-  std::string oldKey;
-  if (inStep) oldKey = slot->second->Normalise(table->GetKey(row));
+  // Most updates keep the key: its bytes tell, without normalising it twice.
+  const size_t keyLength = table->GetKeyLength();
+  const std::vector<uint8_t> oldBytes(table->GetKey(row), table->GetKey(row) + keyLength);
   std::memcpy(table->GetRecord(row), record, table->GetRecordLength());
   const uint16_t cursor = table->GetCursor();
   table->SetCursor(row);
@@ -370,10 +403,13 @@ int CKernelData::UpdateIndexed(CBaseData* table, const uint8_t* record, const ui
   table->SetCursor(cursor);
   if (inStep) {
     KeyIndex& index = *slot->second;
-    std::string newKey = index.Normalise(table->GetKey(row));
-    if (newKey != oldKey) {
-      index.rows.erase(oldKey);
-      if (!index.rows.emplace(std::move(newKey), row).second) index.usable = false;
+    if (std::memcmp(oldBytes.data(), table->GetKey(row), keyLength) != 0) {
+      std::string oldKey = index.Normalise(oldBytes.data());
+      std::string newKey = index.Normalise(table->GetKey(row));
+      if (newKey != oldKey) {
+        index.Erase(oldKey, row);
+        index.Insert(std::move(newKey), row);
+      }
     }
     index.Sync(*table);
   }
@@ -383,19 +419,40 @@ int CKernelData::UpdateIndexed(CBaseData* table, const uint8_t* record, const ui
 bool CKernelData::DeleteIndexed(CBaseData* table, const uint8_t* key) {
   const int row = FindIndex(table, key);
   if (row < 0) return false;
+  return DeleteRowsIndexed(table, {row}) == 1;
+}
+
+int CKernelData::DeleteRowsIndexed(CBaseData* table, const std::vector<int>& rows) {
   auto slot = m_keyIndexes.find(table);
   const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
-  std::string oldKey;
-  if (inStep) oldKey = slot->second->Normalise(table->GetKey(row));
-  if (!table->DeleteRecord(row)) return false;
-  if (inStep) {
+  const int count = table->GetRecordCount();
+  std::vector<int> sorted;
+  for (int row : rows)
+    if (row >= 0 && row < count) sorted.push_back(row);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (inStep && !sorted.empty()) {
     KeyIndex& index = *slot->second;
-    index.rows.erase(oldKey);
-    for (auto& [k, i] : index.rows)
-      if (i > row) --i;
-    index.Sync(*table);
+    for (int row : sorted) index.Erase(index.Normalise(table->GetKey(row)), row);
+    // Only the rows after the first deleted one move up: when they are few (deletions near
+    // the end), renumber them through their keys instead of walking the whole index.
+    const int after = count - sorted.front() - 1;
+    if (size_t(after) * 4 < index.rows.size()) {
+      for (int row = sorted.front() + 1; row < count; ++row) {
+        if (std::binary_search(sorted.begin(), sorted.end(), row)) continue;
+        auto found = index.rows.find(index.Normalise(table->GetKey(row)));
+        if (found == index.rows.end()) continue;
+        auto at = std::lower_bound(found->second.begin(), found->second.end(), row);
+        if (at != found->second.end() && *at == row)
+          *at -= int(std::lower_bound(sorted.begin(), sorted.end(), row) - sorted.begin());
+      }
+    } else {
+      index.Shift(sorted);
+    }
   }
-  return true;
+  const int deleted = table->DeleteRecords(rows);
+  if (inStep) slot->second->Sync(*table);
+  return deleted;
 }
 
 uint8_t* CKernelData::FindRecord(const std::string& key, int16_t tableId) const {
@@ -808,16 +865,41 @@ void CKernelData::ApplyDeleteMessage() {
     }
     if (!AcceptsLayout(*server, *received, "Delete")) continue;
     const FieldRef number = Field(received, "Number");
+    if (!m_tables->CanBatchDeletes(id)) {
+      // The cascade comes back to this table or its steps depend on their order: row by row.
+      for (int i = 0; i < received->GetRecordCount(); ++i) {
+        const uint8_t* key = received->GetKey(i);
+        if (!DeleteIndexed(server, key)) {
+          dbg_PrintModule(TRC_DBIN, DBG_WARN, "Delete of table record failed: %d\n", int(id));
+        } else {
+          m_tables->CascadeDelete(id, key);
+          InvalidateOtherIndexes(server);
+        }
+        if (id == kNodeBaseTableId) RemoveNodeStatus(TextAt(received->GetRecord(i), number));
+      }
+      continue;
+    }
+    // The cascade never touches this table: each key takes the last row still holding it,
+    // all rows go in one pass, then the cascade runs once for all of them.
+    std::vector<uint8_t> taken(server->GetRecordCount(), 0);
+    std::vector<int> rows;
+    std::vector<const uint8_t*> keys;
     for (int i = 0; i < received->GetRecordCount(); ++i) {
       const uint8_t* key = received->GetKey(i);
-      if (!DeleteIndexed(server, key)) {
+      const int row = server->GetKeyLength() ? FindLastUntaken(server, key, taken) : -1;
+      if (row < 0) {
         dbg_PrintModule(TRC_DBIN, DBG_WARN, "Delete of table record failed: %d\n", int(id));
       } else {
-        m_tables->CascadeDelete(id, key);
-        InvalidateOtherIndexes(server);
+        taken[row] = 1;
+        rows.push_back(row);
+        keys.push_back(key);
       }
       if (id == kNodeBaseTableId) RemoveNodeStatus(TextAt(received->GetRecord(i), number));
     }
+    if (rows.empty()) continue;
+    DeleteRowsIndexed(server, rows);
+    m_tables->CascadeDeletes(id, keys);
+    InvalidateOtherIndexes(server);
   }
 }
 

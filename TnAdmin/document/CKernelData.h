@@ -171,6 +171,11 @@ class CKernelData : public CObject {
   // The row updated, or -1 when no row has the key.
   int UpdateIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key);
   bool DeleteIndexed(CBaseData* table, const uint8_t* key);
+  // Deletes the rows (indexes in deletion order) keeping the table's key index in step.
+  int DeleteRowsIndexed(CBaseData* table, const std::vector<int>& rows);
+  // The last row holding the key that is not yet taken, or -1.
+  int FindLastUntaken(CBaseData* table, const uint8_t* keyImage,
+                      const std::vector<uint8_t>& taken) const;
   std::vector<uint8_t> KeyImage(const CBaseData* table, const std::string& text) const;
   void AnnounceServerDataChanged();
   void FreeStatusMap();
