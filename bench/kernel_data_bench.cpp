@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -71,7 +73,36 @@ const std::vector<uint8_t>& ReloadBytes() {
   return bytes;
 }
 
-double g_decompressSeconds = 0;
+using Clock = std::chrono::steady_clock;
+
+// Seconds per run of `work`, best of a few rounds: the same-run references.
+template <typename F>
+double BestSeconds(F&& work) {
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = Clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+// Raw LZO decompression of a database message's body, as every reader must do first.
+void DecompressBody(const std::vector<uint8_t>& message, std::vector<uint8_t>& out) {
+  const int32_t origin = ReadWire<int32_t>(message.data() + 9);
+  out.resize(size_t(origin) - kDatabaseHeaderSize);
+  lzo_uint length = out.size();
+  lzo1x_decompress_safe(message.data() + kDatabaseHeaderSize, message.size() - kDatabaseHeaderSize,
+                        out.data(), &length, nullptr);
+  benchmark::DoNotOptimize(out.data());
+}
+
+// Reports the time per iteration as a multiple of the reference.
+void ReportRatio(benchmark::State& state, double timedSeconds, double referenceSeconds,
+                 const char* name) {
+  if (state.iterations() == 0 || referenceSeconds <= 0) return;
+  state.counters[name] = timedSeconds / double(state.iterations()) / referenceSeconds;
+}
 
 void BM_RawDecompress(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = ReloadBytes();
@@ -84,7 +115,6 @@ void BM_RawDecompress(benchmark::State& state) {
                           out.data(), &length, nullptr);
     benchmark::DoNotOptimize(out.data());
   }
-  g_decompressSeconds = 0;
   state.counters["seconds"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
                                                          benchmark::Counter::kInvert);
@@ -97,6 +127,9 @@ void BM_ReloadIntoKernelData(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = ReloadBytes();
   if (bytes.empty()) return state.SkipWithError("no reload message");
   const int32_t session = ReadWire<int32_t>(bytes.data() + 17);
+  std::vector<uint8_t> scratch;
+  const double reference = BestSeconds([&] { DecompressBody(bytes, scratch); });
+  double timed = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto server = std::make_unique<CKernelData>();
@@ -105,8 +138,10 @@ void BM_ReloadIntoKernelData(benchmark::State& state) {
     server->ResetData();
     server->SetFirstLoadPending(true);
     state.ResumeTiming();
+    const auto start = Clock::now();
     if (!server->ParseDatabaseMessage(bytes.data(), bytes.size()) || !server->ApplyLastMessage())
       return state.SkipWithError("reload not applied");
+    timed += std::chrono::duration<double>(Clock::now() - start).count();
     benchmark::DoNotOptimize(server->GetTable(kNodeBaseTableId));
     state.PauseTiming();
     server.reset();
@@ -116,6 +151,7 @@ void BM_ReloadIntoKernelData(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
                                                          benchmark::Counter::kInvert);
   state.SetBytesProcessed(int64_t(state.iterations()) * ReadWire<int32_t>(bytes.data() + 9));
+  ReportRatio(state, timed, reference, "x_raw_lzo");
 }
 BENCHMARK(BM_ReloadIntoKernelData)->Unit(benchmark::kMillisecond);
 
@@ -158,9 +194,27 @@ const ChangeSet& Changes(CKernelData& loaded) {
   return set;
 }
 
+// Raw LZO decompression of all the change messages: the reference of both merge figures.
+double ChangesDecompressSeconds() {
+  static const double seconds = [] {
+    const std::vector<uint8_t>& bytes = ReloadBytes();
+    CKernelData server;
+    server.ResetData();
+    server.ParseDatabaseMessage(bytes.data(), bytes.size());
+    server.ApplyLastMessage();
+    const ChangeSet& changes = Changes(server);
+    std::vector<uint8_t> out;
+    return BestSeconds([&] {
+      for (const auto& message : changes.messages) DecompressBody(message, out);
+    });
+  }();
+  return seconds;
+}
+
 void BM_MergeMixedChanges(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = ReloadBytes();
   if (bytes.empty()) return state.SkipWithError("no reload message");
+  double timed = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto server = std::make_unique<CKernelData>();
@@ -170,17 +224,50 @@ void BM_MergeMixedChanges(benchmark::State& state) {
     server->ApplyLastMessage();
     const ChangeSet& changes = Changes(*server);
     state.ResumeTiming();
+    const auto start = Clock::now();
     for (const auto& message : changes.messages) {
       server->ParseDatabaseMessage(message.data(), message.size());
       server->ApplyLastMessage();
     }
+    timed += std::chrono::duration<double>(Clock::now() - start).count();
     state.PauseTiming();
     server.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kChangeRows);
+  ReportRatio(state, timed, ChangesDecompressSeconds(), "x_raw_lzo");
 }
 BENCHMARK(BM_MergeMixedChanges)->Unit(benchmark::kMillisecond);
+
+// The merge alone: each change message is received and parsed outside the timing, so the
+// figure is the rate at which parsed rows are applied to the server's tables.
+void BM_MergeParsedChanges(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = ReloadBytes();
+  if (bytes.empty()) return state.SkipWithError("no reload message");
+  double timed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto server = std::make_unique<CKernelData>();
+    server->SetUserName("admin");
+    server->ResetData();
+    server->ParseDatabaseMessage(bytes.data(), bytes.size());
+    server->ApplyLastMessage();
+    const ChangeSet& changes = Changes(*server);
+    for (const auto& message : changes.messages) {
+      server->ParseDatabaseMessage(message.data(), message.size());
+      state.ResumeTiming();
+      const auto start = Clock::now();
+      server->ApplyLastMessage();
+      timed += std::chrono::duration<double>(Clock::now() - start).count();
+      state.PauseTiming();
+    }
+    server.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kChangeRows);
+  ReportRatio(state, timed, ChangesDecompressSeconds(), "x_raw_lzo");
+}
+BENCHMARK(BM_MergeParsedChanges)->Unit(benchmark::kMillisecond);
 
 // The reference for the merges: raw LZO decompression of the same change messages, which
 // every merge has to do before anything else.
