@@ -18,19 +18,19 @@ CQtPropertySheet::CQtPropertySheet(const QString& caption, QWidget* parent)
   layout->addWidget(m_tabs);
   layout->addWidget(m_buttons);
 
-  struct ButtonSpec {
+  struct ButtonDef {
     QDialogButtonBox::StandardButton standard;
     int id;
     const char* text;
   };
-  const ButtonSpec specs[] = {{QDialogButtonBox::Ok, kIdOk, "OK"},
-                              {QDialogButtonBox::Cancel, kIdCancel, "Cancel"},
-                              {QDialogButtonBox::Apply, kIdApply, "&Apply"}};
-  for (const ButtonSpec& spec : specs) {
-    QPushButton* button = m_buttons->addButton(spec.standard);
-    button->setText(QString::fromUtf8(spec.text));
-    button->setObjectName(QStringLiteral("ctl_%1").arg(spec.id));
-    button->setProperty("controlId", spec.id);
+  const ButtonDef buttons[] = {{QDialogButtonBox::Ok, kIdOk, "OK"},
+                               {QDialogButtonBox::Cancel, kIdCancel, "Cancel"},
+                               {QDialogButtonBox::Apply, kIdApply, "&Apply"}};
+  for (const ButtonDef& button_def : buttons) {
+    QPushButton* button = m_buttons->addButton(button_def.standard);
+    button->setText(QString::fromUtf8(button_def.text));
+    button->setObjectName(QStringLiteral("ctl_%1").arg(button_def.id));
+    button->setProperty("controlId", button_def.id);
   }
   Button(kIdApply)->setEnabled(false);
   connect(Button(kIdOk), &QPushButton::clicked, this, &QDialog::accept);
@@ -65,7 +65,9 @@ bool CQtPropertySheet::SetActivePage(int index) {
   return m_tabs->currentIndex() == index;
 }
 
-void CQtPropertySheet::SetApplyButtonVisible(bool visible) { Button(kIdApply)->setVisible(visible); }
+void CQtPropertySheet::SetApplyButtonVisible(bool visible) {
+  Button(kIdApply)->setVisible(visible);
+}
 
 void CQtPropertySheet::OnCurrentChanged(int index) {
   if (m_switching) return;

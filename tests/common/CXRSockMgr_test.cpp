@@ -338,7 +338,7 @@ TEST_F(SockMgrTest, ConcurrentCloseAndRemove) {
   CXRSockMgr manager(0, "TNADMIN", E_APP_ID_TNADMIN);
   manager.Init(30, 5, kKey);
   std::atomic<int> failures{0};
-  auto work = [&](int seed) {
+  auto work = [&](int parity) {
     for (int i = 0; i < 50; ++i) {
       int fds[2];
       if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
@@ -348,7 +348,7 @@ TEST_F(SockMgrTest, ConcurrentCloseAndRemove) {
       CXRSocket* socket = manager.AllocNewSocket(30, 5, nullptr, false);
       socket->SetSocket(fds[0]);
       manager.AddNewSocket(socket);
-      if ((i + seed) % 2 == 0) socket->Close();  // the handle first, the object after
+      if ((i + parity) % 2 == 0) socket->Close();  // the handle first, the object after
       if (i == 49) {
         // The last one is left to the manager's teardown.
         if (!manager.OwnsSocket(socket)) ++failures;

@@ -191,8 +191,8 @@ TEST(RegistryStore, EnumerateDeleteValueAndDeleteTree) {
 
 TEST(RegistryStore, CorruptLinesAreSkippedAndTheRestKept) {
   const RegHive hive = RegHive::CurrentUser;
-  CRegistryKey seed;
-  ASSERT_TRUE(seed.Create(hive, "Seed"));  // makes the folder
+  CRegistryKey first;
+  ASSERT_TRUE(first.Create(hive, "First"));  // makes the folder
   {
     std::ofstream out(RegHiveFilePath(hive), std::ios::binary | std::ios::trunc);
     out << "; hand-edited\n"
