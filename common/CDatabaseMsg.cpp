@@ -21,13 +21,20 @@ constexpr size_t kMaxRecords = 0xFFFF;
 
 const char* ActionName(int16_t action) {
   switch (action) {
-    case DB_ADDNEW: return "DB_ADDNEW";
-    case DB_UPDATE: return "DB_UPDATE";
-    case DB_DELETE: return "DB_DELETE";
-    case DB_DESTROY: return "DB_DESTROY";
-    case DB_CREATENEW: return "DB_CREATENEW";
-    case DB_REFRESH: return "DB_REFRESH";
-    default: return nullptr;
+    case DB_ADDNEW:
+      return "DB_ADDNEW";
+    case DB_UPDATE:
+      return "DB_UPDATE";
+    case DB_DELETE:
+      return "DB_DELETE";
+    case DB_DESTROY:
+      return "DB_DESTROY";
+    case DB_CREATENEW:
+      return "DB_CREATENEW";
+    case DB_REFRESH:
+      return "DB_REFRESH";
+    default:
+      return nullptr;
   }
 }
 
@@ -141,6 +148,37 @@ struct CDatabaseMsg::Visit {
   int16_t tableId;
   std::string field;
 };
+
+bool CDatabaseMsg::FirstVisit(std::vector<Visit>& visited, int16_t tableId,
+                              const std::string& field) {
+  for (const Visit& v : visited)
+    if (v.tableId == tableId && v.field == field) return false;
+  visited.push_back({tableId, field});
+  return true;
+}
+
+std::vector<CDatabaseMsg::RelatedField> CDatabaseMsg::RelationsFrom(
+    int16_t tableId, const std::string& field) const {
+  std::vector<RelatedField> targets;
+  for (const DB_RELATION_ENTRY& relation : m_relations) {
+    if (relation.tableId != tableId ||
+        !SameName(relation.fieldName, sizeof relation.fieldName, field))
+      continue;
+    const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
+    CBaseData* related = FindTableById(relatedId);
+    if (related == nullptr) continue;
+    std::string relatedField =
+        BoundedName(relation.relatedFieldName, sizeof relation.relatedFieldName);
+    const int index = related->GetFieldIndex(relatedField.c_str());
+    if (index < 0) continue;
+    const uint16_t size = related->GetFieldSizeByIndex(index);
+    const uint32_t offset = related->GetFieldOffset(index);
+    if (uint64_t(offset) + size > related->GetRecordLength()) continue;
+    targets.push_back(
+        {&relation, relatedId, related, std::move(relatedField), index, size, offset});
+  }
+  return targets;
+}
 
 CDatabaseMsg::CDatabaseMsg() = default;
 
@@ -409,8 +447,7 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
     std::memcpy(inflated.get(), message, kDatabaseHeaderSize);
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
-    if (lzo.Decompress(message + kDatabaseHeaderSize, packed,
-                       inflated.get() + kDatabaseHeaderSize,
+    if (lzo.Decompress(message + kDatabaseHeaderSize, packed, inflated.get() + kDatabaseHeaderSize,
                        size_t(origin) - kDatabaseHeaderSize) == nullptr) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: body does not inflate\n");
       return false;
@@ -438,8 +475,7 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
     }
     auto table = std::make_unique<CBaseData>();
     if (!table->ParseDataBlock(msg + at, size_t(blockLength))) {
-      dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: block %d is malformed\n",
-                      i);
+      dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: block %d is malformed\n", i);
       return false;
     }
     staged.push_back(std::move(table));
@@ -467,7 +503,8 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
     auto [it, fresh] = shapes.emplace(table->GetTableName(), next);
     if (fresh) continue;
     Shape& known = it->second;
-    if (known.blank && (known.recordLength != next.recordLength || known.keyLength != next.keyLength)) {
+    if (known.blank &&
+        (known.recordLength != next.recordLength || known.keyLength != next.keyLength)) {
       known = next;
       continue;
     }
@@ -554,24 +591,15 @@ void CDatabaseMsg::CascadeKeyChange(int16_t tableId, const void* newRecord, cons
 void CDatabaseMsg::CarryChange(int16_t tableId, const std::string& field,
                                const std::vector<uint8_t>& oldValue,
                                const std::vector<uint8_t>& newValue, std::vector<Visit>& visited) {
-  for (const Visit& v : visited)
-    if (v.tableId == tableId && v.field == field) return;
-  visited.push_back({tableId, field});
-  for (size_t r = 0; r < m_relations.size(); ++r) {
-    const DB_RELATION_ENTRY& relation = m_relations[r];
-    if (relation.tableId != tableId ||
-        !SameName(relation.fieldName, sizeof relation.fieldName, field))
-      continue;
-    const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
-    CBaseData* related = FindTableById(relatedId);
-    if (related == nullptr) continue;
-    std::string relatedField =
-        BoundedName(relation.relatedFieldName, sizeof relation.relatedFieldName);
-    int index = related->GetFieldIndex(relatedField.c_str());
-    if (index < 0) continue;
-    const uint16_t size = related->GetFieldSizeByIndex(index);
-    const uint32_t offset = related->GetFieldOffset(index);
-    if (uint64_t(offset) + size > related->GetRecordLength()) continue;
+  if (!FirstVisit(visited, tableId, field)) return;
+  for (const RelatedField& target : RelationsFrom(tableId, field)) {
+    const DB_RELATION_ENTRY& relation = *target.relation;
+    const int16_t relatedId = target.tableId;
+    CBaseData* related = target.table;
+    const std::string& relatedField = target.field;
+    const int index = target.index;
+    const uint16_t size = target.size;
+    const uint32_t offset = target.offset;
     std::vector<uint8_t> oldFit = Fit(oldValue, size);
     std::vector<uint8_t> newFit = Fit(newValue, size);
     if (relation.relatedIsKey == 1) {
@@ -621,24 +649,15 @@ void CDatabaseMsg::CascadeDelete(int16_t tableId, const void* oldKey) {
 
 void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
                                const std::vector<uint8_t>& value, std::vector<Visit>& visited) {
-  for (const Visit& v : visited)
-    if (v.tableId == tableId && v.field == field) return;
-  visited.push_back({tableId, field});
-  for (size_t r = 0; r < m_relations.size(); ++r) {
-    const DB_RELATION_ENTRY& relation = m_relations[r];
-    if (relation.tableId != tableId ||
-        !SameName(relation.fieldName, sizeof relation.fieldName, field))
-      continue;
-    const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
-    CBaseData* related = FindTableById(relatedId);
-    if (related == nullptr) continue;
-    std::string relatedField =
-        BoundedName(relation.relatedFieldName, sizeof relation.relatedFieldName);
-    int index = related->GetFieldIndex(relatedField.c_str());
-    if (index < 0) continue;
-    const uint16_t size = related->GetFieldSizeByIndex(index);
-    const uint32_t offset = related->GetFieldOffset(index);
-    if (uint64_t(offset) + size > related->GetRecordLength()) continue;
+  if (!FirstVisit(visited, tableId, field)) return;
+  for (const RelatedField& target : RelationsFrom(tableId, field)) {
+    const DB_RELATION_ENTRY& relation = *target.relation;
+    const int16_t relatedId = target.tableId;
+    CBaseData* related = target.table;
+    const std::string& relatedField = target.field;
+    const int index = target.index;
+    const uint16_t size = target.size;
+    const uint32_t offset = target.offset;
     std::vector<uint8_t> fit = Fit(value, size);
     if (relation.relatedIsKey == 1) {
       related->DeleteByKeyField(relatedField.c_str(), fit.data());
@@ -659,23 +678,12 @@ void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
 
 void CDatabaseMsg::WalkDeletes(int16_t tableId, const std::string& field,
                                std::vector<Visit>& visited, DeleteShape& shape) const {
-  for (const Visit& v : visited)
-    if (v.tableId == tableId && v.field == field) return;
-  visited.push_back({tableId, field});
-  for (const DB_RELATION_ENTRY& relation : m_relations) {
-    if (relation.tableId != tableId ||
-        !SameName(relation.fieldName, sizeof relation.fieldName, field))
-      continue;
-    const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
-    CBaseData* related = FindTableById(relatedId);
-    if (related == nullptr) continue;
-    std::string relatedField =
-        BoundedName(relation.relatedFieldName, sizeof relation.relatedFieldName);
-    int index = related->GetFieldIndex(relatedField.c_str());
-    if (index < 0) continue;
-    if (uint64_t(related->GetFieldOffset(index)) + related->GetFieldSizeByIndex(index) >
-        related->GetRecordLength())
-      continue;
+  if (!FirstVisit(visited, tableId, field)) return;
+  for (const RelatedField& target : RelationsFrom(tableId, field)) {
+    const DB_RELATION_ENTRY& relation = *target.relation;
+    const int16_t relatedId = target.tableId;
+    CBaseData* related = target.table;
+    const std::string& relatedField = target.field;
     DeleteShape::Uses& uses = shape.tables[relatedId];
     if (relation.relatedIsKey != 1)
       uses.byValue = true;
@@ -716,7 +724,8 @@ void CDatabaseMsg::CascadeDeletes(int16_t tableId, const std::vector<const uint8
     Values values{std::vector<uint8_t>(), size};
     values.bytes.reserve(oldKeys.size() * size);
     for (const uint8_t* key : oldKeys)
-      if (key != nullptr) values.bytes.insert(values.bytes.end(), key + keyOffset, key + keyOffset + size);
+      if (key != nullptr)
+        values.bytes.insert(values.bytes.end(), key + keyOffset, key + keyOffset + size);
     std::vector<Visit> visited;
     CarryDeletes(tableId, name, values, visited);
   }
@@ -724,30 +733,21 @@ void CDatabaseMsg::CascadeDeletes(int16_t tableId, const std::vector<const uint8
 
 void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field, const Values& values,
                                 std::vector<Visit>& visited) {
-  for (const Visit& v : visited)
-    if (v.tableId == tableId && v.field == field) return;
-  visited.push_back({tableId, field});
+  if (!FirstVisit(visited, tableId, field)) return;
   const size_t count = values.size ? values.bytes.size() / values.size : 0;
   struct Fitted {
     Values values{{}, 0};
     std::unique_ptr<ValueMatcher> matcher;
   };
   std::map<std::pair<uint16_t, bool>, Fitted> fittings;
-  for (size_t r = 0; r < m_relations.size(); ++r) {
-    const DB_RELATION_ENTRY& relation = m_relations[r];
-    if (relation.tableId != tableId ||
-        !SameName(relation.fieldName, sizeof relation.fieldName, field))
-      continue;
-    const int16_t relatedId = static_cast<int16_t>(relation.relatedTableId);
-    CBaseData* related = FindTableById(relatedId);
-    if (related == nullptr) continue;
-    std::string relatedField =
-        BoundedName(relation.relatedFieldName, sizeof relation.relatedFieldName);
-    int index = related->GetFieldIndex(relatedField.c_str());
-    if (index < 0) continue;
-    const uint16_t size = related->GetFieldSizeByIndex(index);
-    const uint32_t offset = related->GetFieldOffset(index);
-    if (uint64_t(offset) + size > related->GetRecordLength()) continue;
+  for (const RelatedField& target : RelationsFrom(tableId, field)) {
+    const DB_RELATION_ENTRY& relation = *target.relation;
+    const int16_t relatedId = target.tableId;
+    CBaseData* related = target.table;
+    const std::string& relatedField = target.field;
+    const int index = target.index;
+    const uint16_t size = target.size;
+    const uint32_t offset = target.offset;
     // Each value laid out over the related field's size, as one value at a time would be;
     // shared by the relations whose fields have the same size and kind.
     Fitted& fitted = fittings[{size, related->GetFieldType(index) == FT_TEXT}];
@@ -755,8 +755,8 @@ void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field, const
       fitted.values = Values{std::vector<uint8_t>(count * size, 0), size};
       const size_t common = std::min<size_t>(values.size, size);
       for (size_t v = 0; v < count; ++v)
-        std::memcpy(fitted.values.bytes.data() + v * size,
-                    values.bytes.data() + v * values.size, common);
+        std::memcpy(fitted.values.bytes.data() + v * size, values.bytes.data() + v * values.size,
+                    common);
     }
     const Values& fits = fitted.values;
     auto matcher = [&]() -> const ValueMatcher& {

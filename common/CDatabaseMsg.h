@@ -123,6 +123,21 @@ class CDatabaseMsg {
 
  private:
   struct Visit;
+  // Marks (tableId, field) as reached; false when it already was, which ends a cycle.
+  static bool FirstVisit(std::vector<Visit>& visited, int16_t tableId, const std::string& field);
+  // A relation from a field, resolved to a field of a related table held in this message.
+  struct RelatedField {
+    const DB_RELATION_ENTRY* relation;
+    int16_t tableId;
+    CBaseData* table;
+    std::string field;
+    int index;
+    uint16_t size;
+    uint32_t offset;
+  };
+  // The relations leaving `field` of `tableId` whose related table and field exist here
+  // and lie inside the related record, in relation order.
+  std::vector<RelatedField> RelationsFrom(int16_t tableId, const std::string& field) const;
   void CarryChange(int16_t tableId, const std::string& field, const std::vector<uint8_t>& oldValue,
                    const std::vector<uint8_t>& newValue, std::vector<Visit>& visited);
   void CarryDelete(int16_t tableId, const std::string& field, const std::vector<uint8_t>& value,
