@@ -6,6 +6,8 @@
 #include "LzoCompressor.h"
 #include "MsgHeader.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 
@@ -92,18 +94,7 @@ const Sample& GetSample() {
   return sample;
 }
 
-// Seconds per run of `work`, best of a few short rounds.
-template <typename F>
-double SecondsPerRun(F&& work) {
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
-}
+using bench::SecondsPerRun;
 
 double RawLzoSeconds() {
   const Sample& s = GetSample();

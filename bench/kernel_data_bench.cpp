@@ -14,6 +14,8 @@
 #include "LzoCompressor.h"
 #include "MsgHeader.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 
@@ -73,19 +75,8 @@ const std::vector<uint8_t>& ReloadBytes() {
   return bytes;
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Seconds per run of `work`, best of a few rounds: the same-run references.
-template <typename F>
-double BestSeconds(F&& work) {
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
+using bench::Clock;
+using bench::ReportRatio;
 
 // Raw LZO decompression of a database message's body, as every reader must do first.
 void DecompressBody(const std::vector<uint8_t>& message, std::vector<uint8_t>& out) {
@@ -95,13 +86,6 @@ void DecompressBody(const std::vector<uint8_t>& message, std::vector<uint8_t>& o
   lzo1x_decompress_safe(message.data() + kDatabaseHeaderSize, message.size() - kDatabaseHeaderSize,
                         out.data(), &length, nullptr);
   benchmark::DoNotOptimize(out.data());
-}
-
-// Reports the time per iteration as a multiple of the reference.
-void ReportRatio(benchmark::State& state, double timedSeconds, double referenceSeconds,
-                 const char* name) {
-  if (state.iterations() == 0 || referenceSeconds <= 0) return;
-  state.counters[name] = timedSeconds / double(state.iterations()) / referenceSeconds;
 }
 
 void BM_RawDecompress(benchmark::State& state) {
@@ -128,7 +112,7 @@ void BM_ReloadIntoKernelData(benchmark::State& state) {
   if (bytes.empty()) return state.SkipWithError("no reload message");
   const int32_t session = ReadWire<int32_t>(bytes.data() + 17);
   std::vector<uint8_t> scratch;
-  const double reference = BestSeconds([&] { DecompressBody(bytes, scratch); });
+  const double reference = bench::SecondsPerRun([&] { DecompressBody(bytes, scratch); });
   double timed = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -204,44 +188,17 @@ double ChangesDecompressSeconds() {
     server.ApplyLastMessage();
     const ChangeSet& changes = Changes(server);
     std::vector<uint8_t> out;
-    return BestSeconds([&] {
+    return bench::SecondsPerRun([&] {
       for (const auto& message : changes.messages) DecompressBody(message, out);
     });
   }();
   return seconds;
 }
 
-void BM_MergeMixedChanges(benchmark::State& state) {
-  const std::vector<uint8_t>& bytes = ReloadBytes();
-  if (bytes.empty()) return state.SkipWithError("no reload message");
-  double timed = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto server = std::make_unique<CKernelData>();
-    server->SetUserName("admin");
-    server->ResetData();
-    server->ParseDatabaseMessage(bytes.data(), bytes.size());
-    server->ApplyLastMessage();
-    const ChangeSet& changes = Changes(*server);
-    state.ResumeTiming();
-    const auto start = Clock::now();
-    for (const auto& message : changes.messages) {
-      server->ParseDatabaseMessage(message.data(), message.size());
-      server->ApplyLastMessage();
-    }
-    timed += std::chrono::duration<double>(Clock::now() - start).count();
-    state.PauseTiming();
-    server.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kChangeRows);
-  ReportRatio(state, timed, ChangesDecompressSeconds(), "x_raw_lzo");
-}
-BENCHMARK(BM_MergeMixedChanges)->Unit(benchmark::kMillisecond);
-
-// The merge alone: each change message is received and parsed outside the timing, so the
-// figure is the rate at which parsed rows are applied to the server's tables.
-void BM_MergeParsedChanges(benchmark::State& state) {
+// Runs the change messages into a freshly loaded server per iteration. With parseTimed the
+// timing covers receiving and parsing each message as well as merging it; without, only
+// the merge, so the figure is the rate at which parsed rows are applied.
+void MergeChanges(benchmark::State& state, bool parseTimed) {
   const std::vector<uint8_t>& bytes = ReloadBytes();
   if (bytes.empty()) return state.SkipWithError("no reload message");
   double timed = 0;
@@ -254,9 +211,10 @@ void BM_MergeParsedChanges(benchmark::State& state) {
     server->ApplyLastMessage();
     const ChangeSet& changes = Changes(*server);
     for (const auto& message : changes.messages) {
-      server->ParseDatabaseMessage(message.data(), message.size());
+      if (!parseTimed) server->ParseDatabaseMessage(message.data(), message.size());
       state.ResumeTiming();
       const auto start = Clock::now();
+      if (parseTimed) server->ParseDatabaseMessage(message.data(), message.size());
       server->ApplyLastMessage();
       timed += std::chrono::duration<double>(Clock::now() - start).count();
       state.PauseTiming();
@@ -267,6 +225,11 @@ void BM_MergeParsedChanges(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kChangeRows);
   ReportRatio(state, timed, ChangesDecompressSeconds(), "x_raw_lzo");
 }
+
+void BM_MergeMixedChanges(benchmark::State& state) { MergeChanges(state, true); }
+BENCHMARK(BM_MergeMixedChanges)->Unit(benchmark::kMillisecond);
+
+void BM_MergeParsedChanges(benchmark::State& state) { MergeChanges(state, false); }
 BENCHMARK(BM_MergeParsedChanges)->Unit(benchmark::kMillisecond);
 
 // The reference for the merges: raw LZO decompression of the same change messages, which

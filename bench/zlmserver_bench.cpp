@@ -13,6 +13,8 @@
 #include "ZlmServer.h"
 
 #include <arpa/inet.h>
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
@@ -38,18 +40,7 @@ ZlmServerOptions BenchOptions() {
   return options;
 }
 
-// Seconds per run of `work`, best of a few rounds.
-template <typename F>
-double SecondsPerRun(F&& work) {
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
-}
+using bench::SecondsPerRun;
 
 // The reload's uncompressed form: the demo database as one add message with its relations.
 std::vector<uint8_t> PlainReload() {
