@@ -432,7 +432,7 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
                     length, available);
     return false;
   }
-  std::unique_ptr<uint8_t[]> inflated;
+  CBaseData::Buffer inflated;
   const uint8_t* msg = message;
   size_t end = size_t(length);
   if (origin != 0 && origin != length) {
@@ -443,7 +443,7 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
       return false;
     }
     // No fill: the decompressor must produce exactly the rest or the message is refused.
-    inflated.reset(new uint8_t[size_t(origin)]);
+    inflated = CBaseData::NewBuffer(size_t(origin));
     std::memcpy(inflated.get(), message, kDatabaseHeaderSize);
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
