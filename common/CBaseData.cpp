@@ -57,13 +57,13 @@ void CBaseData::FreeBuffer::operator()(uint8_t* p) const { std::free(p); }
 CBaseData::Buffer CBaseData::NewBuffer(size_t bytes) {
   void* p = std::malloc(bytes ? bytes : 1);
   if (p == nullptr) throw std::bad_alloc();
-  AdviseHugePages(p, bytes);
   return Buffer(static_cast<uint8_t*>(p));
 }
 
 void CBaseData::AdviseHugePages(void* p, size_t bytes) {
-  // Whole tables of a large server run to tens of megabytes of fresh memory: faulting them
-  // in by 2 MB pages instead of 4 KB ones spares most of the kernel's per-page work.
+  // A large server's database arrives as tens of megabytes of fresh memory: faulting it in
+  // by 2 MB pages instead of 4 KB ones spares most of the kernel's per-page work. Only the
+  // short-lived inflation buffer asks for it; on long-lived tables it slowed later merges.
   constexpr uintptr_t kHuge = uintptr_t(2) << 20;
   if (bytes < 4 * kHuge) return;
   const uintptr_t begin = (uintptr_t(p) + kHuge - 1) & ~(kHuge - 1);

@@ -444,6 +444,7 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
     }
     // No fill: the decompressor must produce exactly the rest or the message is refused.
     inflated = CBaseData::NewBuffer(size_t(origin));
+    CBaseData::AdviseHugePages(inflated.get(), size_t(origin));
     std::memcpy(inflated.get(), message, kDatabaseHeaderSize);
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
