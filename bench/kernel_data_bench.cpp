@@ -53,20 +53,8 @@ const std::vector<uint8_t>& ReloadBytes() {
       CXRSockMgr manager(0, "KERNELDATABENCH", E_APP_ID_TNADMIN);
       manager.Init(30, 5, "SOFTWARE\\Tolvan\\KernelDataBench");
       ZlmConsole console(&manager, server.Port());
-      if (console.Connect() && console.Login("admin", "admin") == 1) {
-        std::vector<uint8_t> request(kMsgHeaderSize, 0);
-        request[0] = 5;
-        WriteWire<int32_t>(request.data() + offsetof(MSG_HEADER, code), console.session);
-        WriteWire<int32_t>(request.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
-        if (console.SendNoWait(request)) {
-          const int32_t code = console.session;
-          if (auto reply = console.Take([code](const ZlmConsole::Message& m) {
-                return ZlmConsole::IsDatabase(m, DB_ADDNEW) &&
-                       ReadWire<int32_t>(m.data() + offsetof(MSG_HEADER, lRemoteUniqueID)) == code;
-              }, 60000))
-            answer = *reply;
-        }
-      }
+      if (console.Connect() && console.Login("admin", "admin") == 1)
+        if (auto reply = console.ReloadMessage(60000)) answer = *reply;
     }
     server.Stop();
     thread.join();

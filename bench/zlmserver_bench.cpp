@@ -4,26 +4,21 @@
 // References measured in the same run: building the same database message without
 // compression for the start-up, and raw lzo1x_1_compress of the reload's body for the reload;
 // each benchmark reports its speed as a ratio to its reference.
-#include "CRegisterReplyMsg.h"
-#include "CTolvanRegisterMsg.h"
 #include "DemoDatabase.h"
 #include "MsgHeader.h"
-#include "Scrambler.h"
 #include "ServerRelations.h"
+#include "ZlmConsole.h"
 #include "ZlmServer.h"
+#include "CXRSockMgr.h"
 
-#include <arpa/inet.h>
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,63 +48,6 @@ std::vector<uint8_t> PlainReload() {
   plain.insert(plain.end(), bytes, bytes + relations.size() * kRelationEntrySize);
   return plain;
 }
-
-// A blocking console socket to the server: whole messages in and out, bounded waits.
-class BenchClient {
- public:
-  explicit BenchClient(uint16_t port) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
-    m_ok = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~BenchClient() { ::close(m_fd); }
-  bool Send(const uint8_t* data, size_t length) {
-    return m_ok && ::send(m_fd, data, length, MSG_NOSIGNAL) == ssize_t(length);
-  }
-  // The next whole message into `out`; false after 30 s or when the server closed.
-  bool Receive(std::vector<uint8_t>& out) {
-    out.resize(kMsgHeaderSize);
-    if (!ReadExactly(out.data(), kMsgHeaderSize)) return false;
-    const int32_t length = ReadWire<int32_t>(out.data() + kMsgLengthOffset);
-    if (length < int32_t(kMsgHeaderSize)) return false;
-    out.resize(size_t(length));
-    return ReadExactly(out.data() + kMsgHeaderSize, size_t(length) - kMsgHeaderSize);
-  }
-  int32_t Login() {
-    CTolvanRegisterMsg request(1, 0);
-    request.SetZRTVersion(kConsoleZRTVersion);
-    request.SetLoginName("admin");
-    char scrambled[256] = {};
-    int16_t n = Scramble("admin", scrambled, sizeof scrambled - 1, 'C');
-    request.SetPassword(std::string(scrambled, size_t(n > 0 ? n : 0)));
-    const uint8_t* built = request.BuildMessage(true, 1);
-    std::vector<uint8_t> reply;
-    if (built == nullptr || !Send(built, request.GetMessageLength()) || !Receive(reply)) return 0;
-    CRegisterReplyMsg parsed;
-    if (!parsed.ParseMessage(reply.data(), reply.size()) || parsed.GetResult() != 1) return 0;
-    return parsed.GetSessionCode();
-  }
-
- private:
-  bool ReadExactly(uint8_t* to, size_t length) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (length > 0) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p{m_fd, POLLIN, 0};
-      if (::poll(&p, 1, 1000) <= 0) continue;
-      ssize_t n = ::recv(m_fd, to, length, 0);
-      if (n <= 0) return false;
-      to += n;
-      length -= size_t(n);
-    }
-    return true;
-  }
-  int m_fd = -1;
-  bool m_ok = false;
-};
 
 void BM_StartWith10000Nodes(benchmark::State& state) {
   CDatabaseMsg tables;
@@ -149,20 +87,21 @@ void BM_ServeReloadOf10000Nodes(benchmark::State& state) {
   }
   std::thread serving([&] { server.Run(); });
   {
-    BenchClient console(server.Port());
-    const int32_t session = console.Login();
-    std::vector<uint8_t> request(kMsgHeaderSize, 0), answer;
-    request[0] = 5;
-    WriteWire<int32_t>(request.data() + offsetof(MSG_HEADER, code), session);
-    WriteWire<int32_t>(request.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
-    if (session == 0) state.SkipWithError("login refused");
+    setenv("ZLM_FW_AGENT_SOCKET", "/nonexistent/zlm-bench-fw.sock", 1);
+    CXRSockMgr manager(0, "ZLMSERVERBENCH", E_APP_ID_TNADMIN);
+    manager.Init(30, 5, "SOFTWARE\\Tolvan\\ZlmServerBench");
+    ZlmConsole console(&manager, server.Port());
+    if (!console.Connect() || console.Login("admin", "admin") != 1)
+      state.SkipWithError("login refused");
+    std::vector<uint8_t> answer;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-      if (!console.Send(request.data(), request.size()) || !console.Receive(answer) ||
-          answer[0] != kDatabaseMsgId) {
+      std::optional<std::vector<uint8_t>> reply = console.ReloadMessage();
+      if (!reply) {
         state.SkipWithError("no reload answer");
         break;
       }
+      answer = std::move(*reply);
     }
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const double perRun = took.count() / double(std::max<int64_t>(state.iterations(), 1));

@@ -76,19 +76,26 @@ class ZlmConsole : public CServerDispInterface {
     return parsed.GetResult();
   }
 
-  // Sends the whole-database request (message 5 with the session code, no wait) and parses
-  // the add message addressed to this session into `tables`.
-  bool Reload(CDatabaseMsg& tables) {
+  // Sends the whole-database request (message 5 with the session code, no wait) and returns
+  // the add message addressed to this session as it arrived.
+  std::optional<Message> ReloadMessage(int timeoutMs = kWaitMs) {
     Message request(kMsgHeaderSize, 0);
     request[0] = 5;
     WriteWire<int32_t>(request.data() + offsetof(MSG_HEADER, code), session);
     WriteWire<int32_t>(request.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
-    if (m_connection->SendNoWait(request.data()) <= 0) return false;
+    if (m_connection->SendNoWait(request.data()) <= 0) return std::nullopt;
     const int32_t code = session;
-    std::optional<Message> answer = Take([code](const Message& m) {
-      return IsDatabase(m, DB_ADDNEW) &&
-             ReadWire<int32_t>(m.data() + offsetof(MSG_HEADER, lRemoteUniqueID)) == code;
-    });
+    return Take(
+        [code](const Message& m) {
+          return IsDatabase(m, DB_ADDNEW) &&
+                 ReadWire<int32_t>(m.data() + offsetof(MSG_HEADER, lRemoteUniqueID)) == code;
+        },
+        timeoutMs);
+  }
+
+  // The same, parsed into `tables`.
+  bool Reload(CDatabaseMsg& tables) {
+    std::optional<Message> answer = ReloadMessage();
     if (!answer) return false;
     tables.RemoveAll();
     return tables.ParseWireMessage(answer->data(), answer->size());
