@@ -2,9 +2,9 @@
 // without LZO, beside raw lzo1x_decompress_safe and memcpy over the same bytes. Every
 // benchmark reports throughput over the uncompressed message; the parse benchmarks also
 // report their speed as a ratio to the two references measured in the same run.
-#include "CDatabaseMsg.h"
-#include "LzoCompressor.h"
-#include "MsgHeader.h"
+#include "data/CDatabaseMsg.h"
+#include "data/LzoCompressor.h"
+#include "link/MsgHeader.h"
 
 #include "BenchSupport.h"
 

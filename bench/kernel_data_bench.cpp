@@ -9,10 +9,10 @@
 
 #include "ZlmConsole.h"
 
-#include "CDatabaseMsg.h"
-#include "CXRSockMgr.h"
-#include "LzoCompressor.h"
-#include "MsgHeader.h"
+#include "data/CDatabaseMsg.h"
+#include "net/CXRSockMgr.h"
+#include "data/LzoCompressor.h"
+#include "link/MsgHeader.h"
 
 #include "BenchSupport.h"
 

@@ -5,11 +5,11 @@
 // compression for the start-up, and raw lzo1x_1_compress of the reload's body for the reload;
 // each benchmark reports its speed as a ratio to its reference.
 #include "DemoDatabase.h"
-#include "MsgHeader.h"
+#include "link/MsgHeader.h"
 #include "ServerRelations.h"
 #include "ZlmConsole.h"
 #include "ZlmServer.h"
-#include "CXRSockMgr.h"
+#include "net/CXRSockMgr.h"
 
 #include "BenchSupport.h"
 

@@ -1,13 +1,18 @@
 # Shared build helpers. Source lists are globbed per folder so that parallel work on
 # different classes of one folder never touches the same CMake file.
 
-# zlm_folder_library(<target> [QT] [DEPS <targets...>])
-# Builds every *.cpp of the calling folder (not recursive) into a static library.
+# zlm_folder_library(<target> [QT] [RECURSE] [DEPS <targets...>])
+# Builds every *.cpp of the calling folder (with RECURSE, of its subfolders too) into a
+# static library; the folder itself is the include root, so subfolders are named in includes.
 # A folder without sources yields an INTERFACE library so that dependants link anyway.
 function(zlm_folder_library target)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "QT;RECURSE" "" "DEPS" ${ARGN})
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -22,12 +27,17 @@ function(zlm_folder_library target)
   endif()
 endfunction()
 
-# zlm_test_suite(<name> [QT] [LIBS <targets...>] [SOURCES <files...>])
-# One GoogleTest executable per test folder: every *_test.cpp of the calling folder,
+# zlm_test_suite(<name> [QT] [RECURSE] [LIBS <targets...>] [SOURCES <files...>])
+# One GoogleTest executable per test folder: every *_test.cpp of the calling folder
+# (with RECURSE, of its subfolders too),
 # plus SOURCES. QT suites get a main that creates a QApplication on the offscreen platform.
 function(zlm_test_suite name)
-  cmake_parse_arguments(ARG "QT" "" "LIBS;SOURCES" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "QT;RECURSE" "" "LIBS;SOURCES" ${ARGN})
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT tests)
     return()
   endif()

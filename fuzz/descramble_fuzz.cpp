@@ -1,8 +1,8 @@
 // Feeds arbitrary text to the descrambler (first byte even) or arbitrary plain text through a
 // scramble and descramble round trip (first byte odd), checking the results agree.
-#include "PlainString.h"
-#include "ScrambledString.h"
-#include "Scrambler.h"
+#include "scrambler/PlainString.h"
+#include "scrambler/ScrambledString.h"
+#include "scrambler/Scrambler.h"
 
 #include <cstdint>
 #include <cstdlib>

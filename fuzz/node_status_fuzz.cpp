@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the node-status message parser and applies what parses to a
 // node status twice (first report, then a merge), then looks up rows.
 #include "CNodeStatus.h"
-#include "CStatusNetMsg.h"
+#include "messages/CStatusNetMsg.h"
 
 #include <cstdint>
 #include <cstdlib>

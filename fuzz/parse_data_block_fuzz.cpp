@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the table-block reader, then exercises what a received table goes
 // through: search, trace form, a rebuild and a second read. Whatever is accepted once must
 // come back alike from its own rebuilt block.
-#include "CBaseData.h"
+#include "data/CBaseData.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the database-message reader, then dumps, cascades and rebuilds
 // what it accepted.
-#include "CDatabaseMsg.h"
+#include "data/CDatabaseMsg.h"
 
 #include <cstdint>
 #include <vector>

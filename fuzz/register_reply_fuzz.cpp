@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the register reply parser. A refused reply keeps "no reply yet";
 // what a parsed reply says must survive a reply built from it (as the stand-in server
 // builds one) and parsed again.
-#include "CRegisterReplyMsg.h"
+#include "messages/CRegisterReplyMsg.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the framed receive path: the first byte picks stream or
 // datagram framing and how the rest is cut into writes; every input must end with the
 // socket reporting the connection lost or the data used up, never a crash or a stall.
-#include "CXRSocket.h"
+#include "net/CXRSocket.h"
 
-#include "MsgHeader.h"
+#include "link/MsgHeader.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

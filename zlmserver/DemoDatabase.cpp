@@ -3,7 +3,7 @@
 #include "ServerRelations.h"
 #include "ServerTableFactory.h"
 
-#include "Scrambler.h"
+#include "scrambler/Scrambler.h"
 
 #include <cstdio>
 #include <cstring>

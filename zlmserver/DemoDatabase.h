@@ -5,7 +5,7 @@
 // services, MCUs and bridges, endpoints of every family, groups, bandwidth groups, pending
 // logins, distribution tabs and registrations. Generated deterministically from the options.
 
-#include "CDatabaseMsg.h"
+#include "data/CDatabaseMsg.h"
 #include "ZlmServerOptions.h"
 
 #include <cstdint>

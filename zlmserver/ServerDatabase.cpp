@@ -5,7 +5,7 @@
 #include "ServerRelations.h"
 #include "ServerTableFactory.h"
 
-#include "MsgHeader.h"
+#include "link/MsgHeader.h"
 
 #include <fcntl.h>
 #include <strings.h>

@@ -4,7 +4,7 @@
 // change sets applied all or nothing, new UniqueIDs, and the file it is kept in (one
 // database message, written atomically).
 
-#include "CDatabaseMsg.h"
+#include "data/CDatabaseMsg.h"
 #include "ZlmServerOptions.h"
 
 #include <cstdint>

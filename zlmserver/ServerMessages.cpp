@@ -1,11 +1,11 @@
 #include "ServerMessages.h"
 
-#include "CRegisterReplyMsg.h"
-#include "CStatusChangeMask.h"
-#include "CStatusNetMsg.h"
-#include "LzoCompressor.h"
-#include "MsgHeader.h"
-#include "StatusTables.h"
+#include "messages/CRegisterReplyMsg.h"
+#include "messages/CStatusChangeMask.h"
+#include "messages/CStatusNetMsg.h"
+#include "data/LzoCompressor.h"
+#include "link/MsgHeader.h"
+#include "messages/StatusTables.h"
 
 #include <cstring>
 #include <memory>

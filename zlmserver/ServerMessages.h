@@ -4,7 +4,7 @@
 // is a whole message, ready to send. Status pushes (24, 76) and the requests it reads (8, 69)
 // go through the same common/ message classes as the console.
 
-#include "CDatabaseMsg.h"
+#include "data/CDatabaseMsg.h"
 
 #include <cstdint>
 #include <string>

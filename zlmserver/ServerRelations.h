@@ -5,7 +5,7 @@
 // them to collect a node's dependent rows and to carry key changes and deletions along.
 // This is the one place where the stand-in defines them.
 
-#include "CDatabaseMsg.h"
+#include "data/CDatabaseMsg.h"
 
 #include <vector>
 

@@ -1,12 +1,12 @@
 #include "ZlmServer.h"
 
-#include "CDistributionStatusMsg.h"
-#include "CRemoteCallOnHookMsg.h"
-#include "CStatusNetMsg.h"
-#include "CTolvanRegisterMsg.h"
-#include "DebugTrace.h"
-#include "MsgHeader.h"
-#include "Scrambler.h"
+#include "messages/CDistributionStatusMsg.h"
+#include "messages/CRemoteCallOnHookMsg.h"
+#include "messages/CStatusNetMsg.h"
+#include "messages/CTolvanRegisterMsg.h"
+#include "trace/DebugTrace.h"
+#include "link/MsgHeader.h"
+#include "scrambler/Scrambler.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 // and the control channel. Messages are framed by MSG_HEADER.Length; a message that breaks
 // the framing or does not parse drops its connection and nothing else.
 
-#include "CDatabaseMsg.h"
+#include "data/CDatabaseMsg.h"
 #include "ServerDatabase.h"
 #include "ServerMessages.h"
 #include "ZlmServerOptions.h"

@@ -2,7 +2,7 @@
 
 #include "ZlmServer.h"
 
-#include "DebugTrace.h"
+#include "trace/DebugTrace.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 #include "CAdminDocVersion.h"
 
 #include "CArchiveStream.h"
-#include "StringTable.h"
-#include "UserInteraction.h"
+#include "util/StringTable.h"
+#include "util/UserInteraction.h"
 
 IMPLEMENT_SERIAL(CAdminDocVersion, nullptr, CAdminDocVersion::kSchema, true)
 

@@ -6,13 +6,13 @@
 #include "ItemNames.h"
 
 #include "CArchiveStream.h"
-#include "CDistributionStatusMsg.h"
-#include "CStatusNetMsg.h"
-#include "DebugTrace.h"
-#include "MsgHeader.h"
-#include "Scrambler.h"
-#include "StringTable.h"
-#include "UserInteraction.h"
+#include "messages/CDistributionStatusMsg.h"
+#include "messages/CStatusNetMsg.h"
+#include "trace/DebugTrace.h"
+#include "link/MsgHeader.h"
+#include "scrambler/Scrambler.h"
+#include "util/StringTable.h"
+#include "util/UserInteraction.h"
 
 #include <algorithm>
 #include <array>

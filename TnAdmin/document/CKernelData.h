@@ -11,8 +11,8 @@
 
 #include "CNodeStatus.h"
 
-#include "CAdminKernelConnection.h"
-#include "CDatabaseMsg.h"
+#include "link/CAdminKernelConnection.h"
+#include "data/CDatabaseMsg.h"
 #include "CObject.h"
 
 #include <cstdint>

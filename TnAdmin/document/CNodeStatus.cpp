@@ -1,8 +1,8 @@
 #include "CNodeStatus.h"
 
-#include "DebugTrace.h"
-#include "MsgHeader.h"
-#include "StatusTables.h"
+#include "trace/DebugTrace.h"
+#include "link/MsgHeader.h"
+#include "messages/StatusTables.h"
 
 #include <cstdlib>
 #include <cstring>

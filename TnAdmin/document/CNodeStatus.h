@@ -5,10 +5,10 @@
 // codecs, and the status tables the node reports (0 conversations, 1 ISDN cables,
 // 2 lines). Fed by the distribution-status (24) and node-status (76) messages. GUI thread.
 
-#include "CDatabaseMsg.h"
-#include "CDistributionStatusMsg.h"
-#include "CStatusChangeMask.h"
-#include "CStatusNetMsg.h"
+#include "data/CDatabaseMsg.h"
+#include "messages/CDistributionStatusMsg.h"
+#include "messages/CStatusChangeMask.h"
+#include "messages/CStatusNetMsg.h"
 
 #include <cstddef>
 #include <cstdint>

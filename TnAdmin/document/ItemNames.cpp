@@ -2,7 +2,7 @@
 
 #include "CKernelData.h"
 
-#include "StringTable.h"
+#include "util/StringTable.h"
 
 #include <cstdio>
 

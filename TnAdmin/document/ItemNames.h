@@ -4,7 +4,7 @@
 // of one item (a node's description, a user's name, a server's connection state) and the
 // server's node kinds with their display names.
 
-#include "ItemTypes.h"
+#include "util/ItemTypes.h"
 
 #include <cstdint>
 #include <string>

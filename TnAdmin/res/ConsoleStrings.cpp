@@ -1,6 +1,6 @@
 #include "ConsoleStrings.h"
 
-#include "StringTable.h"
+#include "util/StringTable.h"
 
 #include <iterator>
 

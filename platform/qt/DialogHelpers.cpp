@@ -1,8 +1,8 @@
 #include "DialogHelpers.h"
 
 #include "SpinControl.h"
-#include "StringTable.h"
-#include "UserInteraction.h"
+#include "util/StringTable.h"
+#include "util/UserInteraction.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "ModalDialogTracker.h"
 
-#include "CAdminKernelConnection.h"
+#include "link/CAdminKernelConnection.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "QtServerHandOver.h"
 
-#include "CServerConnection.h"
+#include "link/CServerConnection.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

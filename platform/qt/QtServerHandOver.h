@@ -6,7 +6,7 @@
 // connection's oldest handed-over message. Deleting the context (when the connection
 // stops) drops wake-ups still waiting.
 
-#include "ServerHandOver.h"
+#include "link/ServerHandOver.h"
 
 class CQtServerHandOver : public IServerHandOverFactory {
  public:

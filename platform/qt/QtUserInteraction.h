@@ -4,7 +4,7 @@
 // application's title, the override cursor, the system beep and detached processes.
 // Install it with SetUserInteraction once the QApplication exists.
 
-#include "UserInteraction.h"
+#include "util/UserInteraction.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "WaveSound.h"
 
-#include "UserInteraction.h"
+#include "util/UserInteraction.h"
 
 #include <QCoreApplication>
 #include <QFile>

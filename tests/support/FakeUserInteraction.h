@@ -4,7 +4,7 @@
 // records every call and answers message boxes from a queue (the box's default button
 // when the queue is empty). Header-only so that any suite linking zlm_common can use it.
 
-#include "UserInteraction.h"
+#include "util/UserInteraction.h"
 
 #include <deque>
 #include <mutex>

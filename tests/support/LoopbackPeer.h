@@ -4,7 +4,7 @@
 // ephemeral port, one accepted connection at a time, framed reads (30-byte header,
 // Length at offset 5) and writes. Every wait is bounded. Header-only.
 
-#include "MsgHeader.h"
+#include "link/MsgHeader.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -6,13 +6,13 @@
 // change sets waiting for their acknowledgement); everything handed over is kept here in
 // arrival order until a test takes it. Every wait is bounded.
 
-#include "CDatabaseMsg.h"
-#include "CKernelConnection.h"
-#include "CRegisterReplyMsg.h"
-#include "CServerDispInterface.h"
-#include "CTolvanRegisterMsg.h"
-#include "MsgHeader.h"
-#include "Scrambler.h"
+#include "data/CDatabaseMsg.h"
+#include "link/CKernelConnection.h"
+#include "messages/CRegisterReplyMsg.h"
+#include "link/CServerDispInterface.h"
+#include "messages/CTolvanRegisterMsg.h"
+#include "link/MsgHeader.h"
+#include "scrambler/Scrambler.h"
 
 #include <chrono>
 #include <condition_variable>

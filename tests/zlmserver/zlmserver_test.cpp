@@ -3,12 +3,12 @@
 #include "ZlmConsole.h"
 #include "ZlmServer.h"
 
-#include "CDistributionStatusMsg.h"
-#include "CRemoteCallOnHookMsg.h"
-#include "CStatusChangeMask.h"
-#include "CStatusNetMsg.h"
-#include "CXRSockMgr.h"
-#include "StatusTables.h"
+#include "messages/CDistributionStatusMsg.h"
+#include "messages/CRemoteCallOnHookMsg.h"
+#include "messages/CStatusChangeMask.h"
+#include "messages/CStatusNetMsg.h"
+#include "net/CXRSockMgr.h"
+#include "messages/StatusTables.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>

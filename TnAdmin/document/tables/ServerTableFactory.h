@@ -4,7 +4,7 @@
 // record class of a table from its id or name (for a received block that should be read
 // with typed access). Ids and names are those of ServerTables.def; names compare exactly.
 
-#include "CBaseData.h"
+#include "data/CBaseData.h"
 
 #include <cstdint>
 #include <memory>

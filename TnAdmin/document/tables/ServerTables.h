@@ -12,7 +12,7 @@
 
 #include "ServerTableRecords.h"
 
-#include "CBaseData.h"
+#include "data/CBaseData.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 #include "CKernelData.h"
 #include "ServerTables.h"
 
-#include "CDatabaseMsg.h"
-#include "MsgHeader.h"
+#include "data/CDatabaseMsg.h"
+#include "link/MsgHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "IKernelDataDocument.h"
 #include "KernelDataFixtures.h"
 
-#include "Scrambler.h"
+#include "scrambler/Scrambler.h"
 
 #include <gtest/gtest.h>
 

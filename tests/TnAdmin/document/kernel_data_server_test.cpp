@@ -8,12 +8,12 @@
 #include "TestEnvironment.h"
 #include "ZlmServer.h"
 
-#include "CRegisterReplyMsg.h"
-#include "CServerDispInterface.h"
-#include "CTolvanRegisterMsg.h"
-#include "CXRSockMgr.h"
-#include "Scrambler.h"
-#include "ServerHandOver.h"
+#include "messages/CRegisterReplyMsg.h"
+#include "link/CServerDispInterface.h"
+#include "messages/CTolvanRegisterMsg.h"
+#include "net/CXRSockMgr.h"
+#include "scrambler/Scrambler.h"
+#include "link/ServerHandOver.h"
 
 #include <gtest/gtest.h>
 

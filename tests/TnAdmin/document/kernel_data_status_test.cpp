@@ -1,8 +1,8 @@
 #include "CKernelData.h"
 #include "KernelDataFixtures.h"
 
-#include "CDistributionStatusMsg.h"
-#include "StatusTables.h"
+#include "messages/CDistributionStatusMsg.h"
+#include "messages/StatusTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CNodeStatus.h"
 #include "ConsoleStrings.h"
-#include "StatusTables.h"
-#include "StringTable.h"
+#include "messages/StatusTables.h"
+#include "util/StringTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // instance_manager_helper check <name>  exit 0 when first, 1 when another instance runs
 // instance_manager_helper hold <name>   as check, but when first prints "READY", prints
 //                                       "ACTIVATED" per activation and runs until stdin closes
-#include "XRInstanceManager.h"
+#include "util/XRInstanceManager.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Writes an error line and a TRACE3 line of module "Main" every 20 ms, for at most the number
 // of seconds given (default 30) or until SIGTERM, with the level listener running.
 
-#include "DebugTrace.h"
+#include "trace/DebugTrace.h"
 
 #include <csignal>
 #include <chrono>

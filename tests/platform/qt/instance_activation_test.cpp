@@ -1,6 +1,6 @@
 #include "InstanceActivation.h"
 
-#include "XRInstanceManager.h"
+#include "util/XRInstanceManager.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,0 +1,1324 @@
+#include "data/CBaseData.h"
+
+#include "util/CUnicodeMultibyteHelper.h"
+#include "data/LzoCompressor.h"
+#include "link/MsgHeader.h"
+
+#include <strings.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+constexpr size_t kMaxRecords = 0xFFFF;
+// LZO1X cannot expand input by more than about 255 times; a block claiming more is forged.
+constexpr uint64_t kMaxInflation = 256;
+constexpr uint64_t kInflationSlack = 4096;
+
+bool IsTextType(int32_t type) { return type == FT_TEXT; }
+
+size_t BoundedLength(const uint8_t* text, size_t limit) {
+  const void* nul = std::memchr(text, 0, limit);
+  return nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - text) : limit;
+}
+
+// Case-insensitive text comparison inside `size` bytes, stopping at the first NUL.
+int CompareTextNoCase(const uint8_t* a, const uint8_t* b, size_t size) {
+  return strncasecmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), size);
+}
+
+int CompareTextExact(const uint8_t* a, const uint8_t* b, size_t size) {
+  return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), size);
+}
+
+// For buffers that are copied over in full right away: no fill pass.
+CBaseData::Buffer NewUnfilled(size_t bytes) { return CBaseData::NewBuffer(bytes); }
+
+CBaseData::Buffer NewFilled(size_t bytes, uint8_t fill) {
+  CBaseData::Buffer buffer = CBaseData::NewBuffer(bytes);
+  std::memset(buffer.get(), fill, bytes ? bytes : 1);
+  return buffer;
+}
+
+}  // namespace
+
+void CBaseData::FreeBuffer::operator()(uint8_t* p) const { std::free(p); }
+
+CBaseData::Buffer CBaseData::NewBuffer(size_t bytes) {
+  void* p = std::malloc(bytes ? bytes : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return Buffer(static_cast<uint8_t*>(p));
+}
+
+void CBaseData::AdviseHugePages(void* p, size_t bytes) {
+  // A large server's database arrives as tens of megabytes of fresh memory: faulting it in
+  // by 2 MB pages instead of 4 KB ones spares most of the kernel's per-page work. Only the
+  // short-lived inflation buffer asks for it; on long-lived tables it slowed later merges.
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  if (bytes < 4 * kHuge) return;
+  const uintptr_t begin = (uintptr_t(p) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (uintptr_t(p) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+CBaseData::CBaseData() = default;
+
+CBaseData::~CBaseData() = default;
+
+// ---------------------------------------------------------------------------------------
+// Field definition
+
+void CBaseData::InvalidateLayoutCaches() {
+  m_keyComponentsValid = false;
+  m_descriptorCache.clear();
+}
+
+bool CBaseData::AddField(const char* name, uint16_t size, int32_t type, uint8_t isKey,
+                         uint8_t growNow) {
+  if (IsTextType(type)) size = static_cast<uint16_t>(size * m_charWidth);
+  m_fields.push_back({name ? name : "", size, type});
+  // Records already held get the new field zero-filled at the end of each record (and of
+  // each key entry), so the packed layout never runs past its buffers.
+  const bool relayout = growNow == 1 || (m_count > 0 && m_records);
+  if (relayout && m_records) {
+    size_t n = std::max<size_t>(m_count, 1);
+    size_t newLength = size_t(m_recordLength) + size;
+    auto grown = NewFilled(n * newLength, 0);
+    for (size_t i = 0; i < n && (i + 1) * m_recordLength <= m_recordsSize; ++i)
+      std::memcpy(grown.get() + i * newLength, m_records.get() + i * m_recordLength,
+                  m_recordLength);
+    m_records = std::move(grown);
+    m_recordsSize = n * newLength;
+  }
+  if (isKey) {
+    if (relayout && m_keys && m_keyLength > 0) {
+      size_t n = std::max<size_t>(m_count, 1);
+      size_t newLength = size_t(m_keyLength) + size;
+      auto grown = NewFilled(n * newLength, 0);
+      for (size_t i = 0; i < n && (i + 1) * m_keyLength <= m_keysSize; ++i)
+        std::memcpy(grown.get() + i * newLength, m_keys.get() + i * m_keyLength, m_keyLength);
+      m_keys = std::move(grown);
+      m_keysSize = n * newLength;
+    } else if (relayout && m_records) {
+      size_t n = std::max<size_t>(m_count, 1);
+      m_keys = NewFilled(n * size, 0);
+      m_keysSize = n * size;
+    }
+    m_keyFields.push_back(name ? name : "");
+    m_keyLength += size;
+  }
+  m_recordLength += size;
+  InvalidateLayoutCaches();
+  return true;
+}
+
+void CBaseData::CopyFieldDefinitions(const CBaseData* source) {
+  if (source == nullptr || source == this) return;
+  m_fields = source->m_fields;
+  m_keyFields = source->m_keyFields;
+  m_recordLength = source->m_recordLength;
+  m_keyLength = source->m_keyLength;
+  m_tableId = source->GetTableId();
+  std::memset(m_tableName, 0, sizeof m_tableName);
+  if (const char* name = source->GetTableName())
+    std::memcpy(m_tableName, name, strnlen(name, kTableNameLength));
+  InvalidateLayoutCaches();
+}
+
+// ---------------------------------------------------------------------------------------
+// Lookups
+
+int CBaseData::GetFieldIndex(const char* name) const {
+  if (name == nullptr) return -1;
+  for (size_t i = 0; i < m_fields.size(); ++i)
+    if (m_fields[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+int CBaseData::GetKeyFieldIndex(const char* name) const {
+  if (name == nullptr) return -1;
+  for (size_t i = m_keyFields.size(); i-- > 0;)
+    if (m_keyFields[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+const char* CBaseData::GetFieldName(int index) const {
+  if (index < 0 || size_t(index) >= m_fields.size()) return nullptr;
+  return m_fields[index].name.c_str();
+}
+
+const char* CBaseData::GetKeyFieldName(int position) const {
+  if (position < 0 || size_t(position) >= m_keyFields.size()) return nullptr;
+  return m_keyFields[position].c_str();
+}
+
+uint16_t CBaseData::GetFieldSize(const char* name) const {
+  return GetFieldSizeByIndex(GetFieldIndex(name));
+}
+
+uint16_t CBaseData::GetFieldSizeByIndex(int index) const {
+  if (index < 0 || size_t(index) >= m_fields.size()) return 0;
+  return m_fields[index].size;
+}
+
+int32_t CBaseData::GetFieldType(int index) const {
+  if (index < 0 || size_t(index) >= m_fields.size()) return 0;
+  return m_fields[index].type;
+}
+
+uint32_t CBaseData::GetFieldOffset(int index) const {
+  uint32_t offset = 0;
+  for (int i = 0; i < index && size_t(i) < m_fields.size(); ++i) offset += m_fields[i].size;
+  return offset;
+}
+
+bool CBaseData::FieldInRecord(int index) const {
+  if (index < 0 || size_t(index) >= m_fields.size()) return false;
+  return uint64_t(GetFieldOffset(index)) + m_fields[index].size <= m_recordLength;
+}
+
+uint8_t* CBaseData::GetFieldPtr(const char* name) { return GetFieldPtrByIndex(GetFieldIndex(name)); }
+
+uint8_t* CBaseData::GetFieldPtrByIndex(int index) {
+  if (!m_records || m_cursor >= m_count || !FieldInRecord(index)) return nullptr;
+  return GetCurrentRecord() + GetFieldOffset(index);
+}
+
+const std::vector<CBaseData::KeyComponent>& CBaseData::KeyComponents() const {
+  if (!m_keyComponentsValid) {
+    m_keyComponents.clear();
+    uint32_t offset = 0;
+    for (const std::string& name : m_keyFields) {
+      int index = GetFieldIndex(name.c_str());
+      uint16_t size = GetFieldSizeByIndex(index);
+      m_keyComponents.push_back({index, offset, size});
+      offset += size;
+    }
+    m_keyComponentsValid = true;
+  }
+  return m_keyComponents;
+}
+
+int CBaseData::GetKeyComponentOffset(const char* keyFieldName) const {
+  int position = GetKeyFieldIndex(keyFieldName);
+  if (position < 0) return -1;
+  const KeyComponent& c = KeyComponents()[position];
+  if (uint64_t(c.offset) + c.size > m_keyLength) return -1;
+  return static_cast<int>(c.offset);
+}
+
+uint8_t* CBaseData::GetKeyFieldPtr(const char* keyFieldName) {
+  int offset = GetKeyComponentOffset(keyFieldName);
+  if (offset < 0 || !m_keys || m_cursor >= m_count) return nullptr;
+  return GetCurrentKey() + offset;
+}
+
+bool CBaseData::GetKeyValue(const char* keyFieldName, void* destination) const {
+  int offset = GetKeyComponentOffset(keyFieldName);
+  if (offset < 0 || !m_keys || m_cursor >= m_count || destination == nullptr) return false;
+  const KeyComponent& c = KeyComponents()[GetKeyFieldIndex(keyFieldName)];
+  std::memcpy(destination, GetKey(m_cursor) + offset, c.size);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Values
+
+void CBaseData::WriteFieldBytes(uint8_t* at, const FIELD_DESCRIPTION& field, const void* source,
+                                size_t sourceWidth) {
+  const uint8_t* src = static_cast<const uint8_t*>(source);
+  size_t width = std::min<size_t>(sourceWidth, field.size);
+  if (IsTextType(field.type)) {
+    if (field.size == 0) return;
+    size_t n = BoundedLength(src, width);
+    if (n > size_t(field.size) - 1) {
+      n = field.size - 1;
+      // Never leave half a UTF-8 character in front of the terminator.
+      while (n > 0 && (src[n] & 0xC0) == 0x80) --n;
+    }
+    std::memcpy(at, src, n);
+    std::memset(at + n, 0, field.size - n);
+    return;
+  }
+  std::memcpy(at, src, width);
+  if (width < field.size) std::memset(at + width, 0, field.size - width);
+}
+
+bool CBaseData::SetFieldByIndex(int index, const void* source) {
+  if (source == nullptr || !m_records || m_cursor >= m_count || !FieldInRecord(index))
+    return false;
+  WriteFieldBytes(GetCurrentRecord() + GetFieldOffset(index), m_fields[index], source,
+                  m_fields[index].size);
+  return true;
+}
+
+bool CBaseData::SetField(const char* name, const void* source) {
+  int index = GetFieldIndex(name);
+  if (index < 0) return false;
+  return SetFieldByIndex(index, source);
+}
+
+bool CBaseData::SetKeyField(const char* keyFieldName, const void* source) {
+  int offset = GetKeyComponentOffset(keyFieldName);
+  if (offset < 0 || source == nullptr || !m_keys || m_cursor >= m_count) return false;
+  const KeyComponent& c = KeyComponents()[GetKeyFieldIndex(keyFieldName)];
+  if (c.fieldIndex < 0) return false;
+  WriteFieldBytes(GetCurrentKey() + offset, m_fields[c.fieldIndex], source, c.size);
+  return true;
+}
+
+bool CBaseData::GetFieldValue(const char* name, void* destination) {
+  int index = GetFieldIndex(name);
+  if (index < 0 || destination == nullptr) return false;
+  const FIELD_DESCRIPTION& field = m_fields[index];
+  uint64_t position = GetFieldOffset(index) + uint64_t(m_cursor) * m_recordLength;
+  if (position >= field.size + uint64_t(m_count) * m_recordLength) return false;
+  if (!m_records) return true;
+  if (m_cursor >= m_count || !FieldInRecord(index)) return false;
+  uint8_t* at = GetCurrentRecord() + GetFieldOffset(index);
+  if (IsTextType(field.type)) {
+    if (field.size == 0) return true;
+    at[field.size - 1] = 0;
+    size_t n = BoundedLength(at, field.size);
+    std::memcpy(destination, at, n);
+    std::memset(static_cast<uint8_t*>(destination) + n, 0, field.size - n);
+    return true;
+  }
+  std::memcpy(destination, at, field.size);
+  return true;
+}
+
+void CBaseData::SetCurrentRecord(const void* recordImage) {
+  if (recordImage == nullptr || !m_records || m_cursor >= m_count) return;
+  std::memcpy(GetCurrentRecord(), recordImage, m_recordLength);
+}
+
+bool CBaseData::GetTyped(const char* name, void* value, size_t width) const {
+  int index = GetFieldIndex(name);
+  if (index < 0 || !m_records || m_count == 0 || m_cursor >= m_count || !FieldInRecord(index))
+    return false;
+  const uint8_t* at = GetRecord(m_cursor) + GetFieldOffset(index);
+  size_t n = std::min<size_t>(width, m_fields[index].size);
+  std::memset(value, 0, width);
+  std::memcpy(value, at, n);
+  return true;
+}
+
+bool CBaseData::SetTyped(const char* name, const void* value, size_t width) {
+  int index = GetFieldIndex(name);
+  if (index < 0) return false;
+  std::vector<uint8_t> buffer(std::max<size_t>(m_fields[index].size, 1), 0);
+  std::memcpy(buffer.data(), value, std::min<size_t>(width, m_fields[index].size));
+  return SetField(name, buffer.data());
+}
+
+bool CBaseData::GetChar(const char* name, char& value) const { return GetTyped(name, &value, 1); }
+bool CBaseData::SetChar(const char* name, char value) { return SetTyped(name, &value, 1); }
+bool CBaseData::GetByte(const char* name, uint8_t& value) const {
+  return GetTyped(name, &value, 1);
+}
+bool CBaseData::SetByte(const char* name, uint8_t value) { return SetTyped(name, &value, 1); }
+bool CBaseData::GetBool(const char* name, bool& value) const {
+  uint8_t raw = 0;
+  if (!GetTyped(name, &raw, 1)) return false;
+  value = raw != 0;
+  return true;
+}
+bool CBaseData::SetBool(const char* name, bool value) {
+  uint8_t raw = value ? 1 : 0;
+  return SetTyped(name, &raw, 1);
+}
+bool CBaseData::GetShort(const char* name, int16_t& value) const {
+  return GetTyped(name, &value, 2);
+}
+bool CBaseData::SetShort(const char* name, int16_t value) { return SetTyped(name, &value, 2); }
+bool CBaseData::GetLong(const char* name, int32_t& value) const {
+  return GetTyped(name, &value, 4);
+}
+bool CBaseData::SetLong(const char* name, int32_t value) { return SetTyped(name, &value, 4); }
+bool CBaseData::GetULong(const char* name, uint32_t& value) const {
+  return GetTyped(name, &value, 4);
+}
+bool CBaseData::SetULong(const char* name, uint32_t value) { return SetTyped(name, &value, 4); }
+bool CBaseData::GetInt64(const char* name, int64_t& value) const {
+  return GetTyped(name, &value, 8);
+}
+bool CBaseData::SetInt64(const char* name, int64_t value) { return SetTyped(name, &value, 8); }
+bool CBaseData::GetDouble(const char* name, double& value) const {
+  return GetTyped(name, &value, 8);
+}
+bool CBaseData::SetDouble(const char* name, double value) { return SetTyped(name, &value, 8); }
+
+bool CBaseData::GetString(const char* name, void* destination) const {
+  int index = GetFieldIndex(name);
+  if (index < 0 || destination == nullptr || !m_records || m_cursor >= m_count ||
+      !FieldInRecord(index))
+    return false;
+  std::memcpy(destination, GetRecord(m_cursor) + GetFieldOffset(index), m_fields[index].size);
+  return true;
+}
+
+bool CBaseData::SetValue(const char* name, const void* source) {
+  if (name == nullptr || source == nullptr) return false;
+  return SetField(name, source);
+}
+
+bool CBaseData::GetText(const char* name, std::string& value) const {
+  int index = GetFieldIndex(name);
+  if (index < 0 || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
+  const uint8_t* at = GetRecord(m_cursor) + GetFieldOffset(index);
+  value.assign(reinterpret_cast<const char*>(at), BoundedLength(at, m_fields[index].size));
+  return true;
+}
+
+std::string CBaseData::GetText(const char* name) const {
+  std::string value;
+  GetText(name, value);
+  return value;
+}
+
+bool CBaseData::SetText(const char* name, const std::string& value) {
+  int index = GetFieldIndex(name);
+  if (index < 0 || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
+  WriteFieldBytes(GetCurrentRecord() + GetFieldOffset(index), m_fields[index], value.c_str(),
+                  value.size() + 1);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Cursor
+
+void CBaseData::ResetFlagsByCount() { m_atBegin = m_atEnd = (m_count == 0); }
+
+bool CBaseData::MoveFirst() {
+  m_cursor = 0;
+  if (m_count == 0) {
+    m_atBegin = m_atEnd = 1;
+    return false;
+  }
+  m_atBegin = m_atEnd = 0;
+  return true;
+}
+
+bool CBaseData::MoveLast() {
+  if (m_count == 0) {
+    m_cursor = 0;
+    m_atBegin = m_atEnd = 1;
+    return false;
+  }
+  m_cursor = m_count - 1;
+  m_atBegin = m_atEnd = 0;
+  return true;
+}
+
+bool CBaseData::MoveNext() {
+  if (m_cursor + 1 < m_count) {
+    ++m_cursor;
+    m_atBegin = m_atEnd = 0;
+    return true;
+  }
+  m_atEnd = 1;
+  return false;
+}
+
+bool CBaseData::MovePrev() {
+  if (m_cursor == 0) {
+    m_atBegin = 1;
+    return false;
+  }
+  --m_cursor;
+  m_atBegin = m_atEnd = 0;
+  return true;
+}
+
+void CBaseData::SetCursor(int i) {
+  if (i >= 0 && i < m_count) m_cursor = static_cast<uint16_t>(i);
+  ResetFlagsByCount();
+}
+
+bool CBaseData::IsEOF() {
+  if (m_count == 0) m_atEnd = 1;
+  return m_atEnd != 0;
+}
+
+bool CBaseData::IsBOF() {
+  if (m_count == 0) m_atBegin = 1;
+  return m_atBegin != 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Records and keys
+
+void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
+  // Storage grows geometrically underneath so that repeated additions stay linear; the
+  // visible capacity follows the table's own growth rule.
+  size_t needRecords = newRecords * m_recordLength;
+  if (!m_records || m_recordsSize < needRecords) {
+    size_t bytes = std::max(needRecords, m_recordsSize + m_recordsSize / 2);
+    if (m_records) {
+      // realloc moves large tables by remapping their pages instead of copying them.
+      void* grown = std::realloc(m_records.get(), bytes ? bytes : 1);
+      if (grown == nullptr) throw std::bad_alloc();
+      (void)m_records.release();
+      m_records.reset(static_cast<uint8_t*>(grown));
+      std::memset(m_records.get() + m_recordsSize, 0, bytes - m_recordsSize);
+    } else {
+      m_records = NewFilled(bytes, 0);
+    }
+    m_recordsSize = bytes;
+  }
+  size_t needKeys = newKeys * m_keyLength;
+  if (m_keyLength != 0 && (!m_keys || m_keysSize < needKeys)) {
+    size_t bytes = std::max(needKeys, m_keysSize + m_keysSize / 2);
+    auto grown = NewFilled(bytes, 0);
+    if (m_keys) std::memcpy(grown.get(), m_keys.get(), std::min(m_keysSize, bytes));
+    m_keys = std::move(grown);
+    m_keysSize = bytes;
+  }
+}
+
+uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
+  if (m_count >= kMaxRecords) return nullptr;
+  if (m_count == 0 || m_count >= m_capacity) m_capacity = m_count + m_growth;
+  ReallocKeepingPrefix(size_t(m_count) + 1, size_t(m_count) + 1);
+  m_cursor = m_count;
+  ++m_count;
+  uint8_t* at = GetRecord(m_cursor);
+  if (record)
+    std::memcpy(at, record, m_recordLength);
+  else
+    std::memset(at, 0, m_recordLength);
+  if (m_keyLength != 0) {
+    if (key)
+      std::memcpy(GetKey(m_cursor), key, m_keyLength);
+    else
+      BuildKeys(true);
+  }
+  m_atBegin = m_atEnd = 0;
+  return m_records.get();
+}
+
+uint8_t* CBaseData::AppendRecords(const CBaseData* source, int n) {
+  if (source == nullptr || !source->m_records || (source->m_keyLength != 0 && !source->m_keys))
+    return m_records.get();
+  // Rows of another layout would be cut or run past the records: refuse them.
+  if (source->m_recordLength != m_recordLength || source->m_keyLength != m_keyLength)
+    return nullptr;
+  n = std::min<int>(n, source->m_count);
+  if (n <= 0) return m_records.get();
+  if (size_t(m_count) + n > kMaxRecords) return nullptr;
+  // Copy first: the source may be this table.
+  std::vector<uint8_t> rows(source->m_records.get(),
+                            source->m_records.get() + size_t(n) * m_recordLength);
+  std::vector<uint8_t> keys;
+  if (m_keyLength)
+    keys.assign(source->m_keys.get(), source->m_keys.get() + size_t(n) * m_keyLength);
+  size_t total = size_t(m_count) + n;
+  ReallocKeepingPrefix(total, total);
+  if (!rows.empty()) std::memcpy(GetRecord(m_count), rows.data(), rows.size());
+  if (!keys.empty()) std::memcpy(GetKey(m_count), keys.data(), keys.size());
+  m_count = static_cast<uint16_t>(total);
+  m_capacity = m_count;
+  m_atBegin = m_atEnd = 0;
+  return m_records.get();
+}
+
+uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes, const uint8_t* keys,
+                               size_t keyBytes) {
+  m_records.reset();
+  m_recordsSize = 0;
+  m_keys.reset();
+  m_keysSize = 0;
+  m_descriptorCache.clear();
+  m_count = m_capacity = m_cursor = 0;
+  if (records == nullptr || recordBytes == 0 || m_recordLength == 0 ||
+      recordBytes / m_recordLength > kMaxRecords) {
+    ResetFlagsByCount();
+    return nullptr;
+  }
+  size_t count = recordBytes / m_recordLength;
+  if (count == 0) {
+    ResetFlagsByCount();
+    return nullptr;
+  }
+  m_records = NewUnfilled(count * m_recordLength);
+  m_recordsSize = count * m_recordLength;
+  std::memcpy(m_records.get(), records, m_recordsSize);
+  m_count = m_capacity = static_cast<uint16_t>(count);
+  if (m_keyLength != 0) {
+    m_keysSize = count * m_keyLength;
+    if (keys != nullptr && keyBytes >= m_keysSize) {
+      m_keys = NewUnfilled(m_keysSize);
+      std::memcpy(m_keys.get(), keys, m_keysSize);
+    } else {
+      m_keys = NewFilled(m_keysSize, 0);
+      BuildKeys(false);
+    }
+  }
+  m_cursor = 0;
+  m_atBegin = m_atEnd = 0;
+  return m_records.get();
+}
+
+bool CBaseData::CopyFrom(const CBaseData* source, int n) {
+  m_records.reset();
+  m_recordsSize = 0;
+  m_keys.reset();
+  m_keysSize = 0;
+  m_count = m_capacity = m_cursor = 0;
+  if (source == nullptr || source == this) {
+    ResetFlagsByCount();
+    return source == this;
+  }
+  CopyFieldDefinitions(source);
+  if (!source->m_records || (source->m_keyLength != 0 && !source->m_keys)) {
+    ResetFlagsByCount();
+    return true;
+  }
+  size_t count = (n < 0) ? source->m_count : std::min<size_t>(n, source->m_count);
+  if (count == 0 || m_recordLength == 0) {
+    ResetFlagsByCount();
+    return true;
+  }
+  m_records = NewUnfilled(count * m_recordLength);
+  m_recordsSize = count * m_recordLength;
+  std::memcpy(m_records.get(), source->m_records.get(), m_recordsSize);
+  if (m_keyLength != 0) {
+    m_keys = NewUnfilled(count * m_keyLength);
+    m_keysSize = count * m_keyLength;
+    std::memcpy(m_keys.get(), source->m_keys.get(), m_keysSize);
+  }
+  m_count = m_capacity = static_cast<uint16_t>(count);
+  m_cursor = 0;
+  m_atBegin = m_atEnd = 0;
+  return true;
+}
+
+bool CBaseData::CopyTable(const CBaseData* source) {
+  CopyFrom(source, -1);
+  if (source != nullptr && source != this) {
+    m_descriptorCache = source->m_descriptorCache;
+    m_growth = source->m_growth;
+    m_charWidth = source->m_charWidth;
+  }
+  ResetFlagsByCount();
+  return true;
+}
+
+bool CBaseData::AllocateRecords(int n) {
+  m_records.reset();
+  m_recordsSize = 0;
+  m_keys.reset();
+  m_keysSize = 0;
+  m_count = m_capacity = 0;
+  if (n < 1 || size_t(n) > kMaxRecords) return false;
+  m_records = NewFilled(size_t(n) * m_recordLength, 0);
+  m_recordsSize = size_t(n) * m_recordLength;
+  if (m_keyLength != 0) {
+    m_keys = NewFilled(size_t(n) * m_keyLength, 0);
+    m_keysSize = size_t(n) * m_keyLength;
+  }
+  m_count = m_capacity = static_cast<uint16_t>(n);
+  return true;
+}
+
+void CBaseData::BuildKeys(bool currentOnly) {
+  if (m_keyLength == 0 || !m_records || !m_keys || m_count == 0) return;
+  const auto& components = KeyComponents();
+  auto buildOne = [&](size_t i) {
+    uint8_t* record = GetRecord(static_cast<int>(i));
+    uint8_t* key = GetKey(static_cast<int>(i));
+    for (const KeyComponent& c : components) {
+      if (c.fieldIndex < 0 || !FieldInRecord(c.fieldIndex) ||
+          uint64_t(c.offset) + c.size > m_keyLength)
+        continue;
+      const FIELD_DESCRIPTION& field = m_fields[c.fieldIndex];
+      uint8_t* value = record + GetFieldOffset(c.fieldIndex);
+      if (IsTextType(field.type) && field.size > 0) value[field.size - 1] = 0;
+      WriteFieldBytes(key + c.offset, field, value, field.size);
+    }
+  };
+  if (currentOnly) {
+    if (m_cursor < m_count) buildOne(m_cursor);
+    return;
+  }
+  for (size_t i = 0; i < m_count; ++i) buildOne(i);
+  m_cursor = 0;
+  ResetFlagsByCount();
+}
+
+void CBaseData::SetFieldInAllRecords(const char* name, const void* value) {
+  for (int i = 0; i < m_count; ++i) {
+    m_cursor = static_cast<uint16_t>(i);
+    SetField(name, value);
+  }
+  m_cursor = 0;
+  ResetFlagsByCount();
+}
+
+bool CBaseData::ReplaceFieldValue(const char* name, const void* oldValue, const void* newValue) {
+  int index = GetFieldIndex(name);
+  bool any = false;
+  if (index >= 0 && oldValue && newValue && m_records && FieldInRecord(index)) {
+    const FIELD_DESCRIPTION& field = m_fields[index];
+    uint32_t offset = GetFieldOffset(index);
+    for (int i = 0; i < m_count; ++i) {
+      const uint8_t* at = GetRecord(i) + offset;
+      const uint8_t* old = static_cast<const uint8_t*>(oldValue);
+      bool equal = IsTextType(field.type) ? CompareTextExact(at, old, field.size) == 0
+                                          : std::memcmp(at, old, field.size) == 0;
+      if (!equal) continue;
+      m_cursor = static_cast<uint16_t>(i);
+      any = SetField(name, newValue) || any;
+    }
+  }
+  m_cursor = 0;
+  ResetFlagsByCount();
+  return any;
+}
+
+void CBaseData::DeleteWhere(const char* name, const void* value) {
+  int index = GetFieldIndex(name);
+  if (index < 0 || value == nullptr) return;
+  if (m_records && FieldInRecord(index)) {
+    const FIELD_DESCRIPTION& field = m_fields[index];
+    uint32_t offset = GetFieldOffset(index);
+    const uint8_t* wanted = static_cast<const uint8_t*>(value);
+    for (int i = m_count - 1; i >= 0; --i) {
+      if (!m_records) break;
+      const uint8_t* at = GetRecord(i) + offset;
+      bool equal = IsTextType(field.type) ? CompareTextExact(at, wanted, field.size) == 0
+                                          : std::memcmp(at, wanted, field.size) == 0;
+      if (equal) DeleteRecord(i);
+    }
+  }
+  m_cursor = 0;
+  ResetFlagsByCount();
+}
+
+bool CBaseData::DeleteCurrentRecord() {
+  if (m_count == 0 || m_cursor >= m_count) return true;
+  if (m_count == 1) {
+    m_records.reset();
+    m_recordsSize = 0;
+    m_keys.reset();
+    m_keysSize = 0;
+    m_count = m_cursor = m_capacity = 0;
+    m_atBegin = m_atEnd = 1;
+    return true;
+  }
+  if (m_cursor == m_count - 1) {
+    std::memset(GetRecord(m_cursor), 0, m_recordLength);
+    if (m_keys && m_keyLength) std::memset(GetKey(m_cursor), 0, m_keyLength);
+    if (m_cursor > 0) --m_cursor;
+    --m_count;
+    m_atEnd = 1;
+    return true;
+  }
+  size_t after = size_t(m_count - 1 - m_cursor);
+  std::memmove(GetRecord(m_cursor), GetRecord(m_cursor + 1), after * m_recordLength);
+  std::memset(GetRecord(m_count - 1), 0, m_recordLength);
+  if (m_keys && m_keyLength) {
+    std::memmove(GetKey(m_cursor), GetKey(m_cursor + 1), after * m_keyLength);
+    std::memset(GetKey(m_count - 1), 0, m_keyLength);
+  }
+  if (m_cursor == 0) m_atBegin = 1;
+  --m_count;
+  return true;
+}
+
+bool CBaseData::DeleteRecord(int i) {
+  if (i < 0 || i >= m_count) return false;
+  m_cursor = static_cast<uint16_t>(i);
+  return DeleteCurrentRecord();
+}
+
+int CBaseData::DeleteRecords(const std::vector<int>& rows) {
+  std::vector<int> order;
+  order.reserve(rows.size());
+  std::vector<uint8_t> doomed(m_count, 0);
+  for (int i : rows) {
+    if (i < 0 || i >= m_count || doomed[i]) continue;
+    doomed[i] = 1;
+    order.push_back(i);
+  }
+  if (order.empty()) return 0;
+  const int n = static_cast<int>(order.size());
+
+  // The cursor and flags as one-by-one deletion leaves them: each row's index at its turn
+  // is its original index less the earlier-deleted rows before it (counted with a Fenwick
+  // tree over the original indexes).
+  std::vector<int> tree(size_t(m_count) + 1, 0);
+  int count = m_count, cursor = m_cursor;
+  uint8_t atBegin = m_atBegin, atEnd = m_atEnd;
+  for (int original : order) {
+    int before = 0;
+    for (int j = original; j > 0; j -= j & -j) before += tree[j];
+    for (int j = original + 1; j <= m_count; j += j & -j) ++tree[j];
+    const int at = original - before;
+    if (count == 1) {
+      cursor = 0;
+      atBegin = atEnd = 1;
+    } else if (at == count - 1) {
+      cursor = at > 0 ? at - 1 : at;
+      atEnd = 1;
+    } else {
+      cursor = at;
+      if (at == 0) atBegin = 1;
+    }
+    --count;
+  }
+
+  if (count == 0) {
+    ClearRecords();
+    return n;
+  }
+  // One compaction pass; the freed slots at the end are zeroed as single deletions do.
+  int kept = 0;
+  for (int i = 0; i < m_count; ++i) {
+    if (doomed[i]) continue;
+    if (kept != i) {
+      std::memcpy(GetRecord(kept), GetRecord(i), m_recordLength);
+      if (m_keys && m_keyLength) std::memcpy(GetKey(kept), GetKey(i), m_keyLength);
+    }
+    ++kept;
+  }
+  std::memset(GetRecord(kept), 0, size_t(m_count - kept) * m_recordLength);
+  if (m_keys && m_keyLength) std::memset(GetKey(kept), 0, size_t(m_count - kept) * m_keyLength);
+  m_count = static_cast<uint16_t>(kept);
+  m_cursor = static_cast<uint16_t>(cursor);
+  m_atBegin = atBegin;
+  m_atEnd = atEnd;
+  return n;
+}
+
+bool CBaseData::ClearRecords() {
+  m_records.reset();
+  m_recordsSize = 0;
+  m_keys.reset();
+  m_keysSize = 0;
+  m_count = m_cursor = m_capacity = 0;
+  m_atBegin = m_atEnd = 1;
+  return true;
+}
+
+bool CBaseData::ReleaseBuffers() {
+  ClearRecords();
+  m_descriptorCache.clear();
+  m_descriptorsIncluded = 0;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Searches
+
+int CBaseData::CompareFieldValue(const void* a, const void* b, int fieldIndex) const {
+  if (fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size()) return 0;
+  const FIELD_DESCRIPTION& field = m_fields[fieldIndex];
+  const uint8_t* x = static_cast<const uint8_t*>(a);
+  const uint8_t* y = static_cast<const uint8_t*>(b);
+  if (IsTextType(field.type)) return CompareTextNoCase(x, y, field.size);
+  return std::memcmp(x, y, field.size);
+}
+
+bool CBaseData::CompareComponent(const KeyComponent& c, const uint8_t* a, const uint8_t* b) const {
+  if (c.fieldIndex < 0) return true;
+  return CompareFieldValue(a + c.offset, b + c.offset, c.fieldIndex) == 0;
+}
+
+bool CBaseData::KeyEquals(int i, const void* keyImage) const {
+  const auto& components = KeyComponents();
+  const uint8_t* key = GetKey(i);
+  const uint8_t* image = static_cast<const uint8_t*>(keyImage);
+  for (size_t c = components.size(); c-- > 0;) {
+    if (uint64_t(components[c].offset) + components[c].size > m_keyLength) continue;
+    if (!CompareComponent(components[c], key, image)) return false;
+  }
+  return true;
+}
+
+int CBaseData::FindIndexByKey(const void* keyImage) const {
+  if (keyImage == nullptr || m_keyLength == 0 || !m_keys) return -1;
+  for (int i = m_count - 1; i >= 0; --i)
+    if (KeyEquals(i, keyImage)) return i;
+  return -1;
+}
+
+uint8_t* CBaseData::FindByKey(const void* keyImage) {
+  int i = FindIndexByKey(keyImage);
+  return i < 0 ? nullptr : GetRecord(i);
+}
+
+uint8_t* CBaseData::FindByKeyPart(const char* keyFieldName, const void* keyImage) {
+  int offset = GetKeyComponentOffset(keyFieldName);
+  if (offset < 0 || keyImage == nullptr || !m_keys) return nullptr;
+  const KeyComponent& c = KeyComponents()[GetKeyFieldIndex(keyFieldName)];
+  for (int i = m_count - 1; i >= 0; --i) {
+    if (CompareComponent(c, GetKey(i), static_cast<const uint8_t*>(keyImage))) {
+      m_cursor = static_cast<uint16_t>(i);
+      m_atBegin = m_atEnd = 0;
+      return GetRecord(i);
+    }
+  }
+  return nullptr;
+}
+
+bool CBaseData::UpdateRecordByKey(const void* recordImage, const void* keyImage) {
+  int i = FindIndexByKey(keyImage);
+  if (i < 0 || recordImage == nullptr) return false;
+  std::memcpy(GetRecord(i), recordImage, m_recordLength);
+  uint16_t cursor = m_cursor;
+  uint8_t begin = m_atBegin, end = m_atEnd;
+  m_cursor = static_cast<uint16_t>(i);
+  BuildKeys(true);
+  m_cursor = cursor;
+  m_atBegin = begin;
+  m_atEnd = end;
+  return true;
+}
+
+bool CBaseData::DeleteByKey(const void* keyImage) {
+  int i = FindIndexByKey(keyImage);
+  if (i < 0) return false;
+  return DeleteRecord(i);
+}
+
+bool CBaseData::DeleteByKeyField(const char* keyFieldName, const void* value) {
+  int offset = GetKeyComponentOffset(keyFieldName);
+  if (offset < 0 || value == nullptr || !m_keys) return false;
+  const KeyComponent& c = KeyComponents()[GetKeyFieldIndex(keyFieldName)];
+  for (int i = m_count - 1; i >= 0; --i) {
+    if (c.fieldIndex < 0 || CompareFieldValue(GetKey(i) + offset, value, c.fieldIndex) == 0)
+      return DeleteRecord(i);
+  }
+  return false;
+}
+
+uint8_t* CBaseData::FindFirstImpl(int index, const void* value) {
+  m_cursor = 0;
+  if (m_count == 0 || !m_records) {
+    m_atBegin = m_atEnd = 1;
+    return nullptr;
+  }
+  bool inRecord = FieldInRecord(index);
+  uint32_t offset = inRecord ? GetFieldOffset(index) : 0;
+  for (int i = 0; i < m_count; ++i) {
+    if (!inRecord || CompareFieldValue(GetRecord(i) + offset, value, index) == 0) {
+      m_cursor = static_cast<uint16_t>(i);
+      m_atBegin = m_atEnd = 0;
+      return GetRecord(i);
+    }
+  }
+  m_cursor = m_count - 1;
+  m_atEnd = 1;
+  return nullptr;
+}
+
+namespace {
+// A value passed by value, laid out over the field's size (lowest byte first, the rest 0).
+std::vector<uint8_t> Widen(const void* value, size_t width, size_t fieldSize) {
+  std::vector<uint8_t> buffer(std::max(width, fieldSize), 0);
+  std::memcpy(buffer.data(), value, width);
+  return buffer;
+}
+}  // namespace
+
+uint8_t* CBaseData::FindFirst(const char* name, const void* value) {
+  int index = GetFieldIndex(name);
+  if (value == nullptr && index >= 0) return nullptr;
+  return FindFirstImpl(index, value);
+}
+uint8_t* CBaseData::FindFirst(const char* name, int8_t value) {
+  int index = GetFieldIndex(name);
+  return FindFirstImpl(index, Widen(&value, 1, GetFieldSizeByIndex(index)).data());
+}
+uint8_t* CBaseData::FindFirst(const char* name, int16_t value) {
+  int index = GetFieldIndex(name);
+  return FindFirstImpl(index, Widen(&value, 2, GetFieldSizeByIndex(index)).data());
+}
+uint8_t* CBaseData::FindFirst(const char* name, int32_t value) {
+  int index = GetFieldIndex(name);
+  return FindFirstImpl(index, Widen(&value, 4, GetFieldSizeByIndex(index)).data());
+}
+uint8_t* CBaseData::FindFirst(const char* name, int64_t value) {
+  int index = GetFieldIndex(name);
+  return FindFirstImpl(index, Widen(&value, 8, GetFieldSizeByIndex(index)).data());
+}
+
+void CBaseData::SelectImpl(CBaseData* output, int index, const void* value,
+                           bool firstOnly) const {
+  if (output == nullptr || output == this) return;
+  output->ReleaseBuffers();
+  // An output without fields takes the source's layout; any other layout must match.
+  if (output->m_fields.empty() && output->m_recordLength == 0) output->CopyFieldDefinitions(this);
+  if (output->m_recordLength != m_recordLength || output->m_keyLength != m_keyLength) return;
+  if (!m_records) return;
+  bool inRecord = FieldInRecord(index);
+  uint32_t offset = inRecord ? GetFieldOffset(index) : 0;
+  for (int i = m_count - 1; i >= 0; --i) {
+    const uint8_t* key = (m_keyLength && m_keys) ? GetKey(i) : nullptr;
+    if (output->AddRecord(GetRecord(i), key) == nullptr) return;
+    bool equal =
+        !inRecord || CompareFieldValue(output->GetCurrentRecord() + offset, value, index) == 0;
+    if (!equal) {
+      output->DeleteCurrentRecord();
+    } else if (firstOnly) {
+      break;
+    }
+  }
+}
+
+void CBaseData::Select(CBaseData* output, const char* name, const void* value,
+                       bool firstOnly) const {
+  int index = GetFieldIndex(name);
+  if (value == nullptr && index >= 0) {
+    if (output && output != this) output->ReleaseBuffers();
+    return;
+  }
+  SelectImpl(output, index, value, firstOnly);
+}
+void CBaseData::Select(CBaseData* output, const char* name, int8_t value, bool firstOnly) const {
+  int index = GetFieldIndex(name);
+  SelectImpl(output, index, Widen(&value, 1, GetFieldSizeByIndex(index)).data(), firstOnly);
+}
+void CBaseData::Select(CBaseData* output, const char* name, int16_t value, bool firstOnly) const {
+  int index = GetFieldIndex(name);
+  SelectImpl(output, index, Widen(&value, 2, GetFieldSizeByIndex(index)).data(), firstOnly);
+}
+void CBaseData::Select(CBaseData* output, const char* name, int32_t value, bool firstOnly) const {
+  int index = GetFieldIndex(name);
+  SelectImpl(output, index, Widen(&value, 4, GetFieldSizeByIndex(index)).data(), firstOnly);
+}
+void CBaseData::Select(CBaseData* output, const char* name, int64_t value, bool firstOnly) const {
+  int index = GetFieldIndex(name);
+  SelectImpl(output, index, Widen(&value, 8, GetFieldSizeByIndex(index)).data(), firstOnly);
+}
+
+bool CBaseData::IsRecordEqual(int i, const void* recordImage) const {
+  if (i < 0 || i >= m_count || !m_records || recordImage == nullptr) return false;
+  const uint8_t* record = GetRecord(i);
+  const uint8_t* image = static_cast<const uint8_t*>(recordImage);
+  uint32_t offset = 0;
+  for (const FIELD_DESCRIPTION& field : m_fields) {
+    if (uint64_t(offset) + field.size > m_recordLength) break;
+    bool equal = IsTextType(field.type)
+                     ? CompareTextExact(record + offset, image + offset, field.size) == 0
+                     : std::memcmp(record + offset, image + offset, field.size) == 0;
+    if (!equal) return false;
+    offset += field.size;
+  }
+  return true;
+}
+
+bool CBaseData::IsEqual(const CBaseData* other) const {
+  if (other == nullptr || other->GetTableId() != GetTableId() || other->m_count != m_count)
+    return false;
+  if (m_count == 0) return true;
+  if (other->m_recordLength != m_recordLength || !m_records || !other->m_records) return false;
+  for (int i = 0; i < m_count; ++i) {
+    uint32_t offset = 0;
+    for (size_t j = 0; j < m_fields.size(); ++j) {
+      if (uint64_t(offset) + m_fields[j].size > m_recordLength) break;
+      if (CompareFieldValue(GetRecord(i) + offset, other->GetRecord(i) + offset, int(j)) != 0)
+        return false;
+      offset += m_fields[j].size;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Table identity
+
+int16_t CBaseData::GetTableId() const { return m_tableId; }
+
+const char* CBaseData::GetTableName() const { return m_tableName; }
+
+// ---------------------------------------------------------------------------------------
+// Wire block
+
+void CBaseData::BuildFieldDescriptors() {
+  m_descriptorCache.assign(m_fields.size() * kFieldDescriptorSize, 0x01);
+  for (size_t j = 0; j < m_fields.size(); ++j) {
+    uint8_t image[kFieldDescriptorSize] = {};
+    const FIELD_DESCRIPTION& field = m_fields[j];
+    std::memcpy(image, field.name.data(), std::min(field.name.size(), kDescriptorNameLength));
+    WriteWire<int32_t>(image + 64, field.type);
+    WriteWire<uint16_t>(image + 68, field.size);
+    image[70] = std::find(m_keyFields.begin(), m_keyFields.end(), field.name) != m_keyFields.end();
+    std::memcpy(m_descriptorCache.data() + j * kFieldDescriptorSize, image, kFieldDescriptorSize);
+  }
+}
+
+void CBaseData::FreeWireBlock() {
+  m_wireBlock.reset();
+  m_wireBlockLength = 0;
+}
+
+size_t CBaseData::GetDataBlockSize(bool withDescriptors) const {
+  if (m_wireBlock) return m_wireBlockLength;
+  size_t size = kBlockHeaderSize + size_t(m_count) * (size_t(m_recordLength) + m_keyLength);
+  if (withDescriptors) size += kFieldDescriptorSize * m_fields.size();
+  return size;
+}
+
+const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, bool withDescriptors,
+                                         bool compress) {
+  FreeWireBlock();
+  const bool descriptors = withDescriptors && !m_fields.empty();
+  m_descriptorsIncluded = descriptors ? 1 : 0;
+  const size_t recordBytes = size_t(m_count) * m_recordLength;
+  const size_t keyBytes = size_t(m_count) * m_keyLength;
+  if (m_fields.size() > 0xFFFF || (m_count && (!m_records || m_recordsSize < recordBytes)) ||
+      (m_count && keyBytes && (!m_keys || m_keysSize < keyBytes)))
+    return nullptr;
+  const size_t body = recordBytes + keyBytes + (descriptors ? kFieldDescriptorSize * m_fields.size() : 0);
+  const size_t length = kBlockHeaderSize + body;
+  if (length > size_t(INT32_MAX)) return nullptr;
+
+  auto block = NewFilled(length, 0x01);
+  uint8_t* b = block.get();
+  b[0] = alternateId ? kBlockAlternateMsgId : kBlockMsgId;
+  WriteWire<int32_t>(b + 5, static_cast<int32_t>(length));
+  WriteWire<int32_t>(b + 9, static_cast<int32_t>(length));
+  WriteWire<int32_t>(b + 13, moreInfo);
+  WriteWire<int32_t>(b + 38, GetTableId());
+  b[42] = m_descriptorsIncluded;
+  WriteWire<int32_t>(b + 43, static_cast<int32_t>(m_recordLength));
+  WriteWire<int32_t>(b + 47, static_cast<int32_t>(m_keyLength));
+  WriteWire<uint16_t>(b + 51, m_count);
+  WriteWire<uint16_t>(b + 53, static_cast<uint16_t>(m_fields.size()));
+  char name[kTableNameLength] = {};
+  if (const char* tableName = GetTableName())
+    std::memcpy(name, tableName, strnlen(tableName, kTableNameLength));
+  std::memcpy(b + 55, name, kTableNameLength);
+
+  if (body == 0 || (m_count == 0 && !descriptors)) {
+    m_wireBlock = std::move(block);
+    m_wireBlockLength = length;
+    return m_wireBlock.get();
+  }
+  uint8_t* at = b + kBlockHeaderSize;
+  if (recordBytes) std::memcpy(at, m_records.get(), recordBytes);
+  at += recordBytes;
+  if (keyBytes) std::memcpy(at, m_keys.get(), keyBytes);
+  at += keyBytes;
+  if (descriptors) {
+    if (m_descriptorCache.size() != m_fields.size() * kFieldDescriptorSize) BuildFieldDescriptors();
+    std::memcpy(at, m_descriptorCache.data(), m_descriptorCache.size());
+  }
+
+  if (compress) {
+    LzoCompressor& lzo = LzoCompressor::BlockCompressor();
+    std::lock_guard<std::mutex> lock(lzo.Lock());
+    size_t packedLength = 0;
+    const uint8_t* packed = lzo.Compress(b + kBlockHeaderSize, body, packedLength);
+    // Only a body that shrinks goes compressed: equal sizes would read as uncompressed.
+    if (packed != nullptr && packedLength < body) {
+      auto small = NewFilled(kBlockHeaderSize + packedLength, 0x01);
+      std::memcpy(small.get(), b, kBlockHeaderSize);
+      std::memcpy(small.get() + kBlockHeaderSize, packed, packedLength);
+      WriteWire<int32_t>(small.get() + 5, static_cast<int32_t>(kBlockHeaderSize + packedLength));
+      block = std::move(small);
+      m_wireBlock = std::move(block);
+      m_wireBlockLength = kBlockHeaderSize + packedLength;
+      return m_wireBlock.get();
+    }
+  }
+  m_wireBlock = std::move(block);
+  m_wireBlockLength = length;
+  return m_wireBlock.get();
+}
+
+bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
+  if (block == nullptr || available < kBlockHeaderSize) return false;
+  const int32_t length = ReadWire<int32_t>(block + 5);
+  const int32_t origin = ReadWire<int32_t>(block + 9);
+  const uint8_t descriptors = block[42];
+  const int32_t recordLength = ReadWire<int32_t>(block + 43);
+  const int32_t keyLength = ReadWire<int32_t>(block + 47);
+  const uint16_t count = ReadWire<uint16_t>(block + 51);
+  const uint16_t fieldCount = ReadWire<uint16_t>(block + 53);
+  if (length < int32_t(kBlockHeaderSize) || size_t(length) > available) return false;
+  if (descriptors > 1 || recordLength < 0 || keyLength < 0) return false;
+  if (count > 0 && recordLength == 0) return false;
+
+  const uint64_t recordBytes = uint64_t(count) * uint64_t(recordLength);
+  const uint64_t keyBytes = uint64_t(count) * uint64_t(keyLength);
+  const uint64_t body =
+      recordBytes + keyBytes + (descriptors ? uint64_t(fieldCount) * kFieldDescriptorSize : 0);
+
+  Buffer inflated;
+  const uint8_t* bodyAt = block + kBlockHeaderSize;
+  const bool compressed = origin != 0 && origin != length;
+  if (compressed) {
+    const uint64_t packed = uint64_t(length) - kBlockHeaderSize;
+    if (origin < int32_t(kBlockHeaderSize) || uint64_t(origin) - kBlockHeaderSize != body)
+      return false;
+    if (body > packed * kMaxInflation + kInflationSlack) return false;
+    // No fill: the decompressor must produce exactly the body or the block is refused.
+    inflated = NewUnfilled(body);
+    LzoCompressor& lzo = LzoCompressor::BlockCompressor();
+    std::lock_guard<std::mutex> lock(lzo.Lock());
+    if (lzo.Decompress(bodyAt, packed, inflated.get(), body) == nullptr) return false;
+    bodyAt = inflated.get();
+  } else if (uint64_t(length) - kBlockHeaderSize != body) {
+    return false;
+  }
+
+  // The layout the block brings, checked against itself and against this table.
+  std::vector<FIELD_DESCRIPTION> fields;
+  std::vector<uint8_t> keyFlags;
+  if (descriptors) {
+    uint64_t sumRecord = 0, sumKey = 0;
+    std::unordered_map<std::string, int> uses;
+    const uint8_t* d = bodyAt + recordBytes + keyBytes;
+    for (size_t j = 0; j < fieldCount; ++j, d += kFieldDescriptorSize) {
+      FIELD_DESCRIPTION field;
+      field.name.assign(reinterpret_cast<const char*>(d), BoundedLength(d, kDescriptorNameLength));
+      ++uses[field.name];
+      field.type = ReadWire<int32_t>(d + 64);
+      field.size = ReadWire<uint16_t>(d + 68);
+      if (IsTextType(field.type) && m_charWidth > 1) field.size /= m_charWidth;
+      uint16_t stored = IsTextType(field.type) ? uint16_t(field.size * m_charWidth) : field.size;
+      sumRecord += stored;
+      if (d[70]) sumKey += stored;
+      fields.push_back(field);
+      keyFlags.push_back(d[70]);
+    }
+    if (sumRecord != uint64_t(recordLength) || sumKey != uint64_t(keyLength)) return false;
+    // Key fields are found by name (and flagged by name when the table is rebuilt): a key
+    // field whose name another field shares would make the keys ambiguous and the rebuilt
+    // block differ. A repeated plain field is harmless, lookups find the first; the login
+    // messages send one.
+    for (size_t j = 0; j < fields.size(); ++j)
+      if (keyFlags[j] && uses[fields[j].name] > 1) return false;
+    if (!m_fields.empty() &&
+        (m_recordLength != uint32_t(recordLength) || m_keyLength != uint32_t(keyLength)))
+      return false;
+  } else if (!m_fields.empty()) {
+    if (m_recordLength != uint32_t(recordLength) || m_keyLength != uint32_t(keyLength) ||
+        m_fields.size() != fieldCount)
+      return false;
+  }
+
+  // Everything checked: apply.
+  ReleaseBuffers();
+  if (descriptors) {
+    m_fields.clear();
+    m_keyFields.clear();
+    m_recordLength = m_keyLength = 0;
+    InvalidateLayoutCaches();
+    for (size_t j = 0; j < fields.size(); ++j)
+      AddField(fields[j].name.c_str(), fields[j].size, fields[j].type, keyFlags[j], 0);
+  } else if (m_fields.empty()) {
+    m_recordLength = uint32_t(recordLength);
+    m_keyLength = uint32_t(keyLength);
+    InvalidateLayoutCaches();
+  }
+  SetRecords(count ? bodyAt : nullptr, size_t(recordBytes),
+             keyBytes ? bodyAt + recordBytes : nullptr, size_t(keyBytes));
+  m_descriptorsIncluded = descriptors;
+  m_tableId = static_cast<int16_t>(ReadWire<int32_t>(block + 38));
+  std::memset(m_tableName, 0, sizeof m_tableName);
+  std::memcpy(m_tableName, block + 55, BoundedLength(block + 55, kTableNameLength));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Re-layout
+
+void CBaseData::RelayoutRecords() {
+  m_relayoutCopy = std::make_unique<CUnicodeMultibyteHelper>();
+  m_relayoutCopy->Attach(*this);
+  CUnicodeMultibyteHelper& old = *m_relayoutCopy;
+  m_recordLength = m_keyLength = 0;
+  for (const FIELD_DESCRIPTION& field : m_fields) m_recordLength += field.size;
+  for (const std::string& key : m_keyFields) m_keyLength += GetFieldSize(key.c_str());
+  InvalidateLayoutCaches();
+  if (old.m_count == 0 || !old.m_records) {
+    m_relayoutCopy.reset();
+    return;
+  }
+  AllocateRecords(old.m_count);
+  for (int i = 0; i < old.m_count; ++i) {
+    for (size_t j = 0; j < m_fields.size() && j < old.m_fields.size(); ++j) {
+      if (!FieldInRecord(int(j)) || !old.FieldInRecord(int(j))) continue;
+      WriteFieldBytes(GetRecord(i) + GetFieldOffset(int(j)), m_fields[j],
+                      old.GetRecord(i) + old.GetFieldOffset(int(j)), old.m_fields[j].size);
+    }
+    const auto& mine = KeyComponents();
+    const auto& theirs = old.KeyComponents();
+    for (size_t c = 0; c < mine.size() && c < theirs.size() && m_keys && old.m_keys; ++c) {
+      if (mine[c].fieldIndex < 0 || uint64_t(mine[c].offset) + mine[c].size > m_keyLength ||
+          uint64_t(theirs[c].offset) + theirs[c].size > old.m_keyLength)
+        continue;
+      WriteFieldBytes(GetKey(i) + mine[c].offset, m_fields[mine[c].fieldIndex],
+                      old.GetKey(i) + theirs[c].offset, theirs[c].size);
+    }
+  }
+  m_cursor = old.m_cursor < m_count ? old.m_cursor : 0;
+  m_relayoutCopy.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Trace form
+
+std::string CBaseData::FormatFieldValue(int fieldIndex, const uint8_t* value) const {
+  if (fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size() || value == nullptr) return {};
+  const FIELD_DESCRIPTION& field = m_fields[fieldIndex];
+  auto read = [&](auto sample) {
+    decltype(sample) v{};
+    std::memcpy(&v, value, std::min<size_t>(sizeof v, field.size));
+    return v;
+  };
+  char text[128];
+  switch (field.type) {
+    case 1:
+      return field.size && value[0] ? "True" : "False";
+    case 2:
+      std::snprintf(text, sizeof text, "%d", int(read(int8_t{})));
+      return text;
+    case 3:
+      std::snprintf(text, sizeof text, "%d", int(read(int16_t{})));
+      return text;
+    case 4:
+    case 100:
+      std::snprintf(text, sizeof text, "%d", read(int32_t{}));
+      return text;
+    case 5:
+    case 19:
+    case 20:
+    case 21:
+      std::snprintf(text, sizeof text, "%g", read(double{}));
+      return text;
+    case 6:
+      std::snprintf(text, sizeof text, "%g", double(read(float{})));
+      return text;
+    case 7:
+    case 16:
+      std::snprintf(text, sizeof text, "0x%" PRIX64, uint64_t(read(int64_t{})));
+      return text;
+    case 8:
+    case 22:
+    case 23: {
+      time_t seconds = static_cast<time_t>(read(int32_t{}));
+      struct tm local {};
+      if (localtime_r(&seconds, &local) == nullptr) return {};
+      std::strftime(text, sizeof text, "%c", &local);
+      return text;
+    }
+    default:
+      return std::string(reinterpret_cast<const char*>(value), BoundedLength(value, field.size));
+  }
+}

@@ -1,0 +1,239 @@
+// Deletions carried as a batch (CBaseData::DeleteRecords, CDatabaseMsg::CascadeDeletes) must
+// leave exactly what the same deletions one at a time leave.
+#include "data/CDatabaseMsg.h"
+#include "TableFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+DB_RELATION_ENTRY Rel(int32_t table, const char* field, int32_t related, const char* relatedField,
+                      uint8_t isKey) {
+  DB_RELATION_ENTRY r{};
+  r.tableId = table;
+  std::strncpy(r.fieldName, field, sizeof r.fieldName - 1);
+  r.relatedTableId = related;
+  std::strncpy(r.relatedFieldName, relatedField, sizeof r.relatedFieldName - 1);
+  r.relatedIsKey = isKey;
+  return r;
+}
+
+struct TableState {
+  std::vector<uint8_t> records, keys;
+  int count, cursor;
+  bool bof, eof;
+  bool operator==(const TableState&) const = default;
+};
+
+TableState StateOf(CBaseData& t) {
+  TableState s;
+  s.count = t.GetRecordCount();
+  if (s.count) {
+    s.records.assign(t.GetRecordBuffer(), t.GetRecordBuffer() + s.count * t.GetRecordLength());
+    if (t.GetKeyLength())
+      s.keys.assign(t.GetKeyBuffer(), t.GetKeyBuffer() + s.count * t.GetKeyLength());
+  }
+  s.cursor = t.GetCursor();
+  s.bof = t.IsBOF();
+  s.eof = t.IsEOF();
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------
+
+FixedTable* SixRows() {
+  auto* t = new FixedTable(5, "Rows");
+  t->AddField("Name", 9, FT_TEXT, 1, 0);
+  t->AddField("Value", 4, FT_INT32, 0, 0);
+  for (int i = 0; i < 6; ++i) {
+    t->AddRecord();
+    t->SetText("Name", "r" + std::to_string(i));
+    t->SetLong("Value", i);
+    t->BuildKeys(true);
+  }
+  return t;
+}
+
+TEST(DeleteRecords, SameAsDeletingOneByOne) {
+  // Row indexes as they are before any deletion, in deletion order; the starting cursor.
+  const struct {
+    std::vector<int> rows;
+    int cursor;
+  } cases[] = {
+      {{5}, 2},          {{0}, 3},          {{2, 3}, 0},         {{3, 2}, 5},
+      {{5, 4, 3, 2, 1, 0}, 1}, {{0, 1, 2, 3, 4, 5}, 4}, {{1, 5, 0}, 0}, {{4, 0, 5}, 2},
+      {{3, 1, 3, 9, -1}, 2},  // repeats and strangers are ignored
+      {{}, 3},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<FixedTable> one(SixRows()), batch(SixRows());
+    one->SetCursor(c.cursor);
+    batch->SetCursor(c.cursor);
+    std::vector<int> seen;
+    for (int original : c.rows) {
+      if (original < 0 || original >= 6 || std::count(seen.begin(), seen.end(), original)) continue;
+      int now = original;
+      for (int earlier : seen)
+        if (earlier < original) --now;
+      seen.push_back(original);
+      one->DeleteRecord(now);
+    }
+    EXPECT_EQ(batch->DeleteRecords(c.rows), int(seen.size()));
+    EXPECT_TRUE(StateOf(*one) == StateOf(*batch)) << "case with " << c.rows.size() << " rows";
+    EXPECT_EQ(batch->GetRecordBuffer() == nullptr, one->GetRecordBuffer() == nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+
+// Nodes(76): Number text 9 key. Groups(48): GroupNumber + MemberNumber, both key.
+// Ext(77): Number text 9 sole key. Owned(50): Owner text 5, Id int32 key.
+// Chained(78): Number text 9, Seq int32 key.
+void BuildMessage(CDatabaseMsg& msg, const std::vector<DB_RELATION_ENTRY>& relations) {
+  auto* nodes = new FixedTable(76, "NodeBase");
+  DeclareNodes(*nodes);
+  for (const char* n : {"N1", "N2", "N3", "abcdefgh"}) AddNode(*nodes, n, 1);
+  msg.AddTable(nodes);
+
+  auto* groups = new FixedTable(48, "Groups");
+  groups->AddField("GroupNumber", 9, FT_TEXT, 1, 0);
+  groups->AddField("MemberNumber", 9, FT_TEXT, 1, 0);
+  for (auto [g, m] : {std::pair{"g1", "n1"}, {"G2", "N1"}, {"g3", "N2"}, {"n1", "x"},
+                      {"g4", "n1"}, {"N2", "n2"}}) {
+    groups->AddRecord();
+    groups->SetText("GroupNumber", g);
+    groups->SetText("MemberNumber", m);
+    groups->BuildKeys(true);
+  }
+  msg.AddTable(groups);
+
+  auto* ext = new FixedTable(77, "Ext");
+  DeclareNodes(*ext);
+  for (const char* n : {"N1", "n2", "n1", "N3", "N1", "zz"}) AddNode(*ext, n, 2);
+  msg.AddTable(ext);
+
+  auto* owned = new FixedTable(50, "Owned");
+  owned->AddField("Owner", 5, FT_TEXT, 0, 0);
+  owned->AddField("Id", 4, FT_INT32, 1, 0);
+  int id = 0;
+  for (const char* o : {"ABCD", "n1", "N1", "n3", "zz", "N2"}) {
+    owned->AddRecord();
+    owned->SetText("Owner", o);
+    owned->SetLong("Id", ++id);
+    owned->BuildKeys(true);
+  }
+  msg.AddTable(owned);
+
+  auto* chained = new FixedTable(78, "Chained");
+  chained->AddField("Number", 9, FT_TEXT, 0, 0);
+  chained->AddField("Seq", 4, FT_INT32, 1, 0);
+  for (const char* n : {"n1", "N3", "q", "N1", "n2"}) {
+    chained->AddRecord();
+    chained->SetText("Number", n);
+    chained->SetLong("Seq", ++id);
+    chained->BuildKeys(true);
+  }
+  msg.AddTable(chained);
+  msg.SetRelations(relations.data(), int(relations.size()));
+}
+
+std::vector<uint8_t> KeyOf(std::initializer_list<std::pair<const char*, size_t>> parts) {
+  std::vector<uint8_t> key;
+  for (auto [text, size] : parts) {
+    std::vector<uint8_t> part = Text(text, size);
+    key.insert(key.end(), part.begin(), part.end());
+  }
+  return key;
+}
+
+TEST(CascadeDeletes, SameAsOneKeyAtATime) {
+  const std::vector<std::vector<uint8_t>> nodeKeys = {KeyOf({{"n1", 9}}), KeyOf({{"N2", 9}}),
+                                                      KeyOf({{"N1", 9}}), KeyOf({{"nX", 9}})};
+  const struct {
+    const char* name;
+    int16_t table;
+    std::vector<DB_RELATION_ENTRY> relations;
+    std::vector<std::vector<uint8_t>> keys;
+    bool batched;
+  } cases[] = {
+      {"by value and by sole key, case-insensitive, duplicate keys",
+       76,
+       {Rel(76, "Number", 48, "MemberNumber", 0), Rel(76, "Number", 77, "Number", 1)},
+       nodeKeys,
+       true},
+      {"by one component of a two-field key",
+       76,
+       {Rel(76, "Number", 48, "MemberNumber", 1)},
+       nodeKeys,
+       true},
+      {"value cut to a shorter field",
+       76,
+       {Rel(76, "Number", 50, "Owner", 0)},
+       {KeyOf({{"abcdefgh", 9}}), KeyOf({{"N1", 9}})},
+       true},
+      {"a chain, the same relation twice and a table not in the message",
+       76,
+       {Rel(76, "Number", 77, "Number", 1), Rel(77, "Number", 78, "Number", 0),
+        Rel(76, "Number", 77, "Number", 1), Rel(76, "Number", 99, "Number", 1)},
+       nodeKeys,
+       true},
+      {"a cycle back to the first table",
+       76,
+       {Rel(76, "Number", 48, "MemberNumber", 0), Rel(48, "MemberNumber", 76, "Number", 1)},
+       nodeKeys,
+       false},
+      {"a cycle that does not reach the first table",
+       76,
+       {Rel(76, "Number", 77, "Number", 1), Rel(77, "Number", 78, "Number", 0),
+        Rel(78, "Number", 77, "Number", 1)},
+       nodeKeys,
+       true},
+      {"by value and by key on one table",
+       76,
+       {Rel(76, "Number", 48, "MemberNumber", 0), Rel(76, "Number", 48, "GroupNumber", 1)},
+       nodeKeys,
+       false},
+      {"by two key fields of one table",
+       76,
+       {Rel(76, "Number", 48, "MemberNumber", 1), Rel(76, "Number", 48, "GroupNumber", 1)},
+       nodeKeys,
+       false},
+      {"from a table with a two-field key",
+       48,
+       {Rel(48, "GroupNumber", 77, "Number", 1), Rel(48, "MemberNumber", 50, "Owner", 0)},
+       {KeyOf({{"n1", 9}, {"g9", 9}}), KeyOf({{"G4", 9}, {"N2", 9}}),
+        KeyOf({{"zz", 9}, {"n1", 9}})},
+       true},
+  };
+  for (const auto& c : cases) {
+    CDatabaseMsg one, batch;
+    BuildMessage(one, c.relations);
+    BuildMessage(batch, c.relations);
+    EXPECT_EQ(batch.CanBatchDeletes(c.table), c.batched) << c.name;
+    std::vector<const uint8_t*> keys;
+    for (const auto& key : c.keys) {
+      one.CascadeDelete(c.table, key.data());
+      keys.push_back(key.data());
+    }
+    batch.CascadeDeletes(c.table, keys);
+    CDatabaseMsg fresh;
+    BuildMessage(fresh, c.relations);
+    int before = 0, after = 0;
+    for (int t = 0; t < one.GetTableCount(); ++t) {
+      CBaseData* a = one.GetTable(t);
+      CBaseData* b = batch.FindTableById(a->GetTableId());
+      ASSERT_NE(b, nullptr);
+      EXPECT_TRUE(StateOf(*a) == StateOf(*b)) << c.name << ", table " << a->GetTableName();
+      before += fresh.GetTable(t)->GetRecordCount();
+      after += a->GetRecordCount();
+    }
+    EXPECT_LT(after, before) << c.name;  // the case does delete something
+  }
+}
+
+}  // namespace

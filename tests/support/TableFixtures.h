@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/CBaseData.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A table with a fixed id and name, as the record classes have.
+class FixedTable : public CBaseData {
+ public:
+  FixedTable(int16_t id, const char* name) : m_id(id), m_name(name) {}
+  int16_t GetTableId() const override { return m_id; }
+  const char* GetTableName() const override { return m_name.c_str(); }
+
+ private:
+  int16_t m_id;
+  std::string m_name;
+};
+
+inline std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) { return {p, p + n}; }
+
+// "12 01 ..." -> bytes; "x21:01" repeats a byte.
+inline std::vector<uint8_t> Hex(const std::string& text) {
+  std::vector<uint8_t> out;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    size_t x = word.find('x');
+    if (x != std::string::npos && word.find(':') != std::string::npos) {
+      int n = std::stoi(word.substr(x + 1));
+      uint8_t b = static_cast<uint8_t>(std::stoul(word.substr(word.find(':') + 1), nullptr, 16));
+      out.insert(out.end(), n, b);
+    } else {
+      out.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
+    }
+  }
+  return out;
+}
+
+inline std::vector<uint8_t> Text(const char* s, size_t size) {
+  std::vector<uint8_t> out(size, 0);
+  std::memcpy(out.data(), s, std::min(size, std::strlen(s)));
+  return out;
+}
+
+// "Number" text 9 (key), "UniqueID" int32.
+inline void DeclareNodes(CBaseData& t) {
+  t.AddField("Number", 9, FT_TEXT, 1, 0);
+  t.AddField("UniqueID", 4, FT_INT32, 0, 0);
+}
+
+inline void AddNode(CBaseData& t, const char* number, int32_t id) {
+  t.AddRecord();
+  t.SetValue("Number", Text(number, 9).data());
+  t.SetLong("UniqueID", id);
+  t.BuildKeys(true);
+}
