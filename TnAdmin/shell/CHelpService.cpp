@@ -39,7 +39,10 @@ std::string CHelpService::PageFor(uint32_t data, unsigned command) const {
   }
 }
 
+bool CHelpService::IsAvailable() const { return IsFile(HelpFolder() + "contents.html"); }
+
 bool CHelpService::WinHelp(uint32_t data, unsigned command) {
+  if (!IsAvailable()) return false;
   const std::string page = PageFor(data, command);
   if (page.empty()) return false;
   IHelpPageOpener& opener = m_opener ? *m_opener : m_desktop;

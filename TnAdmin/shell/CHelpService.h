@@ -5,6 +5,7 @@
 //   contents.html  the table of contents
 //   index.html     the index
 //   <n>.html       the page of context number n (contents when it is missing)
+// Without the contents page help counts as missing and requests open nothing.
 
 #include <cstdint>
 #include <string>
@@ -39,6 +40,8 @@ class CHelpService {
   void SetOpener(IHelpPageOpener* opener) { m_opener = opener; }
 
   std::string HelpFolder() const { return m_programFolder + "help/"; }
+  // False when the pages are missing (no contents page): requests then open nothing.
+  bool IsAvailable() const;
   // The page a request opens; empty when it opens nothing.
   std::string PageFor(uint32_t data, unsigned command) const;
   // Opens the page of the request; false when it opens nothing.

@@ -49,6 +49,13 @@ int CTnAdminApp::DoMessageBox(const std::string& text, unsigned style, unsigned 
 
 void CTnAdminApp::WinHelp(uint32_t data, unsigned command) { m_help.WinHelp(data, command); }
 
+bool CTnAdminApp::CheckHelpAvailable() {
+  if (m_help.IsAvailable()) return true;
+  constexpr unsigned kHelpMissing = 2065;
+  ShowAppMessage(kHelpMissing, MB_OK | MB_ICONEXCLAMATION, MessageBoxValue{"Help Condrol"});
+  return false;
+}
+
 void CTnAdminApp::ShowTipOfDay(bool atStartUp) {
   CXRRegistry profile;
   profile.Connect(RegHive::CurrentUser);

@@ -41,6 +41,9 @@ class CTnAdminApp {
   // Help requests (command 1 context, 2 quit, 3 index, 4 help on help, 11 finder).
   virtual void WinHelp(uint32_t data, unsigned command);
   CHelpService& Help() { return m_help; }
+  // At start-up: tells the user once (message 2065, which its check box can silence) that
+  // help is missing. True when help is available.
+  bool CheckHelpAvailable();
 
   // The help prompt id that the next help request without context uses; message boxes
   // replace it while they are up.

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -192,6 +194,41 @@ TEST_F(AppMessageBoxTest, LongTextIsWrappedByWordsWithinTheScreen) {
     if (line.startsWith(QLatin1String("word"))) EXPECT_FALSE(line.endsWith(QLatin1String("wor")));
 }
 
+TEST_F(AppMessageBoxTest, WindowBitsAndRightAlignedText) {
+  WhenShown(std::function<void(CAppMessageBox&)>([](CAppMessageBox& box) {
+    EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(box.layoutDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(FindControl<QLabel>(&box, IDC_MSGBOX_TEXT)->alignment() & Qt::AlignRight);
+    EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+    Click(box, IDOK);
+  }));
+  AppMessageBoxCore("x", MB_OK | MB_TOPMOST | MB_RIGHT | MB_RTLREADING | MB_SYSTEMMODAL, 0, nullptr,
+                    RegHive::CurrentUser, 0);
+  WhenShown(std::function<void(CAppMessageBox&)>([](CAppMessageBox& box) {
+    EXPECT_FALSE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(box.layoutDirection(), Qt::LeftToRight);
+    EXPECT_FALSE(FindControl<QLabel>(&box, IDC_MSGBOX_TEXT)->alignment() & Qt::AlignRight);
+    // Yes and No only: no close button in the title bar.
+    EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
+    Click(box, IDYES);
+  }));
+  AppMessageBoxCore("x", MB_YESNO | MB_TASKMODAL, 0, nullptr, RegHive::CurrentUser, 0);
+}
+
+TEST_F(AppMessageBoxTest, CheckBoxCaptionOfTheCaller) {
+  const std::string path = app->GetMessageBoxesKey() + "\\Caption";
+  for (auto [id, caption] : {std::pair<unsigned, QString>{62722, "&Show tips at startup"},
+                             {99999, "Do not show this message next time"}}) {
+    QString seen;
+    WhenShown(std::function<void(CAppMessageBox&)>([&seen](CAppMessageBox& box) {
+      seen = FindControl<QCheckBox>(&box, IDC_DONT_SHOW_AGAIN)->text();
+      Click(box, IDOK);
+    }));
+    AppMessageBoxCore("x", MB_OK, 0, path.c_str(), RegHive::CurrentUser, id);
+    EXPECT_EQ(seen, caption);
+  }
+}
+
 TEST_F(AppMessageBoxTest, HelpOpensThePageOfTheBoxAndLeavesItUp) {
   struct Opener : IHelpPageOpener {
     bool OpenPage(const std::string& path) override {
@@ -202,6 +239,8 @@ TEST_F(AppMessageBoxTest, HelpOpensThePageOfTheBoxAndLeavesItUp) {
   } opener;
   app->Help().SetOpener(&opener);
   *app->HelpPromptAddress() = 7;
+  std::filesystem::create_directories(folder + "/help");
+  std::ofstream(folder + "/help/contents.html") << "<html></html>";
   bool stayed = false;
   unsigned promptWhileUp = 0;
   WhenShown(std::function<void(CAppMessageBox&)>([&](CAppMessageBox& box) {

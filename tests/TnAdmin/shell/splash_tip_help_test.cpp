@@ -154,6 +154,11 @@ TEST_F(HelpTest, RequestsOpenTheirPages) {
   const std::string help = folder + "/help/";
   std::filesystem::create_directories(help);
   std::ofstream(help + "2065.html") << "<html></html>";
+  // Without a contents page help is missing: nothing opens.
+  app->WinHelp(0x20000 + 2065, 1);
+  app->WinHelp(0, 3);
+  EXPECT_TRUE(opener.pages.empty());
+  std::ofstream(help + "contents.html") << "<html></html>";
   struct Case {
     uint32_t data;
     unsigned command;
@@ -185,6 +190,31 @@ TEST_F(HelpTest, RequestsOpenTheirPages) {
     }
   }
   app->Help().SetOpener(nullptr);
+}
+
+TEST_F(HelpTest, MissingHelpIsToldOnceUnlessSilenced) {
+  int shown = 0;
+  shelltest::WhenShown(std::function<void(CAppMessageBox&)>([&](CAppMessageBox& box) {
+    ++shown;
+    EXPECT_EQ(FindControl<QLabel>(&box, IDC_MSGBOX_TEXT)->text().left(40),
+              "Cannot load HTML Help system components.");
+    FindControl<QCheckBox>(&box, IDC_DONT_SHOW_AGAIN)->click();
+    shelltest::Click(box, IDOK);
+  }));
+  EXPECT_FALSE(app->CheckHelpAvailable());
+  EXPECT_EQ(shown, 1);
+  CXRRegistry registry;
+  registry.Connect(RegHive::CurrentUser);
+  ASSERT_TRUE(registry.Open(app->GetMessageBoxesKey()));
+  uint32_t stored = 0;
+  EXPECT_TRUE(registry.ReadDword("Help Condrol", stored, 0));
+  EXPECT_EQ(stored, uint32_t(IDOK));
+  EXPECT_FALSE(app->CheckHelpAvailable());  // silenced: no box this time
+  QApplication::processEvents();
+  EXPECT_EQ(shown, 1);
+  std::filesystem::create_directories(folder + "/help");
+  std::ofstream(folder + "/help/contents.html") << "<html></html>";
+  EXPECT_TRUE(app->CheckHelpAvailable());
 }
 
 TEST_F(HelpTest, ShippedPagesLinkToPagesThatExist) {
