@@ -133,7 +133,7 @@ MessageBoxTemplate BuildMessageBoxTemplate(const QString& text, const QString& c
   MessageBoxTemplate tpl;
   tpl.caption = caption;
   tpl.style = style;
-  const QFont font = QApplication::font("QMessageBox");
+  const QFont font = QApplication::font();
   const QFontMetrics metrics(font);
   tpl.baseUnitX = std::max(1, (metrics.horizontalAdvance(QLatin1String(kAlphabet)) / 26 + 1) / 2);
   tpl.baseUnitY = std::max(1, metrics.height());
@@ -233,7 +233,7 @@ CAppMessageBox::CAppMessageBox(const MessageBoxTemplate& tpl, std::string regist
       m_iconKind(tpl.iconKind) {
   setObjectName(QStringLiteral("AppMessageBox"));
   setWindowTitle(tpl.caption);
-  setFont(QApplication::font("QMessageBox"));
+  setFont(QApplication::font());
   bool canClose = false;
   for (const auto& button : tpl.buttons) canClose |= button.id == IDCANCEL || button.id == IDOK;
   Qt::WindowFlags flags =
