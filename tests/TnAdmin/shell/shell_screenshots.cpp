@@ -6,6 +6,7 @@
 #include "CTnAdminApp.h"
 #include "CXRSplashWnd.h"
 #include "ConsoleStrings.h"
+#include "TnTipOfDay.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -40,6 +41,25 @@ int main(int argc, char** argv) {
       "The changes you are about to make will take effect only on the next call.\n"
       "Do you want to apply them now?",
       MB_YESNO | MB_ICONQUESTION, 0, key.c_str(), RegHive::CurrentUser, 0);
+
+  QTimer::singleShot(200, [&dir] {
+    auto* box = qobject_cast<CAppMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    const QString path = dir + QStringLiteral("/message_box_five_buttons.png");
+    box->grab().save(path);
+    std::printf("%s\n", qPrintable(path));
+    box->done(IDCANCEL);
+  });
+  AppMessageBoxCore("Replace the existing file?", MB_YESTOALLNOCANCEL | MB_HELP | MB_DEFBUTTON3, 0,
+                    nullptr, RegHive::CurrentUser, 0);
+
+  std::vector<std::string> tips;
+  TnTipOfDay::LoadTips(TIP_FILE, tips);
+  TnTipOfDay tip(tips, 4, true, QFont(QStringLiteral("Arial")));
+  tip.show();
+  const QString tipPath = dir + QStringLiteral("/tip_of_the_day.png");
+  tip.grab().save(tipPath);
+  std::printf("%s\n", qPrintable(tipPath));
 
   CXRSplashWnd splash(CXRSplashWnd::kStartUpBitmap, QStringLiteral("Build 04711.00042"),
                       CXRSplashWnd::kStartUpDisplayMs, QColor(0, 255, 255),
