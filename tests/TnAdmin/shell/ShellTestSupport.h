@@ -61,6 +61,8 @@ class ShellTest : public ::testing::Test {
     RegisterConsoleStrings();
     folder = zlmtest::MakeTempDir("program");
     app = std::make_unique<CTnAdminApp>(folder);
+    // Every test starts without kept answers or tip settings.
+    RegDeleteKeyTree(RegHive::CurrentUser, app->GetProfileKey());
   }
   void TearDown() override { app.reset(); }
 

@@ -146,7 +146,12 @@ class ModalHoldBackTest : public shelltest::ShellTest {
   CModalHoldBack* holdBack = nullptr;  // owned by the main window
 };
 
-TEST_F(ModalHoldBackTest, MessagesPushedUnderModalDialogsAreHandledAfterwardsInOrder) {
+class ModalHoldBackOuter : public ModalHoldBackTest, public ::testing::WithParamInterface<bool> {};
+
+// Outer dialog: the console's box, or a dialog that does not announce itself (as a file
+// dialog), which only the main window's blocking counts.
+TEST_P(ModalHoldBackOuter, MessagesPushedUnderModalDialogsAreHandledAfterwardsInOrder) {
+  const bool outerIsOurBox = GetParam();
   ConnectAndLogIn();
   const std::vector<std::string> all = {"N1", "N2", "N3", "N4", "N5"};
 
@@ -175,15 +180,16 @@ TEST_F(ModalHoldBackTest, MessagesPushedUnderModalDialogsAreHandledAfterwardsInO
               IDYES);
   };
 
-  // A dialog that does not announce itself: only the main window's blocking counts it.
-  QDialog dialog;
-  dialog.setWindowModality(Qt::ApplicationModal);
+  QDialog plain;
+  plain.setWindowModality(Qt::ApplicationModal);
+  QDialog* outer = outerIsOurBox ? nullptr : &plain;
   bool blockedWhileOpen = false;
   size_t heldWhileOpen = 0;
   size_t handledWhileOpen = 0;
   bool pushed = false;
   PollInLoop([&] {
-    if (!dialog.isVisible()) return false;
+    if (outer == nullptr) outer = qobject_cast<CAppMessageBox*>(QApplication::activeModalWidget());
+    if (outer == nullptr || !outer->isVisible()) return false;
     if (!pushed) {
       for (const char* name : {"N1", "N2", "N3"}) Push(name);
       pushed = true;
@@ -193,10 +199,14 @@ TEST_F(ModalHoldBackTest, MessagesPushedUnderModalDialogsAreHandledAfterwardsInO
     blockedWhileOpen = holdBack->IsBlocked();
     heldWhileOpen = connection->GetHeldCount();
     handledWhileOpen = recorder->handled.size();
-    dialog.accept();
+    outer->done(IDOK);
     return true;
   });
-  dialog.exec();
+  if (outerIsOurBox) {
+    EXPECT_EQ(AppMessageBoxCore("Busy", MB_OK, 0, nullptr, RegHive::CurrentUser, 0), IDOK);
+  } else {
+    plain.exec();
+  }
   EXPECT_TRUE(blockedWhileOpen);
   EXPECT_EQ(heldWhileOpen, 3u);
   EXPECT_EQ(handledWhileOpen, 0u);
@@ -213,5 +223,8 @@ TEST_F(ModalHoldBackTest, MessagesPushedUnderModalDialogsAreHandledAfterwardsInO
   EXPECT_EQ(connection->GetHeldCount(), 0u);
   EXPECT_EQ(connection->GetHandedOverCount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outer, ModalHoldBackOuter, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "OurBox" : "PlainDialog"; });
 
 }  // namespace
