@@ -1,5 +1,7 @@
 #include "ModalDialogTracker.h"
 
+#include "QtServerHandOver.h"
+
 #include "link/CAdminKernelConnection.h"
 
 #include <QDialog>
@@ -7,7 +9,7 @@
 CModalDialogTracker::Scope::Scope() { CAdminKernelConnection::ModalDialogOpened(); }
 
 CModalDialogTracker::Scope::~Scope() {
-  if (CAdminKernelConnection::ModalDialogClosed()) ReplayDeferredMessages();
+  if (CAdminKernelConnection::ModalDialogClosed()) ResumeServerMessages();
 }
 
 int CModalDialogTracker::RunModal(QDialog& dialog) {

@@ -1,5 +1,6 @@
 #include "QtServerHandOver.h"
 
+#include "link/CAdminKernelConnection.h"
 #include "link/CServerConnection.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,33 @@
 #include <QPointer>
 #include <QThread>
 
+#include <vector>
+
 namespace {
+
+struct PutAside {
+  CServerConnection* connection;
+  QPointer<QObject> context;  // gone when the connection stopped: the wake-up is dropped
+};
+
+// Wake-ups delivered while a modal dialog was open. GUI thread only.
+std::vector<PutAside>& PutAsideWakes() {
+  static std::vector<PutAside> wakes;
+  return wakes;
+}
+
+void DeliverWake(CServerConnection* connection, QObject* context) {
+  if (CAdminKernelConnection::IsModalDialogOpen()) {
+    PutAsideWakes().push_back({connection, QPointer<QObject>(context)});
+    return;
+  }
+  connection->DispatchNextHandedOver();
+}
+
+bool PostWake(CServerConnection* connection, QObject* context) {
+  return QMetaObject::invokeMethod(
+      context, [connection, context] { DeliverWake(connection, context); }, Qt::QueuedConnection);
+}
 
 class CQtServerWaker : public IServerMessageWaker {
  public:
@@ -24,11 +51,7 @@ class CQtServerWaker : public IServerMessageWaker {
     }
   }
 
-  bool Wake() override {
-    CServerConnection* connection = &m_connection;
-    return QMetaObject::invokeMethod(
-        m_context, [connection] { connection->DispatchNextHandedOver(); }, Qt::QueuedConnection);
-  }
+  bool Wake() override { return PostWake(&m_connection, m_context); }
 
  private:
   CServerConnection& m_connection;
@@ -51,4 +74,13 @@ std::unique_ptr<IServerMessageWaker> CQtServerHandOver::CreateWaker(CServerConne
                          QString::fromStdString(connection.GetServerAddress()));
   if (context->thread() != application->thread()) context->moveToThread(application->thread());
   return std::make_unique<CQtServerWaker>(connection, context);
+}
+
+void ResumeServerMessages() {
+  std::vector<PutAside> wakes;
+  wakes.swap(PutAsideWakes());
+  for (const PutAside& wake : wakes) {
+    if (wake.context) PostWake(wake.connection, wake.context);
+  }
+  ReplayDeferredMessages();
 }

@@ -21,3 +21,9 @@ class CQtServerHandOver : public IServerHandOverFactory {
  private:
   IServerHandOverFactory* m_previous = nullptr;
 };
+
+// Once the last modal dialog has closed: re-posts the wake-ups put aside while it was open,
+// then hands the held messages over (ReplayDeferredMessages). Everything runs later from the
+// event loop, never inside the caller (which may be a handler that just closed its box).
+// GUI thread.
+void ResumeServerMessages();

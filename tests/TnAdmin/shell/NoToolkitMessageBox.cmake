@@ -1,0 +1,12 @@
+# Fails when a source below ROOT names QMessageBox.
+file(GLOB_RECURSE sources ${ROOT}/*.cpp ${ROOT}/*.h ${ROOT}/*.inc ${ROOT}/*.ui ${ROOT}/*.txt)
+set(found "")
+foreach(source ${sources})
+  file(STRINGS ${source} hits REGEX "QMessageBox")
+  if(hits)
+    list(APPEND found ${source})
+  endif()
+endforeach()
+if(found)
+  message(FATAL_ERROR "QMessageBox used in: ${found}")
+endif()
