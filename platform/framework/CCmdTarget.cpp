@@ -2,19 +2,25 @@
 
 #include <utility>
 
+CCmdTarget::~CCmdTarget() { ++s_generation; }
+
 void CCmdTarget::OnCommand(unsigned id, std::function<void()> handler) {
+  ++s_generation;
   m_commands[id] = [h = std::move(handler)](unsigned) { h(); };
 }
 
 void CCmdTarget::OnCommandRange(unsigned first, unsigned last, CommandHandler handler) {
+  ++s_generation;
   m_commandRanges.push_back({first, last, std::move(handler)});
 }
 
 void CCmdTarget::OnUpdateCommand(unsigned id, UpdateHandler handler) {
+  ++s_generation;
   m_updates[id] = std::move(handler);
 }
 
 void CCmdTarget::OnUpdateCommandRange(unsigned first, unsigned last, UpdateHandler handler) {
+  ++s_generation;
   m_updateRanges.push_back({first, last, std::move(handler)});
 }
 

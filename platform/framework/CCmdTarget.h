@@ -16,7 +16,10 @@ class CCmdTarget {
   using CommandHandler = std::function<void(unsigned id)>;
   using UpdateHandler = std::function<void(CCmdUI& ui)>;
 
-  virtual ~CCmdTarget() = default;
+  CCmdTarget() = default;
+  virtual ~CCmdTarget();
+  CCmdTarget(const CCmdTarget&) = delete;
+  CCmdTarget& operator=(const CCmdTarget&) = delete;
 
   void OnCommand(unsigned id, std::function<void()> handler);
   void OnCommandRange(unsigned first, unsigned last, CommandHandler handler);
@@ -27,13 +30,16 @@ class CCmdTarget {
   const CommandHandler* FindCommandHandler(unsigned id) const;
   const UpdateHandler* FindUpdateHandler(unsigned id) const;
 
-  // Runs the command's handler; false when this target has none. Overridden by targets
-  // that pass commands on to targets of their own.
-  virtual bool OnCmdMsg(unsigned id);
+  // Runs the command's handler; false when this target has none.
+  bool OnCmdMsg(unsigned id);
   // Runs the update handler; false when this target has none.
-  virtual bool OnUpdateCmdMsg(CCmdUI& ui);
+  bool OnUpdateCmdMsg(CCmdUI& ui);
   // True when this target has a command handler for the id.
-  virtual bool HasCommand(unsigned id) const { return FindCommandHandler(id) != nullptr; }
+  bool HasCommand(unsigned id) const { return FindCommandHandler(id) != nullptr; }
+
+  // Changes whenever any target gains handlers or goes away, so that the router may keep
+  // what it looked up while the number stays the same.
+  static unsigned long HandlerGeneration() { return s_generation; }
 
  private:
   template <class H>
@@ -45,4 +51,5 @@ class CCmdTarget {
   std::unordered_map<unsigned, UpdateHandler> m_updates;
   std::vector<Range<CommandHandler>> m_commandRanges;
   std::vector<Range<UpdateHandler>> m_updateRanges;
+  static inline unsigned long s_generation = 0;
 };

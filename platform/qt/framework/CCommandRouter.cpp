@@ -113,13 +113,44 @@ void CCommandRouter::AddIdleCommand(unsigned id) {
     if (known == action) return;
   m_idleIds.push_back(id);
   m_idleActions.push_back(action);
+  m_resolvedGeneration = ~0ul;
 }
 
 void CCommandRouter::IdleUpdate() {
   const CCommandRoute route = CurrentRoute();
+  // The pass runs several times a second over the same route: look the handlers up once
+  // per route and set of handlers, not once per pass.
+  if (!(route == m_resolvedRoute) || m_resolvedGeneration != CCmdTarget::HandlerGeneration() ||
+      m_resolved.size() != m_idleIds.size()) {
+    m_resolved.assign(m_idleIds.size(), Resolved{});
+    for (size_t i = 0; i < m_idleIds.size(); ++i) {
+      Resolved& r = m_resolved[i];
+      for (CCmdTarget* target : route.targets) {
+        if (target && (r.update = target->FindUpdateHandler(m_idleIds[i]))) break;
+      }
+      if (!r.update) {
+        for (CCmdTarget* target : route.targets)
+          if (target && target->HasCommand(m_idleIds[i])) r.hasCommand = true;
+      }
+    }
+    m_resolvedRoute = route;
+    m_resolvedGeneration = CCmdTarget::HandlerGeneration();
+  }
   for (size_t i = 0; i < m_idleIds.size(); ++i) {
     CCmdUI ui(m_idleIds[i]);
-    QueryCommand(route, ui);
+    const Resolved& r = m_resolved[i];
+    if (r.update) {
+      (*r.update)(ui);
+      if (!ui.m_enabled) ui.Enable(true);
+    } else {
+      ui.Enable(r.hasCommand);
+    }
     Apply(m_idleActions[i], ui);
+    // A handler that registered or dropped handlers invalidates the rest of the lookups.
+    if (m_resolvedGeneration != CCmdTarget::HandlerGeneration()) {
+      m_resolvedGeneration = ~0ul;
+      for (size_t j = i + 1; j < m_idleIds.size(); ++j) UpdateCommand(m_idleIds[j]);
+      return;
+    }
   }
 }

@@ -23,6 +23,12 @@ struct CCommandRoute {
   static constexpr int kSize = 5;
   // view, document, child frame, main frame, application; null entries are skipped.
   CCmdTarget* targets[kSize] = {};
+
+  bool operator==(const CCommandRoute& other) const {
+    for (int i = 0; i < kSize; ++i)
+      if (targets[i] != other.targets[i]) return false;
+    return true;
+  }
 };
 
 class CCommandRouter : public QObject {
@@ -79,5 +85,14 @@ class CCommandRouter : public QObject {
   std::unordered_map<unsigned, QAction*> m_actions;
   std::vector<unsigned> m_idleIds;
   std::vector<QAction*> m_idleActions;
+  // What the idle pass looked up for each idle command, valid for one route and handler
+  // generation: the update handler to call, else whether a command handler exists.
+  struct Resolved {
+    const CCmdTarget::UpdateHandler* update = nullptr;
+    bool hasCommand = false;
+  };
+  std::vector<Resolved> m_resolved;
+  CCommandRoute m_resolvedRoute;
+  unsigned long m_resolvedGeneration = ~0ul;
   QTimer m_idleTimer;
 };
