@@ -23,6 +23,19 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
+CDocument::CDocument() {
+  OnCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
+  OnCommand(ID_FILE_SAVE_AS, [this] { DoSave({}, true); });
+  OnCommand(ID_FILE_CLOSE, [this] {
+    if (!SaveModified()) return;
+    // Last: the template deletes this document.
+    if (m_template)
+      m_template->CloseDocument(this);
+    else
+      OnCloseDocument();
+  });
+}
+
 CDocument::~CDocument() {
   for (CView* view : m_views) view->m_document = nullptr;
 }

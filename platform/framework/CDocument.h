@@ -17,7 +17,8 @@ class IDocFrame;
 
 class CDocument : public CCmdTarget {
  public:
-  CDocument() = default;
+  // Registers Save (57603), Save As (57604) and Close (57602).
+  CDocument();
   ~CDocument() override;
   CDocument(const CDocument&) = delete;
   CDocument& operator=(const CDocument&) = delete;

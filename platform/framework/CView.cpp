@@ -9,3 +9,5 @@ CView::~CView() {
 void CView::OnUpdate(CView*, int, CObject*) {}
 
 intptr_t CView::WindowProc(unsigned, uintptr_t, intptr_t) { return 0; }
+
+void CView::OnActivateView(bool, CView*, CView*) {}

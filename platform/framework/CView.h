@@ -36,6 +36,9 @@ class CView : public CCmdTarget, public IWindowMessageTarget {
   virtual void OnUpdate(CView* sender, int hint, CObject* hintObject);
   // The document's title or path changed.
   virtual void OnTitleChanged() {}
+  // The active view changed: called on the view that lost (activate false) and on the one
+  // that gained the activation (activate true).
+  virtual void OnActivateView(bool activate, CView* activated, CView* deactivated);
 
   intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
 

@@ -53,12 +53,20 @@ CBaseChildFrame* CMainFrameBase::CreateChildFrame(CDocTemplate* tpl, CDocument* 
 }
 
 CBaseChildFrame* CMainFrameBase::ActiveChildFrame() const {
-  return qobject_cast<CBaseChildFrame*>(m_mdi->activeSubWindow());
+  return qobject_cast<CBaseChildFrame*>(m_mdi->currentSubWindow());
 }
 
 CView* CMainFrameBase::GetActiveView() const {
   CBaseChildFrame* child = ActiveChildFrame();
   return child ? child->GetActiveView() : nullptr;
+}
+
+bool CMainFrameBase::IsKnownView(CView* view) const {
+  for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+    auto* child = qobject_cast<CBaseChildFrame*>(window);
+    if (child && child->GetActiveView() == view) return true;
+  }
+  return false;
 }
 
 CCommandRoute CMainFrameBase::Route() const {
@@ -74,8 +82,30 @@ CCommandRoute CMainFrameBase::Route() const {
   return route;
 }
 
+bool CMainFrameBase::ActivateDocument(CDocument* doc) {
+  for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+    auto* child = qobject_cast<CBaseChildFrame*>(window);
+    if (child && doc && child->GetDocument() == doc) {
+      m_mdi->setActiveSubWindow(child);
+      return true;
+    }
+  }
+  return false;
+}
+
 void CMainFrameBase::OnChildActivated(QMdiSubWindow* window) {
+  // Qt reports no window while the main window itself is inactive (a dialog is up): the
+  // current child stays the active one for commands, menus and views.
+  if (!window && m_mdi->currentSubWindow()) return;
   auto* child = qobject_cast<CBaseChildFrame*>(window);
+  CView* activated = child ? child->GetActiveView() : nullptr;
+  CView* deactivated = m_activeView;
+  if (activated != deactivated) {
+    m_activeView = activated;
+    if (deactivated && IsKnownView(deactivated))
+      deactivated->OnActivateView(false, activated, deactivated);
+    if (activated) activated->OnActivateView(true, activated, deactivated);
+  }
   const CDocTemplate* tpl = child ? child->GetDocTemplate() : nullptr;
   ShowMenu(tpl ? tpl->GetMenuId() : m_frameMenu);
 }

@@ -42,6 +42,8 @@ class CMainFrameBase : public QMainWindow, public CCmdTarget, public IDocFrame {
 
   // A child frame with the view on the document, added to the MDI area and shown.
   CBaseChildFrame* CreateChildFrame(CDocTemplate* tpl, CDocument* doc, CViewWidget* view);
+  // Brings a frame showing the document to the front; false when none does.
+  bool ActivateDocument(CDocument* doc);
   CBaseChildFrame* ActiveChildFrame() const;
   CView* GetActiveView() const override;
   bool IsMainWindow() const override { return true; }
@@ -50,11 +52,15 @@ class CMainFrameBase : public QMainWindow, public CCmdTarget, public IDocFrame {
 
  protected:
   bool event(QEvent* event) override;
-  // The active child changed; the base switches the menu.
+  // The active child changed; the base tells the views and switches the menu.
   virtual void OnChildActivated(QMdiSubWindow* window);
 
  private:
   CCommandRoute Route() const;
+  // True while a child frame still shows the view (it was not destroyed).
+  bool IsKnownView(CView* view) const;
+
+  CView* m_activeView = nullptr;
 
   QMdiArea* m_mdi;
   CCommandRouter m_router;

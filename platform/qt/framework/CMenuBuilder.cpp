@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
+#include <QToolBar>
 
 #include <vector>
 
@@ -126,4 +127,19 @@ void CMenuBuilder::ApplyPrompt(QAction* action, unsigned commandId) {
   const qsizetype nl = prompt.indexOf(QLatin1Char('\n'));
   action->setStatusTip(nl < 0 ? prompt : prompt.left(nl));
   if (nl >= 0) action->setToolTip(prompt.mid(nl + 1));
+}
+
+void CMenuBuilder::FillToolBar(QToolBar* bar, std::initializer_list<unsigned> buttons,
+                               CCommandRouter& router) {
+  for (unsigned id : buttons) {
+    if (id == 0) {
+      bar->addSeparator();
+      continue;
+    }
+    QAction* action = router.Action(id);
+    if (action->statusTip().isEmpty()) ApplyPrompt(action, id);
+    if (action->text().isEmpty()) action->setText(action->toolTip());
+    bar->addAction(action);
+    router.AddIdleCommand(id);
+  }
 }

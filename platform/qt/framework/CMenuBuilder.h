@@ -8,9 +8,12 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
+
 class CCommandRouter;
 class QAction;
 class QMenu;
+class QToolBar;
 class QWidget;
 
 class CMenuBuilder {
@@ -23,6 +26,10 @@ class CMenuBuilder {
   // Sets the shortcuts of the accelerator table on the router's actions, adds the actions
   // to the window (so their shortcuts work there) and to the router's idle updates.
   static void ApplyAccelerators(unsigned acceleratorId, CCommandRouter& router, QWidget* window);
+  // Adds the buttons of a toolbar (0 = separator) as the router's actions; the idle pass
+  // keeps their enabling current.
+  static void FillToolBar(QToolBar* bar, std::initializer_list<unsigned> buttons,
+                          CCommandRouter& router);
   // Sets status tip and tool tip from the command's prompt (its own string, or the
   // framework's for a standard command).
   static void ApplyPrompt(QAction* action, unsigned commandId);

@@ -1,6 +1,7 @@
 #include "CViewWidget.h"
 
 #include "CBaseChildFrame.h"
+#include "CDocument.h"
 #include "WindowMessageEvent.h"
 
 CBaseChildFrame* CViewWidget::ParentChildFrame() const {
@@ -13,6 +14,12 @@ IDocFrame* CViewWidget::GetParentFrame() const { return ParentChildFrame(); }
 
 void CViewWidget::CloseParentFrame() {
   if (CBaseChildFrame* frame = ParentChildFrame()) frame->CloseWithoutAsking();
+}
+
+void CViewWidget::OnTitleChanged() {
+  CBaseChildFrame* frame = ParentChildFrame();
+  if (frame && GetDocument())
+    frame->setWindowTitle(QString::fromStdString(GetDocument()->GetTitle()));
 }
 
 bool CViewWidget::event(QEvent* event) {

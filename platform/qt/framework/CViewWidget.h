@@ -18,6 +18,8 @@ class CViewWidget : public QWidget, public CView {
   CBaseChildFrame* ParentChildFrame() const;
   IDocFrame* GetParentFrame() const override;
   void CloseParentFrame() override;
+  // Shows the document's title in the frame's caption.
+  void OnTitleChanged() override;
 
  protected:
   bool event(QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "QtDocumentDialogs.h"
 
+#include "CMainFrameBase.h"
 #include "FrameworkStrings.h"
 #include "ModalDialogTracker.h"
 #include "ResourceStrings.h"
@@ -32,4 +33,8 @@ std::string QtDocumentDialogs::GetSaveFileName(const std::string& proposal,
   const QString ext = QString::fromStdString(extension);
   if (!path.isEmpty() && !ext.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += ext;
   return path.toStdString();
+}
+
+void QtDocumentDialogs::ActivateDocument(CDocument& doc) {
+  if (auto* frame = qobject_cast<CMainFrameBase*>(m_parent)) frame->ActivateDocument(&doc);
 }

@@ -14,6 +14,8 @@ class QtDocumentDialogs : public IDocumentDialogs {
   std::string GetOpenFileName(const std::string& filterName, const std::string& extension) override;
   std::string GetSaveFileName(const std::string& proposal, const std::string& filterName,
                               const std::string& extension) override;
+  // Activates a frame of the document when the parent is the console's main window.
+  void ActivateDocument(CDocument& doc) override;
 
  private:
   QWidget* m_parent;

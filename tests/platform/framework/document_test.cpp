@@ -305,3 +305,31 @@ TEST_F(DocumentTest, StandardCommandsHavePromptsInTheFrameworkRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, DocumentHandlesSaveSaveAsAndClose) {
+  auto manager = MakeManager();
+  auto* doc = static_cast<TestDoc*>(manager->OnFileNew());
+  ScriptedDialogs dialogs;
+  dialogs.save = dir + "/first.tna";
+  doc->SetModifiedFlag();
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE));
+  EXPECT_EQ(doc->GetPathName(), dir + "/first.tna");
+  dialogs.save = dir + "/second.tna";
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE));  // has a name: no question
+  EXPECT_EQ(dialogs.proposals.size(), 1u);
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE_AS));
+  EXPECT_EQ(doc->GetPathName(), dir + "/second.tna");
+  EXPECT_EQ(manager->RecentFiles().Files().front(), dir + "/second.tna");
+
+  doc->SetModifiedFlag();
+  user.ScriptAnswers({IDCANCEL});
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_CLOSE));
+  EXPECT_EQ(manager->GetOpenDocumentCount(), 1u);  // cancelled: stays open
+  user.ScriptAnswers({IDNO});
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_CLOSE));
+  EXPECT_EQ(manager->GetOpenDocumentCount(), 0u);
+}
+
+}  // namespace

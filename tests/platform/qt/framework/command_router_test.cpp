@@ -7,6 +7,7 @@
 #include "CViewWidget.h"
 #include "ConsoleStrings.h"
 #include "MenuTables.h"
+#include "ResourceStrings.h"
 #include "WindowMessageEvent.h"
 #include "util/StringTable.h"
 
@@ -16,9 +17,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -334,6 +337,75 @@ TEST_F(RouterTest, ClosingTheLastFrameAsksTheDocumentAndTakesItAlong) {
   child->close();
   QApplication::processEvents();
   EXPECT_TRUE(tpl->GetDocuments().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class ActivationView : public CViewWidget {
+ public:
+  void OnActivateView(bool activate, CView* activated, CView* deactivated) override {
+    calls.push_back({activate, activated, deactivated});
+  }
+  struct Call {
+    bool activate;
+    CView* activated;
+    CView* deactivated;
+  };
+  std::vector<Call> calls;
+};
+
+TEST_F(RouterTest, ViewsHearWhenTheyGainAndLoseTheActivation) {
+  auto* first = new ActivationView;
+  auto* second = new ActivationView;
+  CBaseChildFrame* one = frame->CreateChildFrame(tpl.get(), doc, first);
+  frame->CreateChildFrame(tpl.get(), doc, second);
+  ASSERT_FALSE(first->calls.empty());
+  EXPECT_FALSE(first->calls.back().activate);
+  EXPECT_EQ(first->calls.back().activated, second);
+  ASSERT_FALSE(second->calls.empty());
+  EXPECT_TRUE(second->calls.back().activate);
+  EXPECT_EQ(second->calls.back().deactivated, first);
+  frame->MdiArea()->setActiveSubWindow(one);
+  EXPECT_TRUE(first->calls.back().activate);
+  EXPECT_FALSE(second->calls.back().activate);
+  EXPECT_EQ(frame->GetActiveView(), first);
+}
+
+TEST_F(RouterTest, ToolbarButtonsFollowTheIdlePass) {
+  bool enabled = false;
+  frame->OnCommand(32790, [] {});
+  frame->OnUpdateCommand(32790, [&](CCmdUI& ui) { ui.Enable(enabled); });
+  QToolBar bar;
+  CMenuBuilder::FillToolBar(&bar, {57600, 0, 32790}, frame->Router());
+  ASSERT_EQ(bar.actions().size(), 3);
+  EXPECT_TRUE(bar.actions()[1]->isSeparator());
+  EXPECT_EQ(bar.actions()[0]->toolTip(), "New");
+  QAction* connect = bar.actions()[2];
+  frame->Router().IdleUpdate();
+  EXPECT_FALSE(connect->isEnabled());
+  enabled = true;
+  frame->Router().IdleUpdate();
+  EXPECT_TRUE(connect->isEnabled());
+}
+
+TEST(ResourceStrings, PlaceholdersAreFilledOnceAndPrintfFormatsStayTableTexts) {
+  RegisterConsoleStrings();
+  EXPECT_EQ(ResStringArg(62225, QString("1"), QString("65535")),
+            "Please enter an integer between 1 and 65535.");
+  // An argument that looks like a placeholder or a conversion is inserted as it is.
+  EXPECT_EQ(ResStringArg(62209, QString("%2 %s %1")), "Save changes to %2 %s %1?");
+  EXPECT_EQ(ResStringPrintf(1671, "Orbis %d"), "Orbis %d Systems");
+  EXPECT_EQ(ResStringPrintf(4294967000u), "");
+}
+
+TEST(WindowMessages, NumbersAreDefinedOnce) {
+  std::set<unsigned> seen;
+  for (unsigned number : kWindowMessageNumbers) EXPECT_TRUE(seen.insert(number).second) << number;
+  for (unsigned required : {1224u, 1468u, 1529u, 1530u, 1531u, 1532u, 1594u, 1619u, 0x65Du, 0x65Eu,
+                            0x6F4u, 1925u, 0x6C1u, 0x6C2u, 0x702u, 0x365u})
+    EXPECT_TRUE(seen.count(required)) << required;
 }
 
 }  // namespace
