@@ -24,9 +24,22 @@ size_t Fill(QMenu* menu, const std::vector<MenuEntry>& entries, size_t pos,
     switch (entry.kind) {
       case MenuEntryKind::Item: {
         QAction* action = router.Action(entry.id);
+        const QString text = Text(entry.text);
         if (action->text().isEmpty()) {
-          action->setText(Text(entry.text));
+          action->setText(text);
           CMenuBuilder::ApplyPrompt(action, entry.id);
+        } else if (action->text() != text) {
+          // The command under a text of this menu's own (context menus name it after what
+          // is selected): an item of the menu that carries the id and runs the command.
+          auto* item = new QAction(text, menu);
+          item->setData(entry.id);
+          item->setProperty("commandId", entry.id);
+          item->setStatusTip(action->statusTip());
+          item->setToolTip(action->toolTip());
+          item->setEnabled(action->isEnabled());
+          QObject::connect(item, &QAction::triggered, &router,
+                           [&router, id = entry.id] { router.Execute(id); });
+          action = item;
         }
         menu->addAction(action);
         break;

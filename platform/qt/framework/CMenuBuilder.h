@@ -1,7 +1,9 @@
 #pragma once
 
 // Builds QMenus from the menu tables (MenuTables.h). Every item is the router's action of
-// its command id, so one command has one action whatever menus show it; the item's text
+// its command id, so one command has one action whatever menus show it (a menu that names
+// the command differently gets its own item carrying the id, updated and run through the
+// router just the same); the item's text
 // is the table's text ("&" mnemonic, "\t" shortcut text), its status tip and tool tip the
 // two halves of the command's prompt "prompt\ntooltip" from the string table.
 

@@ -60,6 +60,9 @@ const MenuEntry kContextMenuTable[] = {
     MenuSeparator(),
     MenuItem(32811, "&Properties..."),
     MenuEnd(),
+    MenuPopup("Calls"),
+    MenuItem(33082, "&Hang up calls"),
+    MenuEnd(),
 };
 const AccelEntry kAccelTable[] = {
     {57600, "Ctrl+N"}, {57601, "Ctrl+O"}, {32798, "Del"}, {32787, "Ctrl+L"}, {32787, "F5"},
@@ -296,7 +299,26 @@ TEST_F(RouterTest, MenuTablesComeOutWithIdsShortcutsStatusTipsAndToolTips) {
   EXPECT_EQ(node->actions()[0]->toolTip(), "Delete");
   EXPECT_TRUE(node->actions()[1]->isSeparator());
   EXPECT_EQ(CCommandRouter::CommandId(node->actions()[2]), 32811u);
-  EXPECT_EQ(CMenuBuilder::BuildPopup(kContextMenu, 2, router, frame.get()), nullptr);
+  EXPECT_EQ(CMenuBuilder::BuildPopup(kContextMenu, 3, router, frame.get()), nullptr);
+
+  // A command named differently in a context menu keeps its id, enabling and handler.
+  int hangUps = 0;
+  bool allowed = false;
+  doc->OnCommand(33082, [&] { ++hangUps; });
+  doc->OnUpdateCommand(33082, [&](CCmdUI& ui) { ui.Enable(allowed); });
+  router.Action(33082)->setText("&Hang all calls");
+  QMenu* calls = CMenuBuilder::BuildPopup(kContextMenu, 2, router, frame.get());
+  ASSERT_NE(calls, nullptr);
+  QAction* hangUp = calls->actions().at(0);
+  EXPECT_EQ(hangUp->text(), "&Hang up calls");
+  EXPECT_EQ(CCommandRouter::CommandId(hangUp), 33082u);
+  emit calls->aboutToShow();
+  EXPECT_FALSE(hangUp->isEnabled());
+  allowed = true;
+  emit calls->aboutToShow();
+  ASSERT_TRUE(hangUp->isEnabled());
+  hangUp->trigger();
+  EXPECT_EQ(hangUps, 1);
 }
 
 TEST_F(RouterTest, MenuBarFollowsTheActiveChildsTemplate) {
