@@ -47,7 +47,8 @@ QApplication& App() {
 
 struct Fixture {
   Selection selection;
-  CCmdTarget view, document, childFrame, mainFrame, application;
+  CCmdTarget view, otherView, document, childFrame, mainFrame, application;
+  CCmdTarget* activeView = &view;
   std::unique_ptr<CCommandRouter> router;
   std::vector<CCmdTarget::UpdateHandler> handlers;  // the same handlers, for direct calls
   std::vector<unsigned> ids;
@@ -62,7 +63,7 @@ struct Fixture {
     router->SetIdleInterval(1000000);  // the benchmark runs the passes itself
     router->SetRouteProvider([this] {
       CCommandRoute route;
-      route.targets[0] = &view;
+      route.targets[0] = activeView;
       route.targets[1] = &document;
       route.targets[2] = &childFrame;
       route.targets[3] = &mainFrame;
@@ -90,6 +91,10 @@ struct Fixture {
       CCmdTarget* owner = owners[i % 10];
       owner->OnUpdateCommand(id, handler);
       owner->OnCommand(id, [] {});
+      if (owner == &view) {
+        otherView.OnUpdateCommand(id, handler);
+        otherView.OnCommand(id, [] {});
+      }
       handlers.push_back(handler);
       ids.push_back(id);
       router->AddIdleCommand(id);
@@ -125,6 +130,25 @@ void BM_IdleUpdatePass300(benchmark::State& state) {
   state.counters["direct_us"] = reference * 1e6;
 }
 BENCHMARK(BM_IdleUpdatePass300);
+
+// The first pass after the user switched windows: the route changed, so every command's
+// handler is looked up again.
+void BM_IdleUpdatePass300AfterSwitch(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const double reference = bench::SecondsPerRun([&] {
+                             for (int r = 0; r < 200; ++r) f.DirectCalls();
+                           }) /
+                           200;
+  const auto start = bench::Clock::now();
+  for (auto _ : state) {
+    f.activeView = f.activeView == &f.view ? &f.otherView : &f.view;
+    f.IdlePass();
+  }
+  const double timed = std::chrono::duration<double>(bench::Clock::now() - start).count();
+  bench::ReportRatio(state, timed, reference, "x_direct_calls");
+  state.counters["direct_us"] = reference * 1e6;
+}
+BENCHMARK(BM_IdleUpdatePass300AfterSwitch);
 
 void BM_DirectUpdateHandlers300(benchmark::State& state) {
   Fixture& f = TheFixture();

@@ -32,7 +32,16 @@ std::string CDocTemplate::GetDocString(DocStringIndex index) const {
 }
 
 bool CDocTemplate::CreateNewFrame(CDocument& doc) {
-  return m_createFrame ? m_createFrame(*this, doc) : true;
+  if (!m_createFrame) return true;
+  const std::vector<CView*> before = doc.GetViews();
+  if (!m_createFrame(*this, doc)) return false;
+  // Another window on a document that is already there shows it at once; a document being
+  // opened updates its views once it is loaded.
+  if (m_opening != &doc) {
+    for (CView* view : std::vector<CView*>(doc.GetViews()))
+      if (std::find(before.begin(), before.end(), view) == before.end()) view->OnInitialUpdate();
+  }
+  return true;
 }
 
 std::vector<CDocument*> CDocTemplate::GetDocuments() const {
@@ -54,7 +63,10 @@ CDocument* CDocTemplate::CreateNewDocument() {
 CDocument* CDocTemplate::OpenDocumentFile(const std::string& path) {
   CDocument* doc = CreateNewDocument();
   if (!doc) return nullptr;
-  if (!CreateNewFrame(*doc)) {
+  m_opening = doc;
+  const bool framed = CreateNewFrame(*doc);
+  m_opening = nullptr;
+  if (!framed) {
     CloseDocument(doc);
     return nullptr;
   }

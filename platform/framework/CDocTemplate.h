@@ -51,7 +51,8 @@ class CDocTemplate {
   CDocManager* GetDocManager() const { return m_manager; }
 
   void SetFrameFactory(FrameFactory factory) { m_createFrame = std::move(factory); }
-  // Builds a frame and view for an existing document (another window on it).
+  // Builds a frame and view for an existing document (another window on it); the new
+  // views get their initial update.
   bool CreateNewFrame(CDocument& doc);
 
   // Documents of this template, in creation order.
@@ -78,4 +79,5 @@ class CDocTemplate {
   CDocManager* m_manager = nullptr;
   std::vector<std::unique_ptr<CDocument>> m_documents;
   int m_untitledCount = 0;
+  CDocument* m_opening = nullptr;  // the document OpenDocumentFile is making
 };

@@ -21,8 +21,9 @@ CMainFrameBase::CMainFrameBase(QWidget* parent) : QMainWindow(parent), m_mdi(new
 }
 
 CMainFrameBase::~CMainFrameBase() {
-  // Children close before the router and menus go.
-  m_mdi->closeAllSubWindows();
+  // The child frames go with the window without asking their documents; activation
+  // changes during the teardown reach nobody.
+  m_mdi->disconnect(this);
 }
 
 void CMainFrameBase::LoadFrame(unsigned menuId, unsigned acceleratorId) {

@@ -333,3 +333,31 @@ TEST_F(DocumentTest, DocumentHandlesSaveSaveAsAndClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, ViewsGetTheirInitialUpdateOnceTheDocumentIsThere) {
+  auto manager = MakeManager();
+  std::vector<std::unique_ptr<TestView>> views;
+  std::vector<int> numbersSeen;
+  CDocTemplate* tpl = manager->FindTemplate(402);
+  tpl->SetFrameFactory([&](CDocTemplate&, CDocument& doc) {
+    views.push_back(std::make_unique<TestView>());
+    doc.AddView(views.back().get());
+    return true;
+  });
+  auto* doc = static_cast<TestDoc*>(manager->OnFileNew());
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(views[0]->hints.size(), 1u);
+  EXPECT_TRUE(tpl->CreateNewFrame(*doc));  // a second window on the same document
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0]->hints.size(), 1u);
+  EXPECT_EQ(views[1]->hints.size(), 1u);
+  EXPECT_EQ(views[1]->hints[0].sender, nullptr);
+
+  tpl->SetFrameFactory([](CDocTemplate&, CDocument&) { return false; });
+  EXPECT_EQ(manager->OnFileNew(), nullptr);
+  EXPECT_EQ(manager->GetOpenDocumentCount(), 1u);  // the failed one was not kept
+}
+
+}  // namespace
