@@ -4,6 +4,8 @@
 #include "CDocument.h"
 #include "FrameworkStrings.h"
 
+#include <filesystem>
+
 namespace {
 
 class NoDocumentDialogs : public IDocumentDialogs {
@@ -18,6 +20,13 @@ NoDocumentDialogs g_noDialogs;
 IDocumentDialogs* g_dialogs = nullptr;
 
 }  // namespace
+
+std::string CDocManager::FullPath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(path, error);
+  return error || full.empty() ? path : full.string();
+}
 
 IDocumentDialogs& DocumentDialogs() { return g_dialogs ? *g_dialogs : g_noDialogs; }
 
@@ -67,7 +76,8 @@ CDocument* CDocManager::OnFileOpen() {
   return path.empty() ? nullptr : OpenDocumentFile(path);
 }
 
-CDocument* CDocManager::OpenDocumentFile(const std::string& path) {
+CDocument* CDocManager::OpenDocumentFile(const std::string& requested) {
+  const std::string path = FullPath(requested);
   CDocTemplate* best = nullptr;
   CDocTemplate::Confidence bestConfidence = CDocTemplate::noAttempt;
   CDocument* open = nullptr;

@@ -48,8 +48,8 @@ class CDocManager {
   CDocument* OnFileNew();
   // Asks for a file and opens it.
   CDocument* OnFileOpen();
-  // Opens the file with the best template; an open document of that path is activated.
-  // A path that cannot be opened leaves the recent-file list.
+  // Opens the file (by its full path) with the best template; an open document of that
+  // path is activated. A path that cannot be opened leaves the recent-file list.
   CDocument* OpenDocumentFile(const std::string& path);
   // Asks every modified document; false when one refuses.
   bool SaveAllModified();
@@ -57,6 +57,10 @@ class CDocManager {
   size_t GetOpenDocumentCount() const;
 
   CRecentFileList& RecentFiles() { return m_recent; }
+
+  // One spelling per file (absolute, "." and ".." and links resolved), so "./a.tna" and
+  // "/home/u/a.tna" are the same open document.
+  static std::string FullPath(const std::string& path);
 
   // Registers New, Open and the recent files (with their menu texts) on the target.
   void RegisterCommands(CCmdTarget& target);

@@ -65,10 +65,10 @@ void CDocument::UpdateAllViews(CView* sender, int hint, CObject* hintObject) {
 }
 
 void CDocument::SetPathName(const std::string& path, bool addToRecent) {
-  m_pathName = path;
+  m_pathName = CDocManager::FullPath(path);
   SetTitle(FileNameOf(path));
   if (addToRecent && m_template && m_template->GetDocManager() && !path.empty())
-    m_template->GetDocManager()->RecentFiles().Add(path);
+    m_template->GetDocManager()->RecentFiles().Add(m_pathName);
 }
 
 void CDocument::SetTitle(const std::string& title) {

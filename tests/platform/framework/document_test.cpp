@@ -172,9 +172,10 @@ TEST_F(DocumentTest, SaveAndOpenThroughTheArchiveKeepDataPathTitleAndRecentFiles
   EXPECT_EQ(doc->GetTitle(), "servers.tna");
   EXPECT_EQ(manager->RecentFiles().Files(), std::vector<std::string>{dir + "/servers.tna"});
 
-  // The same path again: the open document comes to the front.
+  // The same file again, however spelled: the open document comes to the front.
   EXPECT_EQ(manager->OpenDocumentFile(dir + "/servers.tna"), doc);
-  EXPECT_EQ(dialogs.activated.size(), 1u);
+  EXPECT_EQ(manager->OpenDocumentFile(dir + "/./servers.tna"), doc);
+  EXPECT_EQ(dialogs.activated.size(), 2u);
 
   manager->CloseAllDocuments();
   EXPECT_EQ(manager->GetOpenDocumentCount(), 0u);
