@@ -431,3 +431,34 @@ TEST(WindowMessages, NumbersAreDefinedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RouterTest, IdlePassFollowsTheActiveViewAndNewHandlers) {
+  auto* other = new TestView;
+  view->OnCommand(32798, [] {});
+  view->OnUpdateCommand(32798, [](CCmdUI& ui) { ui.Enable(true); });
+  other->OnCommand(32798, [] {});
+  other->OnUpdateCommand(32798, [](CCmdUI& ui) { ui.Enable(false); });
+  CCommandRouter& router = frame->Router();
+  QAction* remove = router.FindAction(32798);
+  ASSERT_NE(remove, nullptr);  // a key of the accelerator table: on the idle pass
+  router.IdleUpdate();
+  EXPECT_TRUE(remove->isEnabled());
+  frame->CreateChildFrame(tpl.get(), doc, other);
+  router.IdleUpdate();
+  EXPECT_FALSE(remove->isEnabled());
+  frame->MdiArea()->setActiveSubWindow(child);
+  router.IdleUpdate();
+  EXPECT_TRUE(remove->isEnabled());
+  // A handler added later further down the route (the application): the view still wins,
+  // and one added by the view replaces its own.
+  app.OnUpdateCommand(32798, [](CCmdUI& ui) { ui.Enable(false); });
+  router.IdleUpdate();
+  EXPECT_TRUE(remove->isEnabled());
+  view->OnUpdateCommand(32798, [](CCmdUI& ui) { ui.Enable(false); });
+  router.IdleUpdate();
+  EXPECT_FALSE(remove->isEnabled());
+}
+
+}  // namespace
