@@ -1,0 +1,176 @@
+#include "NumberBlockers.h"
+
+#include "CKernelData.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kH323TableId = 49;
+constexpr int16_t kSecondaryAliasesTableId = 94;
+constexpr uint32_t kEqualOnlyLow = 0x8000004u;
+constexpr size_t kMaxNumberLength = 32;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void Collect(const CBaseData* table, const char* textField, const char* typeField,
+             const char* ownerField, std::vector<std::string>& out) {
+  if (table == nullptr) return;
+  for (int i = 0; i < table->GetRecordCount(); ++i) {
+    const uint8_t* row = table->GetRecord(i);
+    if (typeField != nullptr && CKernelData::RowInt(table, row, typeField) != 0) continue;
+    // Rows of the current number (none here: it is empty) are skipped.
+    if (ownerField != nullptr && CKernelData::RowText(table, row, ownerField).empty()) continue;
+    std::string text = CKernelData::RowText(table, row, textField);
+    if (!text.empty()) out.push_back(std::move(text));
+  }
+}
+
+void SortUnique(std::vector<std::string>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+}  // namespace
+
+DecimalValue ParseDecimal(std::string_view text) {
+  DecimalValue result;
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t(INT32_MAX) + (negative ? 1 : 0)) {
+      result.overflow = true;
+      return result;
+    }
+  }
+  result.value = negative ? -value : value;
+  return result;
+}
+
+CNumberBlockers::CNumberBlockers(const CKernelData& server) {
+  Collect(server.GetTable(kGroupsTableId), "Number", nullptr, nullptr, m_prefixBlockers);
+  if (const CBaseData* nodes = server.GetTable(kNodeBaseTableId)) {
+    const int numberIndex = nodes->GetFieldIndex("Number");
+    const int maskIndex = nodes->GetFieldIndex("NodeTypeMask");
+    const uint32_t numberOffset = numberIndex < 0 ? 0 : nodes->GetFieldOffset(numberIndex);
+    const uint16_t numberSize = numberIndex < 0 ? 0 : nodes->GetFieldSizeByIndex(numberIndex);
+    m_prefixBlockers.reserve(m_prefixBlockers.size() + size_t(nodes->GetRecordCount()));
+    for (int i = 0; numberIndex >= 0 && i < nodes->GetRecordCount(); ++i) {
+      const uint8_t* row = nodes->GetRecord(i);
+      const char* p = reinterpret_cast<const char*>(row + numberOffset);
+      std::string number(p, strnlen(p, numberSize));
+      if (number.empty()) continue;
+      const uint64_t mask =
+          maskIndex < 0 ? 0 : uint64_t(CKernelData::RowInt(nodes, row, "NodeTypeMask"));
+      (uint32_t(mask) & kEqualOnlyLow ? m_equalBlockers : m_prefixBlockers)
+          .push_back(std::move(number));
+    }
+  }
+  Collect(server.GetTable(kH323TableId), "Alias", "AliasType", "Number", m_prefixBlockers);
+  Collect(server.GetTable(kSecondaryAliasesTableId), "Alias", "AliasType", nullptr,
+          m_prefixBlockers);
+  SortUnique(m_prefixBlockers);
+  SortUnique(m_equalBlockers);
+}
+
+bool CNumberBlockers::Exists(const std::string& prefix) const {
+  auto it = std::lower_bound(m_prefixBlockers.begin(), m_prefixBlockers.end(), prefix);
+  return it != m_prefixBlockers.end() && StartsWith(*it, prefix);
+}
+
+bool CNumberBlockers::Terminal(const std::string& prefix) const {
+  return std::binary_search(m_prefixBlockers.begin(), m_prefixBlockers.end(), prefix);
+}
+
+bool CNumberBlockers::IsFree(const std::string& number) const {
+  if (number.empty() || number.size() > kMaxNumberLength ||
+      number.find_first_not_of("0123456789*#") != std::string::npos)
+    return false;
+  std::string prefix;
+  for (char c : number) {
+    prefix.push_back(c);
+    if (Terminal(prefix)) return false;
+  }
+  return !Exists(number) &&
+         !std::binary_search(m_equalBlockers.begin(), m_equalBlockers.end(), number);
+}
+
+bool CNumberBlockers::FullyBlocked(const std::string& prefix) {
+  auto known = m_fullyBlocked.find(prefix);
+  if (known != m_fullyBlocked.end()) return known->second;
+  bool blocked = true;
+  if (Terminal(prefix)) {
+    blocked = true;
+  } else if (!Exists(prefix)) {
+    blocked = false;
+  } else if (prefix.size() < kMaxNumberLength) {
+    std::string child = prefix + '0';
+    for (char d = '0'; d <= '9' && blocked; ++d) {
+      child.back() = d;
+      blocked = FullyBlocked(child);
+    }
+  }
+  m_fullyBlocked.emplace(prefix, blocked);
+  return blocked;
+}
+
+// The smallest free digit string of `length` characters that begins with `prefix` and is
+// not below `bound` (while `tight`, the prefix equals the bound's beginning).
+bool CNumberBlockers::Find(std::string& prefix, size_t length, const std::string& bound,
+                           bool tight) {
+  const size_t k = prefix.size();
+  if (k > 0) {
+    if (Terminal(prefix)) return false;
+    if (!Exists(prefix)) {
+      prefix += tight ? bound.substr(k) : std::string(length - k, '0');
+      return true;
+    }
+    if (k == length) return false;
+    if (!tight && FullyBlocked(prefix)) return false;
+  } else if (m_prefixBlockers.empty()) {
+    prefix = bound;
+    return true;
+  }
+  const int low = tight ? bound[k] - '0' : 0;
+  for (int d = low; d <= 9; ++d) {
+    prefix.push_back(char('0' + d));
+    if (Find(prefix, length, bound, tight && d == low)) return true;
+    prefix.pop_back();
+  }
+  return false;
+}
+
+bool CNumberBlockers::NextFree(int64_t from, int64_t last, int64_t& found) {
+  from = std::max<int64_t>(from, 0);
+  while (from <= last) {
+    const std::string start = std::to_string(from);
+    bool any = false;
+    for (size_t length = start.size(); length <= std::to_string(last).size(); ++length) {
+      const std::string bound =
+          length == start.size() ? start : "1" + std::string(length - 1, '0');
+      std::string candidate;
+      if (Find(candidate, length, bound, true)) {
+        const int64_t value = std::stoll(candidate);
+        if (value > last) return false;
+        found = value;
+        any = true;
+        break;
+      }
+    }
+    if (!any) return false;
+    if (!std::binary_search(m_equalBlockers.begin(), m_equalBlockers.end(),
+                            std::to_string(found)))
+      return true;
+    from = found + 1;
+  }
+  return false;
+}
