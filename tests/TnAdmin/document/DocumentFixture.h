@@ -15,6 +15,7 @@
 #include "ServerTables.h"
 
 #include "data/CDatabaseMsg.h"
+#include "messages/CDistributionStatusMsg.h"
 
 #include <array>
 #include <cstdint>
@@ -207,5 +208,23 @@ class CServerFixture {
   std::map<std::string, int32_t> m_uids;
   int32_t m_nextUid = 100;
 };
+
+// Live status: the node word of a node, and calls added to it (type 0 PBX, 1 endpoint).
+inline void SetNodeWord(CKernelData& server, const std::string& number, uint32_t nodeWord) {
+  CDistributionStatusMsg m;
+  m.nodeNumber = number;
+  m.nodeWord = nodeWord;
+  server.NodeStatusAt(number).ApplyDistributionStatus(m);
+}
+inline void AddCall(CKernelData& server, const std::string& number, uint32_t callType,
+                    int32_t callId) {
+  CNodeStatus& status = server.NodeStatusAt(number);
+  CDistributionStatusMsg m;
+  m.nodeNumber = number;
+  m.nodeWord = status.GetNodeWord() | TEL_CREATE_NEW_CALL;
+  m.callType = callType;
+  m.callId = callId;
+  status.ApplyDistributionStatus(m);
+}
 
 }  // namespace docfixture
