@@ -43,8 +43,9 @@ bool AreZRTVersionsInRange(const CKernelData* server, const CNodeSelection& sele
   if (rows.size() < size_t(selection.GetCount())) return false;
   const CBaseData* table = server->GetTable(kTolvanTableId);
   for (const uint8_t* row : rows) {
-    const int32_t version = int32_t(CKernelData::RowInt(table, row, "ZRTVersion"));
-    if (version < minimum || uint32_t(version) > maximum) return false;
+    // Versions are unsigned: 2^31 and above lie above every minimum.
+    const uint32_t version = uint32_t(CKernelData::RowInt(table, row, "ZRTVersion"));
+    if (int64_t(version) < int64_t(minimum) || version > maximum) return false;
   }
   return true;
 }

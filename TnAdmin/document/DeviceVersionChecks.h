@@ -15,7 +15,7 @@ bool AreBuildNumbersAtLeast(const CKernelData* server, const CNodeSelection& sel
                             int32_t minimum, int* notReached = nullptr);
 
 // TRUE when the server has a Tolvan row for every selected key and each row's ZRTVersion
-// is at least `minimum` (signed) and at most `maximum` (unsigned; 0xFFFFFFFF: no limit).
+// (unsigned) is at least `minimum` and at most `maximum` (0xFFFFFFFF: no limit).
 bool AreZRTVersionsInRange(const CKernelData* server, const CNodeSelection& selection,
                            int32_t minimum, uint32_t maximum);
 
