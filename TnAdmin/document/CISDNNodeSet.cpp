@@ -85,8 +85,8 @@ bool IsISDNReady(const CKernelData* server, const std::string& number, ItemType 
         return false;
       const uint8_t* desktop = server->FindRecord(number, kTolvanTableId);
       if (desktop == nullptr) return false;
-      const int64_t mode = CKernelData::RowInt(server->GetTable(kTolvanTableId), desktop,
-                                               "SecurityMode");
+      const int64_t mode =
+          CKernelData::RowInt(server->GetTable(kTolvanTableId), desktop, "SecurityMode");
       return mode == 0 || mode == 1;
     }
     case ITEM_CASTOR16: {
@@ -112,8 +112,7 @@ int GetISDNLineCount(const CKernelData* server, const std::string& number, ItemT
     return found ? (bri != 0 ? 6 : 2) : 0;
   }
   if (type == ITEM_CASTOR16 || type == ITEM_KT90)
-    return int(
-        Hardware(server, number, kZRTHWISDNGeneralTableId, "NumberOfUsedBChannels", found));
+    return int(Hardware(server, number, kZRTHWISDNGeneralTableId, "NumberOfUsedBChannels", found));
   return 0;
 }
 

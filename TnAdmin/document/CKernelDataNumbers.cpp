@@ -124,8 +124,7 @@ std::string Lower(std::string text) {
 void Warn(const std::string& text) { ShowMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }
 
 bool AskAnyway(unsigned id, std::string_view description, std::string_view number) {
-  const std::string text =
-      FormatResString(id, {std::string(description), std::string(number)});
+  const std::string text = FormatResString(id, {std::string(description), std::string(number)});
   return ShowMessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
@@ -263,9 +262,9 @@ bool CKernelData::IsInterZoneNumber(const std::string& text) const {
   return false;
 }
 
-bool CKernelData::IsDialableNumber(const std::string& text, unsigned* errorId,
-                                   uint32_t excludedLow, uint32_t excludedHigh,
-                                   uint32_t allowedLow, uint32_t allowedHigh, bool prefix) const {
+bool CKernelData::IsDialableNumber(const std::string& text, unsigned* errorId, uint32_t excludedLow,
+                                   uint32_t excludedHigh, uint32_t allowedLow, uint32_t allowedHigh,
+                                   bool prefix) const {
   auto fail = [&] {
     if (errorId != nullptr)
       *errorId = kUnknownExtensionId;
@@ -317,8 +316,8 @@ bool CKernelData::IsDialableNumber(const std::string& text, unsigned* errorId,
   return true;
 }
 
-bool CKernelData::IsDialableNumber(const std::string& text, unsigned* errorId,
-                                   uint32_t allowedLow, uint32_t allowedHigh, bool prefix) const {
+bool CKernelData::IsDialableNumber(const std::string& text, unsigned* errorId, uint32_t allowedLow,
+                                   uint32_t allowedHigh, bool prefix) const {
   return IsDialableNumber(text, errorId, 0, 0, allowedLow, allowedHigh, prefix);
 }
 
@@ -344,8 +343,8 @@ bool CKernelData::IsNumberFree(const std::string& number, const std::string& cur
     return other.size() <= number.size() ? StartsWith(number, other) : StartsWith(other, number);
   };
   auto ownerDescription = [&](std::string_view owner) {
-    return RowText(GetTable(kNodeBaseTableId),
-                   FindRecord(std::string(owner), kNodeBaseTableId), "Description");
+    return RowText(GetTable(kNodeBaseTableId), FindRecord(std::string(owner), kNodeBaseTableId),
+                   "Description");
   };
 
   if (const CBaseData* groups = GetTable(kGroupsTableId)) {
@@ -396,8 +395,8 @@ bool CKernelData::IsNumberFree(const std::string& number, const std::string& cur
   return true;
 }
 
-bool CKernelData::CheckAliasFree(const std::string& alias, const std::string& current,
-                                 uint8_t type, bool clearCurrent, bool show) const {
+bool CKernelData::CheckAliasFree(const std::string& alias, const std::string& current, uint8_t type,
+                                 bool clearCurrent, bool show) const {
   if (type == 0) return IsNumberFree(alias, clearCurrent ? std::string() : current, show);
   if (type == 2) return true;
   if (type == 4) {
@@ -420,8 +419,8 @@ bool CKernelData::CheckAliasFree(const std::string& alias, const std::string& cu
       if (other != alias || other == current) continue;
       if (show) {
         const std::string owner(TextOf(row, n));
-        const std::string description = RowText(
-            GetTable(kNodeBaseTableId), FindRecord(owner, kNodeBaseTableId), "Description");
+        const std::string description =
+            RowText(GetTable(kNodeBaseTableId), FindRecord(owner, kNodeBaseTableId), "Description");
         Warn(FormatResString(kAddressUsedId, {description, owner}));
       }
       return false;
@@ -613,8 +612,7 @@ bool CKernelData::GetDestForCallInitiation(const std::string& party, std::string
       const uint64_t kind = uint64_t(RowInt(nodes, row, "NodeTypeMask"));
       if (kind != 4 && kind != 32 && kind != 64) {
         dbg_PrintModule(TRC_RCI, DBG_TRACE3,
-                        "Node %s is not \"Connected\" and not \"Not Connected\"\n",
-                        number.c_str());
+                        "Node %s is not \"Connected\" and not \"Not Connected\"\n", number.c_str());
         return true;
       }
       if (maxCalls == -1 || calls < maxCalls) return true;
@@ -622,8 +620,7 @@ bool CKernelData::GetDestForCallInitiation(const std::string& party, std::string
       return ask && AskAnyway(kDestinationBusyId, description, number);
     }
 
-    const bool activeMaster =
-        (word & TEL_MULTICAST_MASTER) != 0 && (word & TEL_MULTICAST_END) == 0;
+    const bool activeMaster = (word & TEL_MULTICAST_MASTER) != 0 && (word & TEL_MULTICAST_END) == 0;
     const bool busy = (maxCalls != -1 && calls >= maxCalls && !activeMaster) ||
                       !status.GetEndpointCalls().empty();
     if (!busy) return true;

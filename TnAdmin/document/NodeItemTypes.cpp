@@ -105,8 +105,9 @@ ItemType NodeItemType(const uint8_t* row, const CKernelData* server) {
   const uint64_t mask = NodeRowMask(row, server);
   ItemType k = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
 
-  if (k == ITEM_TNB) return ByBuild(CKernelData::RowText(nodes, row, "BuildNumber"), k,
-                                    ITEM_TNB410_BRIDGES, ITEM_TNB460_BRIDGES);
+  if (k == ITEM_TNB)
+    return ByBuild(CKernelData::RowText(nodes, row, "BuildNumber"), k, ITEM_TNB410_BRIDGES,
+                   ITEM_TNB460_BRIDGES);
   if (k == ITEM_TNB_SERVICE) {
     const uint8_t* parent = server ? server->GetParentNode(row) : nullptr;
     if (parent == nullptr) return k;
@@ -119,8 +120,8 @@ ItemType NodeItemType(const uint8_t* row, const CKernelData* server) {
   if (server == nullptr || server->GetTable(kNodeBaseTableId) == nullptr) return k;
   const CBaseData* hardware = server->GetTable(kZRTHWGeneralTableId);
   if (hardware == nullptr) return k;
-  const uint8_t* machine = server->FindHardwareRecord(
-      CKernelData::RowText(nodes, row, "Number"), kZRTHWGeneralTableId);
+  const uint8_t* machine =
+      server->FindHardwareRecord(CKernelData::RowText(nodes, row, "Number"), kZRTHWGeneralTableId);
   if (machine == nullptr) return k;
   const int board = int16_t(CKernelData::RowInt(hardware, machine, "BoardType"));
 
@@ -188,8 +189,8 @@ ItemType NodeItemTypeByNumber(const CKernelData* server, const std::string& numb
   return NodeItemType(server->FindRecord(number, kNodeBaseTableId), server);
 }
 
-uint64_t NodeTypeMaskOfItemType(uint32_t typeLow, uint32_t typeHigh, bool, const CKernelData* server,
-                                const uint8_t* row) {
+uint64_t NodeTypeMaskOfItemType(uint32_t typeLow, uint32_t typeHigh, bool,
+                                const CKernelData* server, const uint8_t* row) {
   const uint64_t type = (uint64_t(typeHigh) << 32) | typeLow;
   if (type == 0 || (type & ITEM_GROUP_FLAG) != 0 || (type & (type - 1)) != 0) return 0;
   const int bit = __builtin_ctzll(type);

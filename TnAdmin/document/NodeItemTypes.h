@@ -46,8 +46,7 @@ ItemType NodeItemTypeByNumber(const CKernelData* server, const std::string& numb
 // The NodeTypeMask equivalent of one item kind; 0 for folders and kinds without one. For the
 // Orbis family a given row answers with its own NodeTypeMask. `flag` has no effect.
 uint64_t NodeTypeMaskOfItemType(uint32_t typeLow, uint32_t typeHigh, bool flag = false,
-                                const CKernelData* server = nullptr,
-                                const uint8_t* row = nullptr);
+                                const CKernelData* server = nullptr, const uint8_t* row = nullptr);
 
 // Reads the row's NodeTypeMask (the server's layout, or the declared one without server).
 uint64_t NodeRowMask(const uint8_t* row, const CKernelData* server);

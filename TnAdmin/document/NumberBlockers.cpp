@@ -18,16 +18,32 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::string_view TextField(const uint8_t* row, uint32_t offset, uint16_t size) {
+  const char* p = reinterpret_cast<const char*>(row + offset);
+  return std::string_view(p, strnlen(p, size));
+}
+
+// The texts of one field of every row, skipping rows of another alias type than 0 and
+// rows of the current number (none here: it is empty).
 void Collect(const CBaseData* table, const char* textField, const char* typeField,
              const char* ownerField, std::vector<std::string>& out) {
   if (table == nullptr) return;
+  const int text = table->GetFieldIndex(textField);
+  const int type = typeField ? table->GetFieldIndex(typeField) : -1;
+  const int owner = ownerField ? table->GetFieldIndex(ownerField) : -1;
+  if (text < 0) return;
+  const uint32_t textOffset = table->GetFieldOffset(text);
+  const uint16_t textSize = table->GetFieldSizeByIndex(text);
+  const uint32_t typeOffset = type < 0 ? 0 : table->GetFieldOffset(type);
+  const uint32_t ownerOffset = owner < 0 ? 0 : table->GetFieldOffset(owner);
+  const uint16_t ownerSize = owner < 0 ? 0 : table->GetFieldSizeByIndex(owner);
+  out.reserve(out.size() + size_t(table->GetRecordCount()));
   for (int i = 0; i < table->GetRecordCount(); ++i) {
     const uint8_t* row = table->GetRecord(i);
-    if (typeField != nullptr && CKernelData::RowInt(table, row, typeField) != 0) continue;
-    // Rows of the current number (none here: it is empty) are skipped.
-    if (ownerField != nullptr && CKernelData::RowText(table, row, ownerField).empty()) continue;
-    std::string text = CKernelData::RowText(table, row, textField);
-    if (!text.empty()) out.push_back(std::move(text));
+    if (type >= 0 && row[typeOffset] != 0) continue;
+    if (owner >= 0 && TextField(row, ownerOffset, ownerSize).empty()) continue;
+    const std::string_view value = TextField(row, textOffset, textSize);
+    if (!value.empty()) out.emplace_back(value);
   }
 }
 
@@ -61,6 +77,9 @@ CNumberBlockers::CNumberBlockers(const CKernelData& server) {
   if (const CBaseData* nodes = server.GetTable(kNodeBaseTableId)) {
     const int numberIndex = nodes->GetFieldIndex("Number");
     const int maskIndex = nodes->GetFieldIndex("NodeTypeMask");
+    const uint32_t maskOffset = maskIndex < 0 ? 0 : nodes->GetFieldOffset(maskIndex);
+    const bool hasMask =
+        maskIndex >= 0 && nodes->GetFieldSizeByIndex(maskIndex) == sizeof(uint64_t);
     const uint32_t numberOffset = numberIndex < 0 ? 0 : nodes->GetFieldOffset(numberIndex);
     const uint16_t numberSize = numberIndex < 0 ? 0 : nodes->GetFieldSizeByIndex(numberIndex);
     m_prefixBlockers.reserve(m_prefixBlockers.size() + size_t(nodes->GetRecordCount()));
@@ -69,8 +88,8 @@ CNumberBlockers::CNumberBlockers(const CKernelData& server) {
       const char* p = reinterpret_cast<const char*>(row + numberOffset);
       std::string number(p, strnlen(p, numberSize));
       if (number.empty()) continue;
-      const uint64_t mask =
-          maskIndex < 0 ? 0 : uint64_t(CKernelData::RowInt(nodes, row, "NodeTypeMask"));
+      uint64_t mask = 0;
+      if (hasMask) std::memcpy(&mask, row + maskOffset, sizeof mask);
       (uint32_t(mask) & kEqualOnlyLow ? m_equalBlockers : m_prefixBlockers)
           .push_back(std::move(number));
     }
@@ -155,8 +174,7 @@ bool CNumberBlockers::NextFree(int64_t from, int64_t last, int64_t& found) {
     const std::string start = std::to_string(from);
     bool any = false;
     for (size_t length = start.size(); length <= std::to_string(last).size(); ++length) {
-      const std::string bound =
-          length == start.size() ? start : "1" + std::string(length - 1, '0');
+      const std::string bound = length == start.size() ? start : "1" + std::string(length - 1, '0');
       std::string candidate;
       if (Find(candidate, length, bound, true)) {
         const int64_t value = std::stoll(candidate);
@@ -167,8 +185,7 @@ bool CNumberBlockers::NextFree(int64_t from, int64_t last, int64_t& found) {
       }
     }
     if (!any) return false;
-    if (!std::binary_search(m_equalBlockers.begin(), m_equalBlockers.end(),
-                            std::to_string(found)))
+    if (!std::binary_search(m_equalBlockers.begin(), m_equalBlockers.end(), std::to_string(found)))
       return true;
     from = found + 1;
   }

@@ -112,8 +112,7 @@ void GetGroupMembersSelection(const CNodeSelection& selection, CNodeSelection& o
         continue;
       const std::string member = CKernelData::RowText(groups, link, "MemberNumber");
       const uint8_t* node = server->FindRecord(member, kNodeBaseTableId);
-      if (node == nullptr || CKernelData::RowInt(nodes, node, "NodeTypeMask") == 0x40000)
-        continue;
+      if (node == nullptr || CKernelData::RowInt(nodes, node, "NodeTypeMask") == 0x40000) continue;
       const std::string number = CKernelData::RowText(nodes, node, "Number");
       bool present = false;
       for (const std::string& key : out.Keys()) present = present || key == number;
@@ -128,8 +127,7 @@ bool IsSameKindSelection(const CNodeSelection& selection) {
          CanApplyToSelection(selection, Lo(selection.GetType(0)), 0, false, true, 0, false);
 }
 
-int IndexOfServer(const std::vector<CKernelData*>& servers, const CKernelData* server,
-                  int start) {
+int IndexOfServer(const std::vector<CKernelData*>& servers, const CKernelData* server, int start) {
   for (size_t i = size_t(std::max(start, 0)); i < servers.size(); ++i)
     if (servers[i] == server) return int(i);
   return -1;
@@ -305,9 +303,7 @@ bool CanRunDataUtility(const CNodeSelection& selection) {
 bool CanRunXQBUtility(const CNodeSelection& selection) {
   return RunsDeviceTool(selection, ITEM_KT70);
 }
-bool CanRunTelnet(const CNodeSelection& selection) {
-  return RunsDeviceTool(selection, ITEM_KT70);
-}
+bool CanRunTelnet(const CNodeSelection& selection) { return RunsDeviceTool(selection, ITEM_KT70); }
 
 bool CanOpenServerTableView(const CNodeSelection& selection) {
   return CanApplyToSelection(selection, 0, 0, false, false, 2, false);

@@ -24,8 +24,8 @@ CServerFixture IsdnNetwork() {
   const std::array<std::string, 6> quillNumbers = {"101", "102", "", "104", "105", "106"};
   const std::array<std::string, 6> channelNumbers = {"201", "202", "203", "", "", "206"};
   auto quill = [&](const char* number, const char* mac) {
-    f.Node({.number = number, .description = number, .mask = kQuillMask, .mac = mac,
-            .build = "0001"});
+    f.Node(
+        {.number = number, .description = number, .mask = kQuillMask, .mac = mac, .build = "0001"});
   };
   quill("Q1", "QM1");
   f.QuillISDN("QM1", true, true, quillNumbers).Tolvan("Q1", 0, 1);
@@ -102,8 +102,8 @@ TEST_F(IsdnTest, ReadinessAndLineCounts) {
       {"Q5", 0, false, 6},  // no Tolvan row
       {"Q6", 0, false, 6},  // ISDN not supported
       {"C1", 0, true, 4},
-      {"C2", 0, false, 4},  // ZRT version below 46000
-      {"C3", 0, false, 4},  // ISDN disabled
+      {"C2", 0, false, 4},              // ZRT version below 46000
+      {"C3", 0, false, 4},              // ISDN disabled
       {"C4", ITEM_CASTOR16, false, 4},  // board 4 carries no ISDN
       {"C5", ITEM_CASTOR16, true, 4},   // low byte 5; version 2^31 read unsigned
       {"C6", 0, false, 0},

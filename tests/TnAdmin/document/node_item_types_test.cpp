@@ -164,8 +164,8 @@ class NodeItemTypeTest : public tracetest::TraceFixture {
         {B(51), 12, "", ITEM_ORBIS_PRO, nullptr},
         {B(32), 4, "", ITEM_QUILL, nullptr},
     };
-    for (const Case& c : cases) m_cases.push_back({node(c.mask, c.board, c.build), c.expected,
-                                                    c.trace ? c.trace : ""});
+    for (const Case& c : cases)
+      m_cases.push_back({node(c.mask, c.board, c.build), c.expected, c.trace ? c.trace : ""});
     // Bridge services under their bridges.
     f.Node({.number = "410", .mask = 0x8000, .build = "TnB410"})
         .Node({.number = "460", .mask = 0x8000, .build = "TnB460 TnB410"})
@@ -229,8 +229,7 @@ TEST_F(NodeItemTypeTest, WithoutServerOnlyTheBuildRefines) {
   EXPECT_EQ(NodeItemType(skiff, nullptr), ITEM_DESKTOP);
   EXPECT_EQ(NodeItemType(m_server.FindRecord("410", kNodeBaseTableId), nullptr),
             ITEM_TNB410_BRIDGES);
-  EXPECT_EQ(NodeItemType(m_server.FindRecord("4101", kNodeBaseTableId), nullptr),
-            ITEM_TNB_SERVICE);
+  EXPECT_EQ(NodeItemType(m_server.FindRecord("4101", kNodeBaseTableId), nullptr), ITEM_TNB_SERVICE);
   EXPECT_EQ(NodeItemType(nullptr, &m_server), 0u);
 }
 
@@ -264,12 +263,11 @@ TEST_F(NodeItemTypeTest, OrbisFamilyAnswersWithTheRowsOwnMask) {
   EXPECT_EQ(NodeTypeMaskOfItemType(Lo(ITEM_MIRO_SOFT), Hi(ITEM_MIRO_SOFT)), 0x1000u);
   const uint8_t* kt90 = m_server.FindRecord("3023", kNodeBaseTableId);  // KT 90, board 12
   ASSERT_EQ(NodeItemType(kt90, &m_server), ITEM_ORBIS_PRO);
-  EXPECT_EQ(NodeTypeMaskOfItemType(Lo(ITEM_SOFTWARE_ONLY), Hi(ITEM_SOFTWARE_ONLY), false,
-                                   &m_server, kt90),
+  EXPECT_EQ(NodeTypeMaskOfItemType(Lo(ITEM_SOFTWARE_ONLY), Hi(ITEM_SOFTWARE_ONLY), false, &m_server,
+                                   kt90),
             0x2000u);
   // Orbis Pro itself keeps its table value.
-  EXPECT_EQ(NodeTypeMaskOfItemType(Lo(ITEM_ORBIS_PRO), Hi(ITEM_ORBIS_PRO), false, &m_server,
-                                   kt90),
+  EXPECT_EQ(NodeTypeMaskOfItemType(Lo(ITEM_ORBIS_PRO), Hi(ITEM_ORBIS_PRO), false, &m_server, kt90),
             B(51));
 }
 

@@ -42,7 +42,10 @@ CServerFixture Network() {
       .Node({.number = "7100", .description = "Gateway", .mask = 0x80000000, .parent = "8100"})
       .Node({.number = "7101", .description = "GW Service", .mask = 0x20000000, .parent = "7100"})
       .Node({.number = "5000", .description = "Visitor", .mask = 0x20})
-      .Node({.number = "4000", .description = "Quill", .mask = B(32), .mac = "Q4000",
+      .Node({.number = "4000",
+             .description = "Quill",
+             .mask = B(32),
+             .mac = "Q4000",
              .build = "0120"})
       .Node({.number = "4100", .description = "KT 90", .mask = 0x2000, .mac = "K4100"});
   f.ZRTHWGeneral("M2000", 11).ZRTHWGeneral("M2001", 11).ZRTHWGeneral("K4100", 13);
@@ -70,8 +73,8 @@ class SelectionTest : public ::testing::Test {
     a.SetConnected(true);
   }
 
-  static CNodeSelection Of(std::initializer_list<std::tuple<ItemType, const char*, CKernelData*>>
-                               entries) {
+  static CNodeSelection Of(
+      std::initializer_list<std::tuple<ItemType, const char*, CKernelData*>> entries) {
     CNodeSelection s;
     for (const auto& [type, key, server] : entries) s.Add(type, key, server);
     return s;
@@ -136,8 +139,10 @@ TEST_F(SelectionTest, ServersMembersSameKindAndIndexOfServer) {
   CNodeSelection servers;
   servers.Add(0, 0, nullptr, &b);
   servers.m_stale = 0;
-  GetSelectionServers(Of({{ITEM_DESKTOP, "2000", &a}, {ITEM_DESKTOP, "2001", &a},
-                          {ITEM_SERVER, "", nullptr}, {ITEM_DESKTOP, "3000", &b},
+  GetSelectionServers(Of({{ITEM_DESKTOP, "2000", &a},
+                          {ITEM_DESKTOP, "2001", &a},
+                          {ITEM_SERVER, "", nullptr},
+                          {ITEM_DESKTOP, "3000", &b},
                           {ITEM_ZONE, "8100", &guest}}),
                       servers);
   ASSERT_EQ(servers.GetCount(), 3);
@@ -225,10 +230,9 @@ TEST_F(SelectionTest, CanApplyToSelectionConditionByCondition) {
       {"level reached", desk, 0, false, false, 3, false, kAnyParent, kAnyParent, true},
       {"level of the guest", Of({{ITEM_DESKTOP, "2000", &guest}}), 0, false, false, 2, false,
        kAnyParent, kAnyParent, false},
-      {"level without server", noServer, 0, false, false, 1, false, kAnyParent, kAnyParent,
+      {"level without server", noServer, 0, false, false, 1, false, kAnyParent, kAnyParent, false},
+      {"level without Admin row", unknownAdmin, 0, false, false, 1, false, kAnyParent, kAnyParent,
        false},
-      {"level without Admin row", unknownAdmin, 0, false, false, 1, false, kAnyParent,
-       kAnyParent, false},
       {"no level without Admin row", unknownAdmin, 0, false, false, 0, false, kAnyParent,
        kAnyParent, true},
       {"same server", twoServers, 0, false, false, 0, true, kAnyParent, kAnyParent, false},
@@ -281,7 +285,8 @@ TEST_F(SelectionTest, EnablingMatrix) {
       {"KT tool", [](const CNodeSelection& s, const auto&) { return CanRunKTUpgradeUtility(s); }},
       {"table views",
        [](const CNodeSelection& s, const auto&) { return CanOpenServerTableView(s); }},
-      {"PBX views", [](const CNodeSelection& s, const auto& d) { return CanOpenMitelPBXView(s, d); }},
+      {"PBX views",
+       [](const CNodeSelection& s, const auto& d) { return CanOpenMitelPBXView(s, d); }},
       {"web pages", [](const CNodeSelection& s, const auto&) { return CanOpenWebPages(s); }},
       {"update wizard",
        [](const CNodeSelection& s, const auto&) { return CanRunSoftwareUpdateWizard(s); }},
@@ -297,15 +302,11 @@ TEST_F(SelectionTest, EnablingMatrix) {
       {"one server item", Of({{ITEM_SERVER, "", &a}}), "10110011111011000001111"},
       {"nodes of two servers", Of({{ITEM_DESKTOP, "2000", &a}, {ITEM_DESKTOP, "3000", &b}}),
        "00000000000000000001100"},
-      {"own administrator node", Of({{ITEM_ZUDOZEROVOZOZ, "9001", &a}}),
-       "00100011111001000001111"},
+      {"own administrator node", Of({{ITEM_ZUDOZEROVOZOZ, "9001", &a}}), "00100011111001000001111"},
       {"default group", Of({{ITEM_GROUP, "6300", &a}}), "00100011111011000001111"},
-      {"service under a bridge", Of({{ITEM_TNB_SERVICE_B, "7301", &a}}),
-       "00101111111001000001111"},
-      {"level-1 administrator", Of({{ITEM_DESKTOP, "2000", &guest}}),
-       "00000000000001010000000"},
-      {"level-2 administrator", Of({{ITEM_DESKTOP, "2000", &viewer}}),
-       "00000000000001010001110"},
+      {"service under a bridge", Of({{ITEM_TNB_SERVICE_B, "7301", &a}}), "00101111111001000001111"},
+      {"level-1 administrator", Of({{ITEM_DESKTOP, "2000", &guest}}), "00000000000001010000000"},
+      {"level-2 administrator", Of({{ITEM_DESKTOP, "2000", &viewer}}), "00000000000001010001110"},
   };
   for (const auto& row : rows) {
     std::string got;
@@ -361,8 +362,8 @@ TEST_F(SelectionTest, CallsRebootAndISDNByLiveStatus) {
   docfixture::SetNodeWord(a, "4100", TEL_DATA_CONNECT_STATE);
   EXPECT_TRUE(CanRebootNode(isdn));
   EXPECT_TRUE(CanInitiateISDNCall(isdn));
-  EXPECT_FALSE(CanInitiateISDNCall(Of({{ITEM_QUILL, "4000", &a}, {ITEM_KT90, "4100", &a},
-                                       {ITEM_KT90, "4100", &a}})));
+  EXPECT_FALSE(CanInitiateISDNCall(
+      Of({{ITEM_QUILL, "4000", &a}, {ITEM_KT90, "4100", &a}, {ITEM_KT90, "4100", &a}})));
   // An active multicast master is busy; with its end bit it is not.
   docfixture::SetNodeWord(a, "4100", TEL_DATA_CONNECT_STATE | TEL_MULTICAST_MASTER);
   EXPECT_FALSE(CanInitiateISDNCall(isdn));

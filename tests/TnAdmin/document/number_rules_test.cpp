@@ -46,8 +46,8 @@ CServerFixture Plan() {
       .Node({.number = "1001", .description = "Desk 1001"})
       .Node({.number = "1002", .description = "Desk 1002", .ip = "10.0.0.5"})
       .Node({.number = "1003", .description = "Desk 1003", .hotLine = "Abc"})
-      .Node({.number = "50", .description = "Short", .mask = 0x10, .followOn = "001001",
-             .fon = true})
+      .Node(
+          {.number = "50", .description = "Short", .mask = 0x10, .followOn = "001001", .fon = true})
       .Node({.number = "51", .description = "Loop A", .mask = 0x10, .followOn = "52", .fon = true})
       .Node({.number = "52", .description = "Loop B", .mask = 0x10, .followOn = "51", .fon = true})
       .Node({.number = "600", .description = "Operators", .mask = 0x20000})
@@ -277,8 +277,8 @@ TEST_F(NumberRulesTest, DialableExternalAndInterZoneNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     unsigned error = 0;
-    EXPECT_EQ(server.IsDialableNumber(c.text, &error, c.excludedLow, 0, c.allowedLow,
-                                      c.allowedHigh, c.prefix),
+    EXPECT_EQ(server.IsDialableNumber(c.text, &error, c.excludedLow, 0, c.allowedLow, c.allowedHigh,
+                                      c.prefix),
               c.dialable);
     EXPECT_EQ(error, c.dialable ? 0u : 1019u);
     user.boxes.clear();
@@ -325,21 +325,39 @@ TEST_F(NumberRulesTest, MakeNewNodeNumberForEndpoints) {
   } cases[] = {
       {"gap", "1000", {"1000", "1001", "1003", "DeskTop"}, {}, true, "1002"},
       {"after the last", "1000", {"1001", "1000", "DeskTop"}, {}, true, "1002"},
-      {"last taken by a group", "1000", {"1000", "1001", "DeskTop"}, {{"G", "1002"}}, true,
-       "1003"},
+      {"last taken by a group", "1000", {"1000", "1001", "DeskTop"}, {{"G", "1002"}}, true, "1003"},
       {"gap taken, walk on", "1000", {"1000", "1005"}, {{"G", "1001"}}, true, "1006"},
       {"rows below the first", "2000", {"5", "2000", "DeskTop"}, {}, true, "2001"},
-      {"blocked prefixes skipped", "1000", {"1000", "DeskTop"}, {{"G", "1"}, {"H", "20"}}, true,
+      {"blocked prefixes skipped",
+       "1000",
+       {"1000", "DeskTop"},
+       {{"G", "1"}, {"H", "20"}},
+       true,
        "2100"},
-      {"every candidate blocked", "1000", {"DeskTop"},
-       {{"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"},
-        {"7", "7"}, {"8", "8"}, {"9", "9"}},
-       false, ""},
+      {"every candidate blocked",
+       "1000",
+       {"DeskTop"},
+       {{"0", "0"},
+        {"1", "1"},
+        {"2", "2"},
+        {"3", "3"},
+        {"4", "4"},
+        {"5", "5"},
+        {"6", "6"},
+        {"7", "7"},
+        {"8", "8"},
+        {"9", "9"}},
+       false,
+       ""},
       // An empty Number equals the (empty) current number and so blocks nothing.
       {"empty Number", "1000", {"1000", ""}, {{"E", ""}}, true, "1001"},
       {"out of the 32-bit range", "2147483647", {"2147483647", "DeskTop"}, {}, false, ""},
-      {"Numbers beyond the range count as unnumbered", "1000",
-       {"1000", "99999999999"}, {}, true, "1001"},
+      {"Numbers beyond the range count as unnumbered",
+       "1000",
+       {"1000", "99999999999"},
+       {},
+       true,
+       "1001"},
       {"negative first", "-3", {"DeskTop", "0"}, {}, true, "1"},
   };
   for (const auto& c : cases) {
@@ -377,20 +395,50 @@ TEST_F(NumberRulesTest, MakeNewNodeNumberByPrefix) {
     bool made;
     std::string proposal;
   } cases[] = {
-      {"largest plus one", 0x40000, 0, false, {{"Administrative Group", "62"}},
-       {"6200", "621", "62x", "63"}, true, "622"},
+      {"largest plus one",
+       0x40000,
+       0,
+       false,
+       {{"Administrative Group", "62"}},
+       {"6200", "621", "62x", "63"},
+       true,
+       "622"},
       {"none matched", 0x40000, 0, false, {{"Administrative Group", "62"}}, {"1"}, true, "621"},
-      {"prefix ignores case", 0x40000, 0, false, {{"administrative group", "Ab"}}, {"aB7"}, true,
+      {"prefix ignores case",
+       0x40000,
+       0,
+       false,
+       {{"administrative group", "Ab"}},
+       {"aB7"},
+       true,
        "Ab8"},
       {"no group", 0x40000, 0, false, {}, {"1"}, false, ""},
       {"kind without name", 0x800, 0, false, {}, {"1"}, false, ""},
       {"endpoint kind asked by prefix", 0x200, 0, true, {{"DeskTop", "3"}}, {"1"}, true, "31"},
-      {"rest at the top of the range", 0x40000, 0, false, {{"Administrative Group", "62"}},
-       {"622147483647"}, false, ""},
-      {"rest beyond the range", 0x40000, 0, false, {{"Administrative Group", "62"}},
-       {"6299999999999"}, false, ""},
-      {"longer than 32 characters", 0x40000, 0, false, {{"Administrative Group", longPrefix}},
-       {longPrefix + "9"}, false, ""},
+      {"rest at the top of the range",
+       0x40000,
+       0,
+       false,
+       {{"Administrative Group", "62"}},
+       {"622147483647"},
+       false,
+       ""},
+      {"rest beyond the range",
+       0x40000,
+       0,
+       false,
+       {{"Administrative Group", "62"}},
+       {"6299999999999"},
+       false,
+       ""},
+      {"longer than 32 characters",
+       0x40000,
+       0,
+       false,
+       {{"Administrative Group", longPrefix}},
+       {longPrefix + "9"},
+       false,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,8 +460,8 @@ class CallDestinationTest : public NumberRulesTest {
     NumberRulesTest::SetUp();
     CServerFixture f;
     f.Node({.number = "2000", .description = "Desk A", .followOn = "2001", .fon = true})
-        .Node({.number = "2001", .description = "Desk B", .maxCalls = 1, .busy = "2002",
-               .fob = true})
+        .Node(
+            {.number = "2001", .description = "Desk B", .maxCalls = 1, .busy = "2002", .fob = true})
         .Node({.number = "2002", .description = "Desk C"})
         .Node({.number = "3000", .description = "Away", .noAnswer = "3001", .fona = true})
         .Node({.number = "3001", .description = "Gone"})
