@@ -25,8 +25,9 @@ std::string_view TextField(const uint8_t* row, uint32_t offset, uint16_t size) {
 
 // The texts of one field of every row, skipping rows of another alias type than 0 and
 // rows of the current number (none here: it is empty).
+template <typename Add>
 void Collect(const CBaseData* table, const char* textField, const char* typeField,
-             const char* ownerField, std::vector<std::string>& out) {
+             const char* ownerField, Add add) {
   if (table == nullptr) return;
   const int text = table->GetFieldIndex(textField);
   const int type = typeField ? table->GetFieldIndex(typeField) : -1;
@@ -37,13 +38,12 @@ void Collect(const CBaseData* table, const char* textField, const char* typeFiel
   const uint32_t typeOffset = type < 0 ? 0 : table->GetFieldOffset(type);
   const uint32_t ownerOffset = owner < 0 ? 0 : table->GetFieldOffset(owner);
   const uint16_t ownerSize = owner < 0 ? 0 : table->GetFieldSizeByIndex(owner);
-  out.reserve(out.size() + size_t(table->GetRecordCount()));
   for (int i = 0; i < table->GetRecordCount(); ++i) {
     const uint8_t* row = table->GetRecord(i);
     if (type >= 0 && row[typeOffset] != 0) continue;
     if (owner >= 0 && TextField(row, ownerOffset, ownerSize).empty()) continue;
     const std::string_view value = TextField(row, textOffset, textSize);
-    if (!value.empty()) out.emplace_back(value);
+    if (!value.empty()) add(value);
   }
 }
 
@@ -72,8 +72,28 @@ DecimalValue ParseDecimal(std::string_view text) {
   return result;
 }
 
+CNumberBlockers::Packed CNumberBlockers::Pack(std::string_view text) {
+  Packed packed;
+  for (size_t i = 0; i < kPackedLength; ++i) {
+    const uint64_t byte = i < text.size() ? uint8_t(text[i]) : 0;
+    if (i < 8)
+      packed.high |= byte << (56 - 8 * i);
+    else
+      packed.low |= byte << (56 - 8 * (i - 8));
+  }
+  return packed;
+}
+
+void CNumberBlockers::AddPrefixBlocker(std::string_view text) {
+  if (text.size() <= kPackedLength)
+    m_packed.push_back(Pack(text));
+  else
+    m_long.emplace_back(text);
+}
+
 CNumberBlockers::CNumberBlockers(const CKernelData& server) {
-  Collect(server.GetTable(kGroupsTableId), "Number", nullptr, nullptr, m_prefixBlockers);
+  auto add = [this](std::string_view text) { AddPrefixBlocker(text); };
+  Collect(server.GetTable(kGroupsTableId), "Number", nullptr, nullptr, add);
   if (const CBaseData* nodes = server.GetTable(kNodeBaseTableId)) {
     const int numberIndex = nodes->GetFieldIndex("Number");
     const int maskIndex = nodes->GetFieldIndex("NodeTypeMask");
@@ -82,36 +102,50 @@ CNumberBlockers::CNumberBlockers(const CKernelData& server) {
         maskIndex >= 0 && nodes->GetFieldSizeByIndex(maskIndex) == sizeof(uint64_t);
     const uint32_t numberOffset = numberIndex < 0 ? 0 : nodes->GetFieldOffset(numberIndex);
     const uint16_t numberSize = numberIndex < 0 ? 0 : nodes->GetFieldSizeByIndex(numberIndex);
-    m_prefixBlockers.reserve(m_prefixBlockers.size() + size_t(nodes->GetRecordCount()));
+    m_packed.reserve(size_t(nodes->GetRecordCount()) * 2);
     for (int i = 0; numberIndex >= 0 && i < nodes->GetRecordCount(); ++i) {
       const uint8_t* row = nodes->GetRecord(i);
-      const char* p = reinterpret_cast<const char*>(row + numberOffset);
-      std::string number(p, strnlen(p, numberSize));
+      const std::string_view number = TextField(row, numberOffset, numberSize);
       if (number.empty()) continue;
       uint64_t mask = 0;
       if (hasMask) std::memcpy(&mask, row + maskOffset, sizeof mask);
-      (uint32_t(mask) & kEqualOnlyLow ? m_equalBlockers : m_prefixBlockers)
-          .push_back(std::move(number));
+      if (uint32_t(mask) & kEqualOnlyLow)
+        m_equalBlockers.emplace_back(number);
+      else
+        AddPrefixBlocker(number);
     }
   }
-  Collect(server.GetTable(kH323TableId), "Alias", "AliasType", "Number", m_prefixBlockers);
-  Collect(server.GetTable(kSecondaryAliasesTableId), "Alias", "AliasType", nullptr,
-          m_prefixBlockers);
-  SortUnique(m_prefixBlockers);
+  Collect(server.GetTable(kH323TableId), "Alias", "AliasType", "Number", add);
+  Collect(server.GetTable(kSecondaryAliasesTableId), "Alias", "AliasType", nullptr, add);
+  std::sort(m_packed.begin(), m_packed.end());
+  m_packed.erase(std::unique(m_packed.begin(), m_packed.end()), m_packed.end());
+  SortUnique(m_long);
   SortUnique(m_equalBlockers);
 }
 
 bool CNumberBlockers::Exists(const std::string& prefix) const {
-  auto it = std::lower_bound(m_prefixBlockers.begin(), m_prefixBlockers.end(), prefix);
-  return it != m_prefixBlockers.end() && StartsWith(*it, prefix);
+  auto it = std::lower_bound(m_long.begin(), m_long.end(), prefix);
+  if (it != m_long.end() && StartsWith(*it, prefix)) return true;
+  if (prefix.size() > kPackedLength) return false;
+  // A packed text begins with the prefix when its first bytes equal the prefix's.
+  const Packed key = Pack(prefix);
+  auto p = std::lower_bound(m_packed.begin(), m_packed.end(), key);
+  if (p == m_packed.end()) return false;
+  const size_t n = prefix.size();
+  const uint64_t highMask = n >= 8 ? ~0ull : (n == 0 ? 0 : ~0ull << (64 - 8 * n));
+  const uint64_t lowMask = n <= 8 ? 0 : (n >= 16 ? ~0ull : ~0ull << (64 - 8 * (n - 8)));
+  return (p->high & highMask) == key.high && (p->low & lowMask) == key.low;
 }
 
 bool CNumberBlockers::Terminal(const std::string& prefix) const {
-  return std::binary_search(m_prefixBlockers.begin(), m_prefixBlockers.end(), prefix);
+  if (prefix.size() > kPackedLength)
+    return std::binary_search(m_long.begin(), m_long.end(), prefix);
+  return std::binary_search(m_packed.begin(), m_packed.end(), Pack(prefix));
 }
 
 bool CNumberBlockers::IsFree(const std::string& number) const {
-  if (number.empty() || number.size() > kMaxNumberLength ||
+  if (number.empty()) return true;  // equal to the current number, which is empty
+  if (number.size() > kMaxNumberLength ||
       number.find_first_not_of("0123456789*#") != std::string::npos)
     return false;
   std::string prefix;
@@ -155,7 +189,7 @@ bool CNumberBlockers::Find(std::string& prefix, size_t length, const std::string
     }
     if (k == length) return false;
     if (!tight && FullyBlocked(prefix)) return false;
-  } else if (m_prefixBlockers.empty()) {
+  } else if (m_packed.empty() && m_long.empty()) {
     prefix = bound;
     return true;
   }

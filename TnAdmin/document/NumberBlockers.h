@@ -34,7 +34,20 @@ class CNumberBlockers {
   bool FullyBlocked(const std::string& prefix);
   bool Find(std::string& prefix, size_t length, const std::string& bound, bool tight);
 
-  std::vector<std::string> m_prefixBlockers;  // sorted: block by overlap
-  std::vector<std::string> m_equalBlockers;   // sorted: block only when equal
+  // Texts of up to 16 characters packed big-endian into two words, so that their order is
+  // the texts' order; longer ones as texts. Both sorted; they block by overlap.
+  struct Packed {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    bool operator<(const Packed& o) const { return high != o.high ? high < o.high : low < o.low; }
+    bool operator==(const Packed& o) const { return high == o.high && low == o.low; }
+  };
+  static constexpr size_t kPackedLength = 16;
+  static Packed Pack(std::string_view text);
+  void AddPrefixBlocker(std::string_view text);
+
+  std::vector<Packed> m_packed;
+  std::vector<std::string> m_long;
+  std::vector<std::string> m_equalBlockers;  // sorted: block only when equal
   std::unordered_map<std::string, bool> m_fullyBlocked;
 };

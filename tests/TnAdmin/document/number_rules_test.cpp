@@ -1,4 +1,5 @@
 #include "CKernelData.h"
+#include "NumberBlockers.h"
 
 #include "ConsoleStrings.h"
 #include "DocumentFixture.h"
@@ -349,6 +350,12 @@ TEST_F(NumberRulesTest, MakeNewNodeNumberForEndpoints) {
         {"9", "9"}},
        false,
        ""},
+      {"long Numbers block their beginnings",
+       "1234",
+       {"DeskTop"},
+       {{"A", "12345678901234567890"}, {"B", "12350000000000000"}, {"C", "1236000000000000"}},
+       true,
+       "1237"},
       // An empty Number equals the (empty) current number and so blocks nothing.
       {"empty Number", "1000", {"1000", ""}, {{"E", ""}}, true, "1001"},
       {"out of the 32-bit range", "2147483647", {"2147483647", "DeskTop"}, {}, false, ""},
@@ -580,6 +587,41 @@ TEST_F(CallDestinationTest, TracesTheDecisions) {
   const auto quiet = tracetest::TakeOutput();
   ASSERT_EQ(quiet.size(), 1u);
   EXPECT_NE(quiet[0].find("Node 2001 is connected and busy"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The index that MakeNewNodeNumber searches agrees with IsNumberFree candidate by candidate.
+TEST_F(NumberRulesTest, BlockersAgreeWithIsNumberFree) {
+  CServerFixture f = Plan();
+  f.Group("Long", "12345678901234567890").Group("Sixteen", "7000000000000000");
+  CKernelData s;
+  ASSERT_TRUE(f.Load(s));
+  CNumberBlockers blockers(s);
+  std::vector<bool> free(13000);
+  for (int v = 0; v < int(free.size()); ++v) {
+    free[size_t(v)] = s.IsNumberFree(std::to_string(v), "", false);
+    ASSERT_EQ(blockers.IsFree(std::to_string(v)), free[size_t(v)]) << v;
+  }
+  for (const char* text : {"*1", "12a", "", "123456789012345678901234567890123"})
+    EXPECT_EQ(blockers.IsFree(text), s.IsNumberFree(text, "", false)) << text;
+  for (int from : {0, 1, 7, 8, 99, 333, 1000, 4443, 5499, 6199, 6999, 8999, 9000, 12344}) {
+    int expected = from;
+    while (expected < int(free.size()) && !free[size_t(expected)]) ++expected;
+    int64_t found = -1;
+    ASSERT_TRUE(blockers.NextFree(from, INT32_MAX, found)) << from;
+    EXPECT_EQ(found, expected) << from;
+  }
+  int64_t found = -1;
+  EXPECT_FALSE(blockers.NextFree(9000, 9999, found));  // "9" blocks them all
+  EXPECT_TRUE(blockers.NextFree(-5, 10, found));
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(ParseDecimal(" -12x").value, -12);
+  EXPECT_TRUE(ParseDecimal("2147483648").overflow);
+  EXPECT_FALSE(ParseDecimal("-2147483648").overflow);
+  EXPECT_EQ(ParseDecimal("abc").value, 0);
 }
 
 }  // namespace
