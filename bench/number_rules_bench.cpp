@@ -74,8 +74,18 @@ void BM_PlainPrefixScan(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainPrefixScan)->Unit(benchmark::kMillisecond);
 
+// The first call of the process, before any warm repeat, as a multiple of the reference.
+template <typename F>
+double FirstCall(F&& call) {
+  const auto start = Clock::now();
+  call();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void BM_IsNumberFree(benchmark::State& state) {
   CKernelData& server = Server();
+  static const double first =
+      FirstCall([&] { benchmark::DoNotOptimize(server.IsNumberFree(kFreeNumber, "", false)); });
   const double reference = Reference();
   double timed = 0;
   bool free = false;
@@ -85,12 +95,17 @@ void BM_IsNumberFree(benchmark::State& state) {
     timed += std::chrono::duration<double>(Clock::now() - start).count();
   }
   state.counters["free"] = free ? 1 : 0;
+  state.counters["first_x_plain_scan"] = first / reference;
   ReportRatio(state, timed, reference, "x_plain_scan");
 }
 BENCHMARK(BM_IsNumberFree)->Unit(benchmark::kMillisecond);
 
 void BM_MakeNewNodeNumber(benchmark::State& state) {
   CKernelData& server = Server();
+  static const double first = FirstCall([&] {
+    std::string proposal;
+    benchmark::DoNotOptimize(server.MakeNewNodeNumber(0x200, 0, proposal, false));
+  });
   const double reference = Reference();
   double timed = 0;
   bool made = false;
@@ -103,6 +118,7 @@ void BM_MakeNewNodeNumber(benchmark::State& state) {
   // Every Number of the demo plan from 2000 on blocks its extensions: no proposal exists
   // within the 32-bit range, and the search must say so.
   state.counters["made"] = made ? 1 : 0;
+  state.counters["first_x_plain_scan"] = first / reference;
   ReportRatio(state, timed, reference, "x_plain_scan");
 }
 BENCHMARK(BM_MakeNewNodeNumber)->Unit(benchmark::kMillisecond);

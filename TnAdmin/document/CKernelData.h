@@ -199,6 +199,8 @@ class CKernelData : public CObject {
                              bool show = false) const {
     return CheckAliasFree(alias, current, type, false, show);
   }
+  // A show flag in the place of the alias type would ask for alias type 1.
+  bool CheckAliasFreeByValue(std::string, std::string, bool) const = delete;
   // A proposed Number for a new node of the kind; false when none can be made.
   bool MakeNewNodeNumber(uint32_t kindLow, uint32_t kindHigh, std::string& number,
                          bool usePrefix) const;
