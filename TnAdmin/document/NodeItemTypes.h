@@ -2,7 +2,8 @@
 
 // Between the console's item kinds (ItemType) and the server's node kinds (NodeTypeMask):
 // the bit table, the item type of one node refined by its board, build and parent, and the
-// node-kind equivalent of an item type. KindItemType and NodeKindName live in ItemNames.h.
+// node-kind equivalent of an item type. KindItemType (which reads the table here) and
+// NodeKindName live in ItemNames.h.
 
 #include "ItemNames.h"
 
