@@ -239,10 +239,11 @@ void CTnAdminApp::PostCommand(unsigned id) {
 }
 
 void CTnAdminApp::RegisterCommands() {
+  // The manager's file commands first; New is replaced by the console's own.
+  m_docManager->RegisterCommands(*this);
   OnCommand(57600, [this] {
     if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
   });
-  OnCommand(57601, [this] { m_docManager->OnFileOpen(); });
   OnCommand(57606, [] {});
   OnCommand(33076, [this] { ShowTipOfDay(false); });
   OnCommand(57664, [this] { ShowAboutBox(); });
@@ -255,7 +256,6 @@ void CTnAdminApp::RegisterCommands() {
   OnCommand(57666, [this] { WinHelp(0, CHelpService::HELP_INDEX); });
   OnCommand(57670, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
   OnCommand(57671, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
-  m_docManager->RegisterCommands(*this);
 }
 
 std::string CTnAdminApp::WebAddress() const {
@@ -378,8 +378,9 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   }
   Step(opened ? "workspace" : "shell");
   if (!opened) {
-    if (!ProcessShellCommand()) return false;
+    // Shown first, so that the new document's window becomes the active one.
     m_mainFrame->show();
+    if (!ProcessShellCommand()) return false;
   }
   // 15. Not again when the workspace load showed it.
   if (m_tipIndex == -1) ShowTipOfDay(true);
