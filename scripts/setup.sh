@@ -8,6 +8,7 @@ PACKAGES=(
   liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  desktop-file-utils libxml2-utils xvfb xauth
 )
 
 missing=()
