@@ -14,6 +14,7 @@
 #include "ConsoleDocTemplates.h"
 #include "DialogTemplate.h"
 #include "InstanceActivation.h"
+#include "RegistryHive.h"
 #include "MainFrameTables.h"
 #include "QtDocumentDialogs.h"
 #include "WindowMessageEvent.h"
@@ -218,6 +219,13 @@ bool IsWorkspacePath(const std::string& path) {
 
 }  // namespace
 
+void CTnAdminApp::Step(const char* name) {
+  m_steps.emplace_back(name);
+  m_stepTimes.push_back(
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_initStart)
+          .count());
+}
+
 void CTnAdminApp::SetIdleDisconnectMinutes(int minutes) {
   m_idleMinutes = std::clamp(minutes, 0, kMaxIdleMinutes);
 }
@@ -271,6 +279,8 @@ std::string CTnAdminApp::WebAddress() const {
 bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   m_services = std::move(services);
   m_steps.clear();
+  m_stepTimes.clear();
+  m_initStart = std::chrono::steady_clock::now();
   if (!m_services.registryRoot.empty())
     setenv("ZLM_REGISTRY_ROOT", m_services.registryRoot.c_str(), 1);
   if (m_services.helpOpener) m_help.SetOpener(m_services.helpOpener);
@@ -434,33 +444,30 @@ int CTnAdminApp::ExitInstance() {
 }
 
 bool CTnAdminApp::RegisterFileTypes(const std::string& programPath) {
-  const std::string root = std::string(kClassesRoot) + "\\";
+  CRegistryHive tree;
   auto set = [&](const std::string& key, const std::string& value) {
-    CXRRegistry reg;
-    return reg.Create(RegHive::CurrentUser, root + key) && reg.WriteString("", value);
+    RegValue v;
+    v.text = value;
+    CRegistryHive::SetValue(*tree.Create(key), "", v);
   };
   const std::string quoted = "\"" + programPath + "\"";
   // ".tna" from template 402, with the print commands.
   const std::string tna = "TnAdmin.CfgDoc";
-  if (!set(tna, "Tolvan Zudozerovozoz Configuration File")) return false;
-  if (!set(tna + "\\DefaultIcon", programPath + ",1")) return false;
-  if (!set(tna + "\\shell\\open\\command", quoted + " \"%1\"")) return false;
-  if (!set(tna + "\\shell\\print\\command", quoted + " /p \"%1\"")) return false;
-  if (!set(tna + "\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\""))
-    return false;
-  if (!set(".tna", tna)) return false;
+  set(tna, "Tolvan Zudozerovozoz Configuration File");
+  set(tna + "\\DefaultIcon", programPath + ",1");
+  set(tna + "\\shell\\open\\command", quoted + " \"%1\"");
+  set(tna + "\\shell\\print\\command", quoted + " /p \"%1\"");
+  set(tna + "\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\"");
+  set(".tna", tna);
   // ".tnw".
   const std::string tnw = "TnAdmin.Workspace";
-  if (!set(tnw, LoadResString(1068))) return false;
+  set(tnw, LoadResString(1068));
   const size_t templates = m_docManager ? m_docManager->GetTemplates().size() : 9;
-  if (!set(tnw + "\\DefaultIcon", programPath + "," + std::to_string(templates + 1))) return false;
-  if (!set(tnw + "\\shell\\open\\command", programPath + " \"%1\"")) return false;
-  CXRRegistry ext;
-  ext.Connect(RegHive::CurrentUser);
-  std::string current;
-  if (!ext.Open(root + ".tnw") || !ext.ReadString("", current, "") || current != tnw)
-    if (!set(".tnw", tnw)) return false;
-  return true;
+  set(tnw + "\\DefaultIcon", programPath + "," + std::to_string(templates + 1));
+  set(tnw + "\\shell\\open\\command", programPath + " \"%1\"");
+  set(".tnw", tnw);
+  // One change of the store; when everything is already in place nothing is written.
+  return RegWriteTree(RegHive::CurrentUser, kClassesRoot, tree, false);
 }
 
 // About box -------------------------------------------------------------------------------

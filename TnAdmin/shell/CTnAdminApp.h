@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,8 @@ class CTnAdminApp : public CCmdTarget {
   const CCommandLineInfo& CommandLine() const { return m_cmdInfo; }
   // The steps of the last init, by name, in the order they ran (for tests and traces).
   const std::vector<std::string>& StartUpSteps() const { return m_steps; }
+  // Milliseconds from the start of init to the end of each step.
+  const std::vector<double>& StartUpStepTimes() const { return m_stepTimes; }
   // Commands posted to the main window (32787 after a new document).
   void PostCommand(unsigned id);
   const std::vector<unsigned>& PostedCommands() const { return m_posted; }
@@ -145,7 +148,7 @@ class CTnAdminApp : public CCmdTarget {
 
  private:
   void RegisterCommands();
-  void Step(const char* name) { m_steps.emplace_back(name); }
+  void Step(const char* name);
   bool OpenWorkspaceFromCommandLine();
   bool ProcessShellCommand();
 
@@ -159,6 +162,8 @@ class CTnAdminApp : public CCmdTarget {
   CMainFrame* m_mainFrame = nullptr;
   CCommandLineInfo m_cmdInfo;
   std::vector<std::string> m_steps;
+  std::vector<double> m_stepTimes;
+  std::chrono::steady_clock::time_point m_initStart;
   std::vector<unsigned> m_posted;
   int m_idleMinutes = 0;
   bool m_closingAfterWorkspaceSave = false;
