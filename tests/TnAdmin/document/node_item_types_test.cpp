@@ -257,6 +257,11 @@ TEST_F(NodeItemTypeTest, TemplateRows) {
   }
 }
 
+TEST_F(NodeItemTypeTest, RowsAreFoundByKeyWithoutRegardToCase) {
+  EXPECT_EQ(NodeItemTypeByNumber(&m_server, "zone"), ITEM_ZONE);
+  EXPECT_EQ(NodeItemTypeByNumber(&m_server, "DESKTOP"), ITEM_DESKTOP);
+}
+
 TEST_F(NodeItemTypeTest, OrbisFamilyAnswersWithTheRowsOwnMask) {
   const uint8_t* miro = m_server.FindRecord("3016", kNodeBaseTableId);  // Orbis, board 9
   ASSERT_EQ(NodeItemType(miro, &m_server), ITEM_MIRO_SOFT);
