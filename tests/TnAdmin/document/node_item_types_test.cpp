@@ -10,7 +10,7 @@
 namespace {
 
 using docfixture::CServerFixture;
-using docfixture::NodeSpec;
+using docfixture::NodeFields;
 
 constexpr uint64_t B(int bit) { return 1ull << bit; }
 
