@@ -162,6 +162,58 @@ class CKernelData : public CObject {
   // key indexes are rebuilt on the next lookup.
   void InvalidateKeyIndexes();
 
+  // --- Number rules and call destinations (CKernelDataNumbers.cpp) ---
+  // Each reports a failed check by its result and, where it shows messages, one message box.
+  // Texts are compared exactly unless a rule says otherwise; rows are found by key.
+  struct OldAliasType {
+    uint8_t value;
+  };
+  // Follows enabled short dials to their follow-on targets, then strips the gatekeeper's
+  // Number in front. A chain that comes back to a short dial already passed leaves "".
+  void ResolveShortDial(std::string& text) const;
+  std::string GetGatekeeperNumber() const;
+  // The node a dialled text reaches: by Number prefix (code 0), IP address (2) or alias
+  // (the alias type). Outputs stay empty when nothing matches.
+  void ResolveNumber(const std::string& dialled, std::string& node, std::string* full = nullptr,
+                     int* code = nullptr) const;
+  bool IsDialableNumber(const std::string& text, unsigned* errorId, uint32_t excludedLow,
+                        uint32_t excludedHigh, uint32_t allowedLow, uint32_t allowedHigh,
+                        bool prefix) const;
+  // The same with allowed kinds only.
+  bool IsDialableNumber(const std::string& text, unsigned* errorId, uint32_t allowedLow,
+                        uint32_t allowedHigh, bool prefix) const;
+  bool IsExternalNumber(const std::string& text) const;
+  bool IsInterZoneNumber(const std::string& text) const;
+  bool IsNumberFree(const std::string& number, const std::string& current, bool show) const;
+  bool CheckNumberFree(const std::string& number, const std::string& current, bool show) const {
+    return IsNumberFree(number, current, show);
+  }
+  bool CheckAliasFree(const std::string& alias, const std::string& current, uint8_t type,
+                      bool clearCurrent, bool show) const;
+  // The current alias counts only when its own type is 0.
+  bool CheckAliasFree(const std::string& alias, const std::string& current, uint8_t type,
+                      OldAliasType oldType, bool show) const {
+    return CheckAliasFree(alias, current, type, oldType.value != 0, show);
+  }
+  bool CheckAliasFreeByValue(std::string alias, std::string current, uint8_t type = 0,
+                             bool show = false) const {
+    return CheckAliasFree(alias, current, type, false, show);
+  }
+  // A show flag in the place of the alias type would ask for alias type 1.
+  bool CheckAliasFreeByValue(std::string, std::string, bool) const = delete;
+  // A proposed Number for a new node of the kind; false when none can be made.
+  bool MakeNewNodeNumber(uint32_t kindLow, uint32_t kindHigh, std::string& number,
+                         bool usePrefix) const;
+  bool IsCallableNode(const std::string& number, bool dialable) const;
+  void GetOtherNodesOfKinds(const std::vector<std::string>& numbers, std::vector<uint8_t*>& out,
+                            uint32_t kindLow, uint32_t kindHigh,
+                            std::vector<std::string>* outNumbers = nullptr) const;
+  bool IsForwardTarget(const std::string& number) const;
+  // Follows follow-on and forward settings by the nodes' live state; asks (1592/1593) when
+  // the call would fail and `ask` is set. A forward chain that comes back to a node already
+  // visited ends there as unreachable.
+  bool GetDestForCallInitiation(const std::string& party, std::string& realNode, bool ask);
+
  private:
   void InvalidateOtherIndexes(const CBaseData* kept);
   struct KeyIndex;

@@ -1,6 +1,7 @@
 #include "ItemNames.h"
 
 #include "CKernelData.h"
+#include "NodeItemTypes.h"
 
 #include "util/StringTable.h"
 
@@ -52,52 +53,48 @@ constexpr FolderCaption kFolderCaptions[] = {
 // Folders captioned "%s Systems" after the product, with their fallback.
 constexpr FolderCaption kProductFolders[] = {{44, 1672}, {55, 1672}, {51, 1269}};
 
-// Server kind bit -> item bit.
+// Display names of the server's node kinds by NodeTypeMask bit; also the Numbers of their
+// template rows. Which item kind a NodeTypeMask bit gives is in ItemTypeTable.
 struct KindBit {
   int maskBit;
-  int itemBit;
   const char* name;
 };
 constexpr KindBit kKinds[] = {
-    {0, 1, "Zudozerovozoz"},
-    {2, 26, "Zone"},
-    {4, 30, "Short Dial"},
-    {5, 28, "Non-Registered Device"},
-    {6, 29, "Permanent Non-Registered Device"},
-    {7, 34, "Mitel Phone"},
-    {8, 11, "H.323 MCU Service"},
-    {9, 9, "DeskTop"},
-    {10, 25, "CS12"},
-    {11, 33, nullptr},
-    {12, 44, "Orbis"},
-    {13, 52, "KT90"},
-    {15, 32, "Tolvan Conference Bridge"},
-    {16, 51, "KT70"},
-    {17, 3, "Hunting Group"},
-    {18, 6, "Administrative Group"},
-    {24, 4, "H.323 End Point"},
-    {27, 8, "H.323 Gatekeeper"},
-    {29, 13, "H.323 Gateway Service"},
-    {30, 10, "H.323 MCU"},
-    {31, 12, "H.323 Gateway"},
-    {32, 15, "Quill"},
-    {33, 14, "Gateway Service Hunting Group"},
-    {34, 16, "LDAPProxy"},
-    {35, 10, "Accord MCU"},
-    {36, 24, "MCU Service Permission Group"},
-    {37, 23, "Accord MCU Hunting Group"},
-    {38, 31, "Accord Meeting Room"},
-    {39, 42, "Accord GW"},
-    {40, 36, nullptr},
-    {42, 40, "SIP Proxy"},
-    {43, 41, "SIP User Agent"},
-    {44, 39, nullptr},
-    {46, 47, "Ad-Hoc Permission Group"},
-    {47, 48, "TnBService"},
-    {49, 53, nullptr},
-    {51, 55, "OrbisPro"},
-    {52, 49, "Vaultis Proxy"},
-    {53, 50, "BWGroup"},
+    {0, "Zudozerovozoz"},
+    {2, "Zone"},
+    {4, "Short Dial"},
+    {5, "Non-Registered Device"},
+    {6, "Permanent Non-Registered Device"},
+    {7, "Mitel Phone"},
+    {8, "H.323 MCU Service"},
+    {9, "DeskTop"},
+    {10, "CS12"},
+    {12, "Orbis"},
+    {13, "KT90"},
+    {15, "Tolvan Conference Bridge"},
+    {16, "KT70"},
+    {17, "Hunting Group"},
+    {18, "Administrative Group"},
+    {24, "H.323 End Point"},
+    {27, "H.323 Gatekeeper"},
+    {29, "H.323 Gateway Service"},
+    {30, "H.323 MCU"},
+    {31, "H.323 Gateway"},
+    {32, "Quill"},
+    {33, "Gateway Service Hunting Group"},
+    {34, "LDAPProxy"},
+    {35, "Accord MCU"},
+    {36, "MCU Service Permission Group"},
+    {37, "Accord MCU Hunting Group"},
+    {38, "Accord Meeting Room"},
+    {39, "Accord GW"},
+    {42, "SIP Proxy"},
+    {43, "SIP User Agent"},
+    {46, "Ad-Hoc Permission Group"},
+    {47, "TnBService"},
+    {51, "OrbisPro"},
+    {52, "Vaultis Proxy"},
+    {53, "BWGroup"},
 };
 
 int SingleBit(uint64_t value) {
@@ -217,11 +214,14 @@ std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8
 
 ItemType KindItemType(uint32_t maskLow, uint32_t maskHigh, const CKernelData* server,
                       const uint8_t* row) {
-  const int bit = SingleBit((uint64_t(maskHigh) << 32) | maskLow);
+  const uint64_t mask = (uint64_t(maskHigh) << 32) | maskLow;
+  const int bit = SingleBit(mask);
   if (bit < 0) return 0;
-  for (const KindBit& k : kKinds) {
-    if (k.maskBit != bit) continue;
-    ItemType type = 1ull << k.itemBit;
+  size_t count = 0;
+  const ItemTypeRow* rows = ItemTypeTable(count);
+  for (size_t r = 0; r < count; ++r) {
+    if ((rows[r].fromMask & mask) == 0) continue;
+    ItemType type = 1ull << rows[r].bit;
     if (bit == 15 && server != nullptr && row != nullptr) {
       const std::string build =
           CKernelData::RowText(server->GetTable(kNodeBaseTableId), row, "BuildNumber");

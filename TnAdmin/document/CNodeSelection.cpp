@@ -1,0 +1,67 @@
+#include "CNodeSelection.h"
+
+#include "CKernelData.h"
+#include "NodeItemTypes.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<uint32_t> g_instances{0};
+}  // namespace
+
+CNodeSelection::CNodeSelection() { ++g_instances; }
+
+CNodeSelection::CNodeSelection(const CNodeSelection& other)
+    : m_kindOrLow(other.m_kindOrLow),
+      m_kindOrHigh(other.m_kindOrHigh),
+      m_nodeKindOrLow(other.m_nodeKindOrLow),
+      m_nodeKindOrHigh(other.m_nodeKindOrHigh),
+      m_stale(other.m_stale),
+      m_types(other.m_types),
+      m_keys(other.m_keys),
+      m_servers(other.m_servers) {
+  ++g_instances;
+}
+
+uint32_t CNodeSelection::GetInstanceCounter() { return g_instances.load(); }
+
+void CNodeSelection::Add(uint32_t typeLow, uint32_t typeHigh, const char* key,
+                         CKernelData* server) {
+  m_types.push_back((uint64_t(typeHigh) << 32) | typeLow);
+  m_keys.emplace_back(key ? key : "");
+  m_servers.push_back(server);
+  m_kindOrLow |= typeLow;
+  m_kindOrHigh |= typeHigh;
+  m_stale = 1;
+}
+
+void CNodeSelection::Add(ItemType type, const std::string& key, CKernelData* server) {
+  Add(uint32_t(type), uint32_t(type >> 32), key.c_str(), server);
+}
+
+int CNodeSelection::IndexOf(uint32_t typeLow, uint32_t typeHigh, const std::string& key,
+                            const CKernelData* server) const {
+  const ItemType type = (uint64_t(typeHigh) << 32) | typeLow;
+  for (size_t i = 0; i < m_types.size(); ++i)
+    if (m_types[i] == type && m_servers[i] == server && m_keys[i] == key) return int(i);
+  return -1;
+}
+
+void CNodeSelection::AccumulateMasks(bool kinds, bool nodeKinds) {
+  for (size_t i = 0; i < m_types.size(); ++i) {
+    if (kinds) {
+      m_kindOrLow |= uint32_t(m_types[i]);
+      m_kindOrHigh |= uint32_t(m_types[i] >> 32);
+    }
+    if (!nodeKinds) continue;
+    ItemType type = m_types[i];
+    const uint8_t* row =
+        m_servers[i] ? m_servers[i]->FindRecord(m_keys[i], kNodeBaseTableId) : nullptr;
+    if (type == ITEM_TEMPLATE) type = NodeItemType(row, m_servers[i]);
+    const uint64_t mask =
+        NodeTypeMaskOfItemType(uint32_t(type), uint32_t(type >> 32), false, m_servers[i], row);
+    m_nodeKindOrLow |= uint32_t(mask);
+    m_nodeKindOrHigh |= uint32_t(mask >> 32);
+  }
+  if (nodeKinds) m_stale = 0;
+}

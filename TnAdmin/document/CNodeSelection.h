@@ -1,0 +1,56 @@
+#pragma once
+
+// The items a view hands to the document's commands and to the property sheet: parallel
+// arrays of item types, keys (a node's Number; empty for a server) and servers (not owned),
+// the OR of the item types and the OR of their NodeTypeMask equivalents, and a stale flag
+// telling that entries changed since the ORs were last accumulated.
+
+#include "util/ItemTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CKernelData;
+
+class CNodeSelection {
+ public:
+  CNodeSelection();
+  CNodeSelection(const CNodeSelection& other);
+  CNodeSelection& operator=(const CNodeSelection& other) = default;
+
+  // Every construction counts, copies included; the count is never reset. Caches keyed by a
+  // selection use it to tell selections apart.
+  static uint32_t GetInstanceCounter();
+
+  // Appends one entry (null key: empty), ORs its type and marks the selection stale.
+  void Add(uint32_t typeLow, uint32_t typeHigh, const char* key, CKernelData* server);
+  void Add(ItemType type, const std::string& key, CKernelData* server);
+  // The first entry with exactly that type, an equal key (letter case counts) and that
+  // server; -1 when none.
+  int IndexOf(uint32_t typeLow, uint32_t typeHigh, const std::string& key,
+              const CKernelData* server) const;
+  // Recomputes the ORs: `kinds` the item-type OR, `nodeKinds` the NodeTypeMask OR (which
+  // clears the stale flag). A template entry counts with its row's kind.
+  void AccumulateMasks(bool kinds, bool nodeKinds);
+
+  int GetCount() const { return int(m_types.size()); }
+  bool IsEmpty() const { return m_types.empty(); }
+  ItemType GetType(int i) const { return m_types[size_t(i)]; }
+  const std::string& GetKey(int i) const { return m_keys[size_t(i)]; }
+  CKernelData* GetServer(int i) const { return m_servers[size_t(i)]; }
+  const std::vector<ItemType>& Types() const { return m_types; }
+  const std::vector<std::string>& Keys() const { return m_keys; }
+  const std::vector<CKernelData*>& Servers() const { return m_servers; }
+
+  uint32_t m_kindOrLow = 0;
+  uint32_t m_kindOrHigh = 0;
+  uint32_t m_nodeKindOrLow = 0;
+  uint32_t m_nodeKindOrHigh = 0;
+  uint8_t m_stale = 1;
+
+ private:
+  std::vector<ItemType> m_types;
+  std::vector<std::string> m_keys;
+  std::vector<CKernelData*> m_servers;
+};
