@@ -24,6 +24,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <strings.h>
 #include <thread>
 
@@ -211,7 +213,7 @@ TEST_F(ZlmServerTest, LoginReloadChangeBroadcastErrorsAndPushes) {
   EXPECT_NE(ErrorText(refused).find("permission"), std::string::npos) << ErrorText(refused);
 
   // Pushed status reaches every console and reads back through the shared message classes.
-  EXPECT_EQ(server->Control("push24 2000 0x400 0x101 0x400 5"), "OK");
+  EXPECT_EQ(server->Control("push24 2000 0x400 0x40101 0x400 5"), "OK");
   for (ZlmConsole* console : {admin.get(), viewer.get()}) {
     auto bytes = console->Take(ZlmConsole::Id(24));
     ASSERT_TRUE(bytes);
@@ -219,11 +221,13 @@ TEST_F(ZlmServerTest, LoginReloadChangeBroadcastErrorsAndPushes) {
     ASSERT_TRUE(status.Parse(bytes->data(), bytes->size()));
     EXPECT_EQ(status.nodeNumber, "2000");
     EXPECT_EQ(status.stateWord, uint32_t(TEL_STATE_TALKING));
-    EXPECT_EQ(status.nodeWord, uint32_t(TEL_NODE_CONNECT_STATE | TEL_CREATE_NEW_CALL));
+    EXPECT_EQ(status.nodeWord,
+              uint32_t(TEL_NODE_CONNECT_STATE | TEL_DATA_CONNECT_STATE | TEL_CREATE_NEW_CALL));
     EXPECT_EQ(status.callId, 5);
     EXPECT_EQ(status.callType, 1u);
   }
-  EXPECT_EQ(server->Control("push76 2000 3 1 768000"), "OK");
+  EXPECT_EQ(server->Control("push76 2000 conversations 3 F_CONV_STATE=1 F_CONV_BANDWIDTH=768000"),
+            "OK");
   for (ZlmConsole* console : {admin.get(), viewer.get()}) {
     auto bytes = console->Take(ZlmConsole::Id(76));
     ASSERT_TRUE(bytes);
@@ -415,19 +419,48 @@ TEST_F(ZlmServerTest, SecondLoginAsksThenTakesOver) {
   EXPECT_TRUE(first->Take(ZlmConsole::ConnectionState(0)));
 }
 
+// The calls the server runs, as "number:callid" texts.
+std::set<std::string> RunningCalls(CZlmServer& server) {
+  std::string answer = server.Control("calls");
+  std::set<std::string> calls;
+  std::istringstream in(answer.substr(answer.rfind("OK", 0) == 0 ? 2 : 0));
+  for (std::string word; in >> word;) calls.insert(word.substr(0, word.rfind(':')));
+  return calls;
+}
+
+ZlmConsole::Match Destroyed(int32_t callId) {
+  return [callId](const Message& m) {
+    CDistributionStatusMsg status;
+    return m[0] == 24 && status.Parse(m.data(), m.size()) &&
+           (status.nodeWord & TEL_DESTROY_CALL) != 0 && status.callId == callId;
+  };
+}
+
+// Waits (bounded) until the recorded requests hold the text.
+bool Recorded(CZlmServer& server, const std::string& text) {
+  for (int i = 0; i < 500; ++i) {
+    if (server.Control("recorded").find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // Hang-up requests name {node UniqueID, call id}; call id -1 is every call of the node and
-// (-1, -1) every call on the server.
+// (-1, -1) every call on the server. Node 2000 runs calls a and b, node 2001 call c.
 TEST_F(ZlmServerTest, HangUpRequestsEndTheirCalls) {
   struct Case {
     const char* name;
-    std::vector<std::pair<const char*, int>> pairs;  // node ("" = -1), call (0 its own, -1)
-    bool ends2000, ends2001;
+    std::vector<std::pair<const char*, char>> pairs;  // node ("" = -1), call a/b/c, '-' = -1,
+                                                      // 'x' = an id no call has
+    std::string ended;                                // calls that end
+    bool ownCode = true;
   };
   const Case cases[] = {
-      {"one call by its id", {{"2000", 0}}, true, false},
-      {"every call of a node", {{"2001", -1}}, false, true},
-      {"every call on the server", {{"", -1}}, true, true},
-      {"a wrong call id is ignored", {{"2000", 999}, {"2001", 0}}, false, true},
+      {"one call by its id", {{"2000", 'a'}}, "a"},
+      {"every call of a node", {{"2000", '-'}}, "ab"},
+      {"every call on the server", {{"", '-'}}, "abc"},
+      {"a wrong call id is ignored", {{"2000", 'x'}, {"2001", 'c'}}, "c"},
+      {"another session's code is ignored", {{"", '-'}}, "", false},
   };
   RunningServer server(TestOptions());
   auto admin = LoggedIn(server->Port(), "admin", "admin");
@@ -435,43 +468,75 @@ TEST_F(ZlmServerTest, HangUpRequestsEndTheirCalls) {
   ASSERT_TRUE(admin->Reload(tables));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::map<std::string, int32_t> calls;
-    for (const char* number : {"2000", "2001"}) {
-      std::string answer = server->Control(std::string("call ") + number);
+    std::map<char, int32_t> ids;
+    std::map<char, std::string> nodes = {{'a', "2000"}, {'b', "2000"}, {'c', "2001"}};
+    for (char call : {'a', 'b', 'c'}) {
+      std::string answer = server->Control("call " + nodes[call]);
       ASSERT_EQ(answer.rfind("OK ", 0), 0u) << answer;
-      calls[number] = std::stoi(answer.substr(3));
-      ASSERT_TRUE(admin->Take(ZlmConsole::Id(24)));
+      ids[call] = std::stoi(answer.substr(3));
     }
+    ASSERT_EQ(RunningCalls(*server).size(), 3u);
     CRemoteCallOnHookMsg request;
-    request.SessionCode = admin->session;
+    request.SessionCode = c.ownCode ? admin->session : admin->session + 1;
     for (const auto& [node, call] : c.pairs) {
-      const bool all = *node == '\0';
-      request.AddCall(all ? -1 : UniqueIdOf(tables, node),
-                      call == 0 ? calls[node] : (call == 999 ? calls[node] + 999 : call));
+      const int32_t uid = *node == '\0' ? -1 : UniqueIdOf(tables, node);
+      request.AddCall(uid, call == '-' ? -1 : call == 'x' ? ids['a'] + 999 : ids[call]);
     }
     const uint8_t* built = request.BuildMessage();
     ASSERT_NE(built, nullptr);
     ASSERT_TRUE(admin->SendNoWait(Message(built, built + request.GetMessageLength())));
-    // Each ended call is announced: call destroyed on the node, then its empty report.
-    const int ending = int(c.ends2000) + int(c.ends2001);
-    for (int i = 0; i < ending; ++i) {
-      auto bytes = admin->Take(ZlmConsole::Id(24));
-      ASSERT_TRUE(bytes);
-      CDistributionStatusMsg status;
-      ASSERT_TRUE(status.Parse(bytes->data(), bytes->size()));
-      EXPECT_TRUE(status.nodeWord & TEL_DESTROY_CALL);
-      EXPECT_EQ(status.callId, calls[status.nodeNumber]);
-      EXPECT_TRUE((status.nodeNumber == "2000" && c.ends2000) ||
-                  (status.nodeNumber == "2001" && c.ends2001))
-          << status.nodeNumber;
-      ASSERT_TRUE(admin->Take(ZlmConsole::Id(76)));
+    // Each ended call is announced as destroyed on its node.
+    for (char call : c.ended) ASSERT_TRUE(admin->Take(Destroyed(ids[call]))) << call;
+    if (!c.ownCode) ASSERT_TRUE(Recorded(*server, "[hangup with code"));
+    std::set<std::string> left;
+    for (char call : {'a', 'b', 'c'})
+      if (c.ended.find(call) == std::string::npos)
+        left.insert(nodes[call] + ":" + std::to_string(ids[call]));
+    EXPECT_EQ(RunningCalls(*server), left);
+    EXPECT_EQ(server->Control("hangup 2000 " + std::to_string(ids['a'] + 999)), "ERR no call");
+    for (const std::string& running : left) {
+      const std::string node = running.substr(0, running.find(':'));
+      server->Control("hangup " + node + " " + running.substr(running.find(':') + 1));
     }
-    // The request has been handled whole: a call still running is ended here.
-    EXPECT_EQ(server->Control("hangup 2000"), c.ends2000 ? "ERR no call" : "OK");
-    EXPECT_EQ(server->Control("hangup 2001"), c.ends2001 ? "ERR no call" : "OK");
-    for (int i = 0; i < 2 - ending; ++i) ASSERT_TRUE(admin->Take(ZlmConsole::Id(24)));
+    EXPECT_TRUE(RunningCalls(*server).empty());
+    ASSERT_EQ(server->Control("clear"), "OK");
   }
-  EXPECT_NE(server->Control("recorded").find("[hangup -1 -1]"), std::string::npos);
+}
+
+// Requests carry the session code of their login: a change set with another code is refused
+// with a text, a reload or backup with another code is ignored.
+TEST_F(ZlmServerTest, RequestsWithAnotherSessionCodeAreRefused) {
+  RunningServer server(TestOptions());
+  auto admin = LoggedIn(server->Port(), "admin", "admin");
+  CDatabaseMsg tables;
+  ASSERT_TRUE(admin->Reload(tables));
+  const int32_t own = admin->session;
+
+  admin->session = own + 1;
+  CDatabaseMsg changes;
+  NodeUpdate(tables, "2002", "Not mine", changes);
+  Message refused = admin->SendChanges(changes, DB_UPDATE);
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused[0], 43);
+  EXPECT_EQ(ErrorText(refused),
+            "Session code " + std::to_string(own + 1) + " is not the code of this session");
+
+  for (int32_t moreInfo : {0, 8}) {  // reload, backup
+    Message request(kMsgHeaderSize, 0);
+    request[0] = moreInfo == 0 ? 5 : 18;
+    WriteWire<int32_t>(request.data() + offsetof(MSG_HEADER, code), 0);
+    WriteWire<int32_t>(request.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
+    WriteWire<int32_t>(request.data() + offsetof(MSG_HEADER, MoreInfo), moreInfo);
+    ASSERT_TRUE(admin->SendNoWait(request));
+  }
+  ASSERT_TRUE(Recorded(*server, "[backup with code 0]"));
+  EXPECT_NE(server->Control("recorded").find("[reload with code 0]"), std::string::npos);
+  EXPECT_NE(server->Control("recorded").find("[change with code"), std::string::npos);
+  EXPECT_EQ(admin->Count(Database(DB_ADDNEW)), 0u);
+
+  admin->session = own;
+  ASSERT_TRUE(admin->Reload(tables));
+  EXPECT_EQ(DescriptionOf(tables, "2002"), "Endpoint 2002");
 }
 
 TEST_F(ZlmServerTest, MalformedMessagesDropOnlyTheirConnection) {
