@@ -90,7 +90,12 @@ void CZlmServer::LiveTick() {
   const unsigned roll = m_random() % 8;
   CServerCalls::Messages out;
   const std::vector<ZlmSimCall>* calls = m_calls.CallsOf(number);
-  if (calls && !calls->empty() && roll < 6) {
+  // A node in a multicast session takes no other call, so that the session's end leaves it
+  // a plain node again.
+  const bool inMulticast =
+      calls && std::any_of(calls->begin(), calls->end(),
+                           [](const ZlmSimCall& c) { return c.multicast != 0; });
+  if (calls && !calls->empty() && (roll < 6 || inMulticast)) {
     m_calls.End(number, (*calls)[m_random() % calls->size()].id, out);
   } else if (!calls && roll == 0) {
     // A multicast session with up to two idle endpoints as slaves.

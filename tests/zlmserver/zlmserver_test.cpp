@@ -10,6 +10,7 @@
 #include "net/CXRSockMgr.h"
 #include "messages/StatusTables.h"
 #include "TestEnvironment.h"
+#include "RegistryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -640,6 +642,91 @@ TEST_F(ZlmServerTest, ProgramWithTenThousandNodesStartsAndServesTheReload) {
   ::kill(child, SIGTERM);
   int status = 0;
   ::waitpid(child, &status, 0);
+}
+
+// The stand-in program started on 127.0.0.2 with its trace output in a file.
+class ServerProgram {
+ public:
+  explicit ServerProgram(std::vector<std::string> extra) {
+    const std::string dir = zlmtest::MakeTempDir("zlmservertrace");
+    const std::string portFile = dir + "/port";
+    log = dir + "/trace.log";
+    std::vector<std::string> args = {ZLMSERVER_PATH, "--address", "127.0.0.2", "--port", "0",
+                                     "--port-file",  portFile,    "--control", "none"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    m_child = ::fork();
+    if (m_child == 0) {
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      FILE* out = std::freopen(log.c_str(), "w", stderr);
+      (void)out;
+      ::execv(ZLMSERVER_PATH, argv.data());
+      ::_exit(127);
+    }
+    for (int i = 0; i < 1500 && port == 0; ++i) {
+      std::ifstream in(portFile);
+      int value = 0;
+      if (in >> value)
+        port = uint16_t(value);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~ServerProgram() {
+    if (m_child <= 0) return;
+    ::kill(m_child, SIGTERM);
+    int status = 0;
+    ::waitpid(m_child, &status, 0);
+  }
+  std::string Log() const {
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string log;
+  uint16_t port = 0;
+
+ private:
+  pid_t m_child = -1;
+};
+
+// The program reads its levels from HKLM SOFTWARE\RLX\Debug\user\ZLMServer\<module> at start
+// and follows changes; --trace fixes every level instead.
+TEST_F(ZlmServerTest, ProgramTraceLevelsFollowTheRegistry) {
+  const std::string key = "SOFTWARE\\RLX\\Debug\\user\\ZLMServer";
+  RegDeleteKeyTree(RegHive::LocalMachine, key);
+  auto setLevel = [&](const char* module, uint32_t level) {
+    CRegistryKey entry;
+    ASSERT_TRUE(entry.Create(RegHive::LocalMachine, key + "\\" + module));
+    ASSERT_TRUE(entry.WriteDword("DebugLevel", level));
+  };
+  setLevel("Network", 4);    // received messages are traced at 4
+  setLevel("ZLMServer", 0);  // logins at 3
+  {
+    ServerProgram program({});
+    ASSERT_NE(program.port, 0);
+    EXPECT_EQ(Console(program.port)->Login("admin", "admin"), 1);
+    EXPECT_NE(program.Log().find(": message 8, "), std::string::npos) << program.Log();
+    EXPECT_EQ(program.Log().find("admin logged in"), std::string::npos) << program.Log();
+
+    setLevel("ZLMServer", 3);
+    bool traced = false;
+    for (int i = 0; i < 100 && !traced; ++i) {
+      EXPECT_EQ(Console(program.port)->Login("admin", "admin", true), 1);
+      traced = program.Log().find("admin logged in") != std::string::npos;
+      if (!traced) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(traced) << program.Log();
+  }
+  {
+    ServerProgram fixed({"--trace", "0"});
+    ASSERT_NE(fixed.port, 0);
+    EXPECT_EQ(Console(fixed.port)->Login("admin", "admin"), 1);
+    EXPECT_EQ(fixed.Log().find(": message 8, "), std::string::npos) << fixed.Log();
+    EXPECT_EQ(fixed.Log().find("logged in"), std::string::npos) << fixed.Log();
+  }
+  RegDeleteKeyTree(RegHive::LocalMachine, key);
 }
 
 }  // namespace

@@ -81,6 +81,10 @@ class Document : public CServerDispInterface {
     if (!status.Parse(message, ReadWire<int32_t>(message + 5))) return;
     m_server.ApplyDistributionStatus(status, true);
     Record(24, status.nodeNumber);
+    if (status.nodeWord & TEL_MULTICAST_MASTER) ++multicastStarts;
+    if ((status.nodeWord & TEL_CREATE_NEW_CALL) && status.callType == 0 &&
+        !(status.nodeWord & 0x838000))
+      ++pbxStarts;
     if (status.nodeWord & 0x838000) return;
     const uint8_t* mirror = m_server.GetMirrorNode(status.nodeNumber);
     if (mirror == nullptr) return;
@@ -89,6 +93,7 @@ class Document : public CServerDispInterface {
     Record(24, status.nodeNumber);
   }
   void OnEndpointStatusReport(CServerConnection*, const uint8_t* message) {
+    ++reports;
     CStatusNetMsg report;
     if (!report.Parse(message, ReadWire<int32_t>(message + 5))) return;
     m_server.ApplyEndpointStatusReport(report);
@@ -97,6 +102,9 @@ class Document : public CServerDispInterface {
 
   std::vector<bool> databaseMessages;
   std::vector<Applied> applied;
+  int multicastStarts = 0;
+  int pbxStarts = 0;
+  int reports = 0;
 
  private:
   void Record(uint8_t msgId, const std::string& node) {
@@ -115,6 +123,7 @@ END_SERVER_MESSAGE_MAP(Document, CServerDispInterface)
 
 class KernelDataLiveStatus : public ::testing::Test {
  protected:
+  virtual void Configure(ZlmServerOptions&) {}
   void SetUp() override {
     RegisterConsoleStrings();
     setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
@@ -122,6 +131,7 @@ class KernelDataLiveStatus : public ::testing::Test {
     options.address = "127.0.0.2";
     options.port = 0;
     options.nodes = 12;
+    Configure(options);
     zlm = std::make_unique<CZlmServer>(options);
     std::string error;
     ASSERT_TRUE(zlm->Start(error)) << error;
@@ -417,6 +427,47 @@ TEST_F(KernelDataLiveStatus, RefreshDestroyAndAnotherConsolesAdd) {
   ASSERT_NE(server.GetTable(kGroupsTableId), nullptr);
   EXPECT_EQ(server.GetTable(kGroupsTableId)->GetRecordCount(), 1);
   EXPECT_TRUE(server.GetGroupNumber("Engineering", number));
+}
+
+// Live mode: a seeded run of calls, PBX calls, multicast sessions and hang-ups; once every
+// call is hung up, the console's totals are back to zero.
+class KernelDataLiveMode : public KernelDataLiveStatus {
+ protected:
+  void Configure(ZlmServerOptions& options) override {
+    options.liveIntervalMs = 1;
+    options.liveSeed = 7;
+  }
+};
+
+TEST_F(KernelDataLiveMode, TotalsBalanceOnceEveryCallIsHungUp) {
+  ASSERT_EQ(zlm->Control("live on"), "OK");
+  ASSERT_TRUE(PumpUntil([&] { return document->applied.size() >= 600; }));
+  ASSERT_EQ(zlm->Control("live off"), "OK");
+  EXPECT_GT(document->multicastStarts, 0);
+  EXPECT_GT(document->pbxStarts, 0);
+  EXPECT_GT(document->reports, 0);
+
+  ASSERT_TRUE(server.SendHangUp({{-1, -1}}));
+  std::string calls;
+  for (int i = 0; i < 500 && (calls = zlm->Control("calls")) != "OK"; ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(calls, "OK");
+  // A report of its own marks the end of what the server sent.
+  ASSERT_EQ(zlm->Control("push76 marker cables 1"), "OK");
+  ASSERT_TRUE(PumpUntil([&] { return document->applied.back().node == "marker"; }));
+
+  EXPECT_EQ(server.GetTalkingCalls(), 0);
+  EXPECT_EQ(server.GetTalkingBandwidth(), 0);
+  EXPECT_EQ(server.GetMulticastMasters(), 0);
+  EXPECT_EQ(server.GetMulticastBandwidth(), 0);
+  EXPECT_EQ(server.GetEndpointCalls(), 0);
+  for (const Applied& a : document->applied) {
+    CNodeStatus* status = server.FindNodeStatus(a.node);
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->GetPBXCalls().empty()) << a.node;
+    EXPECT_TRUE(status->GetEndpointCalls().empty()) << a.node;
+    EXPECT_EQ(status->GetPBXBandwidth(), 0) << a.node;
+  }
 }
 
 }  // namespace
