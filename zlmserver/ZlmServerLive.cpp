@@ -18,23 +18,32 @@ int64_t Number(const std::string& text) { return std::stoll(text, nullptr, 0); }
 // The key of a row of a single-key table as the control channel writes it.
 std::string RowKeyText(CBaseData& table, int row) {
   const char* keyField = table.GetKeyFieldName(0);
+  const int index = keyField ? table.GetFieldIndex(keyField) : -1;
+  if (index < 0) return {};
   table.SetCursor(row);
-  if (table.GetFieldType(table.GetFieldIndex(keyField)) == FT_TEXT) return table.GetText(keyField);
+  if (table.GetFieldType(index) == FT_TEXT) return table.GetText(keyField);
   int64_t number = 0;
   table.GetInt64(keyField, number);
   return std::to_string(number);
 }
 
-bool IsPhone(CDatabaseMsg& tables, const std::string& number) {
+// The NodeTypeMask of the node with that Number; false when there is none.
+bool NodeMask(CDatabaseMsg& tables, const std::string& number, int64_t& mask) {
   CBaseData* nodes = tables.FindTableById(76);
   for (int i = 0; nodes && i < nodes->GetRecordCount(); ++i) {
     nodes->SetCursor(i);
     if (nodes->GetText("Number") != number) continue;
-    int64_t mask = 0;
+    mask = 0;
     nodes->GetInt64("NodeTypeMask", mask);
-    return mask == 0x80;  // Mitel Phone: its calls are PBX calls
+    return true;
   }
   return false;
+}
+
+// A Mitel phone's calls are PBX calls.
+bool IsPhone(CDatabaseMsg& tables, const std::string& number) {
+  int64_t mask = 0;
+  return NodeMask(tables, number, mask) && mask == 0x80;
 }
 
 constexpr int32_t kEndpointBandwidth = 768000;
@@ -188,7 +197,9 @@ std::optional<std::string> CZlmServer::ExecuteLive(const std::vector<std::string
     Broadcast(report, false);
     return "OK";
   }
+  int64_t mask = 0;
   if (command == "call" && words.size() >= 2) {
+    if (!NodeMask(m_database.Tables(), words[1], mask)) return "ERR no node " + words[1];
     const bool pbx = words.size() > 2 && words[2] == "pbx";
     if (words.size() > 2 && !pbx && words[2] != "endpoint") return "ERR call type endpoint|pbx";
     const int32_t bandwidth =
@@ -200,6 +211,8 @@ std::optional<std::string> CZlmServer::ExecuteLive(const std::vector<std::string
     return "OK " + std::to_string(id);
   }
   if (command == "multicast" && words.size() >= 4) {
+    for (size_t i = 2; i < words.size(); ++i)
+      if (!NodeMask(m_database.Tables(), words[i], mask)) return "ERR no node " + words[i];
     CServerCalls::Messages out;
     const int32_t id =
         m_calls.StartMulticast(words[2], std::vector<std::string>(words.begin() + 3, words.end()),

@@ -381,6 +381,7 @@ TEST_F(KernelDataLiveStatus, ReportsOfEveryStatusTable) {
   EXPECT_EQ(CKernelData::RowInt(cables, gateway->FindBRILine(1), "F_CABLES_STATE"), 0);
   EXPECT_EQ(zlm->Control("push76 7100 cables 1 F_LINES_STATE=1"),
             "ERR no field F_LINES_STATE in ISDNCables");
+  EXPECT_EQ(zlm->Control("call 99999"), "ERR no node 99999");
   EXPECT_EQ(zlm->Control("push76 7100 trunks 1"),
             "ERR no status table trunks (conversations, cables, lines or 0 to 2)");
 }
