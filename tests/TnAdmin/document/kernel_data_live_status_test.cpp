@@ -471,4 +471,15 @@ TEST_F(KernelDataLiveMode, TotalsBalanceOnceEveryCallIsHungUp) {
   }
 }
 
+TEST(KernelDataRequests, NothingIsSentWithoutAConnectionOrACall) {
+  CKernelData server;
+  server.SetSessionCode(1001);
+  EXPECT_FALSE(server.SendReloadRequest());
+  EXPECT_FALSE(server.IsFirstLoadPending());
+  EXPECT_FALSE(server.SendHangUp({{1001, 1}}));
+  CXRSockMgr manager(0, "KDREQ", E_APP_ID_TNADMIN);
+  server.SetConnection(std::make_unique<CAdminKernelConnection>("127.0.0.2", &manager));
+  EXPECT_FALSE(server.SendHangUp({}));
+}
+
 }  // namespace
