@@ -95,6 +95,8 @@ class CServerConnection {
   uint16_t GetPort() const { return m_port.load(); }
   void SetPort(uint16_t port) { m_port = port; }
   uint32_t GetLocalAddress() const { return m_localAddress.load(); }
+  // The address the next socket binds to (host order; 0 any, 0xFFFFFFFF the manager's).
+  void SetLocalAddress(uint32_t address) { m_localAddress = address; }
 
   // The 30-byte keep-alive message.
   static void BuildKeepAlive(uint8_t* header30);
