@@ -81,8 +81,8 @@ bool WinQRMAdmin::StartConnection(unsigned timeoutSeconds, const std::string& se
   if (!m_connection) m_connection = std::make_unique<SUServerConnection>(serverAddress, manager);
   if (!m_listener) m_listener = std::make_unique<Listener>(*this);
   m_connection->SetPort(port);
-  m_connection->SetLocalAddress(localAddress != 0xFFFFFFFFu ? localAddress
-                                                            : AddressToBind(*manager));
+  const uint32_t bind = localAddress != 0xFFFFFFFFu ? localAddress : AddressToBind(*manager);
+  if (bind != 0xFFFFFFFFu) m_connection->SetLocalAddress(bind);
   if (!m_connection->Connect(serverAddress.c_str(), manager, EServerHandOver::kQueued))
     return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -102,12 +102,7 @@ void WinQRMAdmin::StopConnection(int lingerSeconds) {
 
 std::string WinQRMAdmin::GetLocalAddressText() const {
   if (!m_connection || !m_connection->IsConnected()) return {};
-  const uint32_t address = m_connection->GetLocalAddress();
-  if (address == 0 || address == 0xFFFFFFFFu) return {};
-  in_addr value{htonl(address)};
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &value, text, sizeof text);
-  return text;
+  return m_connection->GetBoundAddressText();
 }
 
 int WinQRMAdmin::SendNoWait(std::vector<uint8_t>& message) {
