@@ -36,13 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& w : words) argv.push_back(w.c_str());
   SUCommandLine arguments;
   arguments.ParseArguments(int(argv.size()), argv.data());
-  const std::string redacted = arguments.JoinRedacted(" ");
-  for (const char* name : {"-p", "-fp"}) {
-    const std::string value = arguments.Get(name);
-    if (!value.empty() && value != "***" &&
-        redacted.find(std::string(name) + " \"" + value + "\"") != std::string::npos)
-      std::abort();
+  // Every password option shows as "***"; every other option as Join shows it.
+  std::string expected;
+  for (const auto& [name, values] : arguments.Options()) {
+    const std::string value = values.empty() ? std::string() : values[0];
+    expected +=
+        name + " " +
+        (SUCommandLine::IsPasswordOption(name) && !value.empty() ? std::string("\"***\"")
+                                                                 : SUCommandLine::Quote(value)) +
+        " ";
   }
+  if (arguments.JoinRedacted(" ") != expected) std::abort();
 
   SUCmdConverter converter("*");
   ParseCommandLine(converter, int(argv.size()), argv.data());
