@@ -57,12 +57,12 @@ bool QRMAdmin::LoginAndWait(int32_t nodeId) {
   return replied;
 }
 
-bool QRMAdmin::RequestData(bool wait) {
+bool QRMAdmin::RequestData(bool wait, bool notify) {
   if (m_login.result != QRM_LOGIN_ACCEPTED || m_dataPending) return false;
   m_nodeNumber.clear();
   m_cache.Empty();
   m_dataPending = true;
-  m_dataNotify = true;
+  m_dataNotify = notify;
   MSG_HEADER header{};
   header.msg_id = QRMMsg::kDataRequest;
   header.code = m_login.uid;
@@ -203,22 +203,20 @@ void QRMAdmin::EndDataRequest(bool success) {
   OnDataRequestFinished(success);
 }
 
-void QRMAdmin::TakeNodeNumber(CDatabaseMsg& message, int16_t action) {
+bool QRMAdmin::FindNodeNumber(CDatabaseMsg& message, std::string& number) const {
   CBaseData* nodes = message.FindTableByName("NodeBase");
-  if (nodes == nullptr) return;
+  if (nodes == nullptr) return false;
   int uidField = nodes->GetFieldIndex("UniqueID");
   int numberField = nodes->GetFieldIndex("Number");
-  if (uidField < 0 || numberField < 0 || nodes->GetFieldSizeByIndex(uidField) < 4) return;
+  if (uidField < 0 || numberField < 0 || nodes->GetFieldSizeByIndex(uidField) < 4) return false;
   for (int i = 0; i < nodes->GetRecordCount(); ++i) {
     const uint8_t* record = nodes->GetRecord(i);
     if (ReadWire<int32_t>(record + nodes->GetFieldOffset(uidField)) != m_login.uid) continue;
-    const char* number = reinterpret_cast<const char*>(record + nodes->GetFieldOffset(numberField));
-    std::string text(number, strnlen(number, nodes->GetFieldSizeByIndex(numberField)));
-    if ((action == DB_ADDNEW && m_nodeNumber.empty()) ||
-        (action == DB_UPDATE && !m_nodeNumber.empty()))
-      m_nodeNumber = text;
-    return;
+    const char* text = reinterpret_cast<const char*>(record + nodes->GetFieldOffset(numberField));
+    number.assign(text, strnlen(text, nodes->GetFieldSizeByIndex(numberField)));
+    return true;
   }
+  return false;
 }
 
 void QRMAdmin::OnDatabase(const uint8_t* message, size_t length) {
@@ -240,15 +238,24 @@ void QRMAdmin::OnDatabase(const uint8_t* message, size_t length) {
     m_templates.Derive(received, [this, notify](int32_t kind) {
       if (notify) OnTemplateNumberChanged(kind);
     });
-  std::unique_ptr<QRMChangeRecord> change = m_cache.BuildChangeRecord(received);
-  if (notify) OnBeforeChange(*change);
+  // Nobody is told of a data request's own answer unless it asked: no change record then.
+  std::unique_ptr<QRMChangeRecord> change;
+  if (notify) {
+    change = m_cache.BuildChangeRecord(received);
+    OnBeforeChange(*change);
+  }
+  // Read before the merge, which may move the message's tables into the cache.
+  std::string number;
+  const bool hasNumber = FindNodeNumber(received, number);
   std::string error;
   if (!m_cache.Merge(received, &error)) {
     TraceLine(DBG_ERROR, "Database message refused: " + error);
     if (answer) EndDataRequest(false);
     return;
   }
-  TakeNodeNumber(received, action);
+  if (hasNumber && ((action == DB_ADDNEW && m_nodeNumber.empty()) ||
+                    (action == DB_UPDATE && !m_nodeNumber.empty())))
+    m_nodeNumber = number;
   if (answer) EndDataRequest(true);
   if (notify) OnAfterChange(*change);
 }

@@ -76,8 +76,9 @@ class QRMAdmin {
 
   // Sends the login request and waits for its reply; whether a reply came.
   bool LoginAndWait(int32_t nodeId);
-  // Message 5; without waiting true when sent, with waiting whether the data came.
-  bool RequestData(bool wait);
+  // Message 5; without waiting true when sent, with waiting whether the data came. With
+  // notify, the answer's merge calls the change notifications too.
+  bool RequestData(bool wait, bool notify = false);
   // One TraceLog row as message 31; whether it was sent.
   bool WriteTraceLog(int16_t severity, int32_t code, const std::string& text, int32_t uniqueId);
   void ResetLinkState();
@@ -115,7 +116,8 @@ class QRMAdmin {
   void OnLoginState(const uint8_t* message, size_t length);
   void OnDatabase(const uint8_t* message, size_t length);
   void EndDataRequest(bool success);
-  void TakeNodeNumber(CDatabaseMsg& message, int16_t action);
+  // The Number of this node's NodeBase row in the message; false when it has none.
+  bool FindNodeNumber(CDatabaseMsg& message, std::string& number) const;
 
   LoginResultRecord m_login;
   bool m_waitingForLogin = false;

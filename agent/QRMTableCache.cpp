@@ -116,15 +116,20 @@ void QRMTableCache::MergeRecords(CBaseData& cached, CBaseData& received, bool ad
 
 bool QRMTableCache::MergeAddition(CDatabaseMsg& message, std::string* error) {
   if (!CheckLayouts(message, error)) return false;
-  for (int t = 0; t < message.GetTableCount(); ++t) {
+  for (int t = 0; t < message.GetTableCount();) {
     CBaseData* received = message.GetTable(t);
-    if (received == nullptr) continue;
-    if (CBaseData* cached = m_main.FindTableById(received->GetTableId())) {
-      MergeRecords(*cached, *received, true);
+    if (received == nullptr) {
+      ++t;
       continue;
     }
-    CBaseData* copy = m_main.AddTableCopy(received);
-    if (copy != nullptr && !m_light) CreateRecordSet(*copy, false, 0);
+    if (CBaseData* cached = m_main.FindTableById(received->GetTableId())) {
+      MergeRecords(*cached, *received, true);
+      ++t;
+      continue;
+    }
+    // A table new to the cache moves over whole: the answer to a data request is large.
+    CBaseData* moved = m_main.AddTable(message.ReleaseTable(t).release());
+    if (moved != nullptr && !m_light) CreateRecordSet(*moved, false, 0);
   }
   return true;
 }

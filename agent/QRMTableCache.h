@@ -30,7 +30,8 @@ class QRMTableCache {
   bool HasTables() const { return m_main.GetTableCount() != 0; }
 
   // False (nothing merged, the reason in `error`) when a table of the message has another
-  // layout than the cached table of its id.
+  // layout than the cached table of its id. An addition moves the tables the cache lacks
+  // out of the message.
   bool MergeAddition(CDatabaseMsg& message, std::string* error = nullptr);
   bool MergeUpdate(CDatabaseMsg& message, std::string* error = nullptr);
   bool MergeDeletion(CDatabaseMsg& message, std::string* error = nullptr);
