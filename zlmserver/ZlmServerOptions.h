@@ -15,9 +15,6 @@ struct ZlmDemoAdmin {
 struct ZlmServerOptions {
   std::string address = "0.0.0.0";
   uint16_t port = 26505;     // 0: any free port
-  // Update agents' listener; 0: any free port. The program listens on 22136 unless told
-  // otherwise; servers made in-process (tests, benchmarks) take a free port.
-  uint16_t agentPort = 0;
   int nodes = 24;            // endpoints in the generated demo database
   std::string databaseFile;  // empty: keep the database in memory only
   ZlmDemoAdmin admin{"admin", "admin", 3};
@@ -31,4 +28,7 @@ struct ZlmServerOptions {
   std::string controlSocket;  // Unix socket path of the control channel; empty: none
   std::string sysName = "ZLM Demo";
   size_t maxMessageBytes = 64u << 20;  // larger announced lengths drop the connection
+  // Update agents' listener; 0: any free port. The program listens on 22136 unless told
+  // otherwise; servers made in-process (tests, benchmarks) take a free port.
+  uint16_t agentPort = 0;
 };

@@ -549,8 +549,8 @@ TEST_F(ZlmServerTest, ProgramWithTenThousandNodesStartsAndServesTheReload) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::execl(ZLMSERVER_PATH, ZLMSERVER_PATH, "--address", "127.0.0.2", "--port", "0", "--agent-port",
-            "0", "--nodes", "10000", "--port-file", portFile.c_str(), "--control", "none", "--trace", "0",
-            static_cast<char*>(nullptr));
+            "0", "--nodes", "10000", "--port-file", portFile.c_str(), "--control", "none",
+            "--trace", "0", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   uint16_t port = 0;
