@@ -12,7 +12,11 @@
 #include "link/MsgHeader.h"
 #include "messages/CRegisterReplyMsg.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -212,9 +216,10 @@ TEST_F(AgentLinkTest, LoginRetrievesDataAndEventsBecomeRows) {
   link->AddEvent(1, 20004, std::string(200, 'x') + std::string(200, 'y') + std::string(200, 'z'));
   app.Log(2, 20005, "warning %d", 7);
   app.Log(3, 20005, "info");
-  ASSERT_TRUE(WaitForEvents(server, 8));
+  app.Log(3, 20005, "%s", std::string(600, 'w').c_str());  // cut to 509 before it is sent
+  ASSERT_TRUE(WaitForEvents(server, 11));
   std::vector<ZlmAgentEvent> events = Events(server);
-  ASSERT_EQ(events.size(), 8u);
+  ASSERT_EQ(events.size(), 11u);
   const std::vector<std::string> infos = {std::string(254, 'a'),
                                           std::string(200, 'b'),
                                           "(Continued) " + std::string(55, 'c'),
@@ -222,8 +227,11 @@ TEST_F(AgentLinkTest, LoginRetrievesDataAndEventsBecomeRows) {
                                           "(Continued) " + std::string(200, 'y'),
                                           "(Continued) " + std::string(200, 'z'),
                                           "warning 7 \n",
-                                          "info \n"};
-  const std::vector<int16_t> severities = {4, 2, 2, 1, 1, 1, 2, 1};
+                                          "info \n",
+                                          std::string(200, 'w'),
+                                          "(Continued) " + std::string(200, 'w'),
+                                          "(Continued) " + std::string(109, 'w') + " \n"};
+  const std::vector<int16_t> severities = {4, 2, 2, 1, 1, 1, 2, 1, 1, 1, 1};
   for (size_t i = 0; i < events.size(); ++i) {
     EXPECT_EQ(events[i].info, infos[i]) << i;
     EXPECT_EQ(events[i].severity, severities[i]) << i;
@@ -242,7 +250,7 @@ TEST_F(AgentLinkTest, LoginRetrievesDataAndEventsBecomeRows) {
                       std::chrono::seconds(10)));
   link->AddEvent(4, 20003, "after the drop");
   EXPECT_TRUE(Traced("Failed to add an event to the system log!"));
-  EXPECT_EQ(Events(server).size(), 8u);
+  EXPECT_EQ(Events(server).size(), 11u);
 }
 
 TEST_F(AgentLinkTest, LoginStateMessage) {
@@ -283,6 +291,30 @@ TEST_F(AgentLinkTest, UnknownNodeAndSecondLogin) {
       Traced("Login rejected, User already logged on in 127.0.0.2. Check the \"Force "
              "Login\" checkbox to force login from here."));
   EXPECT_EQ(WinQRMAdmin::GetLinkCount(), 2);
+}
+
+TEST_F(AgentLinkTest, EventsFromAConnectionNotLoggedInAreRefused) {
+  RunningServer server(Options());
+  ASSERT_TRUE(server.started);
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server->AgentPort());
+  inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::vector<uint8_t> bytes = zlmtest::MakeMessage(1);  // keep-alive
+  std::vector<uint8_t> event = zlmtest::MakeMessage(31, 76, 0, std::vector<uint8_t>(400, 1));
+  bytes.insert(bytes.end(), event.begin(), event.end());
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return server->Control("recorded").find("agent event refused: not logged in") !=
+               std::string::npos;
+      },
+      std::chrono::seconds(10)));
+  EXPECT_EQ(server->Control("agentevents"), "OK 0");
+  EXPECT_NE(server->Control("sessions").find(":-@"), std::string::npos);  // open, not logged in
+  ::close(fd);
 }
 
 struct ReplyCase {
