@@ -1,10 +1,12 @@
 #include "SUCmdConverter.h"
 #include "SUCommandLine.h"
+#include "SUTraceModules.h"
 
 #include "scrambler/Scrambler.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,30 @@ TEST(SUCommandLine, ArgumentParser) {
   EXPECT_EQ(list.Join("*"), "-icl**-ins*\"a\"*-u*\"bob\"*-z**");
 }
 
+std::mutex g_traceLock;
+std::string g_trace;
+
+void Capture(const char* text) {
+  std::lock_guard<std::mutex> guard(g_traceLock);
+  g_trace += text;
+}
+
+// Collects the trace of the agent's first module while it lives.
+class TraceCapture {
+ public:
+  TraceCapture() {
+    SUInstallTraceModules();
+    dbg_SetLevel("SUCOURIER", 2);
+    g_trace.clear();
+    dbg_SetOutputSink(Capture);
+  }
+  ~TraceCapture() { dbg_SetOutputSink(nullptr); }
+  std::string Text() const {
+    std::lock_guard<std::mutex> guard(g_traceLock);
+    return g_trace;
+  }
+};
+
 std::string Convert(std::vector<const char*> argv, SUCmdConverter& converter) {
   ParseCommandLine(converter, static_cast<int>(argv.size()), argv.data());
   return converter.GetOutput();
@@ -230,14 +256,18 @@ TEST(SUCmdConverter, RestoresFlagCharactersAndKeepsArgumentsWhole) {
 }
 
 TEST(SUCmdConverter, RefusesAnArgumentHoldingTheSeparator) {
+  TraceCapture trace;
   SUCmdConverter converter("*");
   Convert({"SUCourier", "-ins", "x", "-icl", "a*-fip*evil", "-zlmu", "1"}, converter);
   EXPECT_TRUE(converter.Failed());
   EXPECT_NE(converter.GetError().find("argument 4"), std::string::npos);
   EXPECT_EQ(converter.GetError().find("evil"), std::string::npos);
+  EXPECT_NE(trace.Text().find("Command line argument 4 holds the separator"), std::string::npos);
+  EXPECT_EQ(trace.Text().find("evil"), std::string::npos);
 }
 
 TEST(SUCmdConverter, OddCountStillConverts) {
+  TraceCapture trace;
   SUCmdConverter converter("*");
   EXPECT_EQ(Convert({"SUCourier", "-ins", "-zlmu", "5"}, converter), "-ins*-zlmu*5*");
   EXPECT_FALSE(converter.Failed());
@@ -245,6 +275,7 @@ TEST(SUCmdConverter, OddCountStillConverts) {
   SUCommandLine list;
   list.ParseStarString(converter.GetOutput());
   EXPECT_EQ(list.GetInstall(), "-zlmu");  // the pairing shifts, as documented
+  EXPECT_NE(trace.Text().find("Odd number of command line arguments (3)"), std::string::npos);
 }
 
 }  // namespace
