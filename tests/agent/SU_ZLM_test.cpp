@@ -214,24 +214,27 @@ TEST_F(AgentLinkTest, LoginRetrievesDataAndEventsBecomeRows) {
   link->AddEvent(4, 20003, std::string(254, 'a'));
   link->AddEvent(2, 20003, std::string(200, 'b') + std::string(55, 'c'));
   link->AddEvent(1, 20004, std::string(200, 'x') + std::string(200, 'y') + std::string(200, 'z'));
+  app.Log(1, 20005, "error");
   app.Log(2, 20005, "warning %d", 7);
   app.Log(3, 20005, "info");
   app.Log(3, 20005, "%s", std::string(600, 'w').c_str());  // cut to 509 before it is sent
-  ASSERT_TRUE(WaitForEvents(server, 11));
+  ASSERT_TRUE(WaitForEvents(server, 12));
   std::vector<ZlmAgentEvent> events = Events(server);
-  ASSERT_EQ(events.size(), 11u);
+  ASSERT_EQ(events.size(), 12u);
   const std::vector<std::string> infos = {std::string(254, 'a'),
                                           std::string(200, 'b'),
                                           "(Continued) " + std::string(55, 'c'),
                                           std::string(200, 'x'),
                                           "(Continued) " + std::string(200, 'y'),
                                           "(Continued) " + std::string(200, 'z'),
+                                          "error \n",
                                           "warning 7 \n",
                                           "info \n",
                                           std::string(200, 'w'),
                                           "(Continued) " + std::string(200, 'w'),
                                           "(Continued) " + std::string(109, 'w') + " \n"};
-  const std::vector<int16_t> severities = {4, 2, 2, 1, 1, 1, 2, 1, 1, 1, 1};
+  // Levels 1, 2 and 3 of the log give severities 4, 2 and 1.
+  const std::vector<int16_t> severities = {4, 2, 2, 1, 1, 1, 4, 2, 1, 1, 1, 1};
   for (size_t i = 0; i < events.size(); ++i) {
     EXPECT_EQ(events[i].info, infos[i]) << i;
     EXPECT_EQ(events[i].severity, severities[i]) << i;
@@ -250,7 +253,7 @@ TEST_F(AgentLinkTest, LoginRetrievesDataAndEventsBecomeRows) {
                       std::chrono::seconds(10)));
   link->AddEvent(4, 20003, "after the drop");
   EXPECT_TRUE(Traced("Failed to add an event to the system log!"));
-  EXPECT_EQ(Events(server).size(), 11u);
+  EXPECT_EQ(Events(server).size(), 12u);
 }
 
 TEST_F(AgentLinkTest, LoginStateMessage) {
