@@ -25,6 +25,11 @@ void GlobalInit() {
 
 CURL* Handle(void* connection) { return static_cast<CURL*>(connection); }
 
+// The logon and the size query transfer nothing; what libcurl reports about them is dropped.
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+constexpr long kTransferBufferSize = 256 * 1024;
+
 // A host name or an address: nothing that could change what the URL names.
 bool IsAcceptableHost(const std::string& host) {
   if (host.empty()) return false;
@@ -162,6 +167,9 @@ bool SUFtpCopy::Connect() {
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &SUFtpCopy::TransferInfo);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kTransferBufferSize);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   if (!SetRemote({})) {
     Fail(kTextLogon, std::string(curl_easy_strerror(CURLE_URL_MALFORMAT)));
@@ -193,6 +201,7 @@ bool SUFtpCopy::GetRemoteSize(const std::string& path, uint64_t& size) {
   }
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
   const CURLcode result = curl_easy_perform(curl);
   if (result != CURLE_OK) {
     Fail(result == CURLE_REMOTE_FILE_NOT_FOUND ? kTextRemoteMissing : kTextTransfer,
@@ -279,6 +288,7 @@ bool SUFtpCopy::Download(const std::string& remote, const std::string& local) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &SUFtpCopy::WriteBlocks);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   const CURLcode result = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
   const int closeError = close(fd) == 0 ? 0 : errno;
   if (IsCancelled()) return true;

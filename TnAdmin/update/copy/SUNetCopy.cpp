@@ -13,23 +13,8 @@ constexpr unsigned kTextOpenSource = 1252;
 constexpr unsigned kTextSourceSize = 1253;
 constexpr unsigned kTextCreateDestination = 1254;
 
-// Reads are larger than the logical block; notifications stay those of 4096-byte blocks.
-constexpr size_t kChunkSize = 64 * kCopyBlockSize;
-
-// Reads until the buffer is full, the end of the file or an error (-1, errno set).
-ssize_t ReadFull(int fd, char* buffer, size_t size) {
-  size_t total = 0;
-  while (total < size) {
-    const ssize_t n = read(fd, buffer + total, size - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    total += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(total);
-}
+// Transfers are larger than the logical block; notifications stay those of 4096-byte blocks.
+constexpr size_t kChunkSize = 256 * kCopyBlockSize;
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -42,6 +27,48 @@ bool WriteAll(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// Moves up to size bytes from source to destination at their current offsets: in the
+// kernel where the file systems allow it, else through the buffer. Stops short only at the
+// end of the source or on failure (failedText and error set).
+uint64_t TransferChunk(int source, int destination, char* buffer, size_t size, bool& inKernel,
+                       unsigned& failedText, int& error) {
+  size_t total = 0;
+  while (total < size) {
+    if (inKernel) {
+      const ssize_t n = copy_file_range(source, nullptr, destination, nullptr, size - total, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == ETXTBSY) {
+          inKernel = false;
+          continue;
+        }
+        error = errno;
+        failedText = (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) ? 1254 : 1252;
+        break;
+      }
+      if (n == 0) break;
+      total += static_cast<size_t>(n);
+      continue;
+    }
+    const ssize_t n = read(source, buffer, size - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      failedText = 1252;
+      break;
+    }
+    if (n == 0) break;
+    if (!WriteAll(destination, buffer, static_cast<size_t>(n))) {
+      error = errno;
+      failedText = 1254;
+      break;
+    }
+    total += static_cast<size_t>(n);
+  }
+  return total;
 }
 
 bool LockRange(int fd, short type, uint64_t start, uint64_t length) {
@@ -122,25 +149,23 @@ bool SUNetCopy::Copy() {
   }
 
   std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+  bool inKernel = true;
   uint64_t position = 0;  // bytes written before the current chunk
   uint64_t copied = 0;    // end of the last logical block taken
   for (;;) {
-    const ssize_t n = ReadFull(source.get(), buffer.get(), kChunkSize);
-    if (n < 0) {
-      // A failed read must not pass for the end of the file.
-      Fail(kTextOpenSource, static_cast<unsigned long>(errno));
+    unsigned failedText = 0;
+    int error = 0;
+    if (!LockRange(destination.get(), F_WRLCK, position, kChunkSize)) {
+      Fail(kTextCreateDestination, static_cast<unsigned long>(errno));
       return false;
     }
-    const uint64_t count = static_cast<uint64_t>(n);
-    if (count > 0) {
-      const bool written = LockRange(destination.get(), F_WRLCK, position, count) &&
-                           WriteAll(destination.get(), buffer.get(), count);
-      const int error = errno;
-      LockRange(destination.get(), F_UNLCK, position, count);
-      if (!written) {
-        Fail(kTextCreateDestination, static_cast<unsigned long>(error));
-        return false;
-      }
+    const uint64_t count = TransferChunk(source.get(), destination.get(), buffer.get(), kChunkSize,
+                                         inKernel, failedText, error);
+    LockRange(destination.get(), F_UNLCK, position, kChunkSize);
+    if (failedText != 0) {
+      // A failed read must not pass for the end of the file.
+      Fail(failedText, static_cast<unsigned long>(error));
+      return false;
     }
     // The logical blocks of this chunk; done is what was written before each block.
     bool more = true;

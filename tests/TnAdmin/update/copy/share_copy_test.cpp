@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ShareCopyTable, ::testing::ValuesIn(kShareCases)
 // Reads are larger than a block: around the read size the rows must still be those of a
 // copy in 4096-byte blocks.
 TEST(ShareCopy, LargeReadsKeepTheBlockRows) {
-  for (uint64_t size : {262144ull, 266240ull, 262145ull, 524288ull, 1000000ull}) {
+  for (uint64_t size : {1048576ull, 1052672ull, 1048577ull, 2097152ull, 3000000ull}) {
     const std::string from = Folder("from");
     const std::string to = Folder("to");
     const std::string bytes = copytest::MakeBytes(size, 7);
