@@ -3,6 +3,7 @@
 // download from our stand-in on 127.0.0.2 next to a plain libcurl download of the same file
 // from it. Each pair is timed in the same run, first run and warm; the counters are the
 // engine's time as a multiple of its reference (targets: within 2x of cp, 1.5x of libcurl).
+// For steadier figures run it with --benchmark_min_time=3.
 #include "FtpStandIn.h"
 #include "SUFtpCopy.h"
 #include "SUNetCopy.h"
@@ -206,7 +207,7 @@ void BM_ShareCopy(benchmark::State& state) {
 BENCHMARK(BM_ShareCopy)
     ->Arg(32)
     ->Arg(256)
-    ->MinTime(2.0)
+    
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -216,7 +217,7 @@ void BM_FtpDownload(benchmark::State& state) {
 BENCHMARK(BM_FtpDownload)
     ->Arg(32)
     ->Arg(256)
-    ->MinTime(2.0)
+    
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -251,20 +252,22 @@ size_t SUFtpCopy::WriteBlocks(char* data, size_t size, size_t count, void* conte
 
 size_t SUFtpCopy::ReadBlocks(char* data, size_t size, size_t count, void* context) {
   Transfer& t = *static_cast<Transfer*>(context);
+  // A cancel seen after the last block was handed over ends the transfer here.
+  if (t.self->IsCancelled()) return CURL_READFUNC_ABORT;
   ssize_t n;
   do {
-    n = read(t.fd, data, size * count);
+    n = read(t.fd, data, std::min<size_t>(size * count, kCopyBlockSize));
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     t.error = errno;
     return CURL_READFUNC_ABORT;
   }
+  // libcurl may ask for less than a block: notifications follow the whole blocks done.
   const uint64_t start = t.total;
   t.total += static_cast<uint64_t>(n);
   for (uint64_t end = (start / kCopyBlockSize + 1) * kCopyBlockSize; end <= t.total;
-       end += kCopyBlockSize) {
-    if (!t.self->BlockDone(end, t.size)) return CURL_READFUNC_ABORT;
-  }
+       end += kCopyBlockSize)
+    t.self->BlockDone(end, t.size);
   return static_cast<size_t>(n);
 }
 
