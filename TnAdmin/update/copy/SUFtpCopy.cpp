@@ -205,8 +205,11 @@ bool SUFtpCopy::GetRemoteSize(const std::string& path, uint64_t& size) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
   const CURLcode result = curl_easy_perform(curl);
   if (result != CURLE_OK) {
-    Fail(result == CURLE_REMOTE_FILE_NOT_FOUND ? kTextRemoteMissing : kTextTransfer,
-         TransportMessage(result));
+    // Not found is a plain result (its code); anything else broke the exchange (its message).
+    if (result == CURLE_REMOTE_FILE_NOT_FOUND)
+      Fail(kTextRemoteMissing, static_cast<unsigned long>(result));
+    else
+      Fail(kTextTransfer, TransportMessage(result));
     return false;
   }
   curl_off_t length = -1;
@@ -273,7 +276,7 @@ size_t SUFtpCopy::ReadBlocks(char* data, size_t size, size_t count, void* contex
 
 bool SUFtpCopy::Download(const std::string& remote, const std::string& local) {
   if (!IsAcceptableRemoteName(remote)) {
-    Fail(kTextRemoteMissing, std::string("the remote name is not acceptable"));
+    Fail(kTextRemoteMissing, static_cast<unsigned long>(EINVAL));
     return false;
   }
   uint64_t size = 0;
@@ -303,7 +306,10 @@ bool SUFtpCopy::Download(const std::string& remote, const std::string& local) {
     const bool notOpened = result == CURLE_REMOTE_FILE_NOT_FOUND ||
                            result == CURLE_REMOTE_ACCESS_DENIED ||
                            result == CURLE_FTP_COULDNT_RETR_FILE;
-    Fail(notOpened ? kTextOpenSource : kTextTransfer, TransportMessage(result));
+    if (notOpened)
+      Fail(kTextOpenSource, static_cast<unsigned long>(result));
+    else
+      Fail(kTextTransfer, TransportMessage(result));
     return false;
   }
   if (transfer.total % kCopyBlockSize != 0) BlockDone(transfer.total, size);
@@ -357,7 +363,11 @@ bool SUFtpCopy::Upload(const std::string& local, const std::string& remote) {
     return false;
   }
   if (result != CURLE_OK) {
-    Fail(kTextTransfer, TransportMessage(result));
+    // A refused STOR is the remote file not opened (its code); the rest broke the transfer.
+    if (result == CURLE_UPLOAD_FAILED || result == CURLE_REMOTE_ACCESS_DENIED)
+      Fail(kTextTransfer, static_cast<unsigned long>(result));
+    else
+      Fail(kTextTransfer, TransportMessage(result));
     return false;
   }
   if (transfer.total % kCopyBlockSize != 0) BlockDone(transfer.total, size);

@@ -162,7 +162,21 @@ TEST_F(FtpCopyTest, MissingRemoteFileGives1255) {
   copy->SetDestination(zlmtest::MakeTempDir("missing") + "/");
   EXPECT_FALSE(copy->Run());
   EXPECT_EQ(owner.notes, (std::vector<Note>{{0, 1}}));
-  EXPECT_EQ(copy->GetErrorText().rfind("Can not find file on FTP server Windows error is: ", 0), 0u)
+  // A failed find reports its code as the system error: libcurl's 78, remote file not found.
+  EXPECT_EQ(copy->GetErrorText(), "Can not find file on FTP server, Windows error is: 78");
+  EXPECT_EQ(s_server->CommandLog().find("RETR"), std::string::npos);
+}
+
+TEST_F(FtpCopyTest, RefusedUploadGives1256WithItsCode) {
+  const std::string from = zlmtest::MakeTempDir("refused-up") + "/";
+  WriteFile(from + "setup.exe", "content of the package");
+  RecordingOwner owner;
+  auto copy = MakeCopy(owner, false);
+  copy->SetSource(from + "setup.exe");
+  copy->SetDestination("no-such-folder/");
+  EXPECT_FALSE(copy->Run());
+  EXPECT_EQ(owner.notes, (std::vector<Note>{{0, 1}}));
+  EXPECT_EQ(copy->GetErrorText().rfind("Error while searching or copying FTP file", 0), 0u)
       << copy->GetErrorText();
 }
 
@@ -227,12 +241,17 @@ TEST_F(FtpCopyTest, StalledTransferFailsWithinTheStallBound) {
 
 TEST_F(FtpCopyTest, RemoteNamesThatClimbOrNameNoFileAreRefused) {
   WriteFile(Remote("x"), "x");
-  for (const std::string name : {"../x", "a/..", "", "up/./x", "a\\..\\x"}) {
+  const std::string climbs = "Can not find file on FTP server, Windows error is: 22";
+  const std::string noFile = "Could not create destination file, Windows error is: 22";
+  const std::pair<std::string, std::string> cases[] = {
+      {"../x", climbs}, {"a/..", noFile}, {"", noFile}, {"up/./x", climbs}, {"a\\..\\x", climbs}};
+  for (const auto& [name, text] : cases) {
     RecordingOwner owner;
     auto copy = MakeCopy(owner, true);
     copy->SetSource(name);
     copy->SetDestination(zlmtest::MakeTempDir("refused") + "/");
     EXPECT_FALSE(copy->Run()) << name;
+    EXPECT_EQ(copy->GetErrorText(), text) << name;
     EXPECT_EQ(owner.notes, (std::vector<Note>{{0, 1}})) << name;
   }
   EXPECT_EQ(s_server->CommandLog().find("RETR"), std::string::npos);
