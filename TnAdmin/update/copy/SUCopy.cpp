@@ -130,7 +130,9 @@ int SUCopy::OpenDestinationFile(const std::string& path, unsigned mode) {
     errno = S_ISREG(st.st_mode) ? error : EINVAL;
     return -1;
   }
-  if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  // A new file needs no truncation (and some file systems flush a truncated file on close).
+  if ((st.st_size > 0 && ftruncate(fd, 0) != 0) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     const int error = errno;
     close(fd);
     errno = error;
