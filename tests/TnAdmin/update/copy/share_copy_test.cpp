@@ -126,6 +126,19 @@ TEST(ShareCopy, DifferentTimeIsCopiedOver) {
   EXPECT_EQ(ReadFile(to + "older.exe"), std::string(5000, 'a'));
 }
 
+TEST(ShareCopy, LongerFileUnderTheNameIsReplacedWhole) {
+  const std::string from = Folder("from");
+  const std::string to = Folder("to");
+  WriteFile(from + "setup.exe", std::string(5000, 'a'));
+  WriteFile(to + "setup.exe", std::string(20000, 'b'));
+  RecordingOwner owner;
+  SUNetAdminCopy copy(&owner);
+  copy.SetSource(from + "setup.exe");
+  copy.SetDestination(to);
+  EXPECT_TRUE(copy.Run());
+  EXPECT_EQ(ReadFile(to + "setup.exe"), std::string(5000, 'a'));
+}
+
 TEST(ShareCopy, TextsOfTheCopyEngines) {
   const std::pair<unsigned, const char*> texts[] = {
       {1250, "Could not create temp path for destination"},
