@@ -101,8 +101,8 @@ class HintView : public CView {
   };
   void OnUpdate(CView*, int hint, CObject* object) override {
     auto* doc = static_cast<CAdminDoc*>(GetDocument());
-    hints.push_back({hint, object,
-                     doc && doc->IndexOfServerPtr(dynamic_cast<CKernelData*>(object)) >= 0});
+    hints.push_back(
+        {hint, object, doc && doc->IndexOfServerPtr(dynamic_cast<CKernelData*>(object)) >= 0});
   }
   std::vector<int> Codes() const {
     std::vector<int> codes;
