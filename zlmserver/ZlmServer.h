@@ -5,6 +5,8 @@
 // the framing or does not parse drops its connection and nothing else.
 
 #include "data/CDatabaseMsg.h"
+#include "AgentPeer.h"
+#include "ServerCalls.h"
 #include "ServerDatabase.h"
 #include "ServerMessages.h"
 #include "ZlmServerOptions.h"
@@ -44,6 +46,7 @@ class CZlmServer {
   // Safe from any thread.
   void Stop();
   uint16_t Port() const { return m_port; }
+  uint16_t AgentPort() const { return m_agentPort; }
 
   // Runs one control-channel line in the server thread and returns its answer line
   // ("OK ..." or "ERR ..."). Safe from any thread while Run is serving; otherwise runs here.
@@ -61,6 +64,7 @@ class CZlmServer {
     size_t outSent = 0;
     bool loggedIn = false;
     bool closeAfterFlush = false;
+    bool agent = false;  // came in on the agents' listener
     ZlmAdminAccount account;
   };
   struct ControlClient {
@@ -90,6 +94,16 @@ class CZlmServer {
   bool OnReload(Session& session);
   bool OnChangeSet(Session& session, const uint8_t* message, size_t length);
   bool OnHangUp(Session& session, const uint8_t* message, size_t length);
+  // A request (5, 18, 69) must carry the session's own code in its header.
+  bool HasSessionCode(const Session& session, const uint8_t* message) const;
+
+  // The update agents' side (ZlmServerAgents.cpp).
+  bool StartAgentListener(std::string& error);
+  void AcceptAgents();
+  bool OnAgentMessage(Session& session, const uint8_t* message, size_t length);
+  bool OnAgentLogin(Session& session, const uint8_t* message, size_t length);
+  bool OnAgentEvent(Session& session, const uint8_t* message, size_t length);
+  std::optional<std::string> ExecuteAgentCommand(const std::vector<std::string>& words);
 
   void Send(Session& session, std::vector<uint8_t> bytes);
   // A reply honours a scripted delay.
@@ -101,7 +115,10 @@ class CZlmServer {
   std::string Execute(const std::string& line);
   void ProcessControlQueue();
   void LiveTick();
-  void EndCall(const std::string& number, int32_t callId);
+  // Commands of the live calls, status reports and announced tables; nullopt for others.
+  std::optional<std::string> ExecuteLive(const std::vector<std::string>& words);
+  std::string Announce(const std::vector<std::string>& words);
+  void BroadcastStatus(const CServerCalls::Messages& messages);
   Session* FindSession(int id);
 
   ZlmServerOptions m_options;
@@ -110,6 +127,9 @@ class CZlmServer {
   int m_wakeFd = -1;
   int m_controlFd = -1;
   uint16_t m_port = 0;
+  int m_agentListenFd = -1;
+  uint16_t m_agentPort = 0;
+  ZlmAgentPeerState m_agents;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_running{false};
   std::map<int, Session> m_sessions;
@@ -126,9 +146,8 @@ class CZlmServer {
   std::vector<Delayed> m_delayed;
   std::vector<std::string> m_recorded;
 
-  // Simulated calls: node Number -> call id.
-  std::map<std::string, int32_t> m_calls;
-  int32_t m_nextCallId = 1;
+  // Simulated calls and the nodes' status tables.
+  CServerCalls m_calls;
   std::mt19937 m_random;
   std::chrono::steady_clock::time_point m_nextLiveTick;
 };

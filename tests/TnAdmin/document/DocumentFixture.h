@@ -26,7 +26,7 @@
 
 namespace docfixture {
 
-struct NodeSpec {
+struct NodeFields {
   std::string number;
   std::string description;
   uint64_t mask = 0x200;  // a desktop
@@ -47,7 +47,7 @@ struct NodeSpec {
 
 class CServerFixture {
  public:
-  CServerFixture& Node(const NodeSpec& n) {
+  CServerFixture& Node(const NodeFields& n) {
     CBaseData& t = Table<CNodeBaseData>();
     t.AddRecord();
     t.SetText("Number", n.number);

@@ -10,7 +10,7 @@
 namespace {
 
 using docfixture::CServerFixture;
-using docfixture::NodeSpec;
+using docfixture::NodeFields;
 
 constexpr uint64_t B(int bit) { return 1ull << bit; }
 
@@ -255,6 +255,11 @@ TEST_F(NodeItemTypeTest, TemplateRows) {
     EXPECT_EQ(NodeItemTypeOrTemplate(row, &m_server, true), c.withTemplates);
     EXPECT_EQ(NodeItemTypeOrTemplate(row, &m_server, false), c.without);
   }
+}
+
+TEST_F(NodeItemTypeTest, RowsAreFoundByKeyWithoutRegardToCase) {
+  EXPECT_EQ(NodeItemTypeByNumber(&m_server, "zone"), ITEM_ZONE);
+  EXPECT_EQ(NodeItemTypeByNumber(&m_server, "DESKTOP"), ITEM_DESKTOP);
 }
 
 TEST_F(NodeItemTypeTest, OrbisFamilyAnswersWithTheRowsOwnMask) {
