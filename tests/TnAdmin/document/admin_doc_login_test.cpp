@@ -331,7 +331,7 @@ TEST_F(AdminDocLogin, StatusMessagesGiveTheirHints) {
   EXPECT_EQ(ViewOf().Codes(), Codes({10}));
 
   ViewOf().hints.clear();
-  ASSERT_EQ(zlm->Control("push76 2002 7 1 384"), "OK");
+  ASSERT_EQ(zlm->Control("push76 2002 conversations 1 F_CONV_BANDWIDTH=384"), "OK");
   ASSERT_TRUE(PumpUntil([&] { return !ViewOf().hints.empty(); }));
   EXPECT_EQ(ViewOf().Codes(), Codes({12}));
   EXPECT_EQ(server->GetLastStatusNode(), "2002");
