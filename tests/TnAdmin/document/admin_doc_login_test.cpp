@@ -132,8 +132,7 @@ TEST_F(AdminDocLogin, LoggedOnElsewhereYesForcesAndTheOtherConsoleIsTakenOver) {
 
   ASSERT_EQ(user.boxes.size(), 2u);
   const std::string ip = "127.0.0.2";
-  EXPECT_EQ(user.boxes[0].text.substr(0, 47),
-            FormatResString(1553, {"admin", ip}).substr(0, 47));
+  EXPECT_EQ(user.boxes[0].text.substr(0, 47), FormatResString(1553, {"admin", ip}).substr(0, 47));
   EXPECT_EQ(user.boxes[0].flags & MB_TYPEMASK, MB_YESNO);
   EXPECT_EQ(user.boxes[1].text.find("You have been disconnected from ZLM 127.0.0.2 because "
                                     "Administartor admin has logged on from another network "
@@ -282,9 +281,7 @@ TEST_F(AdminDocLogin, DroppedConnectionLogsInAgainWithARememberedPassword) {
   ASSERT_NE(server, nullptr);
   ViewOf().hints.clear();
   ASSERT_EQ(zlm->Control("drop all").substr(0, 2), "OK");
-  ASSERT_TRUE(PumpUntil([&] {
-    return ViewOf().hints.size() >= 6 && LoggedIn(server);
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return ViewOf().hints.size() >= 6 && LoggedIn(server); }));
   EXPECT_EQ(ViewOf().Codes(), Codes({4, 3, 5, 6, 9, 7}));
   EXPECT_EQ(prompt.calls.size(), 1u);
 }
@@ -334,7 +331,7 @@ TEST_F(AdminDocLogin, StatusMessagesGiveTheirHints) {
   EXPECT_EQ(ViewOf().Codes(), Codes({10}));
 
   ViewOf().hints.clear();
-  ASSERT_EQ(zlm->Control("push76 2002 7 1 384"), "OK");
+  ASSERT_EQ(zlm->Control("push76 2002 conversations 1 F_CONV_BANDWIDTH=384"), "OK");
   ASSERT_TRUE(PumpUntil([&] { return !ViewOf().hints.empty(); }));
   EXPECT_EQ(ViewOf().Codes(), Codes({12}));
   EXPECT_EQ(server->GetLastStatusNode(), "2002");
