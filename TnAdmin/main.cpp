@@ -1,6 +1,8 @@
 // The console TnAdmin: the application object's start-up, then the event loop.
 
+#include "CAdminDoc.h"
 #include "CConsoleUserInteraction.h"
+#include "CKeychainPasswordStore.h"
 #include "CTnAdminApp.h"
 #include "ConsoleStrings.h"
 #include "QtDocumentDialogs.h"
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   CConsoleUserInteraction interaction;
+  CKeychainPasswordStore passwords;
+  CAdminDoc::SetPasswordStore(&passwords);
   QtDocumentDialogs dialogs;
   IDocumentDialogs* previousDialogs = SetDocumentDialogs(&dialogs);
   int result = 0;
@@ -46,5 +50,6 @@ int main(int argc, char** argv) {
     app.ExitInstance();
   }
   SetDocumentDialogs(previousDialogs);
+  CAdminDoc::SetPasswordStore(nullptr);
   return result;
 }

@@ -3,20 +3,16 @@
 //   startup_probe empty     an empty QMainWindow shown the same way (the reference)
 // The process's exit status is 0 when the window was shown.
 
-#include "CAdminDoc.h"
 #include "CConsoleUserInteraction.h"
 #include "CTnAdminApp.h"
 #include "ConsoleStrings.h"
-#include "ILoginPrompt.h"
+#include "CKernelLoginDlg.h"
 #include "util/CXRRegistry.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,31 +20,24 @@
 
 namespace {
 
-// Stands in for the login dialog: a modal dialog of about its size; its first paint ends
-// the measurement.
-class ShownDialog : public QDialog {
+// Ends the run at the first paint of the console's login dialog.
+class LoginShownFilter : public QObject {
  protected:
-  void paintEvent(QPaintEvent* event) override {
-    QDialog::paintEvent(event);
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QTimer::singleShot(0, this, [this] { done(0); });
-  }
-};
-
-class ProbeLoginPrompt : public ILoginPrompt {
- public:
-  bool PromptLogin(CAdminDoc&, CKernelData*, CAdminKernelConnection*, bool,
-                   CLoginPromptResult&) override {
-    ShownDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Login To ZLM"));
-    auto* layout = new QVBoxLayout(&dialog);
-    for (const char* label : {"ZLM Address:", "Login Name:", "Password:"}) {
-      layout->addWidget(new QLabel(QString::fromUtf8(label)));
-      layout->addWidget(new QLineEdit);
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !m_seen) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget && qobject_cast<CKernelLoginDlg*>(widget->window())) {
+        m_seen = true;
+        QDialog* dialog = qobject_cast<QDialog*>(widget->window());
+        QTimer::singleShot(0, dialog, [dialog] { dialog->done(0); });
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      }
     }
-    dialog.exec();
     return false;
   }
+
+ private:
+  bool m_seen = false;
 };
 
 class ShownWindow : public QMainWindow {
@@ -71,8 +60,8 @@ int main(int argc, char** argv) {
   }
   RegisterConsoleStrings();
   CConsoleUserInteraction interaction;
-  ProbeLoginPrompt prompt;
-  CAdminDoc::SetLoginPrompt(&prompt);
+  LoginShownFilter filter;
+  application.installEventFilter(&filter);
   CTnAdminApp app(QCoreApplication::applicationDirPath().toStdString());
   // No help pages and no tips beside the probe: the help message's kept answer stands in
   // for the user who silenced it, so the login dialog is the first window.
@@ -86,7 +75,5 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < app.StartUpSteps().size(); ++i)
       std::fprintf(stderr, "%-10s %7.2f ms\n", app.StartUpSteps()[i].c_str(),
                    app.StartUpStepTimes()[i]);
-  const int result = application.exec();
-  CAdminDoc::SetLoginPrompt(nullptr);
-  return result;
+  return application.exec();
 }

@@ -7,6 +7,7 @@
 #include "CDialogBuilder.h"
 #include "CDocManager.h"
 #include "CDocument.h"
+#include "CKernelLoginDlg.h"
 #include "CMainChildFrame.h"
 #include "CMainFrame.h"
 #include "CToolbarImages.h"
@@ -63,6 +64,9 @@ CTnAdminApp::~CTnAdminApp() {
   m_docManager.reset();
   // The socket manager goes last.
   if (CAdminDoc::GetSocketManager() == m_sockets.get()) CAdminDoc::SetSocketManager(nullptr);
+  if (CAdminDoc::GetLoginPrompt() == m_loginPrompt.get() ||
+      CAdminDoc::GetLoginPrompt() == m_services.loginPrompt)
+    CAdminDoc::SetLoginPrompt(nullptr);
   m_sockets.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -243,6 +247,12 @@ void CTnAdminApp::SetWorkspaceRegistryMode(bool registryMode) {
 
 void CTnAdminApp::PostCommand(unsigned id) {
   m_posted.push_back(id);
+  // Posted during start-up, a command waits for its end: the tip's own loop must not
+  // run the login under it.
+  if (m_starting) {
+    m_deferred.push_back(id);
+    return;
+  }
   if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, id);
 }
 
@@ -280,6 +290,7 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   m_services = std::move(services);
   m_steps.clear();
   m_stepTimes.clear();
+  m_starting = true;
   m_initStart = std::chrono::steady_clock::now();
   if (!m_services.registryRoot.empty())
     setenv("ZLM_REGISTRY_ROOT", m_services.registryRoot.c_str(), 1);
@@ -311,6 +322,8 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   CDocTemplate::DocumentFactory create = m_services.createDocument;
   if (!create) create = [] { return std::make_unique<CAdminDoc>(); };
   CAdminDoc::SetSocketManager(m_sockets.get());
+  if (!m_loginPrompt) m_loginPrompt = std::make_unique<CKernelLoginPrompt>();
+  CAdminDoc::SetLoginPrompt(m_services.loginPrompt ? m_services.loginPrompt : m_loginPrompt.get());
   AddConsoleDocTemplates(*m_docManager, create, [this](unsigned id) -> CDocTemplate::FrameFactory {
     return [this, id](CDocTemplate& tpl, CDocument& doc) {
       if (!m_mainFrame) return false;
@@ -404,6 +417,9 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
     if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
   }
   Step("login");
+  m_starting = false;
+  for (unsigned id : std::exchange(m_deferred, {}))
+    if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, id);
   return true;
 }
 

@@ -27,6 +27,7 @@ class CMainFrame;
 class CXRInstanceManager;
 class CXRSockMgr;
 class IIdleTimer;
+class ILoginPrompt;
 
 // The command line as the console reads it (the program name left out).
 struct CCommandLineInfo {
@@ -53,6 +54,8 @@ struct CTnAdminAppServices {
   CDocTemplate::DocumentFactory createDocument;
   // Initialise the socket manager (tests on machines without network may skip it).
   bool initSockets = true;
+  // The login dialog of the console document (null: CKernelLoginDlg).
+  ILoginPrompt* loginPrompt = nullptr;
 };
 
 class CTnAdminApp : public CCmdTarget {
@@ -156,6 +159,7 @@ class CTnAdminApp : public CCmdTarget {
   CTnAdminAppServices m_services;
   std::unique_ptr<CXRInstanceManager> m_ownGuard;
   std::unique_ptr<CXRSockMgr> m_sockets;
+  std::unique_ptr<ILoginPrompt> m_loginPrompt;
   std::unique_ptr<CDocManager> m_docManager;
   std::unique_ptr<CDisplayItemBitmap> m_largeImages;
   std::unique_ptr<CDisplayItemBitmap> m_smallImages;
@@ -165,6 +169,8 @@ class CTnAdminApp : public CCmdTarget {
   std::vector<double> m_stepTimes;
   std::chrono::steady_clock::time_point m_initStart;
   std::vector<unsigned> m_posted;
+  std::vector<unsigned> m_deferred;
+  bool m_starting = false;
   int m_idleMinutes = 0;
   bool m_closingAfterWorkspaceSave = false;
   int m_tipsShown = 0;
