@@ -223,6 +223,17 @@ bool IsWorkspacePath(const std::string& path) {
 
 }  // namespace
 
+IdleDocumentAccess CTnAdminApp::ConsoleIdleAccess() {
+  return {[](CDocument& doc) { return dynamic_cast<CAdminDoc*>(&doc) != nullptr; },
+          [](CDocument& doc) {
+            auto* admin = dynamic_cast<CAdminDoc*>(&doc);
+            return admin && admin->HasIdleDisconnectableServer();
+          },
+          [](CDocument& doc) {
+            if (auto* admin = dynamic_cast<CAdminDoc*>(&doc)) admin->DisconnectIdleServers();
+          }};
+}
+
 void CTnAdminApp::Step(const char* name) {
   m_steps.emplace_back(name);
   m_stepTimes.push_back(
@@ -357,15 +368,7 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   m_mainFrame = new CMainFrame(m_docManager.get());
   m_mainFrame->SetApplicationTarget(this);
   if (m_services.idleTimer) m_mainFrame->SetIdleTimer(m_services.idleTimer());
-  m_mainFrame->SetIdleDocumentAccess(
-      {[](CDocument& doc) { return dynamic_cast<CAdminDoc*>(&doc) != nullptr; },
-       [](CDocument& doc) {
-         auto* admin = dynamic_cast<CAdminDoc*>(&doc);
-         return admin && admin->HasIdleDisconnectableServer();
-       },
-       [](CDocument& doc) {
-         if (auto* admin = dynamic_cast<CAdminDoc*>(&doc)) admin->DisconnectIdleServers();
-       }});
+  m_mainFrame->SetIdleDocumentAccess(ConsoleIdleAccess());
   const std::string profile = GetProfileKey();
   if (!m_mainFrame->OnCreate(profile,
                              ReadProfile(profile + "\\Workspaces", "RegistryMode", 1) != 0)) {

@@ -27,6 +27,7 @@ class CMainFrame;
 class CXRInstanceManager;
 class CXRSockMgr;
 class IIdleTimer;
+struct IdleDocumentAccess;
 class ILoginPrompt;
 
 // The command line as the console reads it (the program name left out).
@@ -103,6 +104,9 @@ class CTnAdminApp : public CCmdTarget {
   void SetClosingAfterWorkspaceSave(bool on);
   // Writes "RegistryMode" and switches the workspace manager.
   void SetWorkspaceRegistryMode(bool registryMode);
+
+  // What the main frame asks of console documents for idle disconnection.
+  static IdleDocumentAccess ConsoleIdleAccess();
 
   CDisplayItemBitmap* LargeImages() const { return m_largeImages.get(); }
   CDisplayItemBitmap* SmallImages() const { return m_smallImages.get(); }
