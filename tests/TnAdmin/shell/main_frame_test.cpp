@@ -222,6 +222,23 @@ TEST_F(MainFrameTest, IdleTimerArmedFromTheMinutesAndByInput) {
   EXPECT_EQ(idle->sets, setsAtZero);
 }
 
+TEST_F(MainFrameTest, InputInTheConsolesOwnBoxIsNoActivity) {
+  app->SetIdleDisconnectMinutes(15);
+  Frame().OnIdleFilter(false);
+  int setsBefore = -1, setsAfter = -1;
+  shelltest::WhenShown<CAppMessageBox>([&](CAppMessageBox& box) {
+    setsBefore = idle->sets;
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &move);
+    setsAfter = idle->sets;
+    box.done(IDOK);
+  });
+  ShowAppMessage(std::string("Idle?"), MB_OK);
+  EXPECT_GE(setsBefore, 0);
+  EXPECT_EQ(setsAfter, setsBefore);
+}
+
 TEST_F(MainFrameTest, IdleExpiryPromptsOnlyWithAChangeLevelServer) {
   app->SetIdleDisconnectMinutes(10);
   struct Case {
@@ -360,6 +377,22 @@ TEST_F(MainFrameTest, WindowsAndServerAddressInTheWorkspace) {
   Frame().SetBarButtons(59399, {57664});
   Frame().WorkspaceManager()->ApplyTree(custom);
   EXPECT_EQ(Frame().BarButtons(59399), (std::vector<unsigned>{57664, 0, 33076}));
+}
+
+TEST_F(MainFrameTest, WorkspaceCommandsSaveAsOpenAndRecent) {
+  std::string next = "Evening";
+  Frame().SetWorkspaceChooser([&](bool) { return next; });
+  ASSERT_TRUE(Frame().Router().Execute(43013));
+  EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), "Evening");
+  Frame().Router().UpdateCommand(ID_FIRST_RECENT_WORKSPACE);
+  EXPECT_EQ(Frame().Router().Action(ID_FIRST_RECENT_WORKSPACE)->text(), "&1 Evening");
+  Frame().Router().Execute(43012);
+  EXPECT_TRUE(Frame().WorkspaceManager()->CurrentWorkspace().empty());
+  ASSERT_TRUE(Frame().Router().Execute(43008));
+  EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), "Evening");
+  next.clear();  // cancelled
+  Frame().Router().Execute(43008);
+  EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), "Evening");
 }
 
 TEST_F(MainFrameTest, CustomizeShowsHidesAndEditsBars) {
