@@ -152,8 +152,10 @@ TEST_F(MainFrameTest, AcceleratorTable401) {
 class FilterView : public CViewWidget {
  public:
   std::vector<std::pair<uintptr_t, intptr_t>> calls;
+  std::vector<unsigned> messages;
   intptr_t answer = 1;
   intptr_t WindowProc(unsigned message, uintptr_t w, intptr_t l) override {
+    messages.push_back(message);
     if (message == WM_VIEW_FILTER) {
       calls.push_back({w, l});
       return answer;
@@ -187,6 +189,29 @@ TEST_F(MainFrameTest, FilterComboInTheMainFrameShowsTheDocumentsFilters) {
   Frame().Router().IdleUpdate();
   EXPECT_GT(Frame().FilterCombo()->count(), 0);
   EXPECT_TRUE(Frame().FilterCombo()->isEnabled());
+}
+
+TEST_F(MainFrameTest, WorkspaceMessagesReachTheViews) {
+  auto* view = new FilterView;
+  Frame().CreateChildFrame(app->DocManager().FindTemplate(404), Document(), view);
+  CRegistryHive hive;
+  Frame().WorkspaceManager()->BuildTree(hive);
+  EXPECT_EQ(std::count(view->messages.begin(), view->messages.end(), WM_WORKSPACE_SAVING), 1);
+  Frame().WorkspaceManager()->ApplyTree(hive);
+  EXPECT_EQ(std::count(view->messages.begin(), view->messages.end(), WM_WORKSPACE_LOADED), 1);
+}
+
+TEST_F(MainFrameTest, AboutBoxShowsAddressAndBuild) {
+  QString address, build;
+  shelltest::WhenShown<QDialog>([&](QDialog& dialog) {
+    address = FindControl<QLabel>(&dialog, 2091)->text();
+    build = FindControl<QLabel>(&dialog, 2002)->text();
+    dialog.done(0);
+  });
+  app->ShowAboutBox();
+  EXPECT_TRUE(address.startsWith("Machine Network Address is ")) << address.toStdString();
+  EXPECT_FALSE(address.contains("127.0.0.1"));
+  EXPECT_TRUE(build.endsWith("Build: 00000.00000")) << build.toStdString();
 }
 
 TEST_F(MainFrameTest, MainChildFrameCaption) {
