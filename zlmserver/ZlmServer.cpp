@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sstream>
 
 namespace {
@@ -234,8 +235,16 @@ void CZlmServer::Run() {
       Session* session = FindSession(sessionIds[i - firstSession]);
       if (session == nullptr || fds[i].revents == 0) continue;
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-        if (!ReadSession(*session)) {
-          CloseSession(session->id, "read");
+        const int id = session->id;
+        bool ok = false;
+        // A message that cannot be held in memory costs its own connection, no other.
+        try {
+          ok = ReadSession(*session);
+        } catch (const std::bad_alloc&) {
+          dbg_PrintModule(ZS_TRACE_NETWORK, DBG_ERROR, "Connection %d: out of memory\n", id);
+        }
+        if (!ok) {
+          CloseSession(id, "read");
           continue;
         }
       }
@@ -518,8 +527,6 @@ bool CZlmServer::OnReload(Session& session) {
 bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t length) {
   const uint8_t ack = message[29];
   const int32_t code = session.account.uniqueId;
-  CDatabaseMsg changes;
-  if (!changes.ParseWireMessage(message, length)) return false;
   auto refuse = [&](const std::string& text) {
     dbg_PrintModule(ZS_TRACE_DATABASE, DBG_WARN, "Connection %d: change set refused: %s\n",
                     session.id, text.c_str());
@@ -536,6 +543,9 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
     m_refuseNext.reset();
     return refuse(text);
   }
+  // Parsed (and inflated) only for an administrator who may change the database.
+  CDatabaseMsg changes;
+  if (!changes.ParseWireMessage(message, length)) return false;
   CDatabaseMsg rows;
   int16_t action = 0;
   std::string error;
