@@ -26,8 +26,12 @@ const std::vector<uint8_t>& Reload() {
     RegisterConsoleStrings();
     ZlmServerOptions options;
     options.nodes = 2;
+    CDatabaseMsg demo;
+    CDemoDatabase::Build(options, demo);
+    // The tables a merge looks into; a whole catalogue per input would slow fuzzing tenfold.
     CDatabaseMsg tables;
-    CDemoDatabase::Build(options, tables);
+    for (const char* name : {"NodeBase", "Admin", "System", "Groups", "ZRTHWGeneral"})
+      if (CBaseData* table = demo.FindTableByName(name)) tables.AddTableCopy(table);
     return CServerMessages::Database(tables, DB_ADDNEW, CServerRelations::Entries(), kSession,
                                      kSession);
   }();

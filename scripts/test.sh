@@ -27,7 +27,7 @@ if [ "${FUZZ:-0}" = 1 ]; then
     # New inputs go to the first folder (the build's); the committed corpus is only read.
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
       -dict="$build/fuzz/zlm.dict" -artifact_prefix="$crashes" -print_final_stats=1 \
-      "$corpus" "fuzz/corpus/$target" >"$build/fuzz-crashes/$target.log" 2>&1; then
+      "$corpus" "fuzz/corpus/$target" </dev/null >"$build/fuzz-crashes/$target.log" 2>&1; then
       echo "fuzz: $target FAILED, see $build/fuzz-crashes/$target.log" >&2
       status=1
     fi
