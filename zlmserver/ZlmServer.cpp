@@ -29,6 +29,8 @@ namespace {
 
 constexpr size_t kMaxPendingOut = 512u << 20;
 constexpr size_t kMaxControlLine = 64 * 1024;
+// A login request is about a kilobyte.
+constexpr size_t kMaxMessageBeforeLogin = 64 * 1024;
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -354,7 +356,12 @@ bool CZlmServer::ReadSession(Session& session) {
     const int id = session.id;
     while (session.in.size() - at >= kMsgHeaderSize) {
       const int32_t length = ReadWire<int32_t>(session.in.data() + at + kMsgLengthOffset);
-      if (length < int32_t(kMsgHeaderSize) || size_t(length) > m_options.maxMessageBytes) {
+      // Before login only small messages are read: what a stranger sends inflates to at
+      // most 256 times its size.
+      const size_t limit = session.loggedIn
+                               ? m_options.maxMessageBytes
+                               : std::min(m_options.maxMessageBytes, kMaxMessageBeforeLogin);
+      if (length < int32_t(kMsgHeaderSize) || size_t(length) > limit) {
         dbg_PrintModule(ZS_TRACE_NETWORK, DBG_ERROR,
                         "Connection %d: message length %d cannot be framed\n", id, length);
         return false;
@@ -527,6 +534,8 @@ bool CZlmServer::OnReload(Session& session) {
 bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t length) {
   const uint8_t ack = message[29];
   const int32_t code = session.account.uniqueId;
+  CDatabaseMsg changes;
+  if (!changes.ParseWireMessage(message, length)) return false;
   auto refuse = [&](const std::string& text) {
     dbg_PrintModule(ZS_TRACE_DATABASE, DBG_WARN, "Connection %d: change set refused: %s\n",
                     session.id, text.c_str());
@@ -543,9 +552,6 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
     m_refuseNext.reset();
     return refuse(text);
   }
-  // Parsed (and inflated) only for an administrator who may change the database.
-  CDatabaseMsg changes;
-  if (!changes.ParseWireMessage(message, length)) return false;
   CDatabaseMsg rows;
   int16_t action = 0;
   std::string error;
