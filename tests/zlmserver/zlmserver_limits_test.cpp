@@ -131,7 +131,9 @@ TEST(ZlmServerLimits, HugeDeclaredSizesCostOnlyTheirConnection) {
     SCOPED_TRACE(loggedIn ? "after login" : "before login");
     Connection sender(server.Port());
     ASSERT_TRUE(sender.connected);
-    if (loggedIn) ASSERT_TRUE(sender.LogIn("admin", "admin"));
+    if (loggedIn) {
+      ASSERT_TRUE(sender.LogIn("admin", "admin"));
+    }
     sender.Send(HugeClaim(sender.session));
     EXPECT_TRUE(sender.WaitClosed());
   }
