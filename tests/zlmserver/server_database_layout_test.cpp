@@ -119,6 +119,31 @@ TEST(ServerDatabaseLayout, AOneByteUniqueIdIsRefused) {
   EXPECT_NE(error.find("NodeBase"), std::string::npos) << error;
 }
 
+// A console's change set is held to the same layout: a field of another type is refused.
+TEST(ServerDatabaseLayout, ChangeSetsOfAnotherLayoutAreRefused) {
+  ZlmServerOptions options;
+  options.nodes = 2;
+  CServerDatabase database;
+  database.Generate(options);
+  CBaseData* nodes = database.Tables().FindTableById(kNodeBase);
+  CDatabaseMsg changes;
+  changes.AddEmptyTableCopy(nodes)->AddRecord(nodes->GetRecord(0), nodes->GetKey(0));
+  const uint8_t* built = changes.BuildWireMessage(DB_UPDATE, 0, true);
+  Bytes bytes(built, built + changes.GetWireLength());
+  const size_t descriptors =
+      kBlockAt + kBlockHeaderSize + nodes->GetRecordLength() + nodes->GetKeyLength();
+  const size_t uniqueId =
+      descriptors + size_t(nodes->GetFieldIndex("UniqueID")) * kFieldDescriptorSize;
+  WriteWire<int32_t>(bytes.data() + uniqueId + kDescriptorType, FT_FLOAT);
+  CDatabaseMsg received;
+  ASSERT_TRUE(received.ParseWireMessage(bytes.data(), bytes.size()));
+  CDatabaseMsg rows;
+  int16_t action = 0;
+  std::string error;
+  EXPECT_FALSE(database.Apply(received, DB_UPDATE, rows, action, error));
+  EXPECT_NE(error.find("does not match the layout"), std::string::npos) << error;
+}
+
 // The control channel's update checks every value and the key first: a refused update
 // leaves the database as it was.
 TEST(ServerDatabaseLayout, UpdatesApplyWholeOrNotAtAll) {
