@@ -4,6 +4,7 @@
 #include "ServerMessages.h"
 #include "ServerRelations.h"
 #include "ServerTableFactory.h"
+#include "TableLayout.h"
 
 #include "link/MsgHeader.h"
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,19 +26,90 @@ constexpr int16_t kNodeBase = 76;
 constexpr int16_t kAdmin = 3;
 
 bool SameLayout(const CBaseData& a, const CBaseData& b) {
-  if (a.GetRecordLength() != b.GetRecordLength() || a.GetKeyLength() != b.GetKeyLength() ||
-      a.GetFieldCount() != b.GetFieldCount())
-    return false;
-  for (int i = 0; i < a.GetFieldCount(); ++i) {
-    if (a.GetFields()[i].name != b.GetFields()[i].name ||
-        a.GetFields()[i].size != b.GetFields()[i].size)
-      return false;
-  }
-  return true;
+  std::string why;
+  return TableLayout::Same(a, b, why);
 }
 
 std::string Describe(const char* what, const CBaseData& table) {
   return std::string(what) + " in table " + table.GetTableName();
+}
+
+// One checked field=value of the control channel's update.
+struct FieldValue {
+  std::string name;
+  int32_t type = 0;
+  std::string text;
+  int64_t number = 0;
+};
+
+bool ParseFieldValue(const CBaseData& table, const std::string& name, const std::string& value,
+                     FieldValue& out, std::string& error) {
+  const int index = table.GetFieldIndex(name.c_str());
+  if (index < 0) {
+    error = "no field " + name;
+    return false;
+  }
+  out.name = name;
+  out.type = table.GetFieldType(index);
+  if (out.type == FT_TEXT) {
+    if (value.size() >= table.GetFieldSizeByIndex(index)) {
+      error = "value of " + name + " longer than " +
+              std::to_string(int(table.GetFieldSizeByIndex(index)) - 1) + " bytes";
+      return false;
+    }
+    out.text = value;
+    return true;
+  }
+  int64_t low = INT32_MIN, high = UINT32_MAX;
+  switch (out.type) {
+    case FT_BOOL:
+    case FT_INT8:
+      low = INT8_MIN, high = UINT8_MAX;
+      break;
+    case FT_INT16:
+      low = INT16_MIN, high = UINT16_MAX;
+      break;
+    case FT_INT64:
+      low = INT64_MIN, high = INT64_MAX;
+      break;
+    case FT_INT32:
+    case FT_TIME:
+      break;
+    default:
+      error = "field " + name + " cannot be set here";
+      return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long long number = std::strtoll(value.c_str(), &end, 0);
+  if (value.empty() || *end != '\0' || errno == ERANGE || number < low || number > high) {
+    error = "bad value for " + name + ": " + value;
+    return false;
+  }
+  out.number = number;
+  return true;
+}
+
+void StoreFieldValue(CBaseData& table, const FieldValue& value) {
+  const char* name = value.name.c_str();
+  switch (value.type) {
+    case FT_TEXT:
+      table.SetText(name, value.text);
+      break;
+    case FT_BOOL:
+    case FT_INT8:
+      table.SetByte(name, uint8_t(value.number));
+      break;
+    case FT_INT16:
+      table.SetShort(name, int16_t(value.number));
+      break;
+    case FT_INT64:
+      table.SetInt64(name, value.number);
+      break;
+    default:
+      table.SetLong(name, int32_t(value.number));
+      break;
+  }
 }
 
 }  // namespace
@@ -62,6 +136,15 @@ bool CServerDatabase::Load(const std::string& path, std::string& error) {
       !tables->ParseWireMessage(bytes.data(), bytes.size())) {
     error = path + " is not a database file of this server";
     return false;
+  }
+  // Records are read and written through the catalogue's offsets: a table of another
+  // layout would send those reads past its records.
+  for (int t = 0; t < tables->GetTableCount(); ++t) {
+    std::string why;
+    if (!TableLayout::MatchesCatalogue(*tables->GetTable(t), why)) {
+      error = path + " does not match this server's tables: " + why;
+      return false;
+    }
   }
   m_tables = std::move(tables);
   m_relations.assign(m_tables->GetRelations(),
@@ -310,36 +393,33 @@ bool CServerDatabase::UpdateRow(const std::string& tableName, const std::string&
     error = "no row " + keyText + " in " + tableName;
     return false;
   }
-  std::vector<uint8_t> key(table->GetKey(row), table->GetKey(row) + table->GetKeyLength());
-  table->SetCursor(row);
+  // Every value is checked before the row changes: an update applies whole or not at all.
+  std::vector<FieldValue> values;
   for (const auto& [name, value] : fields) {
-    int index = table->GetFieldIndex(name.c_str());
-    if (index < 0) {
-      error = "no field " + name + " in " + tableName;
+    FieldValue parsed;
+    if (!ParseFieldValue(*table, name, value, parsed, error)) {
+      error += " in " + tableName;
       return false;
     }
-    switch (table->GetFieldType(index)) {
-      case FT_TEXT:
-        table->SetText(name.c_str(), value);
-        break;
-      case FT_BOOL:
-      case FT_INT8:
-        table->SetByte(name.c_str(), uint8_t(std::stoi(value)));
-        break;
-      case FT_INT16:
-        table->SetShort(name.c_str(), int16_t(std::stoi(value)));
-        break;
-      case FT_INT64:
-        table->SetInt64(name.c_str(), std::stoll(value));
-        break;
-      default:
-        table->SetLong(name.c_str(), int32_t(std::stol(value)));
-        break;
-    }
+    values.push_back(std::move(parsed));
+  }
+  std::vector<uint8_t> key(table->GetKey(row), table->GetKey(row) + table->GetKeyLength());
+  const std::vector<uint8_t> before(table->GetRecord(row),
+                                    table->GetRecord(row) + table->GetRecordLength());
+  table->SetCursor(row);
+  for (const FieldValue& value : values) StoreFieldValue(*table, value);
+  table->BuildKeys(true);
+  for (int i = 0; i < table->GetRecordCount(); ++i) {
+    if (i == row || std::memcmp(table->GetKey(i), table->GetKey(row), table->GetKeyLength()) != 0)
+      continue;
+    std::memcpy(table->GetRecord(row), before.data(), before.size());
+    table->SetCursor(row);
+    table->BuildKeys(true);
+    error = "another row of " + tableName + " has that key";
+    return false;
   }
   std::vector<uint8_t> record(table->GetRecord(row),
                               table->GetRecord(row) + table->GetRecordLength());
-  table->BuildKeys(true);
   m_tables->CascadeKeyChange(table->GetTableId(), record.data(), key.data());
 
   result.RemoveAll();

@@ -6,6 +6,7 @@
 #include "ItemNames.h"
 
 #include "CArchiveStream.h"
+#include "CGXGridParam.h"
 #include "messages/CDistributionStatusMsg.h"
 #include "messages/CStatusNetMsg.h"
 #include "trace/DebugTrace.h"
@@ -282,7 +283,9 @@ void CKernelData::Serialize(CArchiveStream& archive) {
   for (uint32_t i = 0; i < count; ++i) {
     std::string name;
     archive >> name;
-    m_gridLayouts[name] = archive.ReadObject(nullptr);
+    // Grid parameters only: any other class (this one included) would let a file nest
+    // objects without end.
+    m_gridLayouts[name] = archive.ReadObject(&CGXGridParam::classInfo);
   }
   archive >> m_autoConnect;
   m_password.clear();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -445,13 +446,19 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
   size_t end = size_t(length);
   if (origin != 0 && origin != length) {
     const uint64_t packed = uint64_t(length) - kDatabaseHeaderSize;
-    if (origin < int32_t(kDatabaseHeaderSize) ||
+    if (origin < int32_t(kDatabaseHeaderSize) || size_t(origin) > kMaxDatabaseMessageSize ||
         uint64_t(origin) - kDatabaseHeaderSize > packed * kMaxInflation + kInflationSlack) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: size %d\n", origin);
       return false;
     }
     // No fill: the decompressor must produce exactly the rest or the message is refused.
-    inflated = CBaseData::NewBuffer(size_t(origin));
+    try {
+      inflated = CBaseData::NewBuffer(size_t(origin));
+    } catch (const std::bad_alloc&) {
+      dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: no memory for size %d\n",
+                      origin);
+      return false;
+    }
     CBaseData::AdviseHugePages(inflated.get(), size_t(origin));
     std::memcpy(inflated.get(), message, kDatabaseHeaderSize);
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
