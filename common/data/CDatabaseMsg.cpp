@@ -83,8 +83,9 @@ class ValueMatcher {
  public:
   ValueMatcher(bool text, uint16_t size, const uint8_t* values, size_t count)
       : m_text(text), m_size(size) {
-    // The same folding strncasecmp applies, taken once per batch.
-    for (int c = 0; c < 256; ++c) m_fold[c] = static_cast<uint8_t>(std::tolower(c));
+    // The same folding the field comparison applies (ASCII letters only), once per batch.
+    for (int c = 0; c < 256; ++c)
+      m_fold[c] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     m_slots.reserve(count * 2);
     for (size_t v = 0; v < count; ++v) {
       const uint8_t* value = values + v * size;
@@ -107,13 +108,10 @@ class ValueMatcher {
  private:
   size_t Prefix(const uint8_t* v) const {
     uint32_t x = 0;
-    const size_t n = std::min<size_t>(m_size, 4);
+    const size_t n = std::min<size_t>(m_text ? FieldTextLength(v, m_size) : m_size, 4);
     for (size_t i = 0; i < n; ++i) {
       uint8_t c = v[i];
-      if (m_text) {
-        if (c == 0) break;
-        c = m_fold[c];
-      }
+      if (m_text) c = m_fold[c];
       x |= uint32_t(c) << (8 * i);
     }
     return (x * 2654435761u) >> 16;
@@ -122,7 +120,8 @@ class ValueMatcher {
   std::string Canonical(const uint8_t* v) const {
     if (!m_text) return std::string(reinterpret_cast<const char*>(v), m_size);
     std::string out;
-    for (size_t i = 0; i < m_size && v[i] != 0; ++i) out += char(m_fold[v[i]]);
+    const size_t n = FieldTextLength(v, m_size);
+    for (size_t i = 0; i < n; ++i) out += char(m_fold[v[i]]);
     return out;
   }
 

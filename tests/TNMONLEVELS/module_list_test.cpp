@@ -62,14 +62,16 @@ TEST(ModuleListParser, IrregularTextsKeepWhatTheRulesExtract) {
   }
 }
 
-TEST(ModuleListParser, RefusesNamesThatAreNotPlain) {
+TEST(ModuleListParser, ComponentNamesMustBePlainModuleNamesMayHoldBlanksAndLetters) {
+  // Component names become library file names; module names only registry keys.
   std::vector<std::string> refused;
   const auto components = CModuleListParser::Parse(
-      "../x*m:1:1;#/opt/x/evil*m:1:1;#Ok*../up:2:1;a\\b:2:1;good:2:1;#a b*m:1:1;#..*m:1:1;#",
+      "../x*m:1:1;#/opt/x/evil*m:1:1;#Ok*../up:2:1;a\\b:2:1;good:2:1;Audio In:2:3;"
+      "Caf\xC3\xA9:2:4;x/y:2:1;bell\x07:2:1;#a b*m:1:1;#..*m:1:1;#",
       &refused);
-  EXPECT_EQ(Shape(components), "Ok:good=2/1");
-  EXPECT_EQ(refused, (std::vector<std::string>{"../x", "/opt/x/evil", "../up", "a\\b", "a b",
-                                               ".."}));
+  EXPECT_EQ(Shape(components), "Ok:good=2/1,Audio In=2/3,Caf\xC3\xA9=2/4");
+  EXPECT_EQ(refused, (std::vector<std::string>{"../x", "/opt/x/evil", "../up", "a\\b", "x/y",
+                                               "bell\x07", "a b", ".."}));
 }
 
 TEST(ModuleListParser, PlainNames) {
@@ -80,6 +82,17 @@ TEST(ModuleListParser, PlainNames) {
     EXPECT_FALSE(CModuleListParser::IsPlainName(bad)) << bad;
   }
   EXPECT_FALSE(CModuleListParser::IsPlainName(std::string(256, 'a')));
+}
+
+TEST(ModuleListParser, ModuleNames) {
+  for (const char* good : {"Core", "Audio In", "Caf\xC3\xA9", "M\xFCller", "a.b", "x (2)"}) {
+    EXPECT_TRUE(CModuleListParser::IsModuleName(good)) << good;
+  }
+  for (const char* bad : {"", "..", "a..b", "a/b", "a\\b", "tab\there", "nl\n", "del\x7F"}) {
+    EXPECT_FALSE(CModuleListParser::IsModuleName(bad)) << bad;
+  }
+  EXPECT_TRUE(CModuleListParser::IsModuleName(std::string(255, 'a')));
+  EXPECT_FALSE(CModuleListParser::IsModuleName(std::string(256, 'a')));
 }
 
 TEST(ModuleListParser, TextEndsThreeBytesBeforeExtraEndOrAtZero) {

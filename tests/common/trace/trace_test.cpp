@@ -325,7 +325,7 @@ TEST_F(TraceLineTest, HexDumpLinesForEachUnitSize) {
   EXPECT_TRUE(TakeOutput().empty());
 }
 
-TEST(TraceMaskTest, PasswordFieldsAreMasked) {
+TEST(TraceMaskTest, SecretFieldsAreMasked) {
   struct Case {
     const char* field;
     const char* value;
@@ -336,7 +336,12 @@ TEST(TraceMaskTest, PasswordFieldsAreMasked) {
       {"AdminPassword", "x", "********"},
       {"PASSWORD2", "longer secret text", "********"},
       {"ftpPassWord", "", "********"},
+      {"UserPwd", "ldap secret", "********"},
+      {"PWD", "x", "********"},
+      {"EncryptionKey", "00112233", "********"},
+      {"MediaENCRYPTIONkeyHex", "ab", "********"},
       {"UserName", "bob", "bob"},
+      {"Encryption", "AES", "AES"},
       {"Passwort", "kept", "kept"},
       {"", "kept", "kept"},
       {nullptr, "kept", "kept"},
