@@ -406,6 +406,74 @@ TEST(CBaseDataValues, TextIsCutToSizeMinusOneWithoutSplittingACharacter) {
   }
 }
 
+TEST(CBaseDataValues, CutBacksOffOnlyOverAWellFormedCharacterAndKeepsOtherBytes) {
+  // A field of 6 bytes holds at most 5; the cut lies between byte 4 and byte 5.
+  struct Case {
+    const char* what;
+    std::string in, stored;
+  };
+  const Case cases[] = {
+      {"ASCII", "abcdefg", "abcde"},
+      {"two-byte character split", "abcd\xC3\xA4", "abcd"},
+      {"three-byte character split", "abc\xE2\x82\xAC", "abc"},
+      {"four-byte character split", "ab\xF0\x9F\x98\x80", "ab"},
+      {"character ends at the cut", "abc\xC3\xA4z", "abc\xC3\xA4"},
+      {"Latin-1 letters kept", "caf\xE9s et", "caf\xE9s"},
+      {"Latin-1 byte that looks like a continuation", "abcd\xA9x", "abcd\xA9"},
+      {"Latin-1 lead-like byte before the cut", "abcd\xE9", "abcd\xE9"},
+      {"lead byte without its continuations", "abc\xE2\x82z", "abc\xE2\x82"},
+      {"overlong form is no character", "abc\xE0\x82\xAC", "abc\xE0\x82"},
+      {"surrogate is no character", "abc\xED\xA0\x80", "abc\xED\xA0"},
+      {"character cut by the end of the source", "abcd\xE2\x82", "abcd\xE2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixedTable t(5, "Names");
+    t.AddField("Name", 6, FT_TEXT, 1, 0);
+    t.AddRecord();
+    ASSERT_TRUE(t.SetText("Name", c.in));
+    EXPECT_EQ(t.GetText("Name"), c.stored);
+    EXPECT_EQ(t.GetRecord(0)[5], 0);
+    // Written back as read, the value stays.
+    ASSERT_TRUE(t.SetText("Name", t.GetText("Name")));
+    EXPECT_EQ(t.GetText("Name"), c.stored);
+    EXPECT_EQ(FieldTextLength(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), 6),
+              c.stored.size());
+  }
+}
+
+TEST(CBaseDataValues, AReceivedTextWithoutNulEndsBeforeItsLastByteEverywhere) {
+  // A server's field that fills all its bytes: read, written, compared, dumped and indexed
+  // as the text before the last byte.
+  FixedTable t(5, "Names");
+  t.AddField("Name", 6, FT_TEXT, 1, 0);
+  t.AddField("N", 4, FT_INT32, 0, 0);
+  t.AddRecord();
+  std::memcpy(t.GetRecord(0), "ABCDEF", 6);
+  t.BuildKeys();
+  EXPECT_EQ(std::memcmp(t.GetRecord(0), "ABCDEF", 6), 0);  // indexing leaves the record
+  EXPECT_EQ(std::memcmp(t.GetKey(0), "ABCDE\0", 6), 0);
+  EXPECT_EQ(t.GetText("Name"), "ABCDE");
+  EXPECT_EQ(t.FormatFieldValue(0, t.GetRecord(0)), "ABCDE");
+  const std::vector<uint8_t> other = Text("abcde", 6);
+  EXPECT_EQ(t.CompareFieldValue(t.GetRecord(0), other.data(), 0), 0);
+  EXPECT_EQ(t.FindIndexByKey(other.data()), 0);
+  std::vector<uint8_t> image(t.GetRecord(0), t.GetRecord(0) + 10);
+  image[5] = 0;  // the same text, terminated
+  std::memcpy(image.data(), "ABCDE", 5);
+  EXPECT_TRUE(t.IsRecordEqual(0, image.data()));
+  // Read and written back, the record holds the same text with its terminator.
+  ASSERT_TRUE(t.SetText("Name", t.GetText("Name")));
+  EXPECT_EQ(std::memcmp(t.GetRecord(0), "ABCDE\0", 6), 0);
+  // A well-formed character that runs into the last byte is read without it.
+  std::memcpy(t.GetRecord(0), "abc\xE2\x82\xAC", 6);
+  EXPECT_EQ(t.GetText("Name"), "abc");
+  char out[6];
+  ASSERT_TRUE(t.GetFieldValue("Name", out));
+  EXPECT_STREQ(out, "abc");
+  EXPECT_EQ(t.GetText("Name"), "abc");  // the terminator GetFieldValue left changes nothing
+}
+
 TEST(CBaseDataValues, TextComparisonIgnoresCaseExceptInIsRecordEqual) {
   FixedTable t(5, "Nodes");
   DeclareNodes(t);
