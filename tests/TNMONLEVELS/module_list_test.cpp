@@ -5,8 +5,8 @@
 namespace {
 
 TEST(ModuleListParser, ExampleGivesComponentsModulesAndWindows) {
-  const auto components = CModuleListParser::Parse(
-      "Core;CoreClass;Core Window*Net:2:3;Audio:5:8;#Srv;;*Main:1:0;#");
+  const auto components =
+      CModuleListParser::Parse("Core;CoreClass;Core Window*Net:2:3;Audio:5:8;#Srv;;*Main:1:0;#");
   ASSERT_EQ(components.size(), 2u);
   EXPECT_EQ(components[0].name, "Core");
   EXPECT_EQ(components[0].className, "CoreClass");
@@ -46,16 +46,16 @@ std::string Shape(const std::vector<ParsedComponent>& components) {
 TEST(ModuleListParser, IrregularTextsKeepWhatTheRulesExtract) {
   const ShapeCase cases[] = {
       {"", ""},
-      {"Core*Net:2:3;", ""},                          // no '#': no segment
-      {"A*x:1:2;##B*y:1:1;#", "A:x=1/2"},             // an empty segment ends the list
-      {"A*x:1:2;#B*y:1:1;", "A:x=1/2|B:y=1/1"},       // the last segment runs to the end
-      {"A*x:1:2;;y:1:1;#", "A:x=1/2"},                // an empty item ends the items
-      {"A*x:1:2#", "A:"},                             // no ';': no item
-      {"A*x;#", "A:x=0/0"},                           // missing numbers read as 0
-      {"A*x:7z:12;#", "A:x=7/8"},                     // leading digits; level clamped to 8
-      {"A*x:99999999999:3;#", "A:x=4294967295/3"},    // type saturates
-      {"x:1:1;#", ""},                                // no '*': empty component name refused
-      {"A;cls*x:1:1;#", "A:x=1/1"},                   // one ';': no window values
+      {"Core*Net:2:3;", ""},                        // no '#': no segment
+      {"A*x:1:2;##B*y:1:1;#", "A:x=1/2"},           // an empty segment ends the list
+      {"A*x:1:2;#B*y:1:1;", "A:x=1/2|B:y=1/1"},     // the last segment runs to the end
+      {"A*x:1:2;;y:1:1;#", "A:x=1/2"},              // an empty item ends the items
+      {"A*x:1:2#", "A:"},                           // no ';': no item
+      {"A*x;#", "A:x=0/0"},                         // missing numbers read as 0
+      {"A*x:7z:12;#", "A:x=7/8"},                   // leading digits; level clamped to 8
+      {"A*x:99999999999:3;#", "A:x=4294967295/3"},  // type saturates
+      {"x:1:1;#", ""},                              // no '*': empty component name refused
+      {"A;cls*x:1:1;#", "A:x=1/1"},                 // one ';': no window values
   };
   for (const ShapeCase& c : cases) {
     EXPECT_EQ(Shape(CModuleListParser::Parse(c.text)), c.expected) << c.text;
