@@ -105,10 +105,6 @@ TEST_F(RegistryWatchThreadTest, LevelListenerRereadsTheLevels) {
   EXPECT_TRUE(dbg_IsEnabled(TRC_NETWORK, 5));
 }
 
-std::string BuildDir() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 // Starts a program with our environment, its standard output to outFd (or discarded) and
 // its standard error discarded.
 pid_t Spawn(const std::string& path, const std::vector<std::string>& args, int outFd = -1) {
@@ -154,7 +150,7 @@ TEST_F(RegistryWatchThreadTest, RunningWriterPicksUpANewlyEnabledLevel) {
   CTraceSharedBuffer viewer;
   ASSERT_TRUE(viewer.Create());
   SetModuleLevel("TnAdmin", "Main", DBG_ERROR);
-  const pid_t writer = Spawn(BuildDir() + "/tracehelper/zlm_trace_writer", {"60"});
+  const pid_t writer = Spawn(TRACE_WRITER_PATH, {"60"});
   ASSERT_GT(writer, 0);
 
   std::vector<std::string> lines;
@@ -182,7 +178,7 @@ TEST_F(RegistryWatchThreadTest, ViewerPrintsLinesAndRemovesItsObjects) {
   int pipeFds[2];
   ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
   const pid_t viewer =
-      Spawn(BuildDir() + "/../../platform/tools/traceview/zlmtraceview", {}, pipeFds[1]);
+      Spawn(TRACE_VIEWER_PATH, {}, pipeFds[1]);
   close(pipeFds[1]);
   ASSERT_GT(viewer, 0);
   fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
