@@ -257,7 +257,7 @@ TEST_F(TraceLineTest, ExpansionDecidesWhetherTheLineIsCut) {
   };
   const Case cases[] = {
       {room - 1, 511, false},   // with "\n", exactly 511
-      {room - 60, 452, false},  // the old rule would have cut this line
+      {room - 60, 452, false},  // well inside the line: kept whole
       {room, 509, true},
       {600, 509, true},
   };
