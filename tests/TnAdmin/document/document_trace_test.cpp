@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,29 @@ TEST_F(DocumentTrace, StatusReportsTraceNewAndChangedRecordsAndNothingForUnchang
   dbg_SetLevel("Monitoring", DBG_TRACE4);
   SecondReport(status, 5, false);
   EXPECT_TRUE(TakeConsoleLines().empty());
+}
+
+TEST_F(DocumentTrace, AStatusTextThatFillsItsFieldEndsBeforeTheFieldsLastByte) {
+  dbg_SetLevel("Monitoring", DBG_TRACE5);
+  CNodeStatus status;
+  {
+    Report first;
+    AddLine(first.tables, 1, "2001", 1);
+    status.ApplyEndpointStatusReport(first.message);
+  }
+  Report second;
+  AddLine(second.tables, 1, "", 1);
+  CBaseData* lines = second.tables.FindTableById(STATUS_TABLE_LINES);
+  const std::string full(31, '7');  // no NUL inside the 31 bytes; the state follows
+  std::memcpy(lines->GetFieldPtr("F_LINES_PHONE"), full.data(), full.size());
+  CStatusChangeMask mask(&second.bits);
+  mask.SetTableChanged(STATUS_TABLE_LINES, true);
+  mask.SetFieldChanged(STATUS_TABLE_LINES, 1, true);
+  TakeConsoleLines();
+  status.ApplyEndpointStatusReport(second.message);
+  const std::vector<ConsoleLine> lines2 = TakeConsoleLines();
+  ASSERT_FALSE(lines2.empty());
+  EXPECT_EQ(lines2.back(), Mon("\tF_LINES_PHONE=" + std::string(30, '7') + "\n"));
 }
 
 // ---------------------------------------------------------------------------------------
