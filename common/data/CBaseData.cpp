@@ -94,14 +94,20 @@ size_t FieldTextLength(const uint8_t* source, size_t available, size_t size) {
 }
 
 int CompareFieldText(const uint8_t* a, const uint8_t* b, size_t size, bool ignoreCase) {
+  if (size == 0) return 0;
+  auto fold = [ignoreCase](int c) { return ignoreCase && c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  // No cut reaches below the last four bytes before the terminator: up to there the texts
+  // compare byte by byte, a NUL ending both.
+  const size_t room = size - 1;
+  const size_t safe = room > 3 ? room - 3 : 0;
+  for (size_t i = 0; i < safe; ++i) {
+    const int x = fold(a[i]), y = fold(b[i]);
+    if (x != y) return x - y;
+    if (x == 0) return 0;
+  }
   const size_t na = FieldTextLength(a, size), nb = FieldTextLength(b, size);
-  const size_t n = std::min(na, nb);
-  for (size_t i = 0; i < n; ++i) {
-    int x = a[i], y = b[i];
-    if (ignoreCase) {
-      if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-      if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    }
+  for (size_t i = safe; i < std::min(na, nb); ++i) {
+    const int x = fold(a[i]), y = fold(b[i]);
     if (x != y) return x - y;
   }
   return na == nb ? 0 : (na < nb ? -1 : 1);
@@ -242,7 +248,9 @@ bool CBaseData::FieldInRecord(int index) const {
   return uint64_t(GetFieldOffset(index)) + m_fields[index].size <= m_recordLength;
 }
 
-uint8_t* CBaseData::GetFieldPtr(const char* name) { return GetFieldPtrByIndex(GetFieldIndex(name)); }
+uint8_t* CBaseData::GetFieldPtr(const char* name) {
+  return GetFieldPtrByIndex(GetFieldIndex(name));
+}
 
 uint8_t* CBaseData::GetFieldPtrByIndex(int index) {
   if (!m_records || m_cursor >= m_count || !FieldInRecord(index)) return nullptr;
@@ -305,8 +313,7 @@ void CBaseData::WriteFieldBytes(uint8_t* at, const FIELD_DESCRIPTION& field, con
 }
 
 bool CBaseData::SetFieldByIndex(int index, const void* source) {
-  if (source == nullptr || !m_records || m_cursor >= m_count || !FieldInRecord(index))
-    return false;
+  if (source == nullptr || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
   WriteFieldBytes(GetCurrentRecord() + GetFieldOffset(index), m_fields[index], source,
                   m_fields[index].size);
   return true;
@@ -1006,8 +1013,7 @@ uint8_t* CBaseData::FindFirst(const char* name, int64_t value) {
   return FindFirstImpl(index, Widen(&value, 8, GetFieldSizeByIndex(index)).data());
 }
 
-void CBaseData::SelectImpl(CBaseData* output, int index, const void* value,
-                           bool firstOnly) const {
+void CBaseData::SelectImpl(CBaseData* output, int index, const void* value, bool firstOnly) const {
   if (output == nullptr || output == this) return;
   output->ReleaseBuffers();
   // An output without fields takes the source's layout; any other layout must match.
@@ -1133,7 +1139,8 @@ const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, boo
   if (m_fields.size() > 0xFFFF || (m_count && (!m_records || m_recordsSize < recordBytes)) ||
       (m_count && keyBytes && (!m_keys || m_keysSize < keyBytes)))
     return nullptr;
-  const size_t body = recordBytes + keyBytes + (descriptors ? kFieldDescriptorSize * m_fields.size() : 0);
+  const size_t body =
+      recordBytes + keyBytes + (descriptors ? kFieldDescriptorSize * m_fields.size() : 0);
   const size_t length = kBlockHeaderSize + body;
   if (length > size_t(INT32_MAX)) return nullptr;
 

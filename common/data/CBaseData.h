@@ -72,7 +72,6 @@ class CBaseData {
   // Asks for huge pages over the part of a large fresh allocation they can cover.
   static void AdviseHugePages(void* p, size_t bytes);
 
-
   // Virtual slots, in order; record classes override 2 to 7.
   virtual bool SetFieldByIndex(int index, const void* source);
   virtual bool SetField(const char* name, const void* source);

@@ -494,6 +494,31 @@ TEST(CBaseDataValues, AReceivedTextWithoutNulEndsBeforeItsLastByteEverywhere) {
   EXPECT_EQ(t.GetText("Name"), "abc");  // the terminator GetFieldValue left changes nothing
 }
 
+TEST(CBaseDataValues, ComparisonAgreesWithTheTextsTheFieldsRead) {
+  // Random fields over bytes that make texts, case pairs, NULs and UTF-8 pieces.
+  const uint8_t alphabet[] = {0, 'A', 'a', 'b', 0xC3, 0xA4, 0xE2, 0x82, 0xAC, 0xE9};
+  std::mt19937 random(7);
+  auto fold = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return text;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const size_t size = 1 + random() % 8;
+    std::vector<uint8_t> a(size), b(size);
+    for (size_t i = 0; i < size; ++i) {
+      a[i] = alphabet[random() % std::size(alphabet)];
+      b[i] = random() % 3 == 0 ? a[i] : alphabet[random() % std::size(alphabet)];
+    }
+    const std::string ta(reinterpret_cast<const char*>(a.data()), FieldTextLength(a.data(), size));
+    const std::string tb(reinterpret_cast<const char*>(b.data()), FieldTextLength(b.data(), size));
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(CompareFieldText(a.data(), b.data(), size, false)), sign(ta.compare(tb)));
+    EXPECT_EQ(sign(CompareFieldText(a.data(), b.data(), size, true)),
+              sign(fold(ta).compare(fold(tb))));
+  }
+}
+
 TEST(CBaseDataValues, TextComparisonIgnoresCaseExceptInIsRecordEqual) {
   FixedTable t(5, "Nodes");
   DeclareNodes(t);
