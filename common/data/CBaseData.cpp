@@ -96,15 +96,19 @@ size_t FieldTextLength(const uint8_t* source, size_t available, size_t size) {
 int CompareFieldText(const uint8_t* a, const uint8_t* b, size_t size, bool ignoreCase) {
   if (size == 0) return 0;
   auto fold = [ignoreCase](int c) { return ignoreCase && c >= 'A' && c <= 'Z' ? c + 32 : c; };
-  // No cut reaches below the last four bytes before the terminator: up to there the texts
-  // compare byte by byte, a NUL ending both.
+  // No cut reaches below the last four bytes before the terminator: up to there the first
+  // difference decides; a NUL in both ends equal texts anywhere.
   const size_t room = size - 1;
   const size_t safe = room > 3 ? room - 3 : 0;
-  for (size_t i = 0; i < safe; ++i) {
+  for (size_t i = 0; i < room; ++i) {
     const int x = fold(a[i]), y = fold(b[i]);
-    if (x != y) return x - y;
+    if (x != y) {
+      if (i < safe) return x - y;
+      break;
+    }
     if (x == 0) return 0;
   }
+  // A difference in the last bytes, or texts that run into the terminator: the cut decides.
   const size_t na = FieldTextLength(a, size), nb = FieldTextLength(b, size);
   for (size_t i = safe; i < std::min(na, nb); ++i) {
     const int x = fold(a[i]), y = fold(b[i]);

@@ -121,10 +121,15 @@ class ValueMatcher {
  private:
   size_t Prefix(const uint8_t* v) const {
     uint32_t x = 0;
-    const size_t n = std::min<size_t>(m_text ? FieldTextLength(v, m_size) : m_size, 4);
+    size_t n = std::min<size_t>(m_size, 4);
+    // Only in a short field can the cut before the terminator reach the first bytes.
+    if (m_text && m_size <= 8) n = std::min(n, FieldTextLength(v, m_size));
     for (size_t i = 0; i < n; ++i) {
       uint8_t c = v[i];
-      if (m_text) c = m_fold[c];
+      if (m_text) {
+        if (c == 0) break;
+        c = m_fold[c];
+      }
       x |= uint32_t(c) << (8 * i);
     }
     return (x * 2654435761u) >> 16;
@@ -435,8 +440,7 @@ const uint8_t* CDatabaseMsg::BuildWireMessageAlt(int16_t action, uint8_t compres
   return BuildWireMessage(action, compress, withDescriptors);
 }
 
-bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available,
-                                    OddBlocks oddBlocks) {
+bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available, OddBlocks oddBlocks) {
   if (message == nullptr || available < kDatabaseHeaderSize) return false;
   const int32_t length = ReadWire<int32_t>(message + 5);
   const int32_t origin = ReadWire<int32_t>(message + 9);
