@@ -105,10 +105,15 @@ class CDatabaseMsg {
   const uint8_t* BuildWireMessage(int16_t action, uint8_t compress, bool withDescriptors);
   const uint8_t* BuildWireMessageAlt(int16_t action, uint8_t compress, bool withDescriptors);
   size_t GetWireLength() const { return m_wire.size(); }
+  // What becomes of a well-formed block that cannot join the table of its name here (another
+  // layout, or too many rows): a database message is refused as a whole; a login message
+  // leaves that block out with a trace and keeps the rest.
+  enum class OddBlocks { RefuseMessage, LeaveOut };
   // Adds the tables, action and relations of a received message of at most `available`
   // bytes. A message that does not fit, does not inflate, or holds a bad block is refused
   // as a whole (false) and nothing is added.
-  bool ParseWireMessage(const uint8_t* message, size_t available);
+  bool ParseWireMessage(const uint8_t* message, size_t available,
+                        OddBlocks oddBlocks = OddBlocks::RefuseMessage);
 
   // The dump written by TraceContent, without the level test.
   std::string FormatContent();
