@@ -11,11 +11,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -206,6 +208,19 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
   const int32_t uidBefore = m_nextUid;
   result.RemoveAll();
 
+  // An update names each row by its key as it stood before this change set, so rows that
+  // trade Numbers (2000 -> 2001, 2001 -> 2002) each reach their own row.
+  std::vector<std::vector<int>> targets(size_t(changes.GetTableCount()));
+  if (action == DB_UPDATE) {
+    for (int t = 0; t < changes.GetTableCount(); ++t) {
+      CBaseData* received = changes.GetTable(t);
+      CBaseData* table = work->FindTableById(received->GetTableId());
+      for (int i = 0; i < received->GetRecordCount(); ++i)
+        targets[size_t(t)].push_back(table ? table->FindIndexByKey(received->GetKey(i)) : -1);
+    }
+  }
+  bool nodesChanged = false;
+
   for (int t = 0; t < changes.GetTableCount(); ++t) {
     CBaseData* received = changes.GetTable(t);
     if (received->GetRecordCount() == 0) continue;
@@ -243,14 +258,33 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
             if (!ok) error = Describe("The record cannot be added", *table);
           }
           break;
-        case DB_UPDATE:
-          if (!table->UpdateRecordByKey(record, key.data())) {
+        case DB_UPDATE: {
+          const int at = targets[size_t(t)][size_t(i)];
+          if (at < 0) {
             error = Describe("The record to update does not exist", *table);
             ok = false;
-          } else {
-            work->CascadeKeyChange(table->GetTableId(), record, key.data());
+            break;
           }
+          // A key that an earlier row of this change set carried on (a renumbered node's
+          // Number in its H323 row) stays as carried.
+          std::vector<uint8_t> current(table->GetKey(at), table->GetKey(at) + keyLength);
+          std::vector<uint8_t> image(record, record + received->GetRecordLength());
+          if (current != key) {
+            for (int k = 0; k < table->GetKeyFieldCount(); ++k) {
+              const int f = table->GetFieldIndex(table->GetKeyFieldName(k));
+              if (f < 0) continue;
+              const uint32_t offset = table->GetFieldOffset(f);
+              std::memcpy(image.data() + offset, table->GetRecord(at) + offset,
+                          table->GetFieldSizeByIndex(f));
+            }
+          }
+          std::memcpy(table->GetRecord(at), image.data(), image.size());
+          std::memcpy(record, image.data(), image.size());
+          table->SetCursor(at);
+          table->BuildKeys(true);
+          work->CascadeKeyChange(table->GetTableId(), image.data(), current.data());
           break;
+        }
         case DB_DELETE:
           if (!table->DeleteByKey(key.data())) {
             error = Describe("The record to delete does not exist", *table);
@@ -266,10 +300,28 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
         return false;
       }
     }
+    if (received->GetTableId() == kNodeBase) nodesChanged = true;
     // New keys for the announced rows (UniqueIDs may have been filled in).
     CBaseData* announced = result.AddTableCopy(received);
     if (announced != nullptr && action != DB_UPDATE && action != DB_DELETE)
       announced->BuildKeys(false);
+  }
+  // A Number names one node: a change set that would give two nodes one Number is refused.
+  if (nodesChanged && action != DB_DELETE) {
+    if (CBaseData* nodes = work->FindTableById(kNodeBase)) {
+      std::set<std::string> seen;
+      for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+        nodes->SetCursor(i);
+        std::string number = nodes->GetText("Number");
+        for (char& c : number) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!seen.insert(number).second) {
+          error = "Number " + nodes->GetText("Number") + " would be used by more than one node";
+          m_nextUid = uidBefore;
+          result.RemoveAll();
+          return false;
+        }
+      }
+    }
   }
   m_tables = std::move(work);
   resultAction = action == DB_CREATENEW ? int16_t(DB_ADDNEW) : action;
