@@ -36,6 +36,43 @@ bool SameLayout(const CBaseData& a, const CBaseData& b) {
   return true;
 }
 
+// Carries the key changes of a change set's rows to their related rows as if all at once:
+// first every changed text key to a stand-in value of its own, then to its new value, so
+// that Numbers moved along a chain (2000 -> 2001, 2001 -> 2002) each reach only their own
+// related rows.
+template <class Moved>
+void CarryMovedKeys(CDatabaseMsg& work, const std::vector<Moved>& moved) {
+  std::vector<std::vector<uint8_t>> between(moved.size());
+  std::vector<std::vector<uint8_t>> betweenKeys(moved.size());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    CBaseData* table = work.FindTableById(moved[i].tableId);
+    if (table == nullptr) continue;
+    between[i] = moved[i].record;
+    betweenKeys[i] = moved[i].oldKey;
+    const std::string stand = "\x01moving#" + std::to_string(i);
+    for (int k = 0; k < table->GetKeyFieldCount(); ++k) {
+      const char* name = table->GetKeyFieldName(k);
+      const int f = table->GetFieldIndex(name);
+      const int keyOffset = table->GetKeyComponentOffset(name);
+      if (f < 0 || keyOffset < 0) continue;
+      const uint32_t offset = table->GetFieldOffset(f);
+      const uint16_t size = table->GetFieldSizeByIndex(f);
+      uint8_t* value = between[i].data() + offset;
+      uint8_t* keyValue = betweenKeys[i].data() + keyOffset;
+      if (table->GetFieldType(f) == FT_TEXT && size > stand.size() &&
+          table->CompareFieldValue(value, keyValue, f) != 0) {
+        std::memset(value, 0, size);
+        std::memcpy(value, stand.data(), stand.size());
+      }
+      std::memcpy(keyValue, value, size);
+    }
+    work.CascadeKeyChange(moved[i].tableId, between[i].data(), moved[i].oldKey.data());
+  }
+  for (size_t i = 0; i < moved.size(); ++i)
+    if (!between[i].empty())
+      work.CascadeKeyChange(moved[i].tableId, moved[i].record.data(), betweenKeys[i].data());
+}
+
 std::string Describe(const char* what, const CBaseData& table) {
   return std::string(what) + " in table " + table.GetTableName();
 }
@@ -220,6 +257,13 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
     }
   }
   bool nodesChanged = false;
+  // Key changes of updated rows, carried to related rows once every row is in place.
+  struct MovedKey {
+    int16_t tableId;
+    std::vector<uint8_t> record;
+    std::vector<uint8_t> oldKey;
+  };
+  std::vector<MovedKey> moved;
 
   for (int t = 0; t < changes.GetTableCount(); ++t) {
     CBaseData* received = changes.GetTable(t);
@@ -265,24 +309,14 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
             ok = false;
             break;
           }
-          // A key that an earlier row of this change set carried on (a renumbered node's
-          // Number in its H323 row) stays as carried.
           std::vector<uint8_t> current(table->GetKey(at), table->GetKey(at) + keyLength);
-          std::vector<uint8_t> image(record, record + received->GetRecordLength());
-          if (current != key) {
-            for (int k = 0; k < table->GetKeyFieldCount(); ++k) {
-              const int f = table->GetFieldIndex(table->GetKeyFieldName(k));
-              if (f < 0) continue;
-              const uint32_t offset = table->GetFieldOffset(f);
-              std::memcpy(image.data() + offset, table->GetRecord(at) + offset,
-                          table->GetFieldSizeByIndex(f));
-            }
-          }
-          std::memcpy(table->GetRecord(at), image.data(), image.size());
-          std::memcpy(record, image.data(), image.size());
+          std::memcpy(table->GetRecord(at), record, received->GetRecordLength());
           table->SetCursor(at);
           table->BuildKeys(true);
-          work->CascadeKeyChange(table->GetTableId(), image.data(), current.data());
+          if (std::memcmp(table->GetKey(at), current.data(), keyLength) != 0)
+            moved.push_back({table->GetTableId(),
+                             std::vector<uint8_t>(record, record + received->GetRecordLength()),
+                             std::move(current)});
           break;
         }
         case DB_DELETE:
@@ -306,6 +340,7 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
     if (announced != nullptr && action != DB_UPDATE && action != DB_DELETE)
       announced->BuildKeys(false);
   }
+  CarryMovedKeys(*work, moved);
   // A Number names one node: a change set that would give two nodes one Number is refused.
   if (nodesChanged && action != DB_DELETE) {
     if (CBaseData* nodes = work->FindTableById(kNodeBase)) {
