@@ -45,7 +45,8 @@ const char* kHelp =
     "<slave>... | hangup <number> [callid] | calls | announce <action> <table> [key...] "
     "[remote=<uid>] | update <table> <key> <field>=<value>... | drop <id>|all | delay <ms> | "
     "refuse <text> | loginresult <code> | order ack|broadcast | live on|off | recorded | "
-    "clear | save | port";
+    "clear | save | port | agentlogin <code> [subcode] [address] | agentstate <result> "
+    "<reason> <uid> | agentevents | agentport";
 
 }  // namespace
 
@@ -56,6 +57,7 @@ CZlmServer::~CZlmServer() {
   for (auto& [id, session] : m_sessions) ::close(session.fd);
   for (ControlClient& client : m_controlClients) ::close(client.fd);
   if (m_listenFd >= 0) ::close(m_listenFd);
+  if (m_agentListenFd >= 0) ::close(m_agentListenFd);
   if (m_controlFd >= 0) {
     ::close(m_controlFd);
     ::unlink(m_options.controlSocket.c_str());
@@ -101,6 +103,7 @@ bool CZlmServer::Start(std::string& error) {
   ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
   m_port = ntohs(address.sin_port);
   SetNonBlocking(m_listenFd);
+  if (!StartAgentListener(error)) return false;
 
   if (!m_options.controlSocket.empty()) {
     sockaddr_un control{};
@@ -172,6 +175,7 @@ void CZlmServer::Run() {
     fds.push_back({m_wakeFd, POLLIN, 0});
     fds.push_back({m_listenFd, POLLIN, 0});
     fds.push_back({m_controlFd, short(m_controlFd >= 0 ? POLLIN : 0), 0});
+    fds.push_back({m_agentListenFd, POLLIN, 0});
     const size_t firstClient = fds.size();
     for (ControlClient& client : m_controlClients) fds.push_back({client.fd, POLLIN, 0});
     const size_t firstSession = fds.size();
@@ -199,6 +203,7 @@ void CZlmServer::Run() {
     }
     if (fds[1].revents & POLLIN) Accept();
     if (m_controlFd >= 0 && (fds[2].revents & POLLIN)) AcceptControl();
+    if (fds[3].revents & POLLIN) AcceptAgents();
 
     std::vector<int> closedClients;
     for (size_t i = firstClient; i < firstSession; ++i) {
@@ -400,6 +405,8 @@ void CZlmServer::Reply(Session& session, std::vector<uint8_t> bytes) {
 void CZlmServer::Broadcast(const std::vector<uint8_t>& message, bool withSessionCode) {
   for (auto& [id, session] : m_sessions) {
     if (!session.loggedIn || session.closeAfterFlush) continue;
+    // Agents take status pushes; database changes go to consoles.
+    if (session.agent && message[0] == ZlmMsg::kDatabase) continue;
     std::vector<uint8_t> copy = message;
     if (withSessionCode) WriteWire<int32_t>(copy.data() + 1, session.account.uniqueId);
     Send(session, std::move(copy));
@@ -423,6 +430,7 @@ bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t leng
   const uint8_t id = message[0];
   dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE2, "Connection %d: message %u, %zu bytes\n",
                   session.id, unsigned(id), length);
+  if (session.agent) return OnAgentMessage(session, message, length);
   switch (id) {
     case ZlmMsg::kKeepAlive:
       return true;
@@ -638,5 +646,6 @@ std::string CZlmServer::Execute(const std::string& line) {
   } catch (const std::exception&) {
     return "ERR bad number in: " + line;
   }
+  if (std::optional<std::string> answer = ExecuteAgentCommand(words)) return *answer;
   return "ERR unknown command (try help): " + command;
 }

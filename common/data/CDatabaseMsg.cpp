@@ -285,6 +285,14 @@ CBaseData* CDatabaseMsg::FindTableByName(const char* name) const {
   return nullptr;
 }
 
+std::unique_ptr<CBaseData> CDatabaseMsg::ReleaseTable(int index) {
+  if (index < 0 || index >= static_cast<int>(m_tables.size())) return nullptr;
+  std::unique_ptr<CBaseData> table = std::move(m_tables[static_cast<size_t>(index)]);
+  m_tables.erase(m_tables.begin() + index);
+  if (m_tableCursor > index) --m_tableCursor;
+  return table;
+}
+
 void CDatabaseMsg::RemoveTableById(int16_t tableId) {
   for (auto it = m_tables.begin(); it != m_tables.end(); ++it) {
     if ((*it)->GetTableId() == tableId) {

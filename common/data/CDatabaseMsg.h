@@ -72,6 +72,8 @@ class CDatabaseMsg {
   CBaseData* FindTableById(int16_t tableId) const;
   CBaseData* FindTableByName(const char* name) const;
   void RemoveTableById(int16_t tableId);
+  // Takes the table at the index out of the list and hands it over (null when out of range).
+  std::unique_ptr<CBaseData> ReleaseTable(int index);
   void ClearAllRecords();
   void SelectFromTable(CBaseData* output, int16_t tableId, const char* field, const void* value,
                        bool firstOnly);

@@ -122,7 +122,9 @@ SOCKET CXRSocket::Create(unsigned port, unsigned long /*address*/, int type, boo
   if (reuse && ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
     Trace(DBG_TRACE6, "Set Socket Option SO_REUSEADDR, ERROR = %d\n", SockErrorFromErrno(errno));
 
-  std::string bindText = m_manager ? m_manager->GetAddressToBind() : std::string("0.0.0.0");
+  std::string bindText = !m_bindOverride.empty() ? m_bindOverride
+                         : m_manager             ? m_manager->GetAddressToBind()
+                                                 : std::string("0.0.0.0");
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(static_cast<uint16_t>(port));
