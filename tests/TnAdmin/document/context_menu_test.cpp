@@ -1,3 +1,4 @@
+#include "CAdminDoc.h"
 #include "CContextMenuBuilder.h"
 #include "CKernelData.h"
 #include "CNodeSelection.h"
@@ -424,6 +425,37 @@ TEST_F(ContextMenuTest, DestroyDropsTheHeldMenu) {
   EXPECT_EQ(builder.ShowContextMenu(Selection({{ITEM_ZONE, "8100"}}), 3, 4, tracker), 32798u);
   EXPECT_FALSE(tracker.seen.empty());
   EXPECT_FALSE(builder.HoldsMenu());
+}
+
+TEST_F(ContextMenuTest, TheDocumentOwnsTheMenu) {
+  LoadServer(false);
+  CAdminDoc doc;
+  EXPECT_EQ(doc.ShowContextMenu(Selection({{ITEM_ZONE, "8100"}}), 1, 2), 0u);  // no tracker
+  CFakePageSets pages;
+  pages.counts = {2};
+  CAdminDoc::SetPropertyPageSets(&pages);
+  CMenuModel* menu = doc.BuildContextMenu(Selection({{ITEM_ZONE, "8100"}}));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->HasCommand(34401));
+  EXPECT_TRUE(doc.HoldsContextMenu());
+  doc.DeleteContents();
+  EXPECT_FALSE(doc.HoldsContextMenu());
+
+  struct Tracker : IContextMenuTracker {
+    int x = 0, y = 0;
+    unsigned TrackPopupMenu(const CMenuModel& shown, int px, int py) override {
+      x = px;
+      y = py;
+      return shown.HasCommand(34400) ? 34400 : 0;
+    }
+  } tracker;
+  CAdminDoc::SetContextMenuTracker(&tracker);
+  EXPECT_EQ(doc.ShowContextMenu(Selection({{ITEM_ZONE, "8100"}}), 5, 6), 34400u);
+  EXPECT_EQ(tracker.x, 5);
+  EXPECT_EQ(tracker.y, 6);
+  EXPECT_FALSE(doc.HoldsContextMenu());
+  CAdminDoc::SetContextMenuTracker(nullptr);
+  CAdminDoc::SetPropertyPageSets(nullptr);
 }
 
 }  // namespace
