@@ -5,6 +5,7 @@
 #include "ContextMenus.h"
 #include "SelectionRules.h"
 #include "data/CBaseData.h"
+#include "link/MsgHeader.h"
 #include "trace/DebugTrace.h"
 #include "util/StringTable.h"
 
@@ -93,11 +94,13 @@ void CContextMenuBuilder::AddBandwidthGroups(CMenuModel& menu, const CNodeSelect
   CKernelData* server = selection.GetServer(0);
   CBaseData* nodes = server ? server->GetTable(kNodeBaseTableId) : nullptr;
   if (nodes == nullptr) return;
+  const int maskField = nodes->GetFieldIndex("NodeTypeMask");
+  if (maskField < 0 || nodes->GetFieldSizeByIndex(maskField) != sizeof(int64_t)) return;
+  const uint32_t maskOffset = nodes->GetFieldOffset(maskField);
   std::vector<const uint8_t*> groups;
   for (int i = int(nodes->GetRecordCount()) - 1; i >= 0; --i) {
     const uint8_t* row = nodes->GetRecord(i);
-    if (CKernelData::RowInt(nodes, row, "NodeTypeMask") == kBandwidthGroupMask)
-      groups.push_back(row);
+    if (ReadWire<int64_t>(row + maskOffset) == kBandwidthGroupMask) groups.push_back(row);
   }
   if (groups.empty()) return;
 
