@@ -46,7 +46,8 @@ void CContextMenuBuilder::DestroyContextMenu() { m_held.reset(); }
 CMenuModel* CContextMenuBuilder::BuildContextMenu(const CNodeSelection& selection) {
   DestroyContextMenu();
   if (selection.IsEmpty()) return nullptr;
-  RegisterContextMenus();
+  static const bool registered = (RegisterContextMenus(), true);
+  (void)registered;
 
   m_held = std::make_unique<CMenuModel>();
   LoadMenuResource(MenuIdForItemType(selection.GetType(0)), *m_held);

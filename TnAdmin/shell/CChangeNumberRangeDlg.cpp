@@ -45,8 +45,10 @@ void CChangeNumberRangeDlg::OnInitDialog() {
   char caption[64];
   std::snprintf(caption, sizeof caption, "Change Number Range (%d Nodes)", m_selection.GetCount());
   setWindowTitle(QString::fromUtf8(caption));
-  m_edit = CFilterEdit::ReplaceDlgItem(this, IDC_START_NUMBER);
-  m_edit->SetAllowedChars("0123456789*#");
+  m_edit = FindControl<QLineEdit>(this, IDC_START_NUMBER);
+  m_filter = new CFilterEdit(this);
+  m_filter->Attach(m_edit);
+  m_filter->SetAllowedChars("0123456789*#");
   m_edit->setMaxLength(kMaxStartChars);
   m_ok = FindControl(this, IDOK);
   connect(m_edit, &QLineEdit::textChanged, this, &CChangeNumberRangeDlg::OnStartChanged);

@@ -10,6 +10,7 @@
 #include <string>
 
 class CFilterEdit;
+class QLineEdit;
 class CKernelData;
 class CNodeSelection;
 
@@ -31,7 +32,8 @@ class CChangeNumberRangeDlg : public CExchangeDialog {
 
   void accept() override;
 
-  CFilterEdit* StartEdit() const { return m_edit; }
+  QLineEdit* StartEdit() const { return m_edit; }
+  CFilterEdit* StartFilter() const { return m_filter; }
   const std::string& GetStartText() const { return m_start; }
   int GetDirection() const { return m_direction; }
 
@@ -43,7 +45,8 @@ class CChangeNumberRangeDlg : public CExchangeDialog {
   void OnStartChanged();
 
   QWidget* m_ok = nullptr;
-  CFilterEdit* m_edit = nullptr;
+  QLineEdit* m_edit = nullptr;
+  CFilterEdit* m_filter = nullptr;  // owned by the dialog
   std::string m_start;
   int m_direction = 0;  // 0 ascending, 1 descending
   const CNodeSelection& m_selection;

@@ -43,6 +43,7 @@ void CNewServicesDlg::OnInitDialog() {
     label->setText(text);
   }
   m_list = CXRCheckListBox::ReplaceDlgItem(this, IDC_SERVICES_LIST);
+  if (auto* label = FindControl<QLabel>(this, IDC_SERVICES_TEXT)) label->setBuddy(m_list);
   for (const std::string& service : m_services) m_list->AddString(QString::fromStdString(service));
   CExchangeDialog::OnInitDialog();
 }

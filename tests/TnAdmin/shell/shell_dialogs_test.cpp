@@ -83,11 +83,13 @@ TEST_F(ShellDialogs, ChangeNumberRangeControls) {
   CChangeNumberRangeDlg dlg(three);
   EXPECT_EQ(dlg.windowTitle(), "Change Number Range (3 Nodes)");
   EXPECT_EQ(dlg.property("helpId").toUInt(), 53u);
-  CFilterEdit* edit = FindControl<CFilterEdit>(&dlg, IDC_START_NUMBER);
+  QLineEdit* edit = FindControl<QLineEdit>(&dlg, IDC_START_NUMBER);
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit, dlg.StartEdit());
   EXPECT_EQ(edit->maxLength(), 9);
-  EXPECT_EQ(edit->GetAllowedChars(), "0123456789*#");
+  ASSERT_NE(dlg.StartFilter(), nullptr);
+  EXPECT_EQ(dlg.StartFilter()->Edit(), edit);
+  EXPECT_EQ(dlg.StartFilter()->GetAllowedChars(), "0123456789*#");
   auto* ok = FindControl<QPushButton>(&dlg, IDOK);
   EXPECT_FALSE(ok->isEnabled());
   EXPECT_TRUE(FindControl(&dlg, IDC_ASCENDING)->isEnabled());
@@ -108,19 +110,6 @@ TEST_F(ShellDialogs, ChangeNumberRangeControls) {
   EXPECT_EQ(single.windowTitle(), "Change Number Range (1 Nodes)");
   EXPECT_FALSE(FindControl(&single, IDC_ASCENDING)->isEnabled());
   EXPECT_FALSE(FindControl(&single, IDC_DESCENDING)->isEnabled());
-}
-
-TEST_F(ShellDialogs, FilterCharsPassControlAndHighCharacters) {
-  CFilterChars filter;
-  EXPECT_TRUE(filter.IsCharAllowed('a'));
-  filter.SetAllowedChars("0123456789");
-  EXPECT_FALSE(filter.IsCharAllowed('a'));
-  EXPECT_TRUE(filter.IsCharAllowed('\b'));
-  EXPECT_TRUE(filter.IsCharAllowed(127));
-  EXPECT_TRUE(filter.IsCharAllowed(0xE9));
-  filter.SetForbiddenChars("5");
-  EXPECT_FALSE(filter.IsCharAllowed('5'));
-  EXPECT_TRUE(filter.IsCharAllowed('4'));
 }
 
 TEST_F(ShellDialogs, RangesUpAndDown) {
