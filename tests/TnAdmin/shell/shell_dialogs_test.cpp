@@ -307,6 +307,23 @@ TEST_F(ShellDialogs, CheckingOneOfAMultiSelectionChecksThemAll) {
   EXPECT_EQ(list.GetCheck(1), 0);
 }
 
+TEST_F(ShellDialogs, ClickOnTheCheckBoxOfASelectedItemChecksTheSelection) {
+  CXRCheckListBox list;
+  list.resize(200, 120);
+  for (const char* name : {"a", "b", "c"}) list.AddString(name);
+  list.show();
+  list.item(0)->setSelected(true);
+  list.item(2)->setSelected(true);
+  const QRect row = list.visualItemRect(list.item(2));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(row.left() + 8, row.center().y()));
+  EXPECT_EQ(list.GetCheck(2), 1);
+  EXPECT_EQ(list.GetCheck(0), 1);
+  EXPECT_EQ(list.GetCheck(1), 0);
+  EXPECT_TRUE(list.item(0)->isSelected());
+  EXPECT_TRUE(list.item(2)->isSelected());
+}
+
 // --- Against the stand-in server ---------------------------------------------------------
 
 class CountingWaker : public IServerMessageWaker {
