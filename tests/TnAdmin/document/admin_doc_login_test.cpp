@@ -257,6 +257,9 @@ TEST_F(AdminDocLogin, DisconnectAndConnectAgain) {
   CAdminDoc& doc = NewDoc();
   CKernelData* server = LoginNew(doc, "admin", "admin", true);
   ASSERT_NE(server, nullptr);
+  // The remembered password went to the store under the server's address, port and user.
+  EXPECT_EQ(store.secrets[PasswordStoreKey("127.0.0.2", zlm->Port(), "admin")],
+            server->GetPassword());
   const CNodeSelection selection = ServerSelection({server});
   EXPECT_FALSE(doc.CanConnectServers(selection));
   ASSERT_TRUE(doc.CanDisconnectServers(selection));
