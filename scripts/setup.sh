@@ -8,6 +8,7 @@ PACKAGES=(
   liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qtkeychain-qt6-dev
+  python3-pyftpdlib
   fonts-dejavu-core
 )
 
