@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -28,6 +30,43 @@ constexpr int16_t kAdmin = 3;
 bool SameLayout(const CBaseData& a, const CBaseData& b) {
   std::string why;
   return TableLayout::Same(a, b, why);
+}
+
+// Carries the key changes of a change set's rows to their related rows as if all at once:
+// first every changed text key to a stand-in value of its own, then to its new value, so
+// that Numbers moved along a chain (2000 -> 2001, 2001 -> 2002) each reach only their own
+// related rows.
+template <class Moved>
+void CarryMovedKeys(CDatabaseMsg& work, const std::vector<Moved>& moved) {
+  std::vector<std::vector<uint8_t>> between(moved.size());
+  std::vector<std::vector<uint8_t>> betweenKeys(moved.size());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    CBaseData* table = work.FindTableById(moved[i].tableId);
+    if (table == nullptr) continue;
+    between[i] = moved[i].record;
+    betweenKeys[i] = moved[i].oldKey;
+    const std::string stand = "\x01moving#" + std::to_string(i);
+    for (int k = 0; k < table->GetKeyFieldCount(); ++k) {
+      const char* name = table->GetKeyFieldName(k);
+      const int f = table->GetFieldIndex(name);
+      const int keyOffset = table->GetKeyComponentOffset(name);
+      if (f < 0 || keyOffset < 0) continue;
+      const uint32_t offset = table->GetFieldOffset(f);
+      const uint16_t size = table->GetFieldSizeByIndex(f);
+      uint8_t* value = between[i].data() + offset;
+      uint8_t* keyValue = betweenKeys[i].data() + keyOffset;
+      if (table->GetFieldType(f) == FT_TEXT && size > stand.size() &&
+          table->CompareFieldValue(value, keyValue, f) != 0) {
+        std::memset(value, 0, size);
+        std::memcpy(value, stand.data(), stand.size());
+      }
+      std::memcpy(keyValue, value, size);
+    }
+    work.CascadeKeyChange(moved[i].tableId, between[i].data(), moved[i].oldKey.data());
+  }
+  for (size_t i = 0; i < moved.size(); ++i)
+    if (!between[i].empty())
+      work.CascadeKeyChange(moved[i].tableId, moved[i].record.data(), betweenKeys[i].data());
 }
 
 std::string Describe(const char* what, const CBaseData& table) {
@@ -289,6 +328,26 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
   const int32_t uidBefore = m_nextUid;
   result.RemoveAll();
 
+  // An update names each row by its key as it stood before this change set, so rows that
+  // trade Numbers (2000 -> 2001, 2001 -> 2002) each reach their own row.
+  std::vector<std::vector<int>> targets(size_t(changes.GetTableCount()));
+  if (action == DB_UPDATE) {
+    for (int t = 0; t < changes.GetTableCount(); ++t) {
+      CBaseData* received = changes.GetTable(t);
+      CBaseData* table = work->FindTableById(received->GetTableId());
+      for (int i = 0; i < received->GetRecordCount(); ++i)
+        targets[size_t(t)].push_back(table ? table->FindIndexByKey(received->GetKey(i)) : -1);
+    }
+  }
+  bool nodesChanged = false;
+  // Key changes of updated rows, carried to related rows once every row is in place.
+  struct MovedKey {
+    int16_t tableId;
+    std::vector<uint8_t> record;
+    std::vector<uint8_t> oldKey;
+  };
+  std::vector<MovedKey> moved;
+
   for (int t = 0; t < changes.GetTableCount(); ++t) {
     CBaseData* received = changes.GetTable(t);
     if (received->GetRecordCount() == 0) continue;
@@ -326,14 +385,23 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
             if (!ok) error = Describe("The record cannot be added", *table);
           }
           break;
-        case DB_UPDATE:
-          if (!table->UpdateRecordByKey(record, key.data())) {
+        case DB_UPDATE: {
+          const int at = targets[size_t(t)][size_t(i)];
+          if (at < 0) {
             error = Describe("The record to update does not exist", *table);
             ok = false;
-          } else {
-            work->CascadeKeyChange(table->GetTableId(), record, key.data());
+            break;
           }
+          std::vector<uint8_t> current(table->GetKey(at), table->GetKey(at) + keyLength);
+          std::memcpy(table->GetRecord(at), record, received->GetRecordLength());
+          table->SetCursor(at);
+          table->BuildKeys(true);
+          if (std::memcmp(table->GetKey(at), current.data(), keyLength) != 0)
+            moved.push_back({table->GetTableId(),
+                             std::vector<uint8_t>(record, record + received->GetRecordLength()),
+                             std::move(current)});
           break;
+        }
         case DB_DELETE:
           if (!table->DeleteByKey(key.data())) {
             error = Describe("The record to delete does not exist", *table);
@@ -349,10 +417,29 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
         return false;
       }
     }
+    if (received->GetTableId() == kNodeBase) nodesChanged = true;
     // New keys for the announced rows (UniqueIDs may have been filled in).
     CBaseData* announced = result.AddTableCopy(received);
     if (announced != nullptr && action != DB_UPDATE && action != DB_DELETE)
       announced->BuildKeys(false);
+  }
+  CarryMovedKeys(*work, moved);
+  // A Number names one node: a change set that would give two nodes one Number is refused.
+  if (nodesChanged && action != DB_DELETE) {
+    if (CBaseData* nodes = work->FindTableById(kNodeBase)) {
+      std::set<std::string> seen;
+      for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+        nodes->SetCursor(i);
+        std::string number = nodes->GetText("Number");
+        for (char& c : number) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!seen.insert(number).second) {
+          error = "Number " + nodes->GetText("Number") + " would be used by more than one node";
+          m_nextUid = uidBefore;
+          result.RemoveAll();
+          return false;
+        }
+      }
+    }
   }
   m_tables = std::move(work);
   resultAction = action == DB_CREATENEW ? int16_t(DB_ADDNEW) : action;

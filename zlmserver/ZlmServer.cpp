@@ -566,6 +566,11 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
   SaveDatabase();
   m_recorded.push_back("change " + std::to_string(changes.GetAction()) + " " +
                        session.account.number);
+  std::string tables = "change tables";
+  for (int t = 0; t < changes.GetTableCount(); ++t)
+    tables += " " + std::to_string(changes.GetTable(t)->GetTableId()) + ":" +
+              std::to_string(changes.GetTable(t)->GetRecordCount());
+  m_recorded.push_back(tables);
   const int id = session.id;
   if (m_options.ackFirst) {
     if (ack != 0) Reply(session, CServerMessages::DbAck(ack, code));
