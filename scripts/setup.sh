@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with. Quiet and quick when all are there.
+# Extra arguments are further packages that one kind of build needs (test.sh's FUZZ=1 asks
+# for clang and its libFuzzer runtime).
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +13,7 @@ PACKAGES=(
   python3-pyftpdlib
   fonts-dejavu-core
   desktop-file-utils libxml2-utils xvfb xauth
+  "$@"
 )
 
 missing=()

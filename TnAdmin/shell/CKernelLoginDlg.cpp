@@ -2,7 +2,9 @@
 
 #include "CAdminDoc.h"
 #include "CDialogBuilder.h"
+#include "CHelpService.h"
 #include "CKernelData.h"
+#include "CTnAdminApp.h"
 #include "ModalDialogTracker.h"
 
 #include "link/CAdminKernelConnection.h"
@@ -11,6 +13,7 @@
 #include "util/StringTable.h"
 #include "util/UserInteraction.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +92,11 @@ CKernelLoginDlg::CKernelLoginDlg(bool wrongPassword, CAdminDoc* document, CKerne
 void CKernelLoginDlg::Create() { Build(kLoginTemplate); }
 
 void CKernelLoginDlg::OnInitDialog() {
+  if (auto* help = FindControl<QAbstractButton>(this, IDC_LOGIN_HELP))
+    connect(help, &QAbstractButton::clicked, this, [] {
+      if (CTnAdminApp* app = CTnAdminApp::Instance())
+        app->WinHelp(CHelpService::kContextBase + IDD_KERNEL_LOGIN, CHelpService::HELP_CONTEXT);
+    });
   if (auto* user = FindControl<QLineEdit>(this, IDC_LOGIN_USER)) user->setMaxLength(kMaxUserName);
   m_portEdit.Attach(FindControl<QLineEdit>(this, IDC_LOGIN_PORT));
   m_portEdit.SetAllowedChars("0123456789");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -67,6 +68,17 @@ class ViewFilters : public ::testing::Test {
     nodes->SetLong("UniqueID", 500);
     nodes->SetLong("ParentUniqueID", 500);
     nodes->BuildKeys(true);
+    // 2006 and 2007 name each other.
+    for (auto [number, uid, parent] :
+         {std::tuple{"2006", 501, 502}, std::tuple{"2007", 502, 501}}) {
+      nodes->AddRecord();
+      nodes->SetText("Number", number);
+      nodes->SetText("Description", "Loop");
+      nodes->SetInt64("NodeTypeMask", 0x200);
+      nodes->SetLong("UniqueID", uid);
+      nodes->SetLong("ParentUniqueID", parent);
+      nodes->BuildKeys(true);
+    }
     server.InvalidateKeyIndexes();
     for (const char* number :
          {"9001", "Desktop", "2000", "2001", "2002", "Z", "2003", "2004", "2005"})
