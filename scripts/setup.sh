@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with. Quiet and quick when all are there.
+# Extra arguments are further packages that one kind of build needs (test.sh's FUZZ=1 asks
+# for clang and its libFuzzer runtime).
 set -euo pipefail
 
 PACKAGES=(
@@ -10,6 +12,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   python3-pyftpdlib
   fonts-dejavu-core
+  "$@"
 )
 
 missing=()

@@ -20,12 +20,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sstream>
 
 namespace {
 
 constexpr size_t kMaxPendingOut = 512u << 20;
 constexpr size_t kMaxControlLine = 64 * 1024;
+// A login request is about a kilobyte.
+constexpr size_t kMaxMessageBeforeLogin = 64 * 1024;
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -224,8 +227,16 @@ void CZlmServer::Run() {
       Session* session = FindSession(sessionIds[i - firstSession]);
       if (session == nullptr || fds[i].revents == 0) continue;
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-        if (!ReadSession(*session)) {
-          CloseSession(session->id, "read");
+        const int id = session->id;
+        bool ok = false;
+        // A message that cannot be held in memory costs its own connection, no other.
+        try {
+          ok = ReadSession(*session);
+        } catch (const std::bad_alloc&) {
+          dbg_PrintModule(ZS_TRACE_NETWORK, DBG_ERROR, "Connection %d: out of memory\n", id);
+        }
+        if (!ok) {
+          CloseSession(id, "read");
           continue;
         }
       }
@@ -335,7 +346,12 @@ bool CZlmServer::ReadSession(Session& session) {
     const int id = session.id;
     while (session.in.size() - at >= kMsgHeaderSize) {
       const int32_t length = ReadWire<int32_t>(session.in.data() + at + kMsgLengthOffset);
-      if (length < int32_t(kMsgHeaderSize) || size_t(length) > m_options.maxMessageBytes) {
+      // Before login only small messages are read: what a stranger sends inflates to at
+      // most 256 times its size.
+      const size_t limit = session.loggedIn
+                               ? m_options.maxMessageBytes
+                               : std::min(m_options.maxMessageBytes, kMaxMessageBeforeLogin);
+      if (length < int32_t(kMsgHeaderSize) || size_t(length) > limit) {
         dbg_PrintModule(ZS_TRACE_NETWORK, DBG_ERROR,
                         "Connection %d: message length %d cannot be framed\n", id, length);
         return false;
@@ -550,6 +566,11 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
   SaveDatabase();
   m_recorded.push_back("change " + std::to_string(changes.GetAction()) + " " +
                        session.account.number);
+  std::string tables = "change tables";
+  for (int t = 0; t < changes.GetTableCount(); ++t)
+    tables += " " + std::to_string(changes.GetTable(t)->GetTableId()) + ":" +
+              std::to_string(changes.GetTable(t)->GetRecordCount());
+  m_recorded.push_back(tables);
   const int id = session.id;
   if (m_options.ackFirst) {
     if (ack != 0) Reply(session, CServerMessages::DbAck(ack, code));

@@ -54,6 +54,11 @@ class CZlmServer {
 
   const ZlmServerOptions& Options() const { return m_options; }
 
+  // Serves the bytes as a console on a connection of its own would send them (framing,
+  // login and everything after it), then closes that connection; answers are read and
+  // dropped. Call only while Run is not serving. For fuzzing the message handlers.
+  void ServeBytes(const uint8_t* data, size_t size);
+
  private:
   struct Session {
     int id = 0;

@@ -898,6 +898,7 @@ void CAdminDoc::DeleteContents() {
   for (CKernelData* server : servers) delete server;
   m_clipboardSelection.reset();
   if (m_gridLayouts.empty() || !m_gridLayouts.front()->IsBoundToGrid()) m_gridLayouts.clear();
+  DestroyContextMenu();
   CDocument::DeleteContents();
 }
 
