@@ -135,7 +135,7 @@ std::string PasswordStoreKey(const std::string& address, unsigned port, const st
 // ---------------------------------------------------------------------------------------
 // Construction
 
-CAdminDoc::CAdminDoc() : CServerDispInterface(true) {
+CAdminDoc::CAdminDoc() : CServerDispInterface(false) {
   OnCommand(ID_LOGIN_TO_NEW_SERVER, [this] { OnLoginToNewServer(); });
   std::unique_ptr<CViewFilterBase> filters[] = {
       std::make_unique<CVFEntireSystem>(),   std::make_unique<CVFSystemInCall>(),
@@ -146,6 +146,8 @@ CAdminDoc::CAdminDoc() : CServerDispInterface(true) {
     m_filters[id] = std::move(filter);
   }
   m_currentFilterId = CVFEntireSystem::kId;
+  // Messages reach the document only once it is whole.
+  RegisterListener();
 }
 
 CAdminDoc::~CAdminDoc() {
