@@ -3,6 +3,7 @@
 #include "CAdminDoc.h"
 #include "CConsoleUserInteraction.h"
 #include "CKeychainPasswordStore.h"
+#include "CQtDocumentClipboard.h"
 #include "CTnAdminApp.h"
 #include "ConsoleStrings.h"
 #include "QtDocumentDialogs.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   CConsoleUserInteraction interaction;
   CKeychainPasswordStore passwords;
   CAdminDoc::SetPasswordStore(&passwords);
+  CQtDocumentClipboard clipboard;
+  CAdminDoc::SetClipboard(&clipboard);
   QtDocumentDialogs dialogs;
   IDocumentDialogs* previousDialogs = SetDocumentDialogs(&dialogs);
   int result = 0;
@@ -51,5 +54,6 @@ int main(int argc, char** argv) {
   }
   SetDocumentDialogs(previousDialogs);
   CAdminDoc::SetPasswordStore(nullptr);
+  CAdminDoc::SetClipboard(nullptr);
   return result;
 }
