@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QTest>
 #include <QDir>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -212,6 +214,30 @@ TEST_F(MainFrameTest, AboutBoxShowsAddressAndBuild) {
   EXPECT_TRUE(address.startsWith("Machine Network Address is ")) << address.toStdString();
   EXPECT_FALSE(address.contains("127.0.0.1"));
   EXPECT_TRUE(build.endsWith("Build: 00000.00000")) << build.toStdString();
+}
+
+struct RecordingOpener : IHelpPageOpener {
+  std::vector<std::string> pages;
+  bool OpenPage(const std::string& path) override {
+    pages.push_back(path);
+    return true;
+  }
+};
+
+TEST_F(MainFrameTest, F1AsksHelpForTheDialogsHelpId) {
+  QDir().mkpath(QString::fromStdString(folder + "/help"));
+  QFile(QString::fromStdString(folder + "/help/contents.html")).open(QIODevice::WriteOnly);
+  RecordingOpener opener;
+  app->Help().SetOpener(&opener);
+  QDialog dialog(&Frame());
+  dialog.setProperty("helpId", 8u);
+  auto* edit = new QLabel(&dialog);
+  dialog.show();
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QCoreApplication::sendEvent(edit, &f1);
+  ASSERT_EQ(opener.pages.size(), 1u);
+  EXPECT_EQ(opener.pages[0], app->Help().PageFor(0x20008, CHelpService::HELP_CONTEXT));
+  app->Help().SetOpener(nullptr);
 }
 
 TEST_F(MainFrameTest, MainChildFrameCaption) {
