@@ -12,6 +12,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   python3-pyftpdlib
   fonts-dejavu-core
+  desktop-file-utils libxml2-utils xvfb xauth
   "$@"
 )
 

@@ -1,13 +1,45 @@
 #include "CTnAdminApp.h"
 
 #include "AppMessageBox.h"
+#include "CAdminDoc.h"
+#include "CQtFilterCombo.h"
+#include "CBaseChildFrame.h"
+#include "CDialogBuilder.h"
+#include "CDocManager.h"
+#include "CDocument.h"
+#include "CKernelLoginDlg.h"
+#include "CMainChildFrame.h"
+#include "CMainFrame.h"
+#include "CToolbarImages.h"
+#include "CViewWidget.h"
+#include "ConsoleDocTemplates.h"
+#include "DialogTemplate.h"
+#include "InstanceActivation.h"
+#include "RegistryHive.h"
+#include "MainFrameTables.h"
+#include "QtDocumentDialogs.h"
+#include "WindowMessageEvent.h"
 #include "TnTipOfDay.h"
+#include "messages/CVersionNumber.h"
+#include "net/CXRSockMgr.h"
+#include "ShellTrace.h"
 #include "util/AdminUtilities.h"
 #include "util/CXRRegistry.h"
 #include "util/StringTable.h"
+#include "util/XRInstanceManager.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
 #include <QFont>
+#include <QLabel>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QUrl>
+
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +58,16 @@ CTnAdminApp::CTnAdminApp(std::string programFolder)
 }
 
 CTnAdminApp::~CTnAdminApp() {
+  delete m_mainFrame;
+  m_mainFrame = nullptr;
+  if (m_docManager) m_docManager->CloseAllDocuments();
+  m_docManager.reset();
+  // The socket manager goes last.
+  if (CAdminDoc::GetSocketManager() == m_sockets.get()) CAdminDoc::SetSocketManager(nullptr);
+  if (CAdminDoc::GetLoginPrompt() == m_loginPrompt.get() ||
+      CAdminDoc::GetLoginPrompt() == m_services.loginPrompt)
+    CAdminDoc::SetLoginPrompt(nullptr);
+  m_sockets.reset();
   if (g_app == this) g_app = nullptr;
 }
 
@@ -80,6 +122,7 @@ void CTnAdminApp::ShowTipOfDay(bool atStartUp) {
   font.setPixelSize(QFontInfo(QApplication::font()).pixelSize());
   font.setWeight(QFont::Normal);
   TnTipOfDay dialog(tips, m_tipIndex, m_showTipsAtStartUp != 0, font);
+  ++m_tipsShown;
   dialog.Run();
   m_tipIndex = dialog.GetCurrentIndex();
   m_showTipsAtStartUp = dialog.GetShowAtStartUp() ? 1 : 0;
@@ -87,4 +130,399 @@ void CTnAdminApp::ShowTipOfDay(bool atStartUp) {
     profile.WriteDword("CurrentTipOfDay", static_cast<uint32_t>(m_tipIndex));
     profile.WriteDword("ShowAtStartupTipOfDay", static_cast<uint32_t>(m_showTipsAtStartUp));
   }
+}
+
+// Command line ----------------------------------------------------------------------------
+
+const char* CCommandLineInfo::Usage() {
+  return "Usage: TnAdmin [FILE]\n"
+         "The ZLM administration console.\n"
+         "  FILE         a configuration (.tna) to open, or a workspace (.tnw) to restore\n"
+         "  --help       show this text and exit\n"
+         "  --version    show the version and exit\n";
+}
+
+CCommandLineInfo CCommandLineInfo::Parse(const QStringList& args) {
+  CCommandLineInfo info;
+  for (const QString& arg : args) {
+    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+      info.shell = Help;
+      return info;
+    }
+    if (arg == QLatin1String("--version")) {
+      info.shell = Version;
+      return info;
+    }
+  }
+  for (const QString& arg : args) {
+    if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+      info.shell = Bad;
+      info.error = "unknown option " + arg.toStdString();
+      return info;
+    }
+    if (!info.file.empty()) {
+      info.shell = Bad;
+      info.error = "only one file can be opened";
+      return info;
+    }
+    info.file = arg.toStdString();
+    info.shell = FileOpen;
+  }
+  return info;
+}
+
+// Start-up --------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t ReadProfile(const std::string& key, const char* name, uint32_t def) {
+  CXRRegistry reg;
+  reg.Connect(RegHive::CurrentUser);
+  uint32_t v = def;
+  if (reg.Open(key)) reg.ReadDword(name, v, def);
+  return v;
+}
+
+void WriteProfile(const std::string& key, const char* name, uint32_t value) {
+  CXRRegistry reg;
+  if (reg.Create(RegHive::CurrentUser, key)) reg.WriteDword(name, value);
+}
+
+// Placeholder window of the views whose own classes come with their Parts. In the main
+// tree's frame it already hands the filter combo (0x6F4) to the console document.
+class CPlaceholderView : public CViewWidget {
+ public:
+  CPlaceholderView(const QString& name, bool mainTree) : m_mainTree(mainTree) {
+    auto* label = new QLabel(name, this);
+    label->setObjectName(QStringLiteral("placeholder"));
+    label->move(8, 8);
+  }
+  intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override {
+    if (message == WM_VIEW_FILTER && lParam) {
+      auto* combo = reinterpret_cast<QComboBox*>(lParam);
+      CQtFilterCombo adapter(combo, m_mainTree);
+      if (auto* doc = dynamic_cast<CAdminDoc*>(GetDocument()))
+        return doc->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
+      adapter.ResetContent();
+      return 0;
+    }
+    return CViewWidget::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  bool m_mainTree;
+};
+
+bool IsWorkspacePath(const std::string& path) {
+  const std::string ext = CAdminWorkspaceManager::kExtension;
+  if (path.size() < ext.size()) return false;
+  std::string tail = path.substr(path.size() - ext.size());
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ext;
+}
+
+}  // namespace
+
+IdleDocumentAccess CTnAdminApp::ConsoleIdleAccess() {
+  return {[](CDocument& doc) { return dynamic_cast<CAdminDoc*>(&doc) != nullptr; },
+          [](CDocument& doc) {
+            auto* admin = dynamic_cast<CAdminDoc*>(&doc);
+            return admin && admin->HasIdleDisconnectableServer();
+          },
+          [](CDocument& doc) {
+            if (auto* admin = dynamic_cast<CAdminDoc*>(&doc)) admin->DisconnectIdleServers();
+          }};
+}
+
+void CTnAdminApp::Step(const char* name) {
+  m_steps.emplace_back(name);
+  m_stepTimes.push_back(
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_initStart)
+          .count());
+}
+
+void CTnAdminApp::SetIdleDisconnectMinutes(int minutes) {
+  m_idleMinutes = std::clamp(minutes, 0, kMaxIdleMinutes);
+}
+
+void CTnAdminApp::SetClosingAfterWorkspaceSave(bool on) {
+  m_closingAfterWorkspaceSave = on;
+  CAdminDoc::SetAppClosing(on);
+}
+
+void CTnAdminApp::SetWorkspaceRegistryMode(bool registryMode) {
+  WriteProfile(GetProfileKey() + "\\Workspaces", "RegistryMode", registryMode ? 1 : 0);
+  if (m_mainFrame && m_mainFrame->WorkspaceManager())
+    m_mainFrame->WorkspaceManager()->SetRegistryMode(registryMode);
+}
+
+void CTnAdminApp::PostCommand(unsigned id) {
+  m_posted.push_back(id);
+  // Posted during start-up, a command waits for its end: the tip's own loop must not
+  // run the login under it.
+  if (m_starting) {
+    m_deferred.push_back(id);
+    return;
+  }
+  if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, id);
+}
+
+void CTnAdminApp::RegisterCommands() {
+  // The manager's file commands first; New is replaced by the console's own.
+  m_docManager->RegisterCommands(*this);
+  OnCommand(57600, [this] {
+    if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
+  });
+  OnCommand(57606, [] {});
+  OnCommand(33076, [this] { ShowTipOfDay(false); });
+  OnCommand(57664, [this] { ShowAboutBox(); });
+  OnCommand(33005, [this] {
+    const std::string address = WebAddress();
+    if (!address.empty()) QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+  });
+  OnUpdateCommand(33005, [this](CCmdUI& ui) { ui.Enable(!WebAddress().empty()); });
+  OnCommand(57667, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
+  OnCommand(57666, [this] { WinHelp(0, CHelpService::HELP_INDEX); });
+  OnCommand(57670, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
+  OnCommand(57671, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
+}
+
+std::string CTnAdminApp::WebAddress() const {
+  CXRRegistry reg;
+  reg.Connect(RegHive::CurrentUser);
+  std::string address;
+  if (reg.Open(GetProfileKey())) reg.ReadString("WebAddress", address, "");
+  // Only web addresses are opened.
+  if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0) return {};
+  return address;
+}
+
+bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
+  m_services = std::move(services);
+  m_steps.clear();
+  m_stepTimes.clear();
+  m_starting = true;
+  m_initStart = std::chrono::steady_clock::now();
+  if (!m_services.registryRoot.empty())
+    setenv("ZLM_REGISTRY_ROOT", m_services.registryRoot.c_str(), 1);
+  if (m_services.helpOpener) m_help.SetOpener(m_services.helpOpener);
+
+  // 1.
+  ShellTraceMain(8, "In InitInstance\n");
+  Step("trace");
+  // 2. One console per user session.
+  CXRInstanceManager* guard = m_services.instanceGuard;
+  if (!guard) {
+    m_ownGuard = std::make_unique<CXRInstanceManager>("TnAdmin");
+    guard = m_ownGuard.get();
+  }
+  if (!guard->IsFirstInstance(kInstanceName, !m_services.checkSingleInstance)) return false;
+  ShellTraceMain(8, "App Instance doesn't exist, starting...\n");
+  Step("instance");
+  // 3-4. Registry key "Tolvan", the profile, four recent files.
+  m_docManager = std::make_unique<CDocManager>(4);
+  Step("profile");
+  // 5. Socket manager.
+  ShellTraceMain(8, "Initializing socket manager\n");
+  m_sockets = std::make_unique<CXRSockMgr>(6 /* "Network" */, "TNADMIN", E_APP_ID_TNADMIN);
+  if (m_services.initSockets) m_sockets->Init(30, 5, kSocketKey);
+  m_sockets->SetDbgId(6 /* "Network" */);
+  ShellTraceMain(8, "Socket manager init complete\n");
+  Step("sockets");
+  // 6. The nine templates.
+  CDocTemplate::DocumentFactory create = m_services.createDocument;
+  if (!create) create = [] { return std::make_unique<CAdminDoc>(); };
+  CAdminDoc::SetSocketManager(m_sockets.get());
+  if (!m_loginPrompt) m_loginPrompt = std::make_unique<CKernelLoginPrompt>();
+  CAdminDoc::SetLoginPrompt(m_services.loginPrompt ? m_services.loginPrompt : m_loginPrompt.get());
+  AddConsoleDocTemplates(*m_docManager, create, [this](unsigned id) -> CDocTemplate::FrameFactory {
+    return [this, id](CDocTemplate& tpl, CDocument& doc) {
+      if (!m_mainFrame) return false;
+      CBaseChildFrame* frame =
+          id == IDR_MAINVIEW ? new CMainChildFrame(&tpl, &doc) : new CBaseChildFrame(&tpl, &doc);
+      auto* view = new CPlaceholderView(
+          QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)), id == IDR_MAINVIEW);
+      frame->SetView(view);
+      frame->setWindowIcon(CToolbarImages::Icon(id));
+      m_mainFrame->MdiArea()->addSubWindow(frame);
+      frame->show();
+      m_mainFrame->MdiArea()->setActiveSubWindow(frame);
+      return true;
+    };
+  });
+  Step("templates");
+  // 7. Version and splash; start-up goes on while it shows.
+  CVersionNumber version(kSocketKey);
+  if (m_services.showSplash)
+    CXRSplashWnd::ShowStartUp(QString::fromStdString(version.GetBuildNumber()),
+                              m_services.splashScheduler);
+  Step("splash");
+  // 8. Item images.
+  m_largeImages = std::make_unique<CDisplayItemBitmap>();
+  m_largeImages->Load(CDisplayItemBitmap::kLargeBitmap);
+  m_smallImages = std::make_unique<CDisplayItemBitmap>();
+  m_smallImages->Load(CDisplayItemBitmap::kSmallBitmap);
+  Step("images");
+  // 9. Main frame.
+  RegisterCommands();
+  m_mainFrame = new CMainFrame(m_docManager.get());
+  m_mainFrame->SetApplicationTarget(this);
+  if (m_services.idleTimer) m_mainFrame->SetIdleTimer(m_services.idleTimer());
+  m_mainFrame->SetIdleDocumentAccess(ConsoleIdleAccess());
+  const std::string profile = GetProfileKey();
+  if (!m_mainFrame->OnCreate(profile,
+                             ReadProfile(profile + "\\Workspaces", "RegistryMode", 1) != 0)) {
+    delete m_mainFrame;
+    m_mainFrame = nullptr;
+    return false;
+  }
+  RegisterWindowClass(*guard, m_mainFrame, CToolbarImages::Icon(IDR_MAINFRAME));
+  InstallInstanceActivation(*guard, m_mainFrame);
+  Step("mainframe");
+  // 10. Trace levels, drops, file types.
+  ShellReloadTraceLevels();
+  RegisterFileTypes(QCoreApplication::applicationFilePath().toStdString());
+  Step("filetypes");
+  // 11.
+  m_cmdInfo = CCommandLineInfo::Parse(args);
+  Step("cmdline");
+  // 12.
+  CheckHelpAvailable();
+  Step("help");
+  // 13-14.
+  bool opened = false;
+  if (CAdminWorkspaceManager* ws = m_mainFrame->WorkspaceManager()) {
+    ws->SetFilePattern(std::string("*") + CAdminWorkspaceManager::kExtension);
+    if (m_cmdInfo.shell == CCommandLineInfo::FileNew) {
+      if (ReadProfile(profile + "\\Workspaces", "LoadOnStart", 1) != 0) {
+        m_mainFrame->show();
+        opened = ws->OpenLastWorkspace();
+      }
+    } else if (m_cmdInfo.shell == CCommandLineInfo::FileOpen && IsWorkspacePath(m_cmdInfo.file)) {
+      opened = OpenWorkspaceFromCommandLine();
+    }
+  }
+  Step(opened ? "workspace" : "shell");
+  if (!opened) {
+    // Shown first, so that the new document's window becomes the active one.
+    m_mainFrame->show();
+    if (!ProcessShellCommand()) return false;
+  }
+  // 15. Not again when the workspace load showed it.
+  if (m_tipIndex == -1) ShowTipOfDay(true);
+  Step("tip");
+  // 16.
+  SetIdleDisconnectMinutes(static_cast<int>(
+      std::min<uint32_t>(ReadProfile(profile, "MaxIdleDisconnectTime", 15), kMaxIdleMinutes)));
+  Step("idle");
+  // 18. The login dialog is the first thing the user meets.
+  if (m_docManager->GetOpenDocumentCount() == 0) {
+    if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
+  }
+  Step("login");
+  m_starting = false;
+  for (unsigned id : std::exchange(m_deferred, {}))
+    if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, id);
+  return true;
+}
+
+bool CTnAdminApp::OpenWorkspaceFromCommandLine() {
+  CAdminWorkspaceManager* ws = m_mainFrame->WorkspaceManager();
+  const std::string key = GetProfileKey() + "\\Workspaces";
+  const bool wasRegistry = ReadProfile(key, "RegistryMode", 1) != 0;
+  if (wasRegistry) {
+    WriteProfile(key, "RegistryMode", 0);
+    ws->SetRegistryMode(false);
+  }
+  m_mainFrame->show();
+  if (ws->OpenWorkspace(CDocManager::FullPath(m_cmdInfo.file))) return true;
+  if (wasRegistry) {
+    WriteProfile(key, "RegistryMode", 1);
+    ws->SetRegistryMode(true);
+  }
+  return false;
+}
+
+bool CTnAdminApp::ProcessShellCommand() {
+  switch (m_cmdInfo.shell) {
+    case CCommandLineInfo::FileNew:
+      if (!m_docManager->OnFileNew()) return false;
+      PostCommand(ID_LOGIN_NEW);
+      return true;
+    case CCommandLineInfo::FileOpen:
+      return m_docManager->OpenDocumentFile(m_cmdInfo.file) != nullptr;
+    default:
+      return false;
+  }
+}
+
+int CTnAdminApp::ExitInstance() {
+  m_largeImages.reset();
+  m_smallImages.reset();
+  return 0;
+}
+
+bool CTnAdminApp::RegisterFileTypes(const std::string& programPath) {
+  CRegistryHive tree;
+  auto set = [&](const std::string& key, const std::string& value) {
+    RegValue v;
+    v.text = value;
+    CRegistryHive::SetValue(*tree.Create(key), "", v);
+  };
+  const std::string quoted = "\"" + programPath + "\"";
+  // ".tna" from template 402, with the print commands.
+  const std::string tna = "TnAdmin.CfgDoc";
+  set(tna, "Tolvan Zudozerovozoz Configuration File");
+  set(tna + "\\DefaultIcon", programPath + ",1");
+  set(tna + "\\shell\\open\\command", quoted + " \"%1\"");
+  set(tna + "\\shell\\print\\command", quoted + " /p \"%1\"");
+  set(tna + "\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\"");
+  set(".tna", tna);
+  // ".tnw".
+  const std::string tnw = "TnAdmin.Workspace";
+  set(tnw, LoadResString(1068));
+  const size_t templates = m_docManager ? m_docManager->GetTemplates().size() : 9;
+  set(tnw + "\\DefaultIcon", programPath + "," + std::to_string(templates + 1));
+  set(tnw + "\\shell\\open\\command", programPath + " \"%1\"");
+  set(".tnw", tnw);
+  // One change of the store; when everything is already in place nothing is written.
+  return RegWriteTree(RegHive::CurrentUser, kClassesRoot, tree, false);
+}
+
+// About box -------------------------------------------------------------------------------
+
+namespace {
+
+const DlgItem kAboutItems[] = {
+    {IDC_STATIC, DlgKind::Static, "Tolvan ZLM Zudozerovozoz Administration Console", 40, 10, 190,
+     10},
+    {IDC_STATIC, DlgKind::Static, "Version 3.00", 40, 22, 190, 10},
+    {2002, DlgKind::Static, "Copyright Tolvan. Build: %s", 40, 34, 190, 10},
+    {2091, DlgKind::Static, "", 40, 46, 190, 10},
+    {1, DlgKind::DefButton, "OK", 180, 64, 50, 14},
+};
+const DialogTemplate kAboutTemplate = {651, "About Zudozerovozoz", "MS Sans Serif",       8, 240,
+                                       86,  kAboutItems,           std::size(kAboutItems)};
+
+}  // namespace
+
+void CTnAdminApp::ShowAboutBox() {
+  QDialog dialog(m_mainFrame);
+  dialog.setWindowTitle(QString::fromUtf8(kAboutTemplate.caption));
+  dialog.setProperty("dialogId", 651);
+  CDialogBuilder::Build(&dialog, kAboutTemplate);
+  std::string address = m_sockets ? m_sockets->GetLocalIPAddress(false) : std::string();
+  if (address == "0.0.0.0" || address == "127.0.0.1") address = "localhost";
+  if (address.empty()) address = LoadResString(25513);
+  if (auto* label = FindControl<QLabel>(&dialog, 2091))
+    label->setText(QString::fromStdString(LoadResString(25512))
+                       .replace(QStringLiteral("%s"), QString::fromStdString(address)));
+  if (auto* build = FindControl<QLabel>(&dialog, 2002)) {
+    CVersionNumber version(kSocketKey);
+    build->setText(build->text().replace(QStringLiteral("%s"),
+                                         QString::fromStdString(version.GetBuildNumber())));
+  }
+  if (auto* ok = FindControl<QPushButton>(&dialog, 1))
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  dialog.exec();
 }
