@@ -128,6 +128,7 @@ bool SUImpersonate::StartInteractiveClientProcess(const std::string& program,
   std::string step;
   if (!m_logon->Open(m_user, m_password, m_requestingUser, step)) {
     Wipe(m_password);
+    m_logon->Close();
     OnFailure(step);
     return false;
   }
