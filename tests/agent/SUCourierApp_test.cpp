@@ -281,6 +281,30 @@ TEST_F(AgentRunTest, NoInstallFileMeansNoLogin) {
   EXPECT_EQ(Trace().find("SU_ZLM::Login2Server"), std::string::npos);
 }
 
+// The dialog's cancel command during the copy: the copy's failure path, no install.
+TEST_F(AgentRunTest, CancelDuringTheCopyInstallsNothing) {
+  struct Cancelling : ISUCourierProgress {
+    bool CancelRequested() override { return true; }
+    int shown = 0;
+    void Show() override { ++shown; }
+  } progress;
+  WriteInstaller(m_share + "/setup.sh", "touch '" + m_share + "/ran'");
+  std::vector<std::string> args = {"SUCourier", "-ins", m_share + "/setup.sh", "-zlmu", "1"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  SUCourierApp app;
+  app.SetProgress(&progress);
+  app.InitInstance(static_cast<int>(argv.size()), argv.data());
+  app.ExitInstance();
+  EXPECT_EQ(progress.shown, 1);
+  EXPECT_NE(Trace().find("Copy failed exiting without installing"), std::string::npos);
+  EXPECT_NE(Trace().find("Software Agent is now shutting down"), std::string::npos);
+  EXPECT_EQ(Trace().find("will now run install"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(m_share + "/ran"));
+  // The arguments are blanked once parsed.
+  EXPECT_EQ(std::string(argv[2]), "");
+}
+
 // A listener in place of the service: what arrives, and whom the agent believes.
 class PipeListener {
  public:
