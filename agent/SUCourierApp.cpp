@@ -68,7 +68,8 @@ bool SUCourierApp::InitInstance(int argc, char** argv) {
 
   SUCmdConverter converter("*", SU_TRACE_MAIN);
   ParseCommandLine(converter, argc, argv);
-  m_options.ParseStarString(converter.GetOutput());
+  // A refused conversion (an argument holding "*") would shift every later option.
+  if (!converter.Failed()) m_options.ParseStarString(converter.GetOutput());
   for (int i = 1; i < argc; ++i)
     if (argv[i]) std::memset(argv[i], 0, std::strlen(argv[i]));
   m_log.Log(5, 0, "SUCourierApp::InitInstance() - Command Line is %s",

@@ -270,12 +270,18 @@ TEST_F(AgentRunTest, NoInstallFileMeansNoLogin) {
   AgentStandIn server;
   ASSERT_TRUE(server.started);
   PointAtServer(server);
+  // Missing, empty, and refused because an argument holds the separator.
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-zlmu", "5"},
-        std::vector<std::string>{"-ins", "", "-zlmu", "5"}}) {
+       {std::vector<std::string>{"-zlmu", "5"}, std::vector<std::string>{"-ins", "", "-zlmu", "5"},
+        std::vector<std::string>{"-icl", "a*b", "-ins", "x", "-zlmu", "5"}}) {
+    {
+      std::lock_guard<std::mutex> guard(g_traceLock);
+      g_trace.clear();
+    }
     Run(args);
     EXPECT_NE(Trace().find("Attempt to run agent without install file parameter"),
               std::string::npos);
+    EXPECT_EQ(Trace().find("SU_ZLM::Login2Server"), std::string::npos);
   }
   EXPECT_EQ(server.Control("sessions").find("agent"), std::string::npos);
   EXPECT_EQ(Trace().find("SU_ZLM::Login2Server"), std::string::npos);
