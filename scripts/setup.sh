@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev
+  liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev libpam-wrapper
   libgtest-dev libgmock-dev libbenchmark-dev
   qtkeychain-qt6-dev
   python3-pyftpdlib

@@ -1,0 +1,23 @@
+#pragma once
+
+// One user's logon for the install service: authentication, account check, credentials and
+// session (PAM in the service, a fake in tests).
+
+#include <string>
+#include <vector>
+
+class ISULogon {
+ public:
+  virtual ~ISULogon() = default;
+
+  // Authenticates `user` (asked for by `requestingUser`) and opens the session. The password
+  // is wiped once used. On failure false, with the failed step's text in `step`.
+  virtual bool Open(const std::string& user, std::string& password,
+                    const std::string& requestingUser, std::string& step) = 0;
+  // The account the logon settled on (it may map the name it was given).
+  virtual std::string UserName() const = 0;
+  // Variables the session adds to the started program's environment ("NAME=value").
+  virtual std::vector<std::string> Environment() const = 0;
+  // Closes the session and deletes the credentials; safe to call when Open failed.
+  virtual void Close() = 0;
+};

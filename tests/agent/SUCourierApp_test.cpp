@@ -1,0 +1,397 @@
+#include "SUCourierApp.h"
+#include "SUCopy.h"
+#include "SUTraceModules.h"
+
+#include "AgentRunSupport.h"
+#include "FtpStandIn.h"
+#include "RegistryStore.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zlmtest::AgentStandIn;
+using zlmtest::FindEvent;
+
+std::mutex g_traceLock;
+std::string g_trace;
+
+void Capture(const char* text) {
+  std::lock_guard<std::mutex> guard(g_traceLock);
+  g_trace += text;
+}
+
+std::string Trace() {
+  std::lock_guard<std::mutex> guard(g_traceLock);
+  return g_trace;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A stand-in installer: a shell script that leaves its result where a real one would.
+void WriteInstaller(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\nREG='" ZLMREG_PATH "'\nKEY='SOFTWARE\\tolvan\\UpdateStatus'\n"
+                      << body << "\n";
+  chmod(path.c_str(), 0755);
+}
+
+class AgentRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
+    SUInstallTraceModules();
+    for (const char* module : {"SUCOURIER", "SUMAIN", "SUDLG", "SUZLM"}) dbg_SetLevel(module, 8);
+    dbg_SetOutputSink(Capture);
+    {
+      std::lock_guard<std::mutex> guard(g_traceLock);
+      g_trace.clear();
+    }
+    RegDeleteKeyTree(RegHive::LocalMachine, SUCourierApp::kUpdateIpKey);
+    RegDeleteKeyTree(RegHive::CurrentUser, SUCourierApp::kUpdateIpKey);
+    RegDeleteKeyTree(RegHive::LocalMachine, SUCourierApp::kUpdateStatusKey);
+    m_share = zlmtest::MakeTempDir("share");
+    m_waits.copyCompletion = std::chrono::milliseconds(5000);
+    m_waits.install = std::chrono::milliseconds(15000);
+    m_waits.step = std::chrono::milliseconds(50);
+  }
+  void TearDown() override { dbg_SetOutputSink(nullptr); }
+
+  void PointAtServer(AgentStandIn& server, RegHive hive = RegHive::LocalMachine) {
+    CRegistryKey key;
+    ASSERT_TRUE(key.Create(hive, SUCourierApp::kUpdateIpKey));
+    key.WriteString("Server", "127.0.0.2");
+    key.WriteDword("Client", 0x7F000002);
+    key.WriteDword("Port", server.AgentPort());
+  }
+
+  // One run of the agent with these arguments; returns the private copy's folder.
+  std::string Run(std::vector<std::string> args, const SUWardenSettings* service = nullptr) {
+    args.insert(args.begin(), "SUCourier");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    SUCourierApp app;
+    app.SetWaits(m_waits);
+    app.SetProgramPath("/opt/zlm/SUCourier");
+    if (service) app.SetServiceSettings(*service);
+    app.InitInstance(static_cast<int>(args.size()), argv.data());
+    const std::string folder = app.GetCopy() ? app.GetCopy()->GetTemporaryFolder() : "";
+    app.ExitInstance();
+    return folder;
+  }
+
+  std::string m_share;
+  SUCourierWaits m_waits;
+};
+
+struct InstallerCase {
+  const char* name;
+  const char* body;
+  int installWaitMs;
+  std::vector<std::string> expected;  // in this order
+  std::vector<std::string> absent;
+};
+
+const InstallerCase kInstallerCases[] = {
+    {"success",
+     "\"$REG\" set HKLM \"$KEY\" Success string 1",
+     15000,
+     {"Software agent will now run install", "Install succeeded - congratulations!",
+      "Software Agent is now shutting down"},
+     {"Install failed"}},
+    {"errors",
+     "\"$REG\" set HKLM \"$KEY\" Success string 0\n"
+     "\"$REG\" set HKLM \"$KEY\" Error1 string 'disk full'\n"
+     "\"$REG\" set HKLM \"$KEY\" Error2 string 'rolled back'\n"
+     "\"$REG\" set HKLM \"$KEY\" Error4 string 'never read'",
+     15000,
+     {"Install failed - error codes should follow.", "Install failure description: disk full",
+      "Install failure description: rolled back", "Software Agent is now shutting down"},
+     {"never read", "congratulations"}},
+    {"no status",
+     "exit 0",
+     15000,
+     {"SUCourierApp::LogInstallResults() - install probably failed (no registry status "
+      "available)",
+      "Software Agent is now shutting down"},
+     {"congratulations"}},
+    {"outlives the wait",
+     "exec sleep 3",
+     300,
+     {"SUCourierApp::::RunInstall() - install probably failed (no news after waiting for 20 "
+      "mins)",
+      "SUCourierApp::LogInstallResults() - install probably failed (no registry status "
+      "available)",
+      "Software Agent is now shutting down"},
+     {}},
+};
+
+TEST_F(AgentRunTest, ShareRunsReportTheInstallersResult) {
+  AgentStandIn server;
+  ASSERT_TRUE(server.started);
+  PointAtServer(server);
+  const int32_t uid = AgentStandIn::EndpointUid();
+  for (const InstallerCase& c : kInstallerCases) {
+    SCOPED_TRACE(c.name);
+    server.Control("clear");
+    const size_t before = server.Events().size();
+    WriteInstaller(m_share + "/setup.sh", c.body);
+    m_waits.install = std::chrono::milliseconds(c.installWaitMs);
+    const std::string folder = Run({"-ins", m_share + "/setup.sh", "-icl",
+                                    "-o 'a b' c\\ d \"e\\\"f\"", "-zlmu", std::to_string(uid)});
+    ASSERT_TRUE(
+        server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(10)));
+    std::vector<std::string> texts = server.EventTexts();
+    texts.erase(texts.begin(), texts.begin() + static_cast<long>(before));
+    int at = 0;
+    for (const std::string& text : c.expected) {
+      const int found = FindEvent(texts, text, at);
+      EXPECT_GE(found, at) << text;
+      if (found >= 0) at = found + 1;
+    }
+    for (const std::string& text : c.absent) EXPECT_EQ(FindEvent(texts, text), -1) << text;
+    // The copy and its folder are gone.
+    ASSERT_FALSE(folder.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    // The run event names the copy's digest.
+    const int run = FindEvent(texts, "Software agent will now run install");
+    ASSERT_GE(run, 0);
+    EXPECT_NE(texts[size_t(run)].find(", sha256="), std::string::npos);
+  }
+}
+
+TEST_F(AgentRunTest, InstallerArgumentsAreShellWords) {
+  WriteInstaller(m_share + "/setup.sh", "printf '%s|' \"$@\" > '" + m_share +
+                                            "/args'\n\"$REG\" set HKLM \"$KEY\" Success string 1");
+  Run({"-ins", m_share + "/setup.sh", "-icl", "-o 'a b' c\\ d \"e\\\"f $HOME\" `x`", "-zlmu", "1"});
+  EXPECT_EQ(ReadFile(m_share + "/args"), "-o|a b|c d|e\"f $HOME|`x`|");
+  // Without a server the events stay in the trace.
+  EXPECT_NE(Trace().find("can not find update ip key - will not contact zlm"), std::string::npos);
+  EXPECT_NE(Trace().find("Install succeeded - congratulations!"), std::string::npos);
+}
+
+TEST(SplitShellWords, Table) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", true, {}},
+      {"   ", true, {}},
+      {"/s /v", true, {"/s", "/v"}},
+      {"a  'b c'  \"d e\"", true, {"a", "b c", "d e"}},
+      {"x'y'\"z\"", true, {"xyz"}},
+      {"''", true, {""}},
+      {"a\\ b", true, {"a b"}},
+      {"\"\\$HOME \\q\"", true, {"$HOME \\q"}},
+      {"; rm -rf / | cat", true, {";", "rm", "-rf", "/", "|", "cat"}},
+      {"'open", false, {}},
+      {"\"open", false, {}},
+      {"trailing\\", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words;
+    EXPECT_EQ(SUCourierApp::SplitShellWords(c.text, words), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(words, c.words) << c.text;
+  }
+}
+
+TEST_F(AgentRunTest, FtpRunDownloadsAndInstalls) {
+  AgentStandIn server;
+  ASSERT_TRUE(server.started);
+  PointAtServer(server, RegHive::CurrentUser);  // only under HKEY_CURRENT_USER: used
+  zlmtest::FtpStandIn ftp(zlmtest::MakeTempDir("ftp"), FTP_STANDIN_SCRIPT, "agent", "Ftp-Secr3t");
+  ASSERT_TRUE(ftp.IsRunning());
+  {
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(RegHive::CurrentUser, SUCourierApp::kUpdateIpKey));
+    key.WriteDword("FtpPort", ftp.Port());
+  }
+  WriteInstaller(ftp.Root() + "/setup.sh", "\"$REG\" set HKLM \"$KEY\" Success string 1");
+  const std::string scrambled = SUCommandLine::Scramble("Ftp-Secr3t");
+  const int32_t uid = AgentStandIn::EndpointUid();
+  const std::string folder = Run({"-ins", "setup.sh", "-zlmu", std::to_string(uid), "-fip",
+                                  "127.0.0.2", "-fu", "agent", "-fp", scrambled});
+  ASSERT_TRUE(server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(10)));
+  const std::vector<std::string> texts = server.EventTexts();
+  const int run = FindEvent(texts, "Software agent will now run install");
+  const int ok = FindEvent(texts, "Install succeeded - congratulations!");
+  const int end = FindEvent(texts, "Software Agent is now shutting down");
+  EXPECT_GE(run, 0);
+  EXPECT_GT(ok, run);
+  EXPECT_GT(end, ok);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  // The FTP address and user are traced, the password never, plain or scrambled.
+  EXPECT_NE(Trace().find("FTP address=127.0.0.2 user=agent"), std::string::npos);
+  for (const std::string& secret : {std::string("Ftp-Secr3t"), scrambled}) {
+    EXPECT_EQ(Trace().find(secret), std::string::npos);
+    EXPECT_EQ(server.Control("agentevents").find(secret), std::string::npos);
+  }
+}
+
+TEST_F(AgentRunTest, MissingRemoteFileInstallsNothing) {
+  AgentStandIn server;
+  ASSERT_TRUE(server.started);
+  PointAtServer(server);
+  zlmtest::FtpStandIn ftp(zlmtest::MakeTempDir("ftp"), FTP_STANDIN_SCRIPT, "agent", "pw");
+  ASSERT_TRUE(ftp.IsRunning());
+  {
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(RegHive::LocalMachine, SUCourierApp::kUpdateIpKey));
+    key.WriteDword("FtpPort", ftp.Port());
+  }
+  Run({"-ins", "absent.sh", "-zlmu", std::to_string(AgentStandIn::EndpointUid()), "-fip",
+       "127.0.0.2", "-fu", "agent", "-fp", SUCommandLine::Scramble("pw")});
+  ASSERT_TRUE(server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(10)));
+  const std::vector<std::string> texts = server.EventTexts();
+  EXPECT_GE(FindEvent(texts, "Copy failed exiting without installing"), 0);
+  EXPECT_GE(FindEvent(texts, "Copy error details: Can not find file on FTP server"), 0);
+  EXPECT_EQ(FindEvent(texts, "will now run install"), -1);
+}
+
+TEST_F(AgentRunTest, NoInstallFileMeansNoLogin) {
+  AgentStandIn server;
+  ASSERT_TRUE(server.started);
+  PointAtServer(server);
+  // Missing, empty, and refused because an argument holds the separator.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-zlmu", "5"}, std::vector<std::string>{"-ins", "", "-zlmu", "5"},
+        std::vector<std::string>{"-icl", "a*b", "-ins", "x", "-zlmu", "5"}}) {
+    {
+      std::lock_guard<std::mutex> guard(g_traceLock);
+      g_trace.clear();
+    }
+    Run(args);
+    EXPECT_NE(Trace().find("Attempt to run agent without install file parameter"),
+              std::string::npos);
+    EXPECT_EQ(Trace().find("SU_ZLM::Login2Server"), std::string::npos);
+  }
+  EXPECT_EQ(server.Control("sessions").find("agent"), std::string::npos);
+  EXPECT_EQ(Trace().find("SU_ZLM::Login2Server"), std::string::npos);
+}
+
+// The dialog's cancel command during the copy: the copy's failure path, no install.
+TEST_F(AgentRunTest, CancelDuringTheCopyInstallsNothing) {
+  struct Cancelling : ISUCourierProgress {
+    bool CancelRequested() override { return true; }
+    int shown = 0;
+    void Show() override { ++shown; }
+  } progress;
+  WriteInstaller(m_share + "/setup.sh", "touch '" + m_share + "/ran'");
+  std::vector<std::string> args = {"SUCourier", "-ins", m_share + "/setup.sh", "-zlmu", "1"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  SUCourierApp app;
+  app.SetProgress(&progress);
+  app.InitInstance(static_cast<int>(argv.size()), argv.data());
+  app.ExitInstance();
+  EXPECT_EQ(progress.shown, 1);
+  EXPECT_NE(Trace().find("Copy failed exiting without installing"), std::string::npos);
+  EXPECT_NE(Trace().find("Software Agent is now shutting down"), std::string::npos);
+  EXPECT_EQ(Trace().find("will now run install"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(m_share + "/ran"));
+  // The arguments are blanked once parsed.
+  EXPECT_EQ(std::string(argv[2]), "");
+}
+
+// A listener in place of the service: what arrives, and whom the agent believes.
+class PipeListener {
+ public:
+  explicit PipeListener(const std::string& path) : m_path(path) {
+    m_fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    unlink(path.c_str());
+    EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(m_fd, 1), 0);
+  }
+  ~PipeListener() {
+    close(m_fd);
+    unlink(m_path.c_str());
+  }
+  // The one message of the next connection ("" when none came within the bound).
+  std::string Receive() {
+    timeval limit{5, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const int client = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return "";
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char buffer[2048];
+    const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+    close(client);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+  }
+
+ private:
+  std::string m_path;
+  int m_fd = -1;
+};
+
+TEST_F(AgentRunTest, HandOverSendsTheJoinedListToTheService) {
+  AgentStandIn server;
+  ASSERT_TRUE(server.started);
+  PointAtServer(server);
+  SUWardenSettings service;
+  service.pipePath = zlmtest::MakeTempDir("pipe") + "/simple";
+  service.pipeOwner = geteuid();
+  const std::string password = SUCommandLine::Scramble("Us3r-Pass");
+  const std::string uid = std::to_string(AgentStandIn::EndpointUid());
+  std::string received;
+  {
+    PipeListener listener(service.pipePath);
+    std::thread reader([&] { received = listener.Receive(); });
+    const std::string folder = Run(
+        {"-ins", m_share + "/setup.sh", "-zlmu", uid, "-u", "alice", "-p", password, "-d", "WORK"},
+        &service);
+    reader.join();
+    EXPECT_TRUE(folder.empty());  // no copy is made
+  }
+  const std::string expected = "-d*\"WORK\"*-imp*\"/opt/zlm/SUCourier\"*-ins*\"" + m_share +
+                               "/setup.sh\"*-p*\"" + password + "\"*-u*\"alice\"*-zlmu*\"" + uid +
+                               "\"*";
+  EXPECT_EQ(received, expected + std::string(1, '\0'));
+  ASSERT_TRUE(server.WaitForEvent("Software agent will now impersonate", std::chrono::seconds(10)));
+  const std::vector<std::string> texts = server.EventTexts();
+  const int details = FindEvent(texts, "send impersonation details to service parmaters are");
+  EXPECT_GE(details, 0);
+  for (const std::string& secret : {std::string("Us3r-Pass"), password}) {
+    EXPECT_EQ(server.Control("agentevents").find(secret), std::string::npos);
+    EXPECT_EQ(Trace().find(secret), std::string::npos);
+  }
+
+  // No listener: the open fails.
+  Run({"-ins", "x", "-zlmu", uid, "-u", "alice", "-p", password, "-d", "WORK"}, &service);
+  EXPECT_TRUE(server.WaitForEvent("SUCourierApp::Send2Service Could not open pipe error",
+                                  std::chrono::seconds(10)));
+
+  // A listener of another uid gets nothing.
+  service.pipeOwner = geteuid() + 1;
+  {
+    PipeListener listener(service.pipePath);
+    std::thread reader([&] { received = listener.Receive(); });
+    Run({"-ins", "x", "-zlmu", uid, "-u", "alice", "-p", password, "-d", "WORK"}, &service);
+    reader.join();
+  }
+  EXPECT_EQ(received, "");
+  EXPECT_NE(Trace().find("pipe listener is not the service"), std::string::npos);
+}
+
+}  // namespace
