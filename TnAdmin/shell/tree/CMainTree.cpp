@@ -110,6 +110,8 @@ struct CMainTree::ServerCache {
 CMainTree::CMainTree(IMainTreeDocument* document) : m_document(document) {}
 CMainTree::~CMainTree() = default;
 
+void CMainTree::DropCaches() { m_caches.clear(); }
+
 CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   auto& slot = m_caches[server];
   if (slot) return *slot;
@@ -1321,15 +1323,6 @@ void CMainTree::OnUpdate(int hint, CKernelData* server) {
       if (!node.empty()) FindItem(serverItem, node.c_str(), 0, server, -1, true, &items);
       for (CTreeItem* item : items) UpdateItemImages(item, hint == HINT_ENDPOINT_STATUS);
       FormatNodeStatus(serverItem, true);
-      // Folders show their server's figures too.
-      for (auto& [k, list] : m_byFolderType) {
-        if (k.first != server) continue;
-        for (CTreeItem* folder : list) {
-          const std::string before = folder->param->m_stateText;
-          FormatNodeStatus(folder, false);
-          if (folder->param->m_stateText != before) Changed(folder);
-        }
-      }
       return;
     }
     default:

@@ -146,7 +146,7 @@ class CMainTree {
  private:
   struct ServerCache;
   ServerCache& Cache(CKernelData* server);
-  void DropCaches() { m_caches.clear(); }
+  void DropCaches();
   const uint8_t* RowByUid(CKernelData* server, int32_t uid);
   const uint8_t* ZoneRowOf(CKernelData* server, const uint8_t* row);
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
