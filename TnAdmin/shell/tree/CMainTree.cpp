@@ -341,7 +341,8 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
   const CBaseData* nodes = Nodes(server);
   if (!param) {
     param = std::make_unique<CTreeItemParam>(type, server);
-    if (row != nullptr) {
+    // A folder made for a node takes the node's row for its caption only.
+    if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
       param->m_key = Text(nodes, row, "Number");
       if (takeUniqueId) param->m_uniqueId = int32_t(Int(nodes, row, "UniqueID"));
     }

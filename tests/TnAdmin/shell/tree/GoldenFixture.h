@@ -56,7 +56,8 @@ inline void BuildGoldenTables(CTables& t) {
   t.Node("7000", "Gateway West", 0x80000000, {{"UniqueID", "700"}, {"StrIPAddress", "10.0.7.0"}});
   t.Node("7002", "Service Late", 0x20000000, {{"ParentUniqueID", "700"}});
   t.Node("7003", "Service Orphan", 0x20000000, {{"ParentUniqueID", "999"}});
-  t.Node("7100", "Accord Gateway", 0x8000000000, {{"UniqueID", "710"}, {"StrIPAddress", "10.0.7.10"}});
+  t.Node("7100", "Accord Gateway", 0x8000000000,
+         {{"UniqueID", "710"}, {"StrIPAddress", "10.0.7.10"}});
   t.Node("7101", "Accord Service", 0x20000000, {{"ParentUniqueID", "710"}});
   // An MCU with a service that is also pinned into a bandwidth group.
   t.Node("7200", "MCU North", 0x40000000, {{"UniqueID", "720"}, {"StrIPAddress", "10.0.7.20"}});
@@ -87,12 +88,21 @@ inline void BuildGoldenTables(CTables& t) {
              {"UsedExternalRXBW", "128"},
              {"UsedExternalTXBW", "64"}});
   // Login requests: two waiting, one already handled.
-  t.Row(71, {{"NodeTypeMask", "512"}, {"LoginName", "newdesk"}, {"StrMACAddress", "00:11"},
-             {"StrIPAddress", "10.9.0.1"}, {"Status", "2"}});
-  t.Row(71, {{"NodeTypeMask", "4096"}, {"LoginName", ""}, {"StrMACAddress", "00:12"},
-             {"StrIPAddress", ""}, {"Status", "2"}});
-  t.Row(71, {{"NodeTypeMask", "512"}, {"LoginName", "done"}, {"StrMACAddress", "00:13"},
-             {"StrIPAddress", "10.9.0.3"}, {"Status", "1"}});
+  t.Row(71, {{"NodeTypeMask", "512"},
+             {"LoginName", "newdesk"},
+             {"StrMACAddress", "00:11"},
+             {"StrIPAddress", "10.9.0.1"},
+             {"Status", "2"}});
+  t.Row(71, {{"NodeTypeMask", "4096"},
+             {"LoginName", ""},
+             {"StrMACAddress", "00:12"},
+             {"StrIPAddress", ""},
+             {"Status", "2"}});
+  t.Row(71, {{"NodeTypeMask", "512"},
+             {"LoginName", "done"},
+             {"StrMACAddress", "00:13"},
+             {"StrIPAddress", "10.9.0.3"},
+             {"Status", "1"}});
 }
 
 // Live status of the golden server: logged-in nodes, calls, multicast and ISDN.

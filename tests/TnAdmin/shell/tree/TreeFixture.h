@@ -74,8 +74,8 @@ class CTables {
       hasParent |= std::string(name) == "ParentUniqueID";
       hasBw |= std::string(name) == "BWGroup";
     }
-    Fields f{{"Number", number}, {"Description", description},
-             {"NodeTypeMask", std::to_string(mask)}};
+    Fields f{
+        {"Number", number}, {"Description", description}, {"NodeTypeMask", std::to_string(mask)}};
     if (!hasUid) f.push_back({"UniqueID", std::to_string(m_nextUid++)});
     if (!hasParent) f.push_back({"ParentUniqueID", "-1"});
     if (!hasBw) f.push_back({"BWGroup", "-1"});
@@ -131,7 +131,8 @@ class CFakeDocument : public IMainTreeDocument {
     collectedHints.push_back(hint);
     out = changes;
   }
-  void CollectOutdatedChanges(CKernelData*, std::vector<std::pair<std::string, int>>& out) override {
+  void CollectOutdatedChanges(CKernelData*,
+                              std::vector<std::pair<std::string, int>>& out) override {
     out = outdatedChanges;
   }
   bool IsNodeOutdated(CKernelData* server, const uint8_t* row) override {

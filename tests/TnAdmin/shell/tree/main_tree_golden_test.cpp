@@ -46,14 +46,16 @@ TEST_F(MainTreeGolden, FixtureDatabaseGivesTheCheckedInTree) {
   // The path errors of the groups and the service without its gateway are traced.
   std::string traces;
   for (const std::string& line : tracetest::TakeOutput()) traces += line;
-  for (const char* text : {"The path of the current group item is broken",
-                           "The current group item has not administrative work group type",
-                           "The current group item has loop in its tree path",
-                           "No H323 parent device found for node Service Orphan. Node wasn't added."})
+  for (const char* text :
+       {"The path of the current group item is broken",
+        "The current group item has not administrative work group type",
+        "The current group item has loop in its tree path",
+        "No H323 parent device found for node Service Orphan. Node wasn't added."})
     EXPECT_NE(traces.find(text), std::string::npos) << text;
 
   // The sounds of the built-in styles: the folder once, each request once.
-  EXPECT_EQ(std::count(document.sounds.begin(), document.sounds.end(), "LoginRequestsWaiting.wav"), 1);
+  EXPECT_EQ(std::count(document.sounds.begin(), document.sounds.end(), "LoginRequestsWaiting.wav"),
+            1);
   EXPECT_EQ(std::count(document.sounds.begin(), document.sounds.end(), "NewLoginRequest.wav"), 2);
 }
 
