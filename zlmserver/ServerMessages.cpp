@@ -1,14 +1,10 @@
 #include "ServerMessages.h"
 
 #include "messages/CRegisterReplyMsg.h"
-#include "messages/CStatusChangeMask.h"
-#include "messages/CStatusNetMsg.h"
 #include "data/LzoCompressor.h"
 #include "link/MsgHeader.h"
-#include "messages/StatusTables.h"
 
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 std::vector<uint8_t> CServerMessages::Database(CDatabaseMsg& tables, int16_t action,
@@ -82,36 +78,4 @@ std::vector<uint8_t> CServerMessages::LoginReply(int32_t result, int32_t session
   const uint8_t* built = reply.BuildMessage(true, 1);
   if (built == nullptr) return {};
   return std::vector<uint8_t>(built, built + reply.GetMessageLength());
-}
-
-std::vector<uint8_t> CServerMessages::NodeStatus(const std::string& number, int32_t key,
-                                                 int32_t convId, uint8_t convState,
-                                                 int32_t bandwidth) {
-  const StatusTableLayout* layout = FindStatusTableLayout(STATUS_TABLE_CONVERSATIONS);
-  std::unique_ptr<CBaseData> conversations = NewStatusTable(STATUS_TABLE_CONVERSATIONS);
-  if (layout == nullptr || conversations == nullptr) return {};
-  CStatusChangeMask mask;
-  mask.SetTableCount(1);
-  mask.SetTableChanged(STATUS_TABLE_CONVERSATIONS, true);
-  mask.SetFieldChanged(STATUS_TABLE_CONVERSATIONS, 0, true);
-  if (convId >= 0) {
-    conversations->AddRecord();
-    conversations->SetLong("ConvID", convId);
-    conversations->SetByte("F_CONV_STATE", convState);
-    conversations->SetLong("F_CONV_BANDWIDTH", bandwidth);
-    conversations->SetByte("F_CONV_CALL_TYPE", 1);
-    conversations->SetText("F_CONV_AUDIO_CODEC_IN", "G.722");
-    conversations->SetText("F_CONV_AUDIO_CODEC_OUT", "G.722");
-    conversations->SetText("F_CONV_VIDEO_CODEC_IN", "H.264");
-    conversations->SetText("F_CONV_VIDEO_CODEC_OUT", "H.264");
-    conversations->BuildKeys(false);
-    for (int f = 1; f < layout->fieldCount; ++f)
-      mask.SetFieldChanged(STATUS_TABLE_CONVERSATIONS, f, true);
-  }
-  CDatabaseMsg tables;
-  tables.AddTable(conversations.release());
-  CStatusNetMsg message(mask.GetBits(), &tables, key, number);
-  const uint8_t* built = message.Build();
-  if (built == nullptr) return {};
-  return std::vector<uint8_t>(built, built + message.GetBufferSize());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The messages the stand-in server writes that the console never builds itself. Each result
-// is a whole message, ready to send. Status pushes (24, 76) and the requests it reads (8, 69)
-// go through the same common/ message classes as the console.
+// is a whole message, ready to send. Status pushes (24, 76, ServerCalls) and the requests it reads
+// (8, 69) go through the same common/ message classes as the console.
 
 #include "data/CDatabaseMsg.h"
 
@@ -44,8 +44,4 @@ class CServerMessages {
   static std::vector<uint8_t> DbError(uint8_t ackNumber, int32_t code, const std::string& text);
   static std::vector<uint8_t> LoginReply(int32_t result, int32_t sessionCode, int32_t newVersion,
                                          const std::string& e164, const std::string& loggedIp);
-  // A node-status report of one node's conversations table: one row, or none when convId is
-  // negative (the node's call has ended).
-  static std::vector<uint8_t> NodeStatus(const std::string& number, int32_t key, int32_t convId,
-                                         uint8_t convState, int32_t bandwidth);
 };

@@ -1,8 +1,6 @@
 #include "ZlmServer.h"
 
-#include "messages/CDistributionStatusMsg.h"
 #include "messages/CRemoteCallOnHookMsg.h"
-#include "messages/CStatusNetMsg.h"
 #include "messages/CTolvanRegisterMsg.h"
 #include "trace/DebugTrace.h"
 #include "link/MsgHeader.h"
@@ -40,25 +38,12 @@ std::vector<std::string> Split(const std::string& line) {
 
 int64_t Number(const std::string& text) { return std::stoll(text, nullptr, 0); }
 
-// Calls the stand-in simulates are endpoint calls.
-constexpr uint32_t kEndpointCallType = 1;
-
-// A node that went talking in a new call.
-CDistributionStatusMsg NewCall(const std::string& number, int32_t callId) {
-  CDistributionStatusMsg status;
-  status.nodeNumber = number;
-  status.stateWord = TEL_STATE_TALKING;
-  status.nodeWord = TEL_NODE_CONNECT_STATE | TEL_CREATE_NEW_CALL;
-  status.callEvent = TEL_STATE_TALKING;
-  status.callType = kEndpointCallType;
-  status.callId = callId;
-  return status;
-}
-
 const char* kHelp =
     "OK commands: sessions | push24 <number> <state> <nodeword> <event> <callid> [oldcallid] "
-    "[calltype] [text] | push76 <number> <convid> <state> <bandwidth> | update <table> <key> "
-    "<field>=<value>... | call <number> | hangup <number> | drop <id>|all | delay <ms> | "
+    "[calltype] [text] | push76 <number> <table> <key> [<field>=<value>...] [mask=<fields>] | "
+    "call <number> [endpoint|pbx] [bandwidth] [remote] | multicast <bandwidth> <master> "
+    "<slave>... | hangup <number> [callid] | calls | announce <action> <table> [key...] "
+    "[remote=<uid>] | update <table> <key> <field>=<value>... | drop <id>|all | delay <ms> | "
     "refuse <text> | loginresult <code> | order ack|broadcast | live on|off | recorded | "
     "clear | save | port";
 
@@ -444,9 +429,18 @@ bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t leng
     case ZlmMsg::kRegister:
       return OnLogin(session, message, length);
     case ZlmMsg::kReload:
+      if (session.loggedIn && !HasSessionCode(session, message)) {
+        m_recorded.push_back("reload with code " + std::to_string(ReadWire<int32_t>(message + 1)));
+        return true;
+      }
       return OnReload(session);
     case ZlmMsg::kDatabase:
       if (length == kMsgHeaderSize && ReadWire<int32_t>(message + 13) == ZlmMsg::kBackupMoreInfo) {
+        if (!HasSessionCode(session, message)) {
+          m_recorded.push_back("backup with code " +
+                               std::to_string(ReadWire<int32_t>(message + 1)));
+          return true;
+        }
         m_recorded.push_back("backup " + session.account.number);
         return true;
       }
@@ -527,6 +521,11 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
     return true;
   };
   if (!session.loggedIn) return refuse("Not logged in");
+  if (!HasSessionCode(session, message)) {
+    m_recorded.push_back("change with code " + std::to_string(ReadWire<int32_t>(message + 1)));
+    return refuse("Session code " + std::to_string(ReadWire<int32_t>(message + 1)) +
+                  " is not the code of this session");
+  }
   if (session.account.level < 3)
     return refuse("Administrator " + session.account.loginName +
                   " has no permission to change the database (level " +
@@ -555,56 +554,6 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
   return true;
 }
 
-bool CZlmServer::OnHangUp(Session& session, const uint8_t* message, size_t length) {
-  CRemoteCallOnHookMsg request(message, length);
-  // The console never sends a request without a pair: none read means a broken message.
-  if (request.GetCount() == 0) return false;
-  int32_t uid = 0, callId = 0;
-  for (bool more = request.First(); more && request.GetCall(uid, callId); more = request.Next()) {
-    m_recorded.push_back("hangup " + std::to_string(uid) + " " + std::to_string(callId));
-    // (-1, -1) ends every call on the server; call id -1 every call of the node.
-    std::vector<std::pair<std::string, int32_t>> ending;
-    if (uid == -1 && callId == -1) {
-      ending.assign(m_calls.begin(), m_calls.end());
-    } else {
-      auto it = m_calls.find(m_database.NodeNumberByUid(uid));
-      if (it != m_calls.end() && (callId == -1 || callId == it->second)) ending.push_back(*it);
-    }
-    for (const auto& [number, id] : ending) EndCall(number, id);
-  }
-  (void)session;
-  return true;
-}
-
-void CZlmServer::EndCall(const std::string& number, int32_t callId) {
-  CDistributionStatusMsg status;
-  status.nodeNumber = number;
-  status.stateWord = TEL_ONHOOK_STATE;
-  status.nodeWord = TEL_NODE_CONNECT_STATE | TEL_DESTROY_CALL;
-  status.callEvent = TEL_ONHOOK_STATE;
-  status.callType = kEndpointCallType;
-  status.callId = callId;
-  m_calls.erase(number);
-  Broadcast(status.Build(), false);
-  Broadcast(CServerMessages::NodeStatus(number, 0, -1, 0, 0), false);
-}
-
-void CZlmServer::LiveTick() {
-  std::vector<std::string> endpoints = m_database.EndpointNumbers();
-  if (endpoints.empty()) return;
-  const std::string& number = endpoints[m_random() % endpoints.size()];
-  auto it = m_calls.find(number);
-  if (it != m_calls.end()) {
-    EndCall(number, it->second);
-    return;
-  }
-  CDistributionStatusMsg status = NewCall(number, m_nextCallId++);
-  status.text = endpoints[m_random() % endpoints.size()];
-  m_calls[number] = status.callId;
-  Broadcast(status.Build(), false);
-  Broadcast(CServerMessages::NodeStatus(number, 0, status.callId, 1, 768000), false);
-}
-
 std::string CZlmServer::Execute(const std::string& line) {
   std::vector<std::string> words = Split(line);
   if (words.empty()) return "ERR empty command";
@@ -612,6 +561,7 @@ std::string CZlmServer::Execute(const std::string& line) {
   dbg_PrintModule(ZS_TRACE_CONTROL, DBG_TRACE1, "Control: %s\n", command.c_str());
   try {
     if (command == "help") return kHelp;
+    if (std::optional<std::string> answer = ExecuteLive(words)) return *answer;
     if (command == "port") return "OK " + std::to_string(m_port);
     if (command == "sessions") {
       std::string out = "OK";
@@ -619,26 +569,6 @@ std::string CZlmServer::Execute(const std::string& line) {
         out += " " + std::to_string(id) + ":" + (s.loggedIn ? s.account.loginName : "-") + "@" +
                s.peer;
       return out;
-    }
-    if (command == "push24" && words.size() >= 6) {
-      CDistributionStatusMsg status;
-      status.nodeNumber = words[1];
-      status.callType = kEndpointCallType;
-      status.stateWord = uint32_t(Number(words[2]));
-      status.nodeWord = uint32_t(Number(words[3]));
-      status.callEvent = uint64_t(Number(words[4]));
-      status.callId = int32_t(Number(words[5]));
-      if (words.size() > 6) status.oldCallId = int32_t(Number(words[6]));
-      if (words.size() > 7) status.callType = uint32_t(Number(words[7]));
-      if (words.size() > 8) status.text = words[8];
-      Broadcast(status.Build(), false);
-      return "OK";
-    }
-    if (command == "push76" && words.size() >= 5) {
-      Broadcast(CServerMessages::NodeStatus(words[1], 0, int32_t(Number(words[2])),
-                                            uint8_t(Number(words[3])), int32_t(Number(words[4]))),
-                false);
-      return "OK";
     }
     if (command == "update" && words.size() >= 4) {
       std::vector<std::pair<std::string, std::string>> fields;
@@ -652,19 +582,6 @@ std::string CZlmServer::Execute(const std::string& line) {
       if (!m_database.UpdateRow(words[1], words[2], fields, rows, error)) return "ERR " + error;
       SaveDatabase();
       BroadcastRows(rows, DB_UPDATE);
-      return "OK";
-    }
-    if (command == "call" && words.size() >= 2) {
-      if (m_calls.count(words[1])) return "ERR already in a call";
-      CDistributionStatusMsg status = NewCall(words[1], m_nextCallId++);
-      m_calls[words[1]] = status.callId;
-      Broadcast(status.Build(), false);
-      return "OK " + std::to_string(status.callId);
-    }
-    if (command == "hangup" && words.size() >= 2) {
-      auto it = m_calls.find(words[1]);
-      if (it == m_calls.end()) return "ERR no call";
-      EndCall(words[1], it->second);
       return "OK";
     }
     if (command == "drop" && words.size() >= 2) {

@@ -5,6 +5,7 @@
 // the framing or does not parse drops its connection and nothing else.
 
 #include "data/CDatabaseMsg.h"
+#include "ServerCalls.h"
 #include "ServerDatabase.h"
 #include "ServerMessages.h"
 #include "ZlmServerOptions.h"
@@ -90,6 +91,8 @@ class CZlmServer {
   bool OnReload(Session& session);
   bool OnChangeSet(Session& session, const uint8_t* message, size_t length);
   bool OnHangUp(Session& session, const uint8_t* message, size_t length);
+  // A request (5, 18, 69) must carry the session's own code in its header.
+  bool HasSessionCode(const Session& session, const uint8_t* message) const;
 
   void Send(Session& session, std::vector<uint8_t> bytes);
   // A reply honours a scripted delay.
@@ -101,7 +104,10 @@ class CZlmServer {
   std::string Execute(const std::string& line);
   void ProcessControlQueue();
   void LiveTick();
-  void EndCall(const std::string& number, int32_t callId);
+  // Commands of the live calls, status reports and announced tables; nullopt for others.
+  std::optional<std::string> ExecuteLive(const std::vector<std::string>& words);
+  std::string Announce(const std::vector<std::string>& words);
+  void BroadcastStatus(const CServerCalls::Messages& messages);
   Session* FindSession(int id);
 
   ZlmServerOptions m_options;
@@ -126,9 +132,8 @@ class CZlmServer {
   std::vector<Delayed> m_delayed;
   std::vector<std::string> m_recorded;
 
-  // Simulated calls: node Number -> call id.
-  std::map<std::string, int32_t> m_calls;
-  int32_t m_nextCallId = 1;
+  // Simulated calls and the nodes' status tables.
+  CServerCalls m_calls;
   std::mt19937 m_random;
   std::chrono::steady_clock::time_point m_nextLiveTick;
 };

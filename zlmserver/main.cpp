@@ -38,7 +38,10 @@ void Usage() {
       "  --live              simulate calls and node states\n"
       "  --control PATH      control socket (default $XDG_RUNTIME_DIR/zlmserver-<port>.ctl)\n"
       "  --control-stdin     also read control lines from standard input\n"
-      "  --trace LEVEL       trace level of every module (default 3)\n",
+      "  --trace LEVEL       trace level of every module, in place of the registry's levels\n"
+      "                      (HKLM SOFTWARE\\RLX\\Debug\\user\\ZLMServer\\<module>, value\n"
+      "                      DebugLevel; modules ZLMServer, Network, Database, Control;\n"
+      "                      default 3)\n",
       stderr);
 }
 
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
   std::string portFile;
   std::string control = "auto";
   bool controlStdin = false;
+  bool traceGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
         controlStdin = true;
       else if (arg == "--trace") {
         int level = std::stoi(value());
+        traceGiven = true;
         for (DBG_MODULE_ENTRY& m : g_modules)
           if (std::strcmp(m.name, "LAST") != 0) m.level = level;
       } else {
@@ -118,6 +123,13 @@ int main(int argc, char** argv) {
                   : std::string();
   }
   options.controlSocket = control == "none" ? std::string() : control;
+
+  // Levels come from the registry and follow its changes, unless --trace fixed them.
+  if (!traceGiven) {
+    dbg_UpdateAllDebugLevels();
+    if (!dbg_LevelWindow("ZLMServer"))
+      std::fprintf(stderr, "zlmserver: trace levels will not follow the registry\n");
+  }
 
   CZlmServer server(options);
   std::string error;

@@ -88,6 +88,14 @@ class CKernelData : public CObject {
   bool SendDBMessage(CDatabaseMsg& tables, int16_t action, unsigned msgId,
                      std::string* errorText = nullptr);
   bool CreateNodesInServer(CDatabaseMsg& tables);
+  // The whole-database request (message 5 with the session code, not awaited): sets
+  // FirstLoadPending, since only the answer addressed to this session is a first load.
+  // False without a connection or when the send fails.
+  bool SendReloadRequest();
+  // The hang-up request (message 69 with the session code, not awaited) for the pairs
+  // {node UniqueID, call id}; call id -1 ends every call of the node, (-1, -1) every call
+  // of the server. False when nothing was sent.
+  bool SendHangUp(const std::vector<std::pair<int32_t, int32_t>>& calls);
 
   // --- Merges of a received database message ---
   // Parses a received message 18 into LastMessage (emptied first). A broken message is

@@ -10,6 +10,7 @@
 #include "net/CXRSockMgr.h"
 #include "messages/StatusTables.h"
 #include "TestEnvironment.h"
+#include "RegistryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <strings.h>
 #include <thread>
 
@@ -211,7 +215,7 @@ TEST_F(ZlmServerTest, LoginReloadChangeBroadcastErrorsAndPushes) {
   EXPECT_NE(ErrorText(refused).find("permission"), std::string::npos) << ErrorText(refused);
 
   // Pushed status reaches every console and reads back through the shared message classes.
-  EXPECT_EQ(server->Control("push24 2000 0x400 0x101 0x400 5"), "OK");
+  EXPECT_EQ(server->Control("push24 2000 0x400 0x40101 0x400 5"), "OK");
   for (ZlmConsole* console : {admin.get(), viewer.get()}) {
     auto bytes = console->Take(ZlmConsole::Id(24));
     ASSERT_TRUE(bytes);
@@ -219,11 +223,13 @@ TEST_F(ZlmServerTest, LoginReloadChangeBroadcastErrorsAndPushes) {
     ASSERT_TRUE(status.Parse(bytes->data(), bytes->size()));
     EXPECT_EQ(status.nodeNumber, "2000");
     EXPECT_EQ(status.stateWord, uint32_t(TEL_STATE_TALKING));
-    EXPECT_EQ(status.nodeWord, uint32_t(TEL_NODE_CONNECT_STATE | TEL_CREATE_NEW_CALL));
+    EXPECT_EQ(status.nodeWord,
+              uint32_t(TEL_NODE_CONNECT_STATE | TEL_DATA_CONNECT_STATE | TEL_CREATE_NEW_CALL));
     EXPECT_EQ(status.callId, 5);
     EXPECT_EQ(status.callType, 1u);
   }
-  EXPECT_EQ(server->Control("push76 2000 3 1 768000"), "OK");
+  EXPECT_EQ(server->Control("push76 2000 conversations 3 F_CONV_STATE=1 F_CONV_BANDWIDTH=768000"),
+            "OK");
   for (ZlmConsole* console : {admin.get(), viewer.get()}) {
     auto bytes = console->Take(ZlmConsole::Id(76));
     ASSERT_TRUE(bytes);
@@ -415,19 +421,48 @@ TEST_F(ZlmServerTest, SecondLoginAsksThenTakesOver) {
   EXPECT_TRUE(first->Take(ZlmConsole::ConnectionState(0)));
 }
 
+// The calls the server runs, as "number:callid" texts.
+std::set<std::string> RunningCalls(CZlmServer& server) {
+  std::string answer = server.Control("calls");
+  std::set<std::string> calls;
+  std::istringstream in(answer.substr(answer.rfind("OK", 0) == 0 ? 2 : 0));
+  for (std::string word; in >> word;) calls.insert(word.substr(0, word.rfind(':')));
+  return calls;
+}
+
+ZlmConsole::Match Destroyed(int32_t callId) {
+  return [callId](const Message& m) {
+    CDistributionStatusMsg status;
+    return m[0] == 24 && status.Parse(m.data(), m.size()) &&
+           (status.nodeWord & TEL_DESTROY_CALL) != 0 && status.callId == callId;
+  };
+}
+
+// Waits (bounded) until the recorded requests hold the text.
+bool Recorded(CZlmServer& server, const std::string& text) {
+  for (int i = 0; i < 500; ++i) {
+    if (server.Control("recorded").find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // Hang-up requests name {node UniqueID, call id}; call id -1 is every call of the node and
-// (-1, -1) every call on the server.
+// (-1, -1) every call on the server. Node 2000 runs calls a and b, node 2001 call c.
 TEST_F(ZlmServerTest, HangUpRequestsEndTheirCalls) {
   struct Case {
     const char* name;
-    std::vector<std::pair<const char*, int>> pairs;  // node ("" = -1), call (0 its own, -1)
-    bool ends2000, ends2001;
+    std::vector<std::pair<const char*, char>> pairs;  // node ("" = -1), call a/b/c, '-' = -1,
+                                                      // 'x' = an id no call has
+    std::string ended;                                // calls that end
+    bool ownCode = true;
   };
   const Case cases[] = {
-      {"one call by its id", {{"2000", 0}}, true, false},
-      {"every call of a node", {{"2001", -1}}, false, true},
-      {"every call on the server", {{"", -1}}, true, true},
-      {"a wrong call id is ignored", {{"2000", 999}, {"2001", 0}}, false, true},
+      {"one call by its id", {{"2000", 'a'}}, "a"},
+      {"every call of a node", {{"2000", '-'}}, "ab"},
+      {"every call on the server", {{"", '-'}}, "abc"},
+      {"a wrong call id is ignored", {{"2000", 'x'}, {"2001", 'c'}}, "c"},
+      {"another session's code is ignored", {{"", '-'}}, "", false},
   };
   RunningServer server(TestOptions());
   auto admin = LoggedIn(server->Port(), "admin", "admin");
@@ -435,43 +470,75 @@ TEST_F(ZlmServerTest, HangUpRequestsEndTheirCalls) {
   ASSERT_TRUE(admin->Reload(tables));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::map<std::string, int32_t> calls;
-    for (const char* number : {"2000", "2001"}) {
-      std::string answer = server->Control(std::string("call ") + number);
+    std::map<char, int32_t> ids;
+    std::map<char, std::string> nodes = {{'a', "2000"}, {'b', "2000"}, {'c', "2001"}};
+    for (char call : {'a', 'b', 'c'}) {
+      std::string answer = server->Control("call " + nodes[call]);
       ASSERT_EQ(answer.rfind("OK ", 0), 0u) << answer;
-      calls[number] = std::stoi(answer.substr(3));
-      ASSERT_TRUE(admin->Take(ZlmConsole::Id(24)));
+      ids[call] = std::stoi(answer.substr(3));
     }
+    ASSERT_EQ(RunningCalls(*server).size(), 3u);
     CRemoteCallOnHookMsg request;
-    request.SessionCode = admin->session;
+    request.SessionCode = c.ownCode ? admin->session : admin->session + 1;
     for (const auto& [node, call] : c.pairs) {
-      const bool all = *node == '\0';
-      request.AddCall(all ? -1 : UniqueIdOf(tables, node),
-                      call == 0 ? calls[node] : (call == 999 ? calls[node] + 999 : call));
+      const int32_t uid = *node == '\0' ? -1 : UniqueIdOf(tables, node);
+      request.AddCall(uid, call == '-' ? -1 : call == 'x' ? ids['a'] + 999 : ids[call]);
     }
     const uint8_t* built = request.BuildMessage();
     ASSERT_NE(built, nullptr);
     ASSERT_TRUE(admin->SendNoWait(Message(built, built + request.GetMessageLength())));
-    // Each ended call is announced: call destroyed on the node, then its empty report.
-    const int ending = int(c.ends2000) + int(c.ends2001);
-    for (int i = 0; i < ending; ++i) {
-      auto bytes = admin->Take(ZlmConsole::Id(24));
-      ASSERT_TRUE(bytes);
-      CDistributionStatusMsg status;
-      ASSERT_TRUE(status.Parse(bytes->data(), bytes->size()));
-      EXPECT_TRUE(status.nodeWord & TEL_DESTROY_CALL);
-      EXPECT_EQ(status.callId, calls[status.nodeNumber]);
-      EXPECT_TRUE((status.nodeNumber == "2000" && c.ends2000) ||
-                  (status.nodeNumber == "2001" && c.ends2001))
-          << status.nodeNumber;
-      ASSERT_TRUE(admin->Take(ZlmConsole::Id(76)));
+    // Each ended call is announced as destroyed on its node.
+    for (char call : c.ended) ASSERT_TRUE(admin->Take(Destroyed(ids[call]))) << call;
+    if (!c.ownCode) ASSERT_TRUE(Recorded(*server, "[hangup with code"));
+    std::set<std::string> left;
+    for (char call : {'a', 'b', 'c'})
+      if (c.ended.find(call) == std::string::npos)
+        left.insert(nodes[call] + ":" + std::to_string(ids[call]));
+    EXPECT_EQ(RunningCalls(*server), left);
+    EXPECT_EQ(server->Control("hangup 2000 " + std::to_string(ids['a'] + 999)), "ERR no call");
+    for (const std::string& running : left) {
+      const std::string node = running.substr(0, running.find(':'));
+      server->Control("hangup " + node + " " + running.substr(running.find(':') + 1));
     }
-    // The request has been handled whole: a call still running is ended here.
-    EXPECT_EQ(server->Control("hangup 2000"), c.ends2000 ? "ERR no call" : "OK");
-    EXPECT_EQ(server->Control("hangup 2001"), c.ends2001 ? "ERR no call" : "OK");
-    for (int i = 0; i < 2 - ending; ++i) ASSERT_TRUE(admin->Take(ZlmConsole::Id(24)));
+    EXPECT_TRUE(RunningCalls(*server).empty());
+    ASSERT_EQ(server->Control("clear"), "OK");
   }
-  EXPECT_NE(server->Control("recorded").find("[hangup -1 -1]"), std::string::npos);
+}
+
+// Requests carry the session code of their login: a change set with another code is refused
+// with a text, a reload or backup with another code is ignored.
+TEST_F(ZlmServerTest, RequestsWithAnotherSessionCodeAreRefused) {
+  RunningServer server(TestOptions());
+  auto admin = LoggedIn(server->Port(), "admin", "admin");
+  CDatabaseMsg tables;
+  ASSERT_TRUE(admin->Reload(tables));
+  const int32_t own = admin->session;
+
+  admin->session = own + 1;
+  CDatabaseMsg changes;
+  NodeUpdate(tables, "2002", "Not mine", changes);
+  Message refused = admin->SendChanges(changes, DB_UPDATE);
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused[0], 43);
+  EXPECT_EQ(ErrorText(refused),
+            "Session code " + std::to_string(own + 1) + " is not the code of this session");
+
+  for (int32_t moreInfo : {0, 8}) {  // reload, backup
+    Message request(kMsgHeaderSize, 0);
+    request[0] = moreInfo == 0 ? 5 : 18;
+    WriteWire<int32_t>(request.data() + offsetof(MSG_HEADER, code), 0);
+    WriteWire<int32_t>(request.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
+    WriteWire<int32_t>(request.data() + offsetof(MSG_HEADER, MoreInfo), moreInfo);
+    ASSERT_TRUE(admin->SendNoWait(request));
+  }
+  ASSERT_TRUE(Recorded(*server, "[backup with code 0]"));
+  EXPECT_NE(server->Control("recorded").find("[reload with code 0]"), std::string::npos);
+  EXPECT_NE(server->Control("recorded").find("[change with code"), std::string::npos);
+  EXPECT_EQ(admin->Count(Database(DB_ADDNEW)), 0u);
+
+  admin->session = own;
+  ASSERT_TRUE(admin->Reload(tables));
+  EXPECT_EQ(DescriptionOf(tables, "2002"), "Endpoint 2002");
 }
 
 TEST_F(ZlmServerTest, MalformedMessagesDropOnlyTheirConnection) {
@@ -575,6 +642,91 @@ TEST_F(ZlmServerTest, ProgramWithTenThousandNodesStartsAndServesTheReload) {
   ::kill(child, SIGTERM);
   int status = 0;
   ::waitpid(child, &status, 0);
+}
+
+// The stand-in program started on 127.0.0.2 with its trace output in a file.
+class ServerProgram {
+ public:
+  explicit ServerProgram(std::vector<std::string> extra) {
+    const std::string dir = zlmtest::MakeTempDir("zlmservertrace");
+    const std::string portFile = dir + "/port";
+    log = dir + "/trace.log";
+    std::vector<std::string> args = {ZLMSERVER_PATH, "--address", "127.0.0.2", "--port", "0",
+                                     "--port-file",  portFile,    "--control", "none"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    m_child = ::fork();
+    if (m_child == 0) {
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      FILE* out = std::freopen(log.c_str(), "w", stderr);
+      (void)out;
+      ::execv(ZLMSERVER_PATH, argv.data());
+      ::_exit(127);
+    }
+    for (int i = 0; i < 1500 && port == 0; ++i) {
+      std::ifstream in(portFile);
+      int value = 0;
+      if (in >> value)
+        port = uint16_t(value);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~ServerProgram() {
+    if (m_child <= 0) return;
+    ::kill(m_child, SIGTERM);
+    int status = 0;
+    ::waitpid(m_child, &status, 0);
+  }
+  std::string Log() const {
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string log;
+  uint16_t port = 0;
+
+ private:
+  pid_t m_child = -1;
+};
+
+// The program reads its levels from HKLM SOFTWARE\RLX\Debug\user\ZLMServer\<module> at start
+// and follows changes; --trace fixes every level instead.
+TEST_F(ZlmServerTest, ProgramTraceLevelsFollowTheRegistry) {
+  const std::string key = "SOFTWARE\\RLX\\Debug\\user\\ZLMServer";
+  RegDeleteKeyTree(RegHive::LocalMachine, key);
+  auto setLevel = [&](const char* module, uint32_t level) {
+    CRegistryKey entry;
+    ASSERT_TRUE(entry.Create(RegHive::LocalMachine, key + "\\" + module));
+    ASSERT_TRUE(entry.WriteDword("DebugLevel", level));
+  };
+  setLevel("Network", 4);    // received messages are traced at 4
+  setLevel("ZLMServer", 0);  // logins at 3
+  {
+    ServerProgram program({});
+    ASSERT_NE(program.port, 0);
+    EXPECT_EQ(Console(program.port)->Login("admin", "admin"), 1);
+    EXPECT_NE(program.Log().find(": message 8, "), std::string::npos) << program.Log();
+    EXPECT_EQ(program.Log().find("admin logged in"), std::string::npos) << program.Log();
+
+    setLevel("ZLMServer", 3);
+    bool traced = false;
+    for (int i = 0; i < 100 && !traced; ++i) {
+      EXPECT_EQ(Console(program.port)->Login("admin", "admin", true), 1);
+      traced = program.Log().find("admin logged in") != std::string::npos;
+      if (!traced) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(traced) << program.Log();
+  }
+  {
+    ServerProgram fixed({"--trace", "0"});
+    ASSERT_NE(fixed.port, 0);
+    EXPECT_EQ(Console(fixed.port)->Login("admin", "admin"), 1);
+    EXPECT_EQ(fixed.Log().find(": message 8, "), std::string::npos) << fixed.Log();
+    EXPECT_EQ(fixed.Log().find("logged in"), std::string::npos) << fixed.Log();
+  }
+  RegDeleteKeyTree(RegHive::LocalMachine, key);
 }
 
 }  // namespace

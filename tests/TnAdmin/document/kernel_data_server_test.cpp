@@ -139,17 +139,11 @@ class KernelDataServer : public ::testing::Test {
     ASSERT_GT(server.GetConnection()->SendNoWait(login.data()), 0);
     ASSERT_TRUE(PumpUntil([&] { return server.GetLoginReplyCode() == 1; }));
 
-    std::vector<uint8_t> reload(30, 0);
-    reload[0] = 5;
-    WriteWire<int32_t>(reload.data() + 1, server.GetSessionCode());
-    WriteWire<int32_t>(reload.data() + 5, 30);
-    server.SetFirstLoadPending(true);
-    ASSERT_GT(server.GetConnection()->SendNoWait(reload.data()), 0);
+    ASSERT_TRUE(server.SendReloadRequest());
     ASSERT_TRUE(PumpUntil([&] { return !server.IsFirstLoadPending(); }));
   }
 
-  void Rename(const std::string& number, const std::string& description,
-              CDatabaseMsg& changes) {
+  void Rename(const std::string& number, const std::string& description, CDatabaseMsg& changes) {
     CBaseData* nodes = server.GetTable(kNodeBaseTableId);
     CBaseData* table = changes.AddEmptyTableCopy(nodes);
     for (int i = 0; i < nodes->GetRecordCount(); ++i) {

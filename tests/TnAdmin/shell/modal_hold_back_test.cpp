@@ -133,7 +133,7 @@ class ModalHoldBackTest : public shelltest::ShellTest {
   }
 
   void Push(const std::string& name) {
-    EXPECT_EQ(zlm->Control("push76 " + name + " 1 1 384000"), "OK");
+    EXPECT_EQ(zlm->Control("push76 " + name + " cables 1 F_CABLES_STATE=1"), "OK");
   }
 
   CQtServerHandOver handOver;

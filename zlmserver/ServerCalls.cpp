@@ -1,0 +1,315 @@
+#include "ServerCalls.h"
+
+#include "messages/CDistributionStatusMsg.h"
+#include "messages/CStatusChangeMask.h"
+#include "messages/CStatusNetMsg.h"
+#include "messages/StatusTables.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace {
+
+// Reason of a conversation that ended normally (Q.931 normal call clearing).
+constexpr int kNormalClearing = 16;
+
+bool ParseInteger(const std::string& text, int64_t& value) {
+  try {
+    size_t used = 0;
+    value = std::stoll(text, &used, 0);
+    return used == text.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int StatusTableIdOf(const std::string& name) {
+  int64_t id = -1;
+  if (ParseInteger(name, id)) return FindStatusTableLayout(int(id)) ? int(id) : -1;
+  static const std::pair<const char*, int> kNames[] = {
+      {"conversations", STATUS_TABLE_CONVERSATIONS},
+      {"cables", STATUS_TABLE_CABLES},
+      {"isdncables", STATUS_TABLE_CABLES},
+      {"lines", STATUS_TABLE_LINES},
+  };
+  for (const auto& [text, tableId] : kNames)
+    if (strcasecmp(text, name.c_str()) == 0) return tableId;
+  return -1;
+}
+
+CServerCalls::Message Status(const std::string& number, uint32_t stateWord, uint32_t nodeWord,
+                             uint64_t callEvent, const ZlmSimCall& call, const std::string& text) {
+  CDistributionStatusMsg status;
+  status.nodeNumber = number;
+  status.stateWord = stateWord;
+  status.nodeWord = nodeWord;
+  status.callEvent = callEvent;
+  status.callType = call.type;
+  status.callId = call.id;
+  status.text = text;
+  return status.Build();
+}
+
+}  // namespace
+
+const std::vector<ZlmSimCall>* CServerCalls::CallsOf(const std::string& number) const {
+  auto it = m_calls.find(number);
+  return it == m_calls.end() ? nullptr : &it->second;
+}
+
+uint32_t CServerCalls::NodeState(const std::string& number) const {
+  const std::vector<ZlmSimCall>* calls = CallsOf(number);
+  return calls && !calls->empty() ? TEL_STATE_TALKING : TEL_ONHOOK_STATE;
+}
+
+int32_t CServerCalls::Start(const std::string& number, uint32_t type, int32_t bandwidth,
+                            const std::string& remote, Messages& out) {
+  std::vector<ZlmSimCall>& calls = m_calls[number];
+  ZlmSimCall call;
+  call.id = m_nextCallId++;
+  call.type = type;
+  call.bandwidth = bandwidth;
+  if (type == 1) {
+    // The lowest conversation row no running call holds.
+    call.convId = 1;
+    while (std::any_of(calls.begin(), calls.end(),
+                       [&](const ZlmSimCall& c) { return c.convId == call.convId; }))
+      ++call.convId;
+  }
+  calls.push_back(call);
+  out.push_back(Status(number, TEL_STATE_TALKING, kConnectedNode | TEL_CREATE_NEW_CALL,
+                       TEL_STATE_TALKING, call, remote));
+  if (type == 0 && bandwidth != 0)
+    out.push_back(Status(number, TEL_STATE_TALKING, kConnectedNode, kCallEventBandwidth, call,
+                         std::to_string(bandwidth)));
+  if (type == 1) {
+    Message report;
+    std::string error;
+    const Fields fields = {{"F_CONV_STATE", "1"},
+                           {"F_CONV_DIRECTION", "1"},
+                           {"F_CONV_LAST_DICONNECT_REASON", "0"},
+                           {"F_CONV_BANDWIDTH", std::to_string(bandwidth)},
+                           {"F_CONV_CALL_TYPE", "1"},
+                           {"F_CONV_AUDIO_CODEC_IN", "G.722"},
+                           {"F_CONV_AUDIO_CODEC_OUT", "G.722"},
+                           {"F_CONV_VIDEO_CODEC_IN", "H.264"},
+                           {"F_CONV_VIDEO_CODEC_OUT", "H.264"},
+                           {"F_CONV_FPS_IN", "30"},
+                           {"F_CONV_FPS_OUT", "30"}};
+    if (Report(number, "0", call.convId, fields, "", report, error)) out.push_back(report);
+  }
+  return call.id;
+}
+
+int32_t CServerCalls::StartMulticast(const std::string& master,
+                                     const std::vector<std::string>& slaves, int32_t bandwidth,
+                                     Messages& out) {
+  ZlmSimCall call;
+  call.id = m_nextCallId++;
+  call.type = 0;
+  call.bandwidth = bandwidth;
+  call.multicast = TEL_MULTICAST_MASTER;
+  call.masterCall = call.id;
+  m_calls[master].push_back(call);
+  // The master's text gives the session's bandwidth.
+  out.push_back(Status(master, TEL_STATE_TALKING,
+                       kConnectedNode | TEL_MULTICAST_MASTER | TEL_CREATE_NEW_CALL,
+                       TEL_STATE_TALKING, call, std::to_string(bandwidth)));
+  for (const std::string& slave : slaves) {
+    ZlmSimCall joined;
+    joined.id = m_nextCallId++;
+    joined.type = 0;
+    joined.multicast = TEL_MULTICAST_SLAVE;
+    joined.masterCall = call.id;
+    m_calls[slave].push_back(joined);
+    out.push_back(Status(slave, TEL_STATE_TALKING,
+                         kConnectedNode | TEL_MULTICAST_SLAVE | TEL_CREATE_NEW_CALL,
+                         TEL_STATE_TALKING, joined, master));
+  }
+  return call.id;
+}
+
+void CServerCalls::EndOne(const std::string& numberRef, int32_t callId, Messages& out, int& ended) {
+  const std::string number = numberRef;  // the map entry may go below
+  auto node = m_calls.find(number);
+  if (node == m_calls.end()) return;
+  auto it = std::find_if(node->second.begin(), node->second.end(),
+                         [&](const ZlmSimCall& c) { return c.id == callId; });
+  if (it == node->second.end()) return;
+  const ZlmSimCall call = *it;
+  node->second.erase(it);
+  if (node->second.empty()) m_calls.erase(node);
+  ++ended;
+
+  const uint32_t state = NodeState(number);
+  if (call.multicast == TEL_MULTICAST_MASTER) {
+    out.push_back(
+        Status(number, state, kConnectedNode | TEL_MULTICAST_END | TEL_DESTROY_CALL, 0, call, ""));
+    // The session is over: the node is no multicast node any more.
+    out.push_back(Status(number, state, kConnectedNode, 0, call, ""));
+    std::vector<std::pair<std::string, int32_t>> slaves;
+    for (const auto& [slaveNumber, calls] : m_calls)
+      for (const ZlmSimCall& c : calls)
+        if (c.multicast == TEL_MULTICAST_SLAVE && c.masterCall == call.id)
+          slaves.emplace_back(slaveNumber, c.id);
+    for (const auto& [slaveNumber, id] : slaves) EndOne(slaveNumber, id, out, ended);
+    return;
+  }
+  out.push_back(Status(number, state, kConnectedNode | TEL_DESTROY_CALL, 0, call, ""));
+  if (call.type == 1) {
+    Message report;
+    std::string error;
+    const Fields fields = {{"F_CONV_STATE", "0"},
+                           {"F_CONV_LAST_DICONNECT_REASON", std::to_string(kNormalClearing)},
+                           {"F_CONV_BANDWIDTH", "0"}};
+    if (Report(number, "0", call.convId, fields, "", report, error)) out.push_back(report);
+  }
+}
+
+int CServerCalls::End(const std::string& number, int32_t callId, Messages& out) {
+  const std::vector<ZlmSimCall>* calls = CallsOf(number);
+  if (calls == nullptr) return 0;
+  std::vector<int32_t> ids;
+  for (const ZlmSimCall& c : *calls)
+    if (callId == -1 || c.id == callId) ids.push_back(c.id);
+  int ended = 0;
+  for (int32_t id : ids) EndOne(number, id, out, ended);
+  return ended;
+}
+
+int CServerCalls::EndAll(Messages& out) {
+  int ended = 0;
+  while (!m_calls.empty()) {
+    const std::string number = m_calls.begin()->first;
+    EndOne(number, m_calls.begin()->second.front().id, out, ended);
+  }
+  return ended;
+}
+
+CBaseData* CServerCalls::StatusTable(const std::string& number, int tableId) {
+  std::unique_ptr<CDatabaseMsg>& tables = m_status[number];
+  if (!tables) tables = std::make_unique<CDatabaseMsg>();
+  if (CBaseData* table = tables->FindTableById(int16_t(tableId))) return table;
+  std::unique_ptr<CBaseData> table = NewStatusTable(tableId);
+  return table ? tables->AddTable(table.release()) : nullptr;
+}
+
+bool CServerCalls::Report(const std::string& number, const std::string& tableName, int32_t key,
+                          const Fields& fields, const std::string& mask, Message& out,
+                          std::string& error) {
+  const int tableId = StatusTableIdOf(tableName);
+  const StatusTableLayout* layout = FindStatusTableLayout(tableId);
+  if (layout == nullptr) {
+    error = "no status table " + tableName + " (conversations, cables, lines or 0 to 2)";
+    return false;
+  }
+  // Every field and value is checked before the row changes.
+  struct Value {
+    int index;
+    int64_t number;
+    std::string text;
+  };
+  std::vector<Value> values;
+  for (const auto& [name, text] : fields) {
+    int index = -1;
+    for (int f = 1; f < layout->fieldCount; ++f)
+      if (name == layout->fields[f].name) index = f;
+    if (index < 0) {
+      error = "no field " + name + " in " + layout->tableName;
+      return false;
+    }
+    Value value{index, 0, text};
+    if (layout->fields[index].kind != StatusFieldKind::Text && !ParseInteger(text, value.number)) {
+      error = "not a number: " + name + "=" + text;
+      return false;
+    }
+    values.push_back(value);
+  }
+  std::vector<int> changed;
+  bool tableChanged = true;
+  if (mask == "all") {
+    for (int f = 0; f < layout->fieldCount; ++f) changed.push_back(f);
+  } else if (mask == "none") {
+    tableChanged = false;
+  } else if (mask != "table" && !mask.empty()) {
+    size_t at = 0;
+    while (at <= mask.size()) {
+      size_t end = mask.find(',', at);
+      if (end == std::string::npos) end = mask.size();
+      const std::string item = mask.substr(at, end - at);
+      int64_t index = -1;
+      if (!ParseInteger(item, index))
+        for (int f = 0; f < layout->fieldCount; ++f)
+          if (item == layout->fields[f].name) index = f;
+      if (index < 0 || index >= layout->fieldCount) {
+        error = "no field " + item + " in " + layout->tableName;
+        return false;
+      }
+      changed.push_back(int(index));
+      at = end + 1;
+    }
+  }
+
+  CBaseData* table = StatusTable(number, tableId);
+  if (table == nullptr) {
+    error = "status table not built";
+    return false;
+  }
+  int row = table->FindIndexByKey(&key);
+  const bool added = row < 0;
+  if (added) {
+    if (table->AddRecord() == nullptr) {
+      error = "status table full";
+      return false;
+    }
+    table->SetLong(layout->fields[0].name, key);
+    table->BuildKeys(true);
+    row = table->GetCursor();
+  }
+  table->SetCursor(row);
+  for (const Value& v : values) {
+    const StatusFieldLayout& f = layout->fields[v.index];
+    switch (f.kind) {
+      case StatusFieldKind::UnsignedByte:
+        table->SetByte(f.name, uint8_t(v.number));
+        break;
+      case StatusFieldKind::Short:
+        table->SetShort(f.name, int16_t(v.number));
+        break;
+      case StatusFieldKind::Long:
+        table->SetLong(f.name, int32_t(v.number));
+        break;
+      case StatusFieldKind::Text:
+        table->SetText(f.name, v.text);
+        break;
+    }
+  }
+  if (mask.empty()) {
+    if (added)
+      for (int f = 0; f < layout->fieldCount; ++f) changed.push_back(f);
+    else
+      for (const Value& v : values) changed.push_back(v.index);
+  }
+  out = BuildReport(number, tableId, changed, tableChanged);
+  if (out.empty()) {
+    error = "report not built";
+    return false;
+  }
+  return true;
+}
+
+CServerCalls::Message CServerCalls::BuildReport(const std::string& number, int tableId,
+                                                const std::vector<int>& fields, bool tableChanged) {
+  CDatabaseMsg& tables = *m_status.at(number);
+  int count = tableId + 1;
+  for (int t = 0; t < tables.GetTableCount(); ++t)
+    count = std::max(count, tables.GetTable(t)->GetTableId() + 1);
+  CStatusChangeMask mask;
+  mask.SetTableCount(count);
+  mask.SetTableChanged(tableId, tableChanged);
+  for (int f : fields) mask.SetFieldChanged(tableId, f, true);
+  CStatusNetMsg message(mask.GetBits(), &tables, 0, number);
+  const uint8_t* built = message.Build();
+  if (built == nullptr) return {};
+  return Message(built, built + message.GetBufferSize());
+}
