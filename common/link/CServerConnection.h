@@ -80,6 +80,13 @@ class CServerConnection {
   virtual void Serialize(CArchiveStream& archive);
 
   const std::string& GetServerAddress() const { return m_serverAddress; }
+  // On a stopped connection only (the connection thread reads them).
+  void SetServerAddress(const std::string& address) {
+    if (!IsRunning()) m_serverAddress = address;
+  }
+  void SetSocketManager(CXRSockMgr* manager) {
+    if (!IsRunning()) m_manager = manager;
+  }
   CXRSockMgr* GetSocketManager() const { return m_manager; }
   bool IsConnected() const { return m_connected.load(); }
   bool IsDisconnected() const { return m_disconnected.load(); }

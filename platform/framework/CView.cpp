@@ -8,6 +8,10 @@ CView::~CView() {
 
 void CView::OnUpdate(CView*, int, CObject*) {}
 
-intptr_t CView::WindowProc(unsigned, uintptr_t, intptr_t) { return 0; }
+intptr_t CView::WindowProc(unsigned message, uintptr_t, intptr_t) {
+  if (message == 1468) return OnQueryCloseView();
+  if (message == 1938) return OnQueryPendingEdit();
+  return 0;
+}
 
 void CView::OnActivateView(bool, CView*, CView*) {}

@@ -42,6 +42,12 @@ class CView : public CCmdTarget, public IWindowMessageTarget {
 
   intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
 
+  // Message 1468, asked before the view's frame or the document closes: nonzero when the
+  // view refuses (a table with unsaved changes whose user chose to keep them open).
+  virtual intptr_t OnQueryCloseView() { return 0; }
+  // The grid's pending-edit question (1938) before a save or close: nonzero refuses.
+  virtual intptr_t OnQueryPendingEdit() { return 0; }
+
   // The frame holding the view; null for views without one (tests).
   virtual IDocFrame* GetParentFrame() const { return nullptr; }
   // Closes the frame that holds the view (the document is closing).

@@ -1,0 +1,190 @@
+#pragma once
+
+// The console document: every ZLM server the administrator added (each a CKernelData), the
+// one listener of server messages, the merges of database and status messages, the hints
+// that announce every change (to the open property sheet, the views and the per-server
+// frames, in that order), the login exchange and the server commands, the view filters, the
+// clipboard selection, the saved grid layouts and the ".tna" file. No widgets: the login
+// dialog, the clipboard, the filter combo and the secret store come through interfaces.
+// GUI thread only.
+
+#include "CDocument.h"
+#include "CGridLayout.h"
+#include "CKernelData.h"
+#include "CNodeSelection.h"
+#include "IKernelDataDocument.h"
+
+#include "link/CServerDispInterface.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAdminKernelConnection;
+class CServerConnection;
+class CView;
+class CViewFilterBase;
+class CXRSockMgr;
+class IDocumentClipboard;
+class IDocumentUpdateTarget;
+class IFilterCombo;
+class ILoginPrompt;
+class IPasswordStore;
+struct FILTER_RESULT;
+
+// Command ids of the document.
+constexpr unsigned ID_LOGIN_TO_NEW_SERVER = 32787;
+constexpr unsigned ID_VIEW_MAIN = 32859;
+constexpr unsigned ID_VIEW_NODE_STATUS = 32860;
+
+class CAdminDoc : public CDocument, public CServerDispInterface, public IKernelDataDocument {
+  DECLARE_SERVER_MESSAGE_MAP()
+
+ public:
+  CAdminDoc();
+  ~CAdminDoc() override;
+
+  // --- Collaborators installed by the application (process-wide; null: none) ---
+  // The socket manager that new and loaded connections use.
+  static void SetSocketManager(CXRSockMgr* manager);
+  static CXRSockMgr* GetSocketManager();
+  // The login dialog; without one every login is cancelled.
+  static void SetLoginPrompt(ILoginPrompt* prompt);
+  static ILoginPrompt* GetLoginPrompt();
+  // The clipboard; without one the document keeps its word in memory.
+  static void SetClipboard(IDocumentClipboard* clipboard);
+  // The secret store of remembered passwords; without one they stay in memory.
+  static void SetPasswordStore(IPasswordStore* store);
+  static IPasswordStore* GetPasswordStore();
+  // Whether the application is closing its main frame (SaveModified then asks nothing).
+  static void SetAppClosing(bool closing);
+
+  // --- Framework overrides ---
+  void Serialize(CArchiveStream& archive) override;
+  void DeleteContents() override;
+  bool OnSaveDocument(const std::string& path) override;
+  bool OnOpenDocument(const std::string& path) override;
+  void OnCloseDocument() override;
+  bool CanCloseFrame(IDocFrame* frame) override;
+  bool SaveModified() override;
+
+  // --- IKernelDataDocument ---
+  void SetModifiedFlag() override { CDocument::SetModifiedFlag(true); }
+  IDocumentUpdateTarget* GetPropertySheet() override { return m_propertySheet; }
+  void UpdateAllViews(int hint, CKernelData* server) override;
+  void NotifyServerFrames(int hint, CKernelData* server) override;
+  using CDocument::UpdateAllViews;
+
+  // The open property sheet (set and cleared by the sheet itself); destroy closes its window
+  // when the document closes first.
+  void SetPropertySheet(IDocumentUpdateTarget* sheet, std::function<void()> destroy = {}) {
+    m_propertySheet = sheet;
+    m_destroySheet = std::move(destroy);
+  }
+
+  // --- Servers ---
+  const std::vector<CKernelData*>& GetServers() const { return m_servers; }
+  int GetServerCount() const { return int(m_servers.size()); }
+  CKernelData* GetServer(int index) const;
+  // Appends a server (the document owns it from now on) and makes it announce through the
+  // document.
+  void AddServer(std::unique_ptr<CKernelData> server);
+
+  // --- Document-wide operations ---
+  // Sheet, views, per-server frames, in this order.
+  void NotifyAllViews(CView* sender, int hint, CKernelData* server);
+  void OnServerDataChanged(CKernelData* server, bool markModified);
+  CKernelData* FindServerByName(const std::string& name) const;
+  CKernelData* FindServerByAddress(const std::string& address) const;
+  CKernelData* FindServerByConnection(const CServerConnection* connection) const;
+  int IndexOfServerPtr(const CKernelData* server) const;
+
+  // --- Clipboard ---
+  void RegisterClipboardFormat();
+  const std::string& GetClipboardFormatName() const { return m_clipboardFormat; }
+  void SetClipboardSelection(uint32_t word);
+  uint32_t GetClipboardSelection() const;
+  // The nodes last cut or copied (owned; null when none).
+  CNodeSelection* GetClipboardNodes() const { return m_clipboardSelection.get(); }
+  void SetClipboardNodes(std::unique_ptr<CNodeSelection> selection);
+  void PruneClipboardSelection();
+
+  // --- Grid layouts of the node-status view ---
+  CObject* FindGridLayout(CKernelData* server, const std::string& name);
+  CGridLayout* GetGridLayout(int index) const;
+  int AddGridLayout(std::unique_ptr<CGridLayout> layout);
+  void RenameGridLayout(int index, const std::string& name);
+  void RemoveGridLayout(int index);
+  void GetGridLayoutNames(std::vector<std::string>& names) const;
+  void MoveGridLayout(int a, int b);
+  int FindGridLayoutIndex(const std::string& name) const;
+  int GetGridLayoutCount() const { return int(m_gridLayouts.size()); }
+
+  // --- View filters ---
+  bool OnFilterComboChange(IFilterCombo& combo, bool userChanged);
+  bool FilterAcceptsNode(const CNodeSelection& node);
+  // Lets the current filter report the nodes entering or leaving the view after a hint.
+  void ApplyViewFilter(CKernelData* server, std::vector<FILTER_RESULT>& results, int hint);
+  // The current filter's display name, or null.
+  const char* GetViewFilterInfo() const;
+  uint32_t GetCurrentFilterId() const { return m_currentFilterId; }
+  void SetCurrentFilterId(uint32_t id) { m_currentFilterId = id; }
+  CViewFilterBase* GetFilter(uint32_t id) const;
+  CViewFilterBase* GetCurrentFilter() const { return GetFilter(m_currentFilterId); }
+
+  // --- Server message handlers ---
+  void OnServerConnectionChange(CServerConnection* connection, const uint8_t* message);
+  void OnLoginReply(CServerConnection* connection, const uint8_t* message);
+  void OnKernelDatabaseMsg(CServerConnection* connection, const uint8_t* message);
+  void OnDistributionStatus(CServerConnection* connection, const uint8_t* message);
+  void OnEndpointStatusReport(CServerConnection* connection, const uint8_t* message);
+
+  // --- Login exchange and server commands ---
+  // Command 32787.
+  void OnLoginToNewServer();
+  // Returns the connection when no request was sent because it is not up, else null.
+  CAdminKernelConnection* LoginServer(CKernelData* server, bool ask, bool force);
+  void SendLoginRequest(CKernelData* server, bool force);
+  void SetServerConnected(CKernelData* server, bool up);
+  static void RequestDatabase(CKernelData* server);
+  bool CanConnectServers(const CNodeSelection& selection) const;
+  void ConnectServers(const CNodeSelection& selection);
+  bool CanDisconnectServers(const CNodeSelection& selection) const;
+  void DisconnectServers(const CNodeSelection& selection);
+  void DisconnectServer(CKernelData* server);
+  bool CanRefreshServers(const CNodeSelection& selection) const;
+  void RefreshServers(const CNodeSelection& selection);
+  bool CanRemoveServers(const CNodeSelection& selection) const;
+  int RemoveServers(const CNodeSelection& selection);
+  bool HasIdleDisconnectableServer() const;
+  void DisconnectIdleServers();
+
+  // --- Remembered passwords ---
+  // Stores or forgets the server's remembered password as its remember flag says.
+  void StoreRememberedPassword(CKernelData* server);
+  // Takes a remembered password from the store for a loaded server without one.
+  void LoadRememberedPassword(CKernelData* server);
+
+ protected:
+  // The self-upgrade check run on every database message; true when it acted (no merge).
+  virtual bool CheckSelfUpgrade(CKernelData* server);
+
+ private:
+  CKernelData* ServerOf(CServerConnection* connection) const;
+  // Stop (linger 0), drop the data, forget an unremembered password, hint 4.
+  void DropServer(CKernelData* server);
+  void ConnectLoadedServers();
+
+  std::vector<CKernelData*> m_servers;  // owned
+  std::string m_clipboardFormat;
+  uint32_t m_clipboardWord = 0;  // kept here when no clipboard is installed
+  std::unique_ptr<CNodeSelection> m_clipboardSelection;
+  std::vector<std::unique_ptr<CGridLayout>> m_gridLayouts;
+  IDocumentUpdateTarget* m_propertySheet = nullptr;
+  std::function<void()> m_destroySheet;
+  uint32_t m_currentFilterId = 0;
+  std::map<uint32_t, std::unique_ptr<CViewFilterBase>> m_filters;
+};

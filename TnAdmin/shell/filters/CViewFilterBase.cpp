@@ -1,0 +1,194 @@
+#include "CViewFilterBase.h"
+
+#include "CKernelData.h"
+#include "CNodeSelection.h"
+#include "DocumentHints.h"
+
+#include <string>
+
+namespace {
+
+constexpr int16_t kApplicationVersionsTableId = 6;
+constexpr int16_t kAppUpgradeTableId = 7;
+constexpr uint64_t kNotLoggedOnItemMask = 0x87FF779F367FBF12ull;
+constexpr uint32_t kLoggedInBits = 0x1 | 0x40000;
+constexpr int64_t kZoneMask = 4;
+
+// The node a selection's first entry names.
+struct FirstNode {
+  CKernelData* server = nullptr;
+  std::string key;
+  ItemType type = 0;
+};
+
+bool First(const CNodeSelection& selection, FirstNode& node) {
+  if (selection.IsEmpty() || selection.GetServer(0) == nullptr) return false;
+  node.server = selection.GetServer(0);
+  node.key = selection.GetKey(0);
+  node.type = selection.GetType(0);
+  return true;
+}
+
+bool IsLoggedIn(CNodeStatus& status) { return (status.GetNodeWord() & kLoggedInBits) != 0; }
+
+size_t CallCount(CNodeStatus& status) {
+  return status.GetPBXCalls().size() + status.GetEndpointCalls().size();
+}
+
+bool IsStatusHint(int hint) {
+  return hint == HINT_DISTRIBUTION_STATUS || hint == HINT_ENDPOINT_STATUS;
+}
+
+// Templates and nodes with bit 0 of their kind are no systems of filters 5 and 6.
+bool IsExcludedRow(const CBaseData* nodes, const uint8_t* row) {
+  return CKernelData::RowText(nodes, row, "Description") == "Template" ||
+         (CKernelData::RowInt(nodes, row, "NodeTypeMask") & 1) != 0;
+}
+
+// Whether the node row runs an older version than its upgrade row requires; `known` tells
+// whether the upgrade and version rows exist.
+bool IsOutdated(CKernelData& server, const uint8_t* node, int64_t requiredVersion) {
+  if (requiredVersion == 0) return false;
+  const uint8_t* version =
+      server.FindRecord(std::to_string(requiredVersion), kApplicationVersionsTableId);
+  if (version == nullptr) return false;
+  const CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+  const CBaseData* versions = server.GetTable(kApplicationVersionsTableId);
+  const int64_t app = CKernelData::RowInt(nodes, node, "AppVersion");
+  const int64_t wantedApp = CKernelData::RowInt(versions, version, "AppVer");
+  if (app != wantedApp) return app < wantedApp;
+  return CKernelData::RowInt(nodes, node, "ZRTVersion") <
+         CKernelData::RowInt(versions, version, "ZRTVer");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+bool CVFEntireSystem::Passes(const CNodeSelection&) { return true; }
+void CVFEntireSystem::CollectChanges(CKernelData*, FilterResultList&, int) {}
+
+// ---------------------------------------------------------------------------------------
+
+bool CVFSystemInCall::Passes(const CNodeSelection& selection) {
+  FirstNode node;
+  if (!First(selection, node)) return true;
+  return CallCount(node.server->NodeStatusAt(node.key)) > 0;
+}
+
+void CVFSystemInCall::CollectChanges(CKernelData* server, FilterResultList& results, int hint) {
+  if (server == nullptr || !IsStatusHint(hint)) return;
+  const std::string& key = server->GetLastStatusNode();
+  CNodeStatus& status = server->NodeStatusAt(key);
+  const uint32_t flags = status.GetChangeFlags();
+  const size_t calls = CallCount(status);
+  // Any added call with calls now present enters the node: a message may add two at once,
+  // and the tree keeps a node it already shows.
+  if ((flags & NODE_CALL_ADDED) && calls >= 1)
+    results.push_back({key, FILTER_ENTERS});
+  else if ((flags & NODE_CALL_REMOVED) && calls == 0)
+    results.push_back({key, FILTER_LEAVES});
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool CVFSystemLoggedOn::Passes(const CNodeSelection& selection) {
+  FirstNode node;
+  if (!First(selection, node)) return true;
+  return IsLoggedIn(node.server->NodeStatusAt(node.key));
+}
+
+void CVFSystemLoggedOn::CollectChanges(CKernelData* server, FilterResultList& results, int hint) {
+  if (server == nullptr || !IsStatusHint(hint)) return;
+  const std::string& key = server->GetLastStatusNode();
+  results.push_back({key, IsLoggedIn(server->NodeStatusAt(key)) ? FILTER_ENTERS : FILTER_LEAVES});
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool CVFSystemNotLoggedOn::Passes(const CNodeSelection& selection) {
+  FirstNode node;
+  if (!First(selection, node)) return true;
+  const uint8_t* row = node.server->FindRecord(node.key, kNodeBaseTableId);
+  if (row == nullptr) return false;
+  if (IsLoggedIn(node.server->NodeStatusAt(node.key))) return false;
+  if ((node.type & kNotLoggedOnItemMask) == 0) return false;
+  const CBaseData* nodes = node.server->GetTable(kNodeBaseTableId);
+  if (CKernelData::RowText(nodes, row, "Description") == "Template") return false;
+  if (CKernelData::RowInt(nodes, row, "NodeTypeMask") == kZoneMask) return false;
+  if (node.server->GetZoneOfNode(row) != nullptr) return false;
+  return true;
+}
+
+void CVFSystemNotLoggedOn::CollectChanges(CKernelData* server, FilterResultList& results,
+                                          int hint) {
+  if (server == nullptr || !IsStatusHint(hint)) return;
+  const std::string& key = server->GetLastStatusNode();
+  if (server->FindRecord(key, kNodeBaseTableId) == nullptr) return;
+  results.push_back({key, IsLoggedIn(server->NodeStatusAt(key)) ? FILTER_LEAVES : FILTER_ENTERS});
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool CVFSystemOutdated::Passes(const CNodeSelection& selection) {
+  FirstNode node;
+  if (!First(selection, node)) return true;
+  CKernelData& server = *node.server;
+  const uint8_t* row = server.FindRecord(node.key, kNodeBaseTableId);
+  if (row == nullptr || server.GetTables() == nullptr) return false;
+  if (IsExcludedRow(server.GetTable(kNodeBaseTableId), row)) return false;
+  const uint8_t* upgrade = server.FindRecord(node.key, kAppUpgradeTableId);
+  if (upgrade == nullptr) return false;
+  return IsOutdated(
+      server, row,
+      CKernelData::RowInt(server.GetTable(kAppUpgradeTableId), upgrade, "RequiredVersionID"));
+}
+
+void CVFSystemOutdated::CollectChanges(CKernelData* server, FilterResultList& results, int hint) {
+  if (server == nullptr || hint != HINT_DB_AFTER) return;
+  const CBaseData* upgrades = server->GetLastMessage().FindTableById(kAppUpgradeTableId);
+  const CBaseData* nodes = server->GetTable(kNodeBaseTableId);
+  if (upgrades == nullptr || nodes == nullptr) return;
+  for (int i = 0; i < upgrades->GetRecordCount(); ++i) {
+    const uint8_t* upgrade = upgrades->GetRecord(i);
+    const std::string number = CKernelData::RowText(upgrades, upgrade, "Number");
+    const uint8_t* row = server->FindRecord(number, kNodeBaseTableId);
+    if (row == nullptr) continue;
+    if (IsExcludedRow(nodes, row)) {
+      results.push_back({number, FILTER_LEAVES});
+      continue;
+    }
+    const bool outdated =
+        IsOutdated(*server, row, CKernelData::RowInt(upgrades, upgrade, "RequiredVersionID"));
+    results.push_back({number, outdated ? FILTER_ENTERS : FILTER_LEAVES});
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool CVFSystemNoBWGroup::Passes(const CNodeSelection& selection) {
+  FirstNode node;
+  if (!First(selection, node)) return true;
+  const uint8_t* row = node.server->FindRecord(node.key, kNodeBaseTableId);
+  if (row == nullptr || node.server->GetTables() == nullptr) return false;
+  const CBaseData* nodes = node.server->GetTable(kNodeBaseTableId);
+  if (IsExcludedRow(nodes, row)) return false;
+  return CKernelData::RowInt(nodes, row, "BWGroup") == -1;
+}
+
+void CVFSystemNoBWGroup::CollectChanges(CKernelData* server, FilterResultList& results, int hint) {
+  if (server == nullptr || hint != HINT_DB_AFTER) return;
+  const CBaseData* nodes = server->GetTable(kNodeBaseTableId);
+  if (nodes == nullptr) return;
+  const int count = nodes->GetRecordCount();
+  results.reserve(results.size() + size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* row = nodes->GetRecord(i);
+    const std::string number = CKernelData::RowText(nodes, row, "Number");
+    if (IsExcludedRow(nodes, row))
+      results.push_back({number, FILTER_LEAVES});
+    else
+      results.push_back({number, CKernelData::RowInt(nodes, row, "BWGroup") == -1 ? FILTER_ENTERS
+                                                                                  : FILTER_LEAVES});
+  }
+}
