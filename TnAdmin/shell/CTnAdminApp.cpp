@@ -1,13 +1,40 @@
 #include "CTnAdminApp.h"
 
 #include "AppMessageBox.h"
+#include "CBaseChildFrame.h"
+#include "CDialogBuilder.h"
+#include "CDocManager.h"
+#include "CDocument.h"
+#include "CMainChildFrame.h"
+#include "CMainFrame.h"
+#include "CToolbarImages.h"
+#include "CViewWidget.h"
+#include "ConsoleDocTemplates.h"
+#include "DialogTemplate.h"
+#include "InstanceActivation.h"
+#include "MainFrameTables.h"
+#include "QtDocumentDialogs.h"
+#include "WindowMessageEvent.h"
 #include "TnTipOfDay.h"
+#include "messages/CVersionNumber.h"
+#include "net/CXRSockMgr.h"
+#include "ShellTrace.h"
 #include "util/AdminUtilities.h"
 #include "util/CXRRegistry.h"
 #include "util/StringTable.h"
+#include "util/XRInstanceManager.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
 #include <QFont>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QUrl>
+
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +53,12 @@ CTnAdminApp::CTnAdminApp(std::string programFolder)
 }
 
 CTnAdminApp::~CTnAdminApp() {
+  delete m_mainFrame;
+  m_mainFrame = nullptr;
+  if (m_docManager) m_docManager->CloseAllDocuments();
+  m_docManager.reset();
+  // The socket manager goes last.
+  m_sockets.reset();
   if (g_app == this) g_app = nullptr;
 }
 
@@ -80,6 +113,7 @@ void CTnAdminApp::ShowTipOfDay(bool atStartUp) {
   font.setPixelSize(QFontInfo(QApplication::font()).pixelSize());
   font.setWeight(QFont::Normal);
   TnTipOfDay dialog(tips, m_tipIndex, m_showTipsAtStartUp != 0, font);
+  ++m_tipsShown;
   dialog.Run();
   m_tipIndex = dialog.GetCurrentIndex();
   m_showTipsAtStartUp = dialog.GetShowAtStartUp() ? 1 : 0;
@@ -87,4 +121,347 @@ void CTnAdminApp::ShowTipOfDay(bool atStartUp) {
     profile.WriteDword("CurrentTipOfDay", static_cast<uint32_t>(m_tipIndex));
     profile.WriteDword("ShowAtStartupTipOfDay", static_cast<uint32_t>(m_showTipsAtStartUp));
   }
+}
+
+// Command line ----------------------------------------------------------------------------
+
+const char* CCommandLineInfo::Usage() {
+  return "Usage: TnAdmin [FILE]\n"
+         "The ZLM administration console.\n"
+         "  FILE         a configuration (.tna) to open, or a workspace (.tnw) to restore\n"
+         "  --help       show this text and exit\n"
+         "  --version    show the version and exit\n";
+}
+
+CCommandLineInfo CCommandLineInfo::Parse(const QStringList& args) {
+  CCommandLineInfo info;
+  for (const QString& arg : args) {
+    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+      info.shell = Help;
+      return info;
+    }
+    if (arg == QLatin1String("--version")) {
+      info.shell = Version;
+      return info;
+    }
+  }
+  for (const QString& arg : args) {
+    if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+      info.shell = Bad;
+      info.error = "unknown option " + arg.toStdString();
+      return info;
+    }
+    if (!info.file.empty()) {
+      info.shell = Bad;
+      info.error = "only one file can be opened";
+      return info;
+    }
+    info.file = arg.toStdString();
+    info.shell = FileOpen;
+  }
+  return info;
+}
+
+// Start-up --------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t ReadProfile(const std::string& key, const char* name, uint32_t def) {
+  CXRRegistry reg;
+  reg.Connect(RegHive::CurrentUser);
+  uint32_t v = def;
+  if (reg.Open(key)) reg.ReadDword(name, v, def);
+  return v;
+}
+
+void WriteProfile(const std::string& key, const char* name, uint32_t value) {
+  CXRRegistry reg;
+  if (reg.Create(RegHive::CurrentUser, key)) reg.WriteDword(name, value);
+}
+
+// Placeholder window of the views whose own classes come with their Parts.
+class CPlaceholderView : public CViewWidget {
+ public:
+  explicit CPlaceholderView(const QString& name) {
+    auto* label = new QLabel(name, this);
+    label->setObjectName(QStringLiteral("placeholder"));
+    label->move(8, 8);
+  }
+};
+
+bool IsWorkspacePath(const std::string& path) {
+  const std::string ext = CAdminWorkspaceManager::kExtension;
+  if (path.size() < ext.size()) return false;
+  std::string tail = path.substr(path.size() - ext.size());
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ext;
+}
+
+}  // namespace
+
+void CTnAdminApp::SetIdleDisconnectMinutes(int minutes) {
+  m_idleMinutes = std::clamp(minutes, 0, kMaxIdleMinutes);
+}
+
+void CTnAdminApp::SetWorkspaceRegistryMode(bool registryMode) {
+  WriteProfile(GetProfileKey() + "\\Workspaces", "RegistryMode", registryMode ? 1 : 0);
+  if (m_mainFrame && m_mainFrame->WorkspaceManager())
+    m_mainFrame->WorkspaceManager()->SetRegistryMode(registryMode);
+}
+
+void CTnAdminApp::PostCommand(unsigned id) {
+  m_posted.push_back(id);
+  if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, id);
+}
+
+void CTnAdminApp::RegisterCommands() {
+  OnCommand(57600, [this] {
+    if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
+  });
+  OnCommand(57601, [this] { m_docManager->OnFileOpen(); });
+  OnCommand(57606, [] {});
+  OnCommand(33076, [this] { ShowTipOfDay(false); });
+  OnCommand(57664, [this] { ShowAboutBox(); });
+  OnCommand(33005, [this] {
+    const std::string address = WebAddress();
+    if (!address.empty()) QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+  });
+  OnUpdateCommand(33005, [this](CCmdUI& ui) { ui.Enable(!WebAddress().empty()); });
+  OnCommand(57667, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
+  OnCommand(57666, [this] { WinHelp(0, CHelpService::HELP_INDEX); });
+  OnCommand(57670, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
+  OnCommand(57671, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
+  m_docManager->RegisterCommands(*this);
+}
+
+std::string CTnAdminApp::WebAddress() const {
+  CXRRegistry reg;
+  reg.Connect(RegHive::CurrentUser);
+  std::string address;
+  if (reg.Open(GetProfileKey())) reg.ReadString("WebAddress", address, "");
+  // Only web addresses are opened.
+  if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0) return {};
+  return address;
+}
+
+bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
+  m_services = std::move(services);
+  m_steps.clear();
+  if (!m_services.registryRoot.empty())
+    setenv("ZLM_REGISTRY_ROOT", m_services.registryRoot.c_str(), 1);
+  if (m_services.helpOpener) m_help.SetOpener(m_services.helpOpener);
+
+  // 1.
+  ShellTraceMain(8, "In InitInstance\n");
+  Step("trace");
+  // 2. One console per user session.
+  CXRInstanceManager* guard = m_services.instanceGuard;
+  if (!guard) {
+    m_ownGuard = std::make_unique<CXRInstanceManager>("TnAdmin");
+    guard = m_ownGuard.get();
+  }
+  if (!guard->IsFirstInstance(kInstanceName, !m_services.checkSingleInstance)) return false;
+  ShellTraceMain(8, "App Instance doesn't exist, starting...\n");
+  Step("instance");
+  // 3-4. Registry key "Tolvan", the profile, four recent files.
+  m_docManager = std::make_unique<CDocManager>(4);
+  Step("profile");
+  // 5. Socket manager.
+  ShellTraceMain(8, "Initializing socket manager\n");
+  m_sockets = std::make_unique<CXRSockMgr>(6 /* "Network" */, "TNADMIN", E_APP_ID_TNADMIN);
+  if (m_services.initSockets) m_sockets->Init(30, 5, kSocketKey);
+  m_sockets->SetDbgId(6 /* "Network" */);
+  ShellTraceMain(8, "Socket manager init complete\n");
+  Step("sockets");
+  // 6. The nine templates.
+  CDocTemplate::DocumentFactory create = m_services.createDocument;
+  if (!create) create = [] { return std::make_unique<CDocument>(); };
+  AddConsoleDocTemplates(*m_docManager, create, [this](unsigned id) -> CDocTemplate::FrameFactory {
+    return [this, id](CDocTemplate& tpl, CDocument& doc) {
+      if (!m_mainFrame) return false;
+      CBaseChildFrame* frame =
+          id == IDR_MAINVIEW ? new CMainChildFrame(&tpl, &doc) : new CBaseChildFrame(&tpl, &doc);
+      auto* view =
+          new CPlaceholderView(QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)));
+      frame->SetView(view);
+      frame->setWindowIcon(CToolbarImages::Icon(id));
+      m_mainFrame->MdiArea()->addSubWindow(frame);
+      frame->show();
+      m_mainFrame->MdiArea()->setActiveSubWindow(frame);
+      return true;
+    };
+  });
+  Step("templates");
+  // 7. Version and splash; start-up goes on while it shows.
+  CVersionNumber version(kSocketKey);
+  if (m_services.showSplash)
+    CXRSplashWnd::ShowStartUp(QString::fromStdString(version.GetBuildNumber()),
+                              m_services.splashScheduler);
+  Step("splash");
+  // 8. Item images.
+  m_largeImages = std::make_unique<CDisplayItemBitmap>();
+  m_largeImages->Load(CDisplayItemBitmap::kLargeBitmap);
+  m_smallImages = std::make_unique<CDisplayItemBitmap>();
+  m_smallImages->Load(CDisplayItemBitmap::kSmallBitmap);
+  Step("images");
+  // 9. Main frame.
+  RegisterCommands();
+  m_mainFrame = new CMainFrame(m_docManager.get());
+  m_mainFrame->SetApplicationTarget(this);
+  if (m_services.idleTimer) m_mainFrame->SetIdleTimer(m_services.idleTimer());
+  const std::string profile = GetProfileKey();
+  if (!m_mainFrame->OnCreate(profile,
+                             ReadProfile(profile + "\\Workspaces", "RegistryMode", 1) != 0)) {
+    delete m_mainFrame;
+    m_mainFrame = nullptr;
+    return false;
+  }
+  RegisterWindowClass(*guard, m_mainFrame, CToolbarImages::Icon(IDR_MAINFRAME));
+  InstallInstanceActivation(*guard, m_mainFrame);
+  Step("mainframe");
+  // 10. Trace levels, drops, file types.
+  ShellReloadTraceLevels();
+  RegisterFileTypes(QCoreApplication::applicationFilePath().toStdString());
+  Step("filetypes");
+  // 11.
+  m_cmdInfo = CCommandLineInfo::Parse(args);
+  Step("cmdline");
+  // 12.
+  CheckHelpAvailable();
+  Step("help");
+  // 13-14.
+  bool opened = false;
+  if (CAdminWorkspaceManager* ws = m_mainFrame->WorkspaceManager()) {
+    ws->SetFilePattern(std::string("*") + CAdminWorkspaceManager::kExtension);
+    if (m_cmdInfo.shell == CCommandLineInfo::FileNew) {
+      if (ReadProfile(profile + "\\Workspaces", "LoadOnStart", 1) != 0) {
+        m_mainFrame->show();
+        opened = ws->OpenLastWorkspace();
+      }
+    } else if (m_cmdInfo.shell == CCommandLineInfo::FileOpen && IsWorkspacePath(m_cmdInfo.file)) {
+      opened = OpenWorkspaceFromCommandLine();
+    }
+  }
+  Step(opened ? "workspace" : "shell");
+  if (!opened) {
+    if (!ProcessShellCommand()) return false;
+    m_mainFrame->show();
+  }
+  // 15. Not again when the workspace load showed it.
+  if (m_tipIndex == -1) ShowTipOfDay(true);
+  Step("tip");
+  // 16.
+  SetIdleDisconnectMinutes(static_cast<int>(
+      std::min<uint32_t>(ReadProfile(profile, "MaxIdleDisconnectTime", 15), kMaxIdleMinutes)));
+  Step("idle");
+  // 18. The login dialog is the first thing the user meets.
+  if (m_docManager->GetOpenDocumentCount() == 0) {
+    if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
+  }
+  Step("login");
+  return true;
+}
+
+bool CTnAdminApp::OpenWorkspaceFromCommandLine() {
+  CAdminWorkspaceManager* ws = m_mainFrame->WorkspaceManager();
+  const std::string key = GetProfileKey() + "\\Workspaces";
+  const bool wasRegistry = ReadProfile(key, "RegistryMode", 1) != 0;
+  if (wasRegistry) {
+    WriteProfile(key, "RegistryMode", 0);
+    ws->SetRegistryMode(false);
+  }
+  m_mainFrame->show();
+  if (ws->OpenWorkspace(CDocManager::FullPath(m_cmdInfo.file))) return true;
+  if (wasRegistry) {
+    WriteProfile(key, "RegistryMode", 1);
+    ws->SetRegistryMode(true);
+  }
+  return false;
+}
+
+bool CTnAdminApp::ProcessShellCommand() {
+  switch (m_cmdInfo.shell) {
+    case CCommandLineInfo::FileNew:
+      if (!m_docManager->OnFileNew()) return false;
+      PostCommand(ID_LOGIN_NEW);
+      return true;
+    case CCommandLineInfo::FileOpen:
+      return m_docManager->OpenDocumentFile(m_cmdInfo.file) != nullptr;
+    default:
+      return false;
+  }
+}
+
+int CTnAdminApp::ExitInstance() {
+  m_largeImages.reset();
+  m_smallImages.reset();
+  return 0;
+}
+
+bool CTnAdminApp::RegisterFileTypes(const std::string& programPath) {
+  const std::string root = std::string(kClassesRoot) + "\\";
+  auto set = [&](const std::string& key, const std::string& value) {
+    CXRRegistry reg;
+    return reg.Create(RegHive::CurrentUser, root + key) && reg.WriteString("", value);
+  };
+  const std::string quoted = "\"" + programPath + "\"";
+  // ".tna" from template 402, with the print commands.
+  const std::string tna = "TnAdmin.CfgDoc";
+  if (!set(tna, "Tolvan Zudozerovozoz Configuration File")) return false;
+  if (!set(tna + "\\DefaultIcon", programPath + ",1")) return false;
+  if (!set(tna + "\\shell\\open\\command", quoted + " \"%1\"")) return false;
+  if (!set(tna + "\\shell\\print\\command", quoted + " /p \"%1\"")) return false;
+  if (!set(tna + "\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\""))
+    return false;
+  if (!set(".tna", tna)) return false;
+  // ".tnw".
+  const std::string tnw = "TnAdmin.Workspace";
+  if (!set(tnw, LoadResString(1068))) return false;
+  const size_t templates = m_docManager ? m_docManager->GetTemplates().size() : 9;
+  if (!set(tnw + "\\DefaultIcon", programPath + "," + std::to_string(templates + 1))) return false;
+  if (!set(tnw + "\\shell\\open\\command", programPath + " \"%1\"")) return false;
+  CXRRegistry ext;
+  ext.Connect(RegHive::CurrentUser);
+  std::string current;
+  if (!ext.Open(root + ".tnw") || !ext.ReadString("", current, "") || current != tnw)
+    if (!set(".tnw", tnw)) return false;
+  return true;
+}
+
+// About box -------------------------------------------------------------------------------
+
+namespace {
+
+const DlgItem kAboutItems[] = {
+    {IDC_STATIC, DlgKind::Static, "Tolvan ZLM Zudozerovozoz Administration Console", 40, 10, 190,
+     10},
+    {IDC_STATIC, DlgKind::Static, "Version 3.00", 40, 22, 190, 10},
+    {2002, DlgKind::Static, "Copyright Tolvan. Build: %s", 40, 34, 190, 10},
+    {2091, DlgKind::Static, "", 40, 46, 190, 10},
+    {1, DlgKind::DefButton, "OK", 180, 64, 50, 14},
+};
+const DialogTemplate kAboutTemplate = {651, "About Zudozerovozoz", "MS Sans Serif",       8, 240,
+                                       86,  kAboutItems,           std::size(kAboutItems)};
+
+}  // namespace
+
+void CTnAdminApp::ShowAboutBox() {
+  QDialog dialog(m_mainFrame);
+  dialog.setWindowTitle(QString::fromUtf8(kAboutTemplate.caption));
+  dialog.setProperty("dialogId", 651);
+  CDialogBuilder::Build(&dialog, kAboutTemplate);
+  std::string address = m_sockets ? m_sockets->GetLocalIPAddress(false) : std::string();
+  if (address == "0.0.0.0" || address == "127.0.0.1") address = "localhost";
+  if (address.empty()) address = LoadResString(25513);
+  if (auto* label = FindControl<QLabel>(&dialog, 2091))
+    label->setText(QString::fromStdString(LoadResString(25512))
+                       .replace(QStringLiteral("%s"), QString::fromStdString(address)));
+  if (auto* build = FindControl<QLabel>(&dialog, 2002)) {
+    CVersionNumber version(kSocketKey);
+    build->setText(build->text().replace(QStringLiteral("%s"),
+                                         QString::fromStdString(version.GetBuildNumber())));
+  }
+  if (auto* ok = FindControl<QPushButton>(&dialog, 1))
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  dialog.exec();
 }

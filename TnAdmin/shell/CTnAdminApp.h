@@ -1,16 +1,60 @@
 #pragma once
 
-// The console's application object, so far what the message box, the tip of the day and
-// help need of it: the title, the per-user settings key, the message-box hook, help
-// routing and the tip of the day. One instance at a time; it registers itself.
+// The console's application object: the start-up sequence (init), the title and the
+// per-user settings key, the message-box hook, help routing, the tip of the day, the
+// document templates and the main frame, the item image lists, the application's commands
+// and ExitInstance. One instance at a time; it registers itself. Services that tests
+// replace (registry root, instance guard, help opener, idle timer, splash timer, the
+// documents the templates make) come in through CTnAdminAppServices.
 
+#include "CCmdTarget.h"
+#include "CDocTemplate.h"
 #include "CHelpService.h"
+#include "CXRSplashWnd.h"
+
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-class CTnAdminApp {
+class CDisplayItemBitmap;
+class CDocManager;
+class CMainFrame;
+class CXRInstanceManager;
+class CXRSockMgr;
+class IIdleTimer;
+
+// The command line as the console reads it (the program name left out).
+struct CCommandLineInfo {
+  enum Shell { FileNew, FileOpen, Help, Version, Bad };
+  Shell shell = FileNew;
+  std::string file;
+  std::string error;
+  static CCommandLineInfo Parse(const QStringList& args);
+  static const char* Usage();
+};
+
+struct CTnAdminAppServices {
+  // Non-empty: the registry's hives live there (ZLM_REGISTRY_ROOT).
+  std::string registryRoot;
+  bool checkSingleInstance = true;
+  // Null: the console's own guard named "TnAdminMainWnd".
+  CXRInstanceManager* instanceGuard = nullptr;
+  IHelpPageOpener* helpOpener = nullptr;
+  // Null: a Qt timer.
+  std::function<std::unique_ptr<IIdleTimer>()> idleTimer;
+  bool showSplash = true;
+  CXRSplashWnd::Scheduler splashScheduler;
+  // Documents of the nine templates (null: the console document).
+  CDocTemplate::DocumentFactory createDocument;
+  // Initialise the socket manager (tests on machines without network may skip it).
+  bool initSockets = true;
+};
+
+class CTnAdminApp : public CCmdTarget {
  public:
   // String 57344, the caption of every message box.
   static constexpr unsigned kAppTitleId = 57344;
@@ -19,12 +63,55 @@ class CTnAdminApp {
 
   // programFolder: the program file's folder (a trailing "/" is added when missing).
   explicit CTnAdminApp(std::string programFolder);
-  virtual ~CTnAdminApp();
+  ~CTnAdminApp() override;
   CTnAdminApp(const CTnAdminApp&) = delete;
   CTnAdminApp& operator=(const CTnAdminApp&) = delete;
 
   // The live application object, or null.
   static CTnAdminApp* Instance();
+
+  static constexpr const char* kInstanceName = "TnAdminMainWnd";
+  static constexpr const char* kSocketKey = "SOFTWARE\\Tolvan\\Zudozerovozoz\\1.0";
+  static constexpr unsigned ID_LOGIN_NEW = 32787;
+  static constexpr int kMaxIdleMinutes = 1440;
+
+  // The start-up sequence; false ends the program (second instance, no main frame, the
+  // shell command failed).
+  bool init(const QStringList& args, CTnAdminAppServices services = {});
+  // Frees the image lists; the main frame and documents go first.
+  int ExitInstance();
+
+  CMainFrame* MainFrame() const { return m_mainFrame; }
+  CDocManager& DocManager() { return *m_docManager; }
+  const CCommandLineInfo& CommandLine() const { return m_cmdInfo; }
+  // The steps of the last init, by name, in the order they ran (for tests and traces).
+  const std::vector<std::string>& StartUpSteps() const { return m_steps; }
+  // Commands posted to the main window (32787 after a new document).
+  void PostCommand(unsigned id);
+  const std::vector<unsigned>& PostedCommands() const { return m_posted; }
+
+  int GetIdleDisconnectMinutes() const { return m_idleMinutes; }
+  void SetIdleDisconnectMinutes(int minutes);
+  bool IsClosingAfterWorkspaceSave() const { return m_closingAfterWorkspaceSave; }
+  void SetClosingAfterWorkspaceSave(bool on) { m_closingAfterWorkspaceSave = on; }
+  // Writes "RegistryMode" and switches the workspace manager.
+  void SetWorkspaceRegistryMode(bool registryMode);
+
+  CDisplayItemBitmap* LargeImages() const { return m_largeImages.get(); }
+  CDisplayItemBitmap* SmallImages() const { return m_smallImages.get(); }
+  CXRSockMgr* SocketManager() const { return m_sockets.get(); }
+
+  // The file types: ".tna" (template 402) and ".tnw", below HKEY_CURRENT_USER
+  // "Software\Classes" (our stand-in for the classes root). Stops at the first failure.
+  bool RegisterFileTypes(const std::string& programPath);
+  static constexpr const char* kClassesRoot = "Software\\Classes";
+
+  // The about box (dialog 651) and "Tolvan on the &Web...".
+  void ShowAboutBox();
+  // The address that 33005 opens: "WebAddress" of the profile (empty by default).
+  std::string WebAddress() const;
+  // Number of tip-of-the-day dialogs shown.
+  int TipsShown() const { return m_tipsShown; }
 
   std::string GetAppTitle() const;
   // The title, a blank and the version text 3.00.
@@ -56,7 +143,25 @@ class CTnAdminApp {
   int GetShowTipsAtStartUp() const { return m_showTipsAtStartUp; }
 
  private:
+  void RegisterCommands();
+  void Step(const char* name) { m_steps.emplace_back(name); }
+  bool OpenWorkspaceFromCommandLine();
+  bool ProcessShellCommand();
+
   std::string m_programFolder;
+  CTnAdminAppServices m_services;
+  std::unique_ptr<CXRInstanceManager> m_ownGuard;
+  std::unique_ptr<CXRSockMgr> m_sockets;
+  std::unique_ptr<CDocManager> m_docManager;
+  std::unique_ptr<CDisplayItemBitmap> m_largeImages;
+  std::unique_ptr<CDisplayItemBitmap> m_smallImages;
+  CMainFrame* m_mainFrame = nullptr;
+  CCommandLineInfo m_cmdInfo;
+  std::vector<std::string> m_steps;
+  std::vector<unsigned> m_posted;
+  int m_idleMinutes = 0;
+  bool m_closingAfterWorkspaceSave = false;
+  int m_tipsShown = 0;
   CHelpService m_help;
   unsigned m_helpPrompt = 0;
   int m_tipIndex = -1;

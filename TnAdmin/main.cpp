@@ -1,0 +1,50 @@
+// The console TnAdmin: the application object's start-up, then the event loop.
+
+#include "CConsoleUserInteraction.h"
+#include "CTnAdminApp.h"
+#include "ConsoleStrings.h"
+#include "QtDocumentDialogs.h"
+#include "messages/CVersionNumber.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  // --help and --version need no display.
+  QStringList plainArgs;
+  for (int i = 1; i < argc; ++i) plainArgs << QString::fromLocal8Bit(argv[i]);
+  const CCommandLineInfo early = CCommandLineInfo::Parse(plainArgs);
+  if (early.shell == CCommandLineInfo::Help) {
+    std::fputs(CCommandLineInfo::Usage(), stdout);
+    return 0;
+  }
+  if (early.shell == CCommandLineInfo::Version) {
+    CVersionNumber version(CTnAdminApp::kSocketKey);
+    std::printf("TnAdmin 3.00 (build %s)\n", version.GetBuildNumber().c_str());
+    return 0;
+  }
+
+  QApplication application(argc, argv);
+  RegisterConsoleStrings();
+  QStringList args = QApplication::arguments();
+  args.removeFirst();
+  const CCommandLineInfo info = CCommandLineInfo::Parse(args);
+  if (info.shell == CCommandLineInfo::Bad) {
+    std::fprintf(stderr, "TnAdmin: %s\n%s", info.error.c_str(), CCommandLineInfo::Usage());
+    return 2;
+  }
+  CConsoleUserInteraction interaction;
+  QtDocumentDialogs dialogs;
+  IDocumentDialogs* previousDialogs = SetDocumentDialogs(&dialogs);
+  int result = 0;
+  {
+    CTnAdminApp app(QCoreApplication::applicationDirPath().toStdString());
+    // A second start has activated the first one and ends here.
+    if (app.init(args)) result = application.exec();
+    app.ExitInstance();
+  }
+  SetDocumentDialogs(previousDialogs);
+  return result;
+}

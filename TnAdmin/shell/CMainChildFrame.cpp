@@ -1,0 +1,12 @@
+#include "CMainChildFrame.h"
+
+#include "ResourceStrings.h"
+
+CMainChildFrame::CMainChildFrame(CDocTemplate* tpl, CDocument* doc, QWidget* parent)
+    : CBaseChildFrame(tpl, doc, parent) {
+  // Whoever sets the title (the framework from the document), the suffix follows.
+  connect(this, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+    const QString suffix = ResString(kSuffixId);
+    if (!title.endsWith(suffix)) setWindowTitle(title + suffix);
+  });
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// The frame of the main tree view (template 402): its caption is the document title
+// followed by string 1102 " - Main".
+
+#include "CBaseChildFrame.h"
+
+class CMainChildFrame : public CBaseChildFrame {
+  Q_OBJECT
+
+ public:
+  static constexpr unsigned kSuffixId = 1102;
+  CMainChildFrame(CDocTemplate* tpl, CDocument* doc, QWidget* parent = nullptr);
+};
