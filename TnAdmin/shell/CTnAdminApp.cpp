@@ -1,6 +1,8 @@
 #include "CTnAdminApp.h"
 
 #include "AppMessageBox.h"
+#include "CAdminDoc.h"
+#include "CQtFilterCombo.h"
 #include "CBaseChildFrame.h"
 #include "CDialogBuilder.h"
 #include "CDocManager.h"
@@ -30,6 +32,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QLabel>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QUrl>
@@ -58,6 +61,7 @@ CTnAdminApp::~CTnAdminApp() {
   if (m_docManager) m_docManager->CloseAllDocuments();
   m_docManager.reset();
   // The socket manager goes last.
+  if (CAdminDoc::GetSocketManager() == m_sockets.get()) CAdminDoc::SetSocketManager(nullptr);
   m_sockets.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -179,14 +183,29 @@ void WriteProfile(const std::string& key, const char* name, uint32_t value) {
   if (reg.Create(RegHive::CurrentUser, key)) reg.WriteDword(name, value);
 }
 
-// Placeholder window of the views whose own classes come with their Parts.
+// Placeholder window of the views whose own classes come with their Parts. In the main
+// tree's frame it already hands the filter combo (0x6F4) to the console document.
 class CPlaceholderView : public CViewWidget {
  public:
-  explicit CPlaceholderView(const QString& name) {
+  CPlaceholderView(const QString& name, bool mainTree) : m_mainTree(mainTree) {
     auto* label = new QLabel(name, this);
     label->setObjectName(QStringLiteral("placeholder"));
     label->move(8, 8);
   }
+  intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override {
+    if (message == WM_VIEW_FILTER && lParam) {
+      auto* combo = reinterpret_cast<QComboBox*>(lParam);
+      CQtFilterCombo adapter(combo, m_mainTree);
+      if (auto* doc = dynamic_cast<CAdminDoc*>(GetDocument()))
+        return doc->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
+      adapter.ResetContent();
+      return 0;
+    }
+    return CViewWidget::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  bool m_mainTree;
 };
 
 bool IsWorkspacePath(const std::string& path) {
@@ -201,6 +220,11 @@ bool IsWorkspacePath(const std::string& path) {
 
 void CTnAdminApp::SetIdleDisconnectMinutes(int minutes) {
   m_idleMinutes = std::clamp(minutes, 0, kMaxIdleMinutes);
+}
+
+void CTnAdminApp::SetClosingAfterWorkspaceSave(bool on) {
+  m_closingAfterWorkspaceSave = on;
+  CAdminDoc::SetAppClosing(on);
 }
 
 void CTnAdminApp::SetWorkspaceRegistryMode(bool registryMode) {
@@ -275,14 +299,15 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   Step("sockets");
   // 6. The nine templates.
   CDocTemplate::DocumentFactory create = m_services.createDocument;
-  if (!create) create = [] { return std::make_unique<CDocument>(); };
+  if (!create) create = [] { return std::make_unique<CAdminDoc>(); };
+  CAdminDoc::SetSocketManager(m_sockets.get());
   AddConsoleDocTemplates(*m_docManager, create, [this](unsigned id) -> CDocTemplate::FrameFactory {
     return [this, id](CDocTemplate& tpl, CDocument& doc) {
       if (!m_mainFrame) return false;
       CBaseChildFrame* frame =
           id == IDR_MAINVIEW ? new CMainChildFrame(&tpl, &doc) : new CBaseChildFrame(&tpl, &doc);
-      auto* view =
-          new CPlaceholderView(QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)));
+      auto* view = new CPlaceholderView(
+          QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)), id == IDR_MAINVIEW);
       frame->SetView(view);
       frame->setWindowIcon(CToolbarImages::Icon(id));
       m_mainFrame->MdiArea()->addSubWindow(frame);
@@ -309,6 +334,15 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   m_mainFrame = new CMainFrame(m_docManager.get());
   m_mainFrame->SetApplicationTarget(this);
   if (m_services.idleTimer) m_mainFrame->SetIdleTimer(m_services.idleTimer());
+  m_mainFrame->SetIdleDocumentAccess(
+      {[](CDocument& doc) { return dynamic_cast<CAdminDoc*>(&doc) != nullptr; },
+       [](CDocument& doc) {
+         auto* admin = dynamic_cast<CAdminDoc*>(&doc);
+         return admin && admin->HasIdleDisconnectableServer();
+       },
+       [](CDocument& doc) {
+         if (auto* admin = dynamic_cast<CAdminDoc*>(&doc)) admin->DisconnectIdleServers();
+       }});
   const std::string profile = GetProfileKey();
   if (!m_mainFrame->OnCreate(profile,
                              ReadProfile(profile + "\\Workspaces", "RegistryMode", 1) != 0)) {

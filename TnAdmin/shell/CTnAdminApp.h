@@ -93,7 +93,8 @@ class CTnAdminApp : public CCmdTarget {
   int GetIdleDisconnectMinutes() const { return m_idleMinutes; }
   void SetIdleDisconnectMinutes(int minutes);
   bool IsClosingAfterWorkspaceSave() const { return m_closingAfterWorkspaceSave; }
-  void SetClosingAfterWorkspaceSave(bool on) { m_closingAfterWorkspaceSave = on; }
+  // While set the console document answers its save question with yes.
+  void SetClosingAfterWorkspaceSave(bool on);
   // Writes "RegistryMode" and switches the workspace manager.
   void SetWorkspaceRegistryMode(bool registryMode);
 

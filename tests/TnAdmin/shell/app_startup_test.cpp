@@ -2,7 +2,9 @@
 // values, the templates, the login command as the first thing, workspaces named on the
 // command line, the file types, the tip and the single instance.
 
+#include "CAdminDoc.h"
 #include "CDocManager.h"
+#include "ILoginPrompt.h"
 #include "CDocTemplate.h"
 #include "CToolbarImages.h"
 #include "ConsoleStartUp.h"
@@ -18,6 +20,17 @@
 namespace {
 
 using shelltest::ConsoleTest;
+
+struct CountingLoginPrompt : ILoginPrompt {
+  int calls = 0;
+  bool sawServer = false;
+  bool PromptLogin(CAdminDoc&, CKernelData* server, CAdminKernelConnection*, bool,
+                   CLoginPromptResult&) override {
+    ++calls;
+    sawServer = server != nullptr;
+    return false;
+  }
+};
 
 TEST(CommandLine, ParsedByItsForm) {
   struct Case {
@@ -55,11 +68,13 @@ TEST_F(ConsoleTest, EmptyRootStartsWithAnEmptyDocumentAndTheLoginCommand) {
   EXPECT_TRUE(Frame().isVisible());
   EXPECT_EQ(app->GetIdleDisconnectMinutes(), 15);
   EXPECT_EQ(app->GetProfileKey(), "Software\\Tolvan\\Tolvan ZLM Zudozerovozoz 3.00");
-  // The posted command reaches the route after start-up.
-  int logins = 0;
-  app->OnCommand(CTnAdminApp::ID_LOGIN_NEW, [&] { ++logins; });
+  // The posted command reaches the document's login after start-up, before anything else.
+  CountingLoginPrompt prompt;
+  CAdminDoc::SetLoginPrompt(&prompt);
   Pump();
-  EXPECT_EQ(logins, 1);
+  CAdminDoc::SetLoginPrompt(nullptr);
+  EXPECT_EQ(prompt.calls, 1);
+  EXPECT_FALSE(prompt.sawServer);
   // Item images: 46 in two sizes and the overlay.
   ASSERT_NE(app->LargeImages(), nullptr);
   EXPECT_EQ(app->LargeImages()->Count(), 47);
