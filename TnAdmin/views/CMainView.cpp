@@ -9,7 +9,11 @@
 #include "WindowMessageEvent.h"
 #include "util/StringTable.h"
 
+#include <QFile>
 #include <QHeaderView>
+#include <QTimer>
+
+#include <cstdio>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -82,6 +86,32 @@ void CMainView::OnUpdate(CView*, int hint, CObject* hintObject) {
   if (!m_initialized) return;
   m_tree.OnUpdate(hint, dynamic_cast<CKernelData*>(hintObject));
   if (hint == HINT_REFRESH_ALL) ApplyHeading();
+  if (hint == HINT_DB_AFTER) MaybeSaveScreenshot();
+}
+
+// The run command's picture: with ZLM_TREE_SCREENSHOT set, the main window is saved there
+// once, shortly after a server's nodes first fill the tree.
+void CMainView::MaybeSaveScreenshot() {
+  static bool done = false;
+  const QString path = qEnvironmentVariable("ZLM_TREE_SCREENSHOT");
+  if (done || path.isEmpty()) return;
+  bool filled = false;
+  for (const auto& server : m_tree.Root()->children) filled |= server->children.size() > 1;
+  if (!filled) return;
+  done = true;
+  for (const auto& server : m_tree.Root()->children) m_view->expand(m_model->IndexOf(server.get()));
+  QTimer::singleShot(1500, this, [this, path] {
+    const QString partial = path + ".part";
+    if (window()->grab().save(partial, "PNG") && QFile::rename(partial, path))
+      std::fprintf(stderr, "TnAdmin: screenshot of the main tree written to %s\n",
+                   path.toLocal8Bit().constData());
+  });
+}
+
+intptr_t CMainView::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
+  intptr_t result = 0;
+  if (m_messageHook && m_messageHook(message, wParam, lParam, result)) return result;
+  return CViewWidget::WindowProc(message, wParam, lParam);
 }
 
 void CMainView::ApplyHeading() {

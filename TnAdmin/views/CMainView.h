@@ -10,6 +10,7 @@
 
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
 class CMainTreeDelegate;
@@ -29,6 +30,10 @@ class CMainView : public CViewWidget {
   void SetTreeDocument(IMainTreeDocument* document);
 
   void OnInitialUpdate() override;
+  // Window messages the application answers for this view (true: handled, result set).
+  using MessageHook = std::function<bool(unsigned, uintptr_t, intptr_t, intptr_t&)>;
+  void SetMessageHook(MessageHook hook) { m_messageHook = std::move(hook); }
+  intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
   void OnUpdate(CView* sender, int hint, CObject* hintObject) override;
 
   CMainTree& Tree() { return m_tree; }
@@ -50,6 +55,7 @@ class CMainView : public CViewWidget {
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void CollectDisplayed(std::vector<CTreeItem*>& items);
   void ApplyHeading();
+  void MaybeSaveScreenshot();
 
   CMainTree m_tree;
   std::unique_ptr<CAdminDocTreeLink> m_link;
@@ -60,4 +66,5 @@ class CMainView : public CViewWidget {
   std::vector<CTreeItem*> m_selectionOrder;
   uint32_t m_lastActivated = 0;
   bool m_initialized = false;
+  MessageHook m_messageHook;
 };

@@ -45,11 +45,74 @@ const std::string kEmpty;
 const CBaseData* Nodes(const CKernelData* server) {
   return server ? server->GetTable(kNodeBaseTableId) : nullptr;
 }
+
+// Field places by table layout and field name (the names are literals), so that reading a
+// row does not search the field list each time.
+struct FieldPlace {
+  int index = -1;
+  uint32_t offset = 0;
+  uint16_t size = 0;
+  int32_t type = 0;
+};
+const FieldPlace& Place(const CBaseData* table, const char* field) {
+  struct Key {
+    int16_t id;
+    uint32_t length;
+    const char* field;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.field) ^ (size_t(k.id) << 20) ^ k.length;
+    }
+  };
+  static std::unordered_map<Key, FieldPlace, KeyHash> places;
+  const Key key{table->GetTableId(), table->GetRecordLength(), field};
+  auto it = places.find(key);
+  if (it != places.end()) return it->second;
+  FieldPlace place;
+  place.index = table->GetFieldIndex(field);
+  if (place.index >= 0) {
+    place.offset = table->GetFieldOffset(place.index);
+    place.size = table->GetFieldSizeByIndex(place.index);
+    place.type = table->GetFieldType(place.index);
+    if (uint64_t(place.offset) + place.size > table->GetRecordLength()) place.index = -1;
+  }
+  return places.emplace(key, place).first->second;
+}
 std::string Text(const CBaseData* table, const uint8_t* row, const char* field) {
-  return CKernelData::RowText(table, row, field);
+  if (table == nullptr || row == nullptr) return {};
+  const FieldPlace& f = Place(table, field);
+  if (f.index < 0) return {};
+  const char* p = reinterpret_cast<const char*>(row + f.offset);
+  return std::string(p, strnlen(p, f.size));
 }
 int64_t Int(const CBaseData* table, const uint8_t* row, const char* field) {
-  return CKernelData::RowInt(table, row, field);
+  if (table == nullptr || row == nullptr) return 0;
+  const FieldPlace& f = Place(table, field);
+  if (f.index < 0) return 0;
+  const uint8_t* p = row + f.offset;
+  switch (f.size) {
+    case 1:
+      return f.type == FT_BOOL ? p[0] : int8_t(p[0]);
+    case 2: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case 4: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case 8: {
+      int64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+    default:
+      return CKernelData::RowInt(table, row, field);
+  }
 }
 
 std::string Printf(unsigned id, long a) {
@@ -164,6 +227,7 @@ const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const uint8_t* row) {
 
 bool CMainTree::Passes(ItemType type, const std::string& key, CKernelData* server) const {
   if (type == ITEM_GROUP || type == ITEM_BANDWIDTH_GROUP || m_document == nullptr) return true;
+  if (m_document->GetViewFilterId() <= 1) return true;  // the entire system
   CNodeSelection selection;
   selection.Add(type, key, server);
   return m_document->FilterPasses(selection);
@@ -361,7 +425,10 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
   SetItemCaption(item, row, false);
   FormatItemText(item, row, false);
   UpdateItemImages(item, false);
-  UpdateItemImages(item, true);
+  if (const CNodeStatus* status = server && !item->Key().empty() && HasLiveStatus(type)
+                                      ? server->FindNodeStatus(item->Key())
+                                      : nullptr)
+    if (status->GetChangeFlags() & NODE_STATUS_REPORT) UpdateItemImages(item, true);
   if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
       m_document != nullptr && m_document->IsNodeOutdated(server, row))
     item->stateImage = 3;
@@ -803,7 +870,9 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
     }
     p->m_stateText = text.empty() ? LoadResString(1527) : text;
   } else if (HasLiveStatus(t) && server != nullptr && !p->m_key.empty()) {
-    const CNodeStatus& status = server->NodeStatusAt(p->m_key);
+    static const CNodeStatus kNoStatus;  // a node without a record reads as an empty one
+    const CNodeStatus* found = server->FindNodeStatus(p->m_key);
+    const CNodeStatus& status = found ? *found : kNoStatus;
     const uint32_t low = uint32_t(t), high = uint32_t(t >> 32);
     const bool a = (low & 0x10000u) || (high & 0x1600083u);
     const bool b = (low & 0x21e8200u) || (high & 0x987008u);
@@ -845,7 +914,9 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
 void CMainTree::UpdateItemImages(CTreeItem* item, bool lineMode) {
   CTreeItemParam* p = item->param.get();
   if (!HasLiveStatus(p->m_type) || p->m_server == nullptr || p->m_key.empty()) return;
-  CNodeStatus& status = p->m_server->NodeStatusAt(p->m_key);
+  static CNodeStatus noStatus;  // a node without a record reads as an empty one
+  CNodeStatus* found = p->m_server->FindNodeStatus(p->m_key);
+  CNodeStatus& status = found ? *found : noStatus;
   if (item->stateImage != 3) {
     const bool lines =
         p->m_type == ITEM_QUILL || p->m_type == ITEM_KT90 || p->m_type == ITEM_CASTOR16;
@@ -1263,7 +1334,11 @@ void CMainTree::MergeLoginStatusUpdate(CKernelData* server, const CBaseData* new
 
 void CMainTree::OnUpdate(int hint, CKernelData* server) {
   if (hint < 1 || hint > 12) return;
-  DropCaches();
+  // Status, login and caption hints leave the tables as they were.
+  if (hint != HINT_SERVER_CONNECTED && hint != HINT_LOGIN_REPLY &&
+      hint != HINT_SERVER_DATA_CHANGED && hint != HINT_DISTRIBUTION_STATUS &&
+      hint != HINT_ENDPOINT_STATUS)
+    DropCaches();
   if (hint == HINT_REFRESH_ALL) {
     Fill();
     return;

@@ -342,6 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Hints, MainTreeFilter,
                                            FilterCase{10, "2000", 3, 2}));
 
 TEST_F(MainTreeUpdates, FilterRejectsEveryInsertionPath) {
+  m_document.filterId = 3;
   m_document.passes = [](const CNodeSelection& s) { return s.GetKey(0) != "2000"; };
   m_document.changes = {{"2000", 2}};
   m_tree.OnUpdate(10, &m_server);
