@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core
+  fonts-dejavu-core xvfb xauth
 )
 
 missing=()

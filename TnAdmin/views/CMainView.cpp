@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 #include <cstdio>
@@ -99,7 +100,14 @@ void CMainView::MaybeSaveScreenshot() {
   for (const auto& server : m_tree.Root()->children) filled |= server->children.size() > 1;
   if (!filled) return;
   done = true;
-  for (const auto& server : m_tree.Root()->children) m_view->expand(m_model->IndexOf(server.get()));
+  for (const auto& server : m_tree.Root()->children) {
+    m_view->expand(m_model->IndexOf(server.get()));
+    for (const auto& child : server->children) m_view->expand(m_model->IndexOf(child.get()));
+  }
+  // The tree fills the main window for the picture.
+  for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) sub->showMaximized();
+  if (window()->width() < 1000) window()->resize(1100, 800);
   QTimer::singleShot(1500, this, [this, path] {
     const QString partial = path + ".part";
     if (window()->grab().save(partial, "PNG") && QFile::rename(partial, path))

@@ -1453,6 +1453,9 @@ void CMainTree::OnUpdate(int hint, CKernelData* server) {
         if (const uint8_t* row = server->FindRecord(group, kNodeBaseTableId))
           InsertGroupItem(server, row);
       }
+      // Groups whose paths are broken leave nothing: no empty folder stays behind.
+      CTreeItem* folder = FindItem(serverItem, nullptr, kGroupsFolder, server, -1, true);
+      if (folder != nullptr && folder->children.empty()) RemoveOne(folder);
       if (m_observer) m_observer->Refresh();
     } else if (action == 3 && before) {
       for (int i = 0; i < groups->GetRecordCount(); ++i) {
