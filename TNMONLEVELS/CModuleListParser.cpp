@@ -45,6 +45,14 @@ bool CModuleListParser::IsPlainName(const std::string& name) {
   });
 }
 
+bool CModuleListParser::IsModuleName(const std::string& name) {
+  if (name.empty() || name.size() > 255 || name.find("..") != std::string::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F || c == '\\' || c == '/';
+  });
+}
+
 uint32_t CModuleListParser::LeadingNumber(const std::string& text) {
   uint64_t value = 0;
   for (char c : text) {
@@ -81,7 +89,7 @@ std::vector<ParsedComponent> CModuleListParser::Parse(const std::string& text,
       ParsedModule module;
       const std::size_t colon1 = item.find(':');
       module.name = item.substr(0, colon1);
-      if (!IsPlainName(module.name)) {
+      if (!IsModuleName(module.name)) {
         if (refused) refused->push_back(module.name);
         continue;
       }

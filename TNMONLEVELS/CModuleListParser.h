@@ -2,8 +2,9 @@
 
 // The module-list text that the monitor sends with command 2750:
 //   component[;class;window]*module:type:level;module:type:level;#component*...;#
-// Names come from an unauthenticated peer: only plain names (see IsPlainName) become
-// registry keys or library file names; anything else is refused and reported.
+// Names come from an unauthenticated peer. Component names become library file names and
+// must be plain (IsPlainName); module names only become registry keys below their component
+// and may hold blanks and any letters (IsModuleName). Anything else is refused and reported.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,8 @@ class CModuleListParser {
 
   // Letters, digits, '_', '.', '-'; not empty, not ".", no "..", at most 255 characters.
   static bool IsPlainName(const std::string& name);
+  // Not empty, at most 255 bytes, no control characters, no '\' or '/', no "..".
+  static bool IsModuleName(const std::string& name);
 
   // Leading decimal digits, 0 when there are none; saturates instead of overflowing.
   static uint32_t LeadingNumber(const std::string& text);

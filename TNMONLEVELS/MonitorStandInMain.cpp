@@ -4,13 +4,20 @@
 
 #include "CMonitorStandIn.h"
 
+#include "trace/ProgramTraceLevels.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+namespace {
+DBG_MODULE_ENTRY g_modules[] = {{"tnmon_monitor", 0}, {"LAST", 0}};
+}  // namespace
+
 int main(int argc, char** argv) {
+  CProgramTraceLevels traceLevels(g_modules, "tnmon_monitor");
   const std::string address = argc > 1 ? argv[1] : "127.0.0.2";
   const int port = argc > 2 ? std::atoi(argv[2]) : 5000;
   const std::string list =

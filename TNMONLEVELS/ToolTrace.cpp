@@ -1,5 +1,7 @@
 #include "ToolTrace.h"
 
+#include "trace/DebugTrace.h"
+
 #include <pthread.h>
 
 #include <cstdarg>
@@ -18,5 +20,5 @@ void ToolTrace(const char* sourceFile, int line, const char* format, ...) {
   char text[4096 + 1024];
   std::snprintf(text, sizeof text, "%s(%d) : [%lX] %s", fileName, line,
                 static_cast<unsigned long>(pthread_self()), message);
-  std::fputs(text, stderr);
+  dbg_OutputDebugString(text);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The tool's debug lines: "<file>(<line>) : [<thread id>] <text>" on the debugger output
-// (standard error here).
+// (dbg_OutputDebugString: standard error unless a sink is installed).
 void ToolTrace(const char* sourceFile, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 

@@ -6,13 +6,21 @@
 #include "CTnmonLevelsPropSheet.h"
 #include "CDbgCtrl_Detailed.h"
 
+#include "trace/ProgramTraceLevels.h"
+
 #include <QApplication>
 #include <QString>
 
 #include <cstdlib>
 #include <memory>
 
+namespace {
+// The tool's own trace entry; its levels live under "SOFTWARE\RLX\Debug\user\TNMONLEVELS".
+DBG_MODULE_ENTRY g_modules[] = {{"TNMONLEVELS", 0}, {"LAST", 0}};
+}  // namespace
+
 int main(int argc, char** argv) {
+  CProgramTraceLevels traceLevels(g_modules, "TNMONLEVELS");
   QApplication app(argc, argv);
   QString address = QStringLiteral("127.0.0.1");
   int port = CMonDbgCtrl::kDefaultPort;

@@ -280,11 +280,21 @@ std::unique_ptr<CObject> CArchiveStream::ReadObject(const CRuntimeClass* expecte
     throw CArchiveException("object of an unexpected class in archive: " + tag.className);
   if (!cls->versionable && tag.schema != cls->schema)
     throw CArchiveException("object of another schema in archive: " + tag.className);
+  if (m_objectDepth >= kMaxObjectDepth)
+    throw CArchiveException("objects nested too deeply in archive: " + tag.className);
   std::unique_ptr<CObject> object(cls->create());
   NoteLoadedObject(object.get());
   const uint16_t outer = m_objectSchema;
   m_objectSchema = tag.schema;
-  object->Serialize(*this);
+  ++m_objectDepth;
+  try {
+    object->Serialize(*this);
+  } catch (...) {
+    --m_objectDepth;
+    m_objectSchema = outer;
+    throw;
+  }
+  --m_objectDepth;
   m_objectSchema = outer;
   return object;
 }

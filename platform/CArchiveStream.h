@@ -100,7 +100,9 @@ class CArchiveStream {
   // Objects of the object layer (CObject.h): the tag, then the object's Serialize. A load
   // makes the object through the class registry; the class must be `expected` or derive
   // from it, else CArchiveException. Null tags give null; a reference to an object loaded
-  // earlier is refused (the console's files never share objects).
+  // earlier is refused (the console's files never share objects), and so are objects
+  // nested more than kMaxObjectDepth deep.
+  static constexpr int kMaxObjectDepth = 32;
   void WriteObject(const CObject* object);
   std::unique_ptr<CObject> ReadObject(const CRuntimeClass* expected);
   // The stored schema of the object whose Serialize is loading now.
@@ -145,5 +147,6 @@ class CArchiveStream {
   std::vector<LoadedEntry> m_loaded;  // index - 1
   size_t m_pendingObject = 0;         // index of the last new object, 0 = none
   uint16_t m_objectSchema = 0;
+  int m_objectDepth = 0;  // ReadObject calls under way
   void WriteIndexTag(uint32_t index, bool isClass);
 };

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with. Quiet and quick when all are there.
+# Extra arguments are further packages that one kind of build needs (test.sh's FUZZ=1 asks
+# for clang and its libFuzzer runtime).
 set -euo pipefail
 
 PACKAGES=(
@@ -7,7 +9,10 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  qtkeychain-qt6-dev
+  python3-pyftpdlib
   fonts-dejavu-core xvfb xauth
+  "$@"
 )
 
 missing=()

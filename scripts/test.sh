@@ -2,9 +2,39 @@
 # Installs what is missing, configures, builds and runs every test.
 #   SANITIZE=1  address + undefined-behaviour sanitizers (build-asan/)
 #   TSAN=1      thread sanitizer (build-tsan/)
+#   FUZZ=1      fuzz targets only, built with clang and libFuzzer (build-fuzz/): ctest replays
+#               each corpus, then every target fuzzes for FUZZ_SECONDS (default 30); new
+#               inputs go to build-fuzz/fuzz-corpus/<target>/, crashes to build-fuzz/fuzz-crashes/
 # Extra arguments go to ctest (for example -R Registry or -L fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${FUZZ:-0}" = 1 ]; then
+  bash scripts/setup.sh clang libclang-rt-14-dev
+  build=build-fuzz
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZLM_LIBFUZZER=ON -DZLM_BUILD_TESTS=OFF \
+    -DZLM_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target zlm_fuzz_targets
+  ctest --test-dir "$build" --output-on-failure --timeout 300 -L fuzz "$@"
+  seconds=${FUZZ_SECONDS:-30}
+  status=0
+  while read -r target max_len; do
+    [ -n "$target" ] || continue
+    corpus="$build/fuzz-corpus/$target"
+    crashes="$build/fuzz-crashes/$target/"
+    mkdir -p "$corpus" "$crashes"
+    echo "fuzz: $target for ${seconds}s (max_len $max_len)"
+    # New inputs go to the first folder (the build's); the committed corpus is only read.
+    if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
+      -dict="$build/fuzz/zlm.dict" -artifact_prefix="$crashes" -print_final_stats=1 \
+      "$corpus" "fuzz/corpus/$target" </dev/null >"$build/fuzz-crashes/$target.log" 2>&1; then
+      echo "fuzz: $target FAILED, see $build/fuzz-crashes/$target.log" >&2
+      status=1
+    fi
+  done <"$build/fuzz/fuzz_targets.txt"
+  exit $status
+fi
+
 bash scripts/setup.sh
 
 build=build

@@ -4,6 +4,7 @@
 #include "ServerMessages.h"
 #include "ServerRelations.h"
 #include "ServerTableFactory.h"
+#include "TableLayout.h"
 
 #include "link/MsgHeader.h"
 
@@ -11,11 +12,15 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -23,19 +28,127 @@ constexpr int16_t kNodeBase = 76;
 constexpr int16_t kAdmin = 3;
 
 bool SameLayout(const CBaseData& a, const CBaseData& b) {
-  if (a.GetRecordLength() != b.GetRecordLength() || a.GetKeyLength() != b.GetKeyLength() ||
-      a.GetFieldCount() != b.GetFieldCount())
-    return false;
-  for (int i = 0; i < a.GetFieldCount(); ++i) {
-    if (a.GetFields()[i].name != b.GetFields()[i].name ||
-        a.GetFields()[i].size != b.GetFields()[i].size)
-      return false;
+  std::string why;
+  return TableLayout::Same(a, b, why);
+}
+
+// Carries the key changes of a change set's rows to their related rows as if all at once:
+// first every changed text key to a stand-in value of its own, then to its new value, so
+// that Numbers moved along a chain (2000 -> 2001, 2001 -> 2002) each reach only their own
+// related rows.
+template <class Moved>
+void CarryMovedKeys(CDatabaseMsg& work, const std::vector<Moved>& moved) {
+  std::vector<std::vector<uint8_t>> between(moved.size());
+  std::vector<std::vector<uint8_t>> betweenKeys(moved.size());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    CBaseData* table = work.FindTableById(moved[i].tableId);
+    if (table == nullptr) continue;
+    between[i] = moved[i].record;
+    betweenKeys[i] = moved[i].oldKey;
+    const std::string stand = "\x01moving#" + std::to_string(i);
+    for (int k = 0; k < table->GetKeyFieldCount(); ++k) {
+      const char* name = table->GetKeyFieldName(k);
+      const int f = table->GetFieldIndex(name);
+      const int keyOffset = table->GetKeyComponentOffset(name);
+      if (f < 0 || keyOffset < 0) continue;
+      const uint32_t offset = table->GetFieldOffset(f);
+      const uint16_t size = table->GetFieldSizeByIndex(f);
+      uint8_t* value = between[i].data() + offset;
+      uint8_t* keyValue = betweenKeys[i].data() + keyOffset;
+      if (table->GetFieldType(f) == FT_TEXT && size > stand.size() &&
+          table->CompareFieldValue(value, keyValue, f) != 0) {
+        std::memset(value, 0, size);
+        std::memcpy(value, stand.data(), stand.size());
+      }
+      std::memcpy(keyValue, value, size);
+    }
+    work.CascadeKeyChange(moved[i].tableId, between[i].data(), moved[i].oldKey.data());
   }
-  return true;
+  for (size_t i = 0; i < moved.size(); ++i)
+    if (!between[i].empty())
+      work.CascadeKeyChange(moved[i].tableId, moved[i].record.data(), betweenKeys[i].data());
 }
 
 std::string Describe(const char* what, const CBaseData& table) {
   return std::string(what) + " in table " + table.GetTableName();
+}
+
+// One checked field=value of the control channel's update.
+struct FieldValue {
+  std::string name;
+  int32_t type = 0;
+  std::string text;
+  int64_t number = 0;
+};
+
+bool ParseFieldValue(const CBaseData& table, const std::string& name, const std::string& value,
+                     FieldValue& out, std::string& error) {
+  const int index = table.GetFieldIndex(name.c_str());
+  if (index < 0) {
+    error = "no field " + name;
+    return false;
+  }
+  out.name = name;
+  out.type = table.GetFieldType(index);
+  if (out.type == FT_TEXT) {
+    if (value.size() >= table.GetFieldSizeByIndex(index)) {
+      error = "value of " + name + " longer than " +
+              std::to_string(int(table.GetFieldSizeByIndex(index)) - 1) + " bytes";
+      return false;
+    }
+    out.text = value;
+    return true;
+  }
+  int64_t low = INT32_MIN, high = UINT32_MAX;
+  switch (out.type) {
+    case FT_BOOL:
+    case FT_INT8:
+      low = INT8_MIN, high = UINT8_MAX;
+      break;
+    case FT_INT16:
+      low = INT16_MIN, high = UINT16_MAX;
+      break;
+    case FT_INT64:
+      low = INT64_MIN, high = INT64_MAX;
+      break;
+    case FT_INT32:
+    case FT_TIME:
+      break;
+    default:
+      error = "field " + name + " cannot be set here";
+      return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long long number = std::strtoll(value.c_str(), &end, 0);
+  if (value.empty() || *end != '\0' || errno == ERANGE || number < low || number > high) {
+    error = "bad value for " + name + ": " + value;
+    return false;
+  }
+  out.number = number;
+  return true;
+}
+
+void StoreFieldValue(CBaseData& table, const FieldValue& value) {
+  const char* name = value.name.c_str();
+  switch (value.type) {
+    case FT_TEXT:
+      table.SetText(name, value.text);
+      break;
+    case FT_BOOL:
+    case FT_INT8:
+      table.SetByte(name, uint8_t(value.number));
+      break;
+    case FT_INT16:
+      table.SetShort(name, int16_t(value.number));
+      break;
+    case FT_INT64:
+      table.SetInt64(name, value.number);
+      break;
+    default:
+      table.SetLong(name, int32_t(value.number));
+      break;
+  }
 }
 
 }  // namespace
@@ -62,6 +175,15 @@ bool CServerDatabase::Load(const std::string& path, std::string& error) {
       !tables->ParseWireMessage(bytes.data(), bytes.size())) {
     error = path + " is not a database file of this server";
     return false;
+  }
+  // Records are read and written through the catalogue's offsets: a table of another
+  // layout would send those reads past its records.
+  for (int t = 0; t < tables->GetTableCount(); ++t) {
+    std::string why;
+    if (!TableLayout::MatchesCatalogue(*tables->GetTable(t), why)) {
+      error = path + " does not match this server's tables: " + why;
+      return false;
+    }
   }
   m_tables = std::move(tables);
   m_relations.assign(m_tables->GetRelations(),
@@ -206,6 +328,26 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
   const int32_t uidBefore = m_nextUid;
   result.RemoveAll();
 
+  // An update names each row by its key as it stood before this change set, so rows that
+  // trade Numbers (2000 -> 2001, 2001 -> 2002) each reach their own row.
+  std::vector<std::vector<int>> targets(size_t(changes.GetTableCount()));
+  if (action == DB_UPDATE) {
+    for (int t = 0; t < changes.GetTableCount(); ++t) {
+      CBaseData* received = changes.GetTable(t);
+      CBaseData* table = work->FindTableById(received->GetTableId());
+      for (int i = 0; i < received->GetRecordCount(); ++i)
+        targets[size_t(t)].push_back(table ? table->FindIndexByKey(received->GetKey(i)) : -1);
+    }
+  }
+  bool nodesChanged = false;
+  // Key changes of updated rows, carried to related rows once every row is in place.
+  struct MovedKey {
+    int16_t tableId;
+    std::vector<uint8_t> record;
+    std::vector<uint8_t> oldKey;
+  };
+  std::vector<MovedKey> moved;
+
   for (int t = 0; t < changes.GetTableCount(); ++t) {
     CBaseData* received = changes.GetTable(t);
     if (received->GetRecordCount() == 0) continue;
@@ -243,14 +385,23 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
             if (!ok) error = Describe("The record cannot be added", *table);
           }
           break;
-        case DB_UPDATE:
-          if (!table->UpdateRecordByKey(record, key.data())) {
+        case DB_UPDATE: {
+          const int at = targets[size_t(t)][size_t(i)];
+          if (at < 0) {
             error = Describe("The record to update does not exist", *table);
             ok = false;
-          } else {
-            work->CascadeKeyChange(table->GetTableId(), record, key.data());
+            break;
           }
+          std::vector<uint8_t> current(table->GetKey(at), table->GetKey(at) + keyLength);
+          std::memcpy(table->GetRecord(at), record, received->GetRecordLength());
+          table->SetCursor(at);
+          table->BuildKeys(true);
+          if (std::memcmp(table->GetKey(at), current.data(), keyLength) != 0)
+            moved.push_back({table->GetTableId(),
+                             std::vector<uint8_t>(record, record + received->GetRecordLength()),
+                             std::move(current)});
           break;
+        }
         case DB_DELETE:
           if (!table->DeleteByKey(key.data())) {
             error = Describe("The record to delete does not exist", *table);
@@ -266,10 +417,29 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
         return false;
       }
     }
+    if (received->GetTableId() == kNodeBase) nodesChanged = true;
     // New keys for the announced rows (UniqueIDs may have been filled in).
     CBaseData* announced = result.AddTableCopy(received);
     if (announced != nullptr && action != DB_UPDATE && action != DB_DELETE)
       announced->BuildKeys(false);
+  }
+  CarryMovedKeys(*work, moved);
+  // A Number names one node: a change set that would give two nodes one Number is refused.
+  if (nodesChanged && action != DB_DELETE) {
+    if (CBaseData* nodes = work->FindTableById(kNodeBase)) {
+      std::set<std::string> seen;
+      for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+        nodes->SetCursor(i);
+        std::string number = nodes->GetText("Number");
+        for (char& c : number) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!seen.insert(number).second) {
+          error = "Number " + nodes->GetText("Number") + " would be used by more than one node";
+          m_nextUid = uidBefore;
+          result.RemoveAll();
+          return false;
+        }
+      }
+    }
   }
   m_tables = std::move(work);
   resultAction = action == DB_CREATENEW ? int16_t(DB_ADDNEW) : action;
@@ -310,36 +480,33 @@ bool CServerDatabase::UpdateRow(const std::string& tableName, const std::string&
     error = "no row " + keyText + " in " + tableName;
     return false;
   }
-  std::vector<uint8_t> key(table->GetKey(row), table->GetKey(row) + table->GetKeyLength());
-  table->SetCursor(row);
+  // Every value is checked before the row changes: an update applies whole or not at all.
+  std::vector<FieldValue> values;
   for (const auto& [name, value] : fields) {
-    int index = table->GetFieldIndex(name.c_str());
-    if (index < 0) {
-      error = "no field " + name + " in " + tableName;
+    FieldValue parsed;
+    if (!ParseFieldValue(*table, name, value, parsed, error)) {
+      error += " in " + tableName;
       return false;
     }
-    switch (table->GetFieldType(index)) {
-      case FT_TEXT:
-        table->SetText(name.c_str(), value);
-        break;
-      case FT_BOOL:
-      case FT_INT8:
-        table->SetByte(name.c_str(), uint8_t(std::stoi(value)));
-        break;
-      case FT_INT16:
-        table->SetShort(name.c_str(), int16_t(std::stoi(value)));
-        break;
-      case FT_INT64:
-        table->SetInt64(name.c_str(), std::stoll(value));
-        break;
-      default:
-        table->SetLong(name.c_str(), int32_t(std::stol(value)));
-        break;
-    }
+    values.push_back(std::move(parsed));
+  }
+  std::vector<uint8_t> key(table->GetKey(row), table->GetKey(row) + table->GetKeyLength());
+  const std::vector<uint8_t> before(table->GetRecord(row),
+                                    table->GetRecord(row) + table->GetRecordLength());
+  table->SetCursor(row);
+  for (const FieldValue& value : values) StoreFieldValue(*table, value);
+  table->BuildKeys(true);
+  for (int i = 0; i < table->GetRecordCount(); ++i) {
+    if (i == row || std::memcmp(table->GetKey(i), table->GetKey(row), table->GetKeyLength()) != 0)
+      continue;
+    std::memcpy(table->GetRecord(row), before.data(), before.size());
+    table->SetCursor(row);
+    table->BuildKeys(true);
+    error = "another row of " + tableName + " has that key";
+    return false;
   }
   std::vector<uint8_t> record(table->GetRecord(row),
                               table->GetRecord(row) + table->GetRecordLength());
-  table->BuildKeys(true);
   m_tables->CascadeKeyChange(table->GetTableId(), record.data(), key.data());
 
   result.RemoveAll();

@@ -20,12 +20,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sstream>
 
 namespace {
 
 constexpr size_t kMaxPendingOut = 512u << 20;
 constexpr size_t kMaxControlLine = 64 * 1024;
+// A login request is about a kilobyte.
+constexpr size_t kMaxMessageBeforeLogin = 64 * 1024;
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -45,7 +48,8 @@ const char* kHelp =
     "<slave>... | hangup <number> [callid] | calls | announce <action> <table> [key...] "
     "[remote=<uid>] | update <table> <key> <field>=<value>... | drop <id>|all | delay <ms> | "
     "refuse <text> | loginresult <code> | order ack|broadcast | live on|off | recorded | "
-    "clear | save | port";
+    "clear | save | port | agentlogin <code> [subcode] [address] | agentstate <result> "
+    "<reason> <uid> | agentevents | agentport";
 
 }  // namespace
 
@@ -56,6 +60,7 @@ CZlmServer::~CZlmServer() {
   for (auto& [id, session] : m_sessions) ::close(session.fd);
   for (ControlClient& client : m_controlClients) ::close(client.fd);
   if (m_listenFd >= 0) ::close(m_listenFd);
+  if (m_agentListenFd >= 0) ::close(m_agentListenFd);
   if (m_controlFd >= 0) {
     ::close(m_controlFd);
     ::unlink(m_options.controlSocket.c_str());
@@ -101,6 +106,7 @@ bool CZlmServer::Start(std::string& error) {
   ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
   m_port = ntohs(address.sin_port);
   SetNonBlocking(m_listenFd);
+  if (!StartAgentListener(error)) return false;
 
   if (!m_options.controlSocket.empty()) {
     sockaddr_un control{};
@@ -172,6 +178,7 @@ void CZlmServer::Run() {
     fds.push_back({m_wakeFd, POLLIN, 0});
     fds.push_back({m_listenFd, POLLIN, 0});
     fds.push_back({m_controlFd, short(m_controlFd >= 0 ? POLLIN : 0), 0});
+    fds.push_back({m_agentListenFd, POLLIN, 0});
     const size_t firstClient = fds.size();
     for (ControlClient& client : m_controlClients) fds.push_back({client.fd, POLLIN, 0});
     const size_t firstSession = fds.size();
@@ -199,6 +206,7 @@ void CZlmServer::Run() {
     }
     if (fds[1].revents & POLLIN) Accept();
     if (m_controlFd >= 0 && (fds[2].revents & POLLIN)) AcceptControl();
+    if (fds[3].revents & POLLIN) AcceptAgents();
 
     std::vector<int> closedClients;
     for (size_t i = firstClient; i < firstSession; ++i) {
@@ -219,8 +227,16 @@ void CZlmServer::Run() {
       Session* session = FindSession(sessionIds[i - firstSession]);
       if (session == nullptr || fds[i].revents == 0) continue;
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-        if (!ReadSession(*session)) {
-          CloseSession(session->id, "read");
+        const int id = session->id;
+        bool ok = false;
+        // A message that cannot be held in memory costs its own connection, no other.
+        try {
+          ok = ReadSession(*session);
+        } catch (const std::bad_alloc&) {
+          dbg_PrintModule(ZS_TRACE_NETWORK, DBG_ERROR, "Connection %d: out of memory\n", id);
+        }
+        if (!ok) {
+          CloseSession(id, "read");
           continue;
         }
       }
@@ -330,7 +346,12 @@ bool CZlmServer::ReadSession(Session& session) {
     const int id = session.id;
     while (session.in.size() - at >= kMsgHeaderSize) {
       const int32_t length = ReadWire<int32_t>(session.in.data() + at + kMsgLengthOffset);
-      if (length < int32_t(kMsgHeaderSize) || size_t(length) > m_options.maxMessageBytes) {
+      // Before login only small messages are read: what a stranger sends inflates to at
+      // most 256 times its size.
+      const size_t limit = session.loggedIn
+                               ? m_options.maxMessageBytes
+                               : std::min(m_options.maxMessageBytes, kMaxMessageBeforeLogin);
+      if (length < int32_t(kMsgHeaderSize) || size_t(length) > limit) {
         dbg_PrintModule(ZS_TRACE_NETWORK, DBG_ERROR,
                         "Connection %d: message length %d cannot be framed\n", id, length);
         return false;
@@ -400,6 +421,8 @@ void CZlmServer::Reply(Session& session, std::vector<uint8_t> bytes) {
 void CZlmServer::Broadcast(const std::vector<uint8_t>& message, bool withSessionCode) {
   for (auto& [id, session] : m_sessions) {
     if (!session.loggedIn || session.closeAfterFlush) continue;
+    // Agents take status pushes; database changes go to consoles.
+    if (session.agent && message[0] == ZlmMsg::kDatabase) continue;
     std::vector<uint8_t> copy = message;
     if (withSessionCode) WriteWire<int32_t>(copy.data() + 1, session.account.uniqueId);
     Send(session, std::move(copy));
@@ -423,6 +446,7 @@ bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t leng
   const uint8_t id = message[0];
   dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE2, "Connection %d: message %u, %zu bytes\n",
                   session.id, unsigned(id), length);
+  if (session.agent) return OnAgentMessage(session, message, length);
   switch (id) {
     case ZlmMsg::kKeepAlive:
       return true;
@@ -542,6 +566,11 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
   SaveDatabase();
   m_recorded.push_back("change " + std::to_string(changes.GetAction()) + " " +
                        session.account.number);
+  std::string tables = "change tables";
+  for (int t = 0; t < changes.GetTableCount(); ++t)
+    tables += " " + std::to_string(changes.GetTable(t)->GetTableId()) + ":" +
+              std::to_string(changes.GetTable(t)->GetRecordCount());
+  m_recorded.push_back(tables);
   const int id = session.id;
   if (m_options.ackFirst) {
     if (ack != 0) Reply(session, CServerMessages::DbAck(ack, code));
@@ -633,5 +662,6 @@ std::string CZlmServer::Execute(const std::string& line) {
   } catch (const std::exception&) {
     return "ERR bad number in: " + line;
   }
+  if (std::optional<std::string> answer = ExecuteAgentCommand(words)) return *answer;
   return "ERR unknown command (try help): " + command;
 }

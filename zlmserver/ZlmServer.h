@@ -5,6 +5,7 @@
 // the framing or does not parse drops its connection and nothing else.
 
 #include "data/CDatabaseMsg.h"
+#include "AgentPeer.h"
 #include "ServerCalls.h"
 #include "ServerDatabase.h"
 #include "ServerMessages.h"
@@ -45,12 +46,18 @@ class CZlmServer {
   // Safe from any thread.
   void Stop();
   uint16_t Port() const { return m_port; }
+  uint16_t AgentPort() const { return m_agentPort; }
 
   // Runs one control-channel line in the server thread and returns its answer line
   // ("OK ..." or "ERR ..."). Safe from any thread while Run is serving; otherwise runs here.
   std::string Control(const std::string& line);
 
   const ZlmServerOptions& Options() const { return m_options; }
+
+  // Serves the bytes as a console on a connection of its own would send them (framing,
+  // login and everything after it), then closes that connection; answers are read and
+  // dropped. Call only while Run is not serving. For fuzzing the message handlers.
+  void ServeBytes(const uint8_t* data, size_t size);
 
  private:
   struct Session {
@@ -62,6 +69,7 @@ class CZlmServer {
     size_t outSent = 0;
     bool loggedIn = false;
     bool closeAfterFlush = false;
+    bool agent = false;  // came in on the agents' listener
     ZlmAdminAccount account;
   };
   struct ControlClient {
@@ -94,6 +102,14 @@ class CZlmServer {
   // A request (5, 18, 69) must carry the session's own code in its header.
   bool HasSessionCode(const Session& session, const uint8_t* message) const;
 
+  // The update agents' side (ZlmServerAgents.cpp).
+  bool StartAgentListener(std::string& error);
+  void AcceptAgents();
+  bool OnAgentMessage(Session& session, const uint8_t* message, size_t length);
+  bool OnAgentLogin(Session& session, const uint8_t* message, size_t length);
+  bool OnAgentEvent(Session& session, const uint8_t* message, size_t length);
+  std::optional<std::string> ExecuteAgentCommand(const std::vector<std::string>& words);
+
   void Send(Session& session, std::vector<uint8_t> bytes);
   // A reply honours a scripted delay.
   void Reply(Session& session, std::vector<uint8_t> bytes);
@@ -116,6 +132,9 @@ class CZlmServer {
   int m_wakeFd = -1;
   int m_controlFd = -1;
   uint16_t m_port = 0;
+  int m_agentListenFd = -1;
+  uint16_t m_agentPort = 0;
+  ZlmAgentPeerState m_agents;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_running{false};
   std::map<int, Session> m_sessions;

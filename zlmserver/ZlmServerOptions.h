@@ -28,4 +28,7 @@ struct ZlmServerOptions {
   std::string controlSocket;  // Unix socket path of the control channel; empty: none
   std::string sysName = "ZLM Demo";
   size_t maxMessageBytes = 64u << 20;  // larger announced lengths drop the connection
+  // Update agents' listener; 0: any free port. The program listens on 22136 unless told
+  // otherwise; servers made in-process (tests, benchmarks) take a free port.
+  uint16_t agentPort = 0;
 };

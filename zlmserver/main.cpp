@@ -26,6 +26,8 @@ void Usage() {
       "  --address A         listen address (default 0.0.0.0)\n"
       "  --port P            listen port (default 26505; 0 = any free port)\n"
       "  --port-file F       write the port in use to F once listening\n"
+      "  --agent-port P      update agents' port (default 22136; 0 = any free port)\n"
+      "  --agent-port-file F write the agents' port in use to F once listening\n"
       "  --nodes N           endpoints in a generated demo database (default 24)\n"
       "  --db F              database file: loaded when present, else generated and saved\n"
       "  --admin NAME        name of the level-3 demo administrator (default admin)\n"
@@ -55,7 +57,9 @@ const char* Env(const char* name, const char* fallback) {
 int main(int argc, char** argv) {
   dbg_SetModuleTable(g_modules);
   ZlmServerOptions options;
+  options.agentPort = 22136;
   std::string portFile;
+  std::string agentPortFile;
   std::string control = "auto";
   bool controlStdin = false;
   bool traceGiven = false;
@@ -75,6 +79,10 @@ int main(int argc, char** argv) {
         options.port = uint16_t(std::stoi(value()));
       else if (arg == "--port-file")
         portFile = value();
+      else if (arg == "--agent-port")
+        options.agentPort = uint16_t(std::stoi(value()));
+      else if (arg == "--agent-port-file")
+        agentPortFile = value();
       else if (arg == "--nodes")
         options.nodes = std::stoi(value());
       else if (arg == "--db")
@@ -139,12 +147,15 @@ int main(int argc, char** argv) {
   }
   std::printf("zlmserver listening on %s:%u\n", options.address.c_str(), unsigned(server.Port()));
   std::fflush(stdout);
-  if (!portFile.empty()) {
-    // Written beside and renamed, so a reader never sees half a number.
-    std::string temporary = portFile + ".tmp";
-    std::ofstream(temporary) << server.Port() << "\n";
-    std::rename(temporary.c_str(), portFile.c_str());
-  }
+  // Written beside and renamed, so a reader never sees half a number.
+  auto writePort = [](const std::string& file, unsigned port) {
+    if (file.empty()) return;
+    std::string temporary = file + ".tmp";
+    std::ofstream(temporary) << port << "\n";
+    std::rename(temporary.c_str(), file.c_str());
+  };
+  writePort(portFile, server.Port());
+  writePort(agentPortFile, server.AgentPort());
   if (controlStdin) {
     std::thread([&server] {
       for (std::string line; std::getline(std::cin, line);)

@@ -451,19 +451,19 @@ void CAdminDoc::OnKernelDatabaseMsg(CServerConnection* connection, const uint8_t
   last.TraceContent(TRC_DBIN, DBG_TRACE6);
   dbg_PrintModule(TRC_DBIN, DBG_TRACE6,
                   "========End CAdminDoc::OnKernelDatabaseMsg DB content========\n");
+  const int16_t action = parsed ? last.GetAction() : 0;
+  // A load that arrives after the tables were dropped starts a new table set.
+  if (action == DB_ADDNEW && !server->GetTables()) server->ResetData();
   if (server->GetTables() && server->GetTables()->GetRelationCount() == 0 &&
       last.GetRelationCount() > 0)
     server->GetTables()->CopyRelations(last);
   if (CheckSelfUpgrade(server)) return;
   NotifyAllViews(nullptr, HINT_DB_BEFORE, server);
-  const int16_t action = parsed ? last.GetAction() : 0;
+  if (IndexOfServerPtr(server) < 0) return;
   if (action == DB_ADDNEW) {
     if (!server->IsFirstLoadPending() ||
-        ReadWire<int32_t>(message + kRemoteUniqueIdOffset) == server->GetSessionCode()) {
-      if (!server->GetTables()) server->ResetData();
+        ReadWire<int32_t>(message + kRemoteUniqueIdOffset) == server->GetSessionCode())
       server->ApplyLastMessage();
-    }
-    // Still the same server object: a handler of hint 6 cannot remove servers.
     NotifyAllViews(nullptr, HINT_SERVER_DATA_CHANGED, server);
   } else if (action == DB_UPDATE || action == DB_DELETE || action == DB_DESTROY ||
              action == DB_REFRESH) {
@@ -534,8 +534,9 @@ void CAdminDoc::OnLoginToNewServer() {
   added->SetPassword(result.scrambledPassword);
   added->SetRememberPassword(result.remember);
   raw->SetPort(uint16_t(result.port));
+  raw->SetServerAddress(result.address);
   StoreRememberedPassword(added);
-  if (!raw->Connect(result.address.c_str(), g_socketManager))
+  if (!raw->Connect(nullptr, g_socketManager))
     dbg_PrintModule(TRC_NETWORK, DBG_ERROR, "CKernelConnection::Connect failed\n");
   NotifyAllViews(nullptr, HINT_SERVER_ADDED, added);
   SetModifiedFlag();
@@ -895,6 +896,7 @@ void CAdminDoc::DeleteContents() {
   for (CKernelData* server : servers) delete server;
   m_clipboardSelection.reset();
   if (m_gridLayouts.empty() || !m_gridLayouts.front()->IsBoundToGrid()) m_gridLayouts.clear();
+  DestroyContextMenu();
   CDocument::DeleteContents();
 }
 

@@ -8,6 +8,7 @@
 // dialog, the clipboard, the filter combo and the secret store come through interfaces.
 // GUI thread only.
 
+#include "CContextMenuBuilder.h"
 #include "CDocument.h"
 #include "CGridLayout.h"
 #include "CKernelData.h"
@@ -61,6 +62,10 @@ class CAdminDoc : public CDocument, public CServerDispInterface, public IKernelD
   static IPasswordStore* GetPasswordStore();
   // Whether the application is closing its main frame (SaveModified then asks nothing).
   static void SetAppClosing(bool closing);
+  // Shows context menus at a point; without one no menu is shown.
+  static void SetContextMenuTracker(IContextMenuTracker* tracker);
+  // The page sets of the property sheets; without them menus carry no page sub-menus.
+  static void SetPropertyPageSets(IPropertyPageSets* pages);
 
   // --- Framework overrides ---
   void Serialize(CArchiveStream& archive) override;
@@ -157,6 +162,16 @@ class CAdminDoc : public CDocument, public CServerDispInterface, public IKernelD
   void DisconnectServer(CKernelData* server);
   bool CanRefreshServers(const CNodeSelection& selection) const;
   void RefreshServers(const CNodeSelection& selection);
+  // --- Context menu of a selection (CAdminDocContextMenu.cpp) ---
+  // Builds the menu of the selection, held until the next build or DestroyContextMenu;
+  // null for an empty selection.
+  CMenuModel* BuildContextMenu(const CNodeSelection& selection);
+  void DestroyContextMenu();
+  bool HoldsContextMenu() const { return m_contextMenu.HoldsMenu(); }
+  // Builds, tracks through the installed tracker and destroys the menu; the chosen id, 0
+  // for none.
+  unsigned ShowContextMenu(const CNodeSelection& selection, int x, int y);
+
   bool CanRemoveServers(const CNodeSelection& selection) const;
   int RemoveServers(const CNodeSelection& selection);
   bool HasIdleDisconnectableServer() const;
@@ -187,4 +202,5 @@ class CAdminDoc : public CDocument, public CServerDispInterface, public IKernelD
   std::function<void()> m_destroySheet;
   uint32_t m_currentFilterId = 0;
   std::map<uint32_t, std::unique_ptr<CViewFilterBase>> m_filters;
+  CContextMenuBuilder m_contextMenu;
 };

@@ -6,6 +6,7 @@
 #include "ItemNames.h"
 
 #include "CArchiveStream.h"
+#include "CGXGridParam.h"
 #include "messages/CDistributionStatusMsg.h"
 #include "messages/CStatusNetMsg.h"
 #include "trace/DebugTrace.h"
@@ -49,7 +50,9 @@ bool IsMaster(uint32_t nodeWord) {
 bool EqualsNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
+           // ASCII letters only, as type-10 values compare.
+           auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+           return fold(x) == fold(y);
          });
 }
 
@@ -94,8 +97,8 @@ FieldRef Field(const CBaseData* table, const char* name) {
 
 std::string TextAt(const uint8_t* row, const FieldRef& f) {
   if (row == nullptr || f.index < 0) return {};
-  const char* p = reinterpret_cast<const char*>(row + f.offset);
-  return std::string(p, strnlen(p, f.size));
+  const uint8_t* p = row + f.offset;
+  return std::string(reinterpret_cast<const char*>(p), FieldTextLength(p, f.size));
 }
 
 int64_t IntAt(const uint8_t* row, const FieldRef& f) {
@@ -166,8 +169,9 @@ struct CKernelData::KeyIndex {
     for (const Component& c : components) {
       const uint8_t* p = key + c.offset;
       if (c.text) {
-        size_t n = strnlen(reinterpret_cast<const char*>(p), c.size);
-        for (size_t i = 0; i < n; ++i) out += char(std::tolower(p[i]));
+        const size_t n = FieldTextLength(p, c.size);
+        for (size_t i = 0; i < n; ++i)
+          out += char(p[i] >= 'A' && p[i] <= 'Z' ? p[i] + ('a' - 'A') : p[i]);
         out += '\0';
       } else {
         out.append(reinterpret_cast<const char*>(p), c.size);
@@ -282,7 +286,9 @@ void CKernelData::Serialize(CArchiveStream& archive) {
   for (uint32_t i = 0; i < count; ++i) {
     std::string name;
     archive >> name;
-    m_gridLayouts[name] = archive.ReadObject(nullptr);
+    // Grid parameters only: any other class (this one included) would let a file nest
+    // objects without end.
+    m_gridLayouts[name] = archive.ReadObject(&CGXGridParam::classInfo);
   }
   archive >> m_autoConnect;
   m_password.clear();
@@ -788,8 +794,9 @@ void CKernelData::ApplyUpdateMessage() {
         InvalidateOtherIndexes(server);
       }
       if (adminKey >= 0 && adminName.index >= 0) {
-        const char* key = reinterpret_cast<const char*>(oldKey + adminKey);
-        if (std::string(key, strnlen(key, adminName.size)) == m_adminNodeNumber &&
+        const uint8_t* key = oldKey + adminKey;
+        if (std::string(reinterpret_cast<const char*>(key), FieldTextLength(key, adminName.size)) ==
+                m_adminNodeNumber &&
             !m_password.empty()) {
           const std::string stored = TextAt(record, adminPassword);
           if (!CompareScrambled(stored.c_str(), m_password.c_str())) m_password.clear();
@@ -827,8 +834,9 @@ void CKernelData::ApplyUpdateMessage() {
         }
       }
       if (keyNumber >= 0 && number.index >= 0) {
-        const char* old = reinterpret_cast<const char*>(oldKey + keyNumber);
-        const std::string oldNumber(old, strnlen(old, number.size));
+        const uint8_t* old = oldKey + keyNumber;
+        const std::string oldNumber(reinterpret_cast<const char*>(old),
+                                    FieldTextLength(old, number.size));
         if (oldNumber != newNumber) {
           auto entry = m_nodeStatus.find(oldNumber);
           if (entry != m_nodeStatus.end()) {

@@ -4,6 +4,7 @@
 #include "link/MsgHeader.h"
 #include "messages/StatusTables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -382,7 +383,8 @@ void CNodeStatus::TraceChangedFields(int tableId, const CBaseData& table, int ro
         if (room >= 4) MON_TRACE("\t%s=%ld\n", field.name, long(ReadWire<int32_t>(at)));
         break;
       case StatusFieldKind::Text: {
-        const std::string text(reinterpret_cast<const char*>(at), strnlen((const char*)at, room));
+        const size_t size = std::min<size_t>(field.size, room);
+        const std::string text(reinterpret_cast<const char*>(at), FieldTextLength(at, size));
         MON_TRACE("\t%s=%s\n", field.name, text.c_str());
         break;
       }

@@ -1,17 +1,20 @@
 #pragma once
 
-// The main frame's filter combo (34021) as the document fills and reads it.
+// The frame's filter combo box as the document sees it (CAdminDoc::OnFilterComboChange).
 
 #include "IFilterCombo.h"
+
+#include <QPointer>
 
 class QComboBox;
 
 class CQtFilterCombo : public IFilterCombo {
  public:
+  // inMainTreeFrame: whether the combo's frame is the main tree's child frame.
   CQtFilterCombo(QComboBox* combo, bool inMainTreeFrame)
-      : m_combo(combo), m_inMainTree(inMainTreeFrame) {}
+      : m_combo(combo), m_inMainTreeFrame(inMainTreeFrame) {}
 
-  bool IsInMainTreeFrame() const override { return m_inMainTree; }
+  bool IsInMainTreeFrame() const override { return m_inMainTreeFrame; }
   int GetCount() const override;
   void ResetContent() override;
   int AddString(const std::string& text, uint32_t data) override;
@@ -23,6 +26,6 @@ class CQtFilterCombo : public IFilterCombo {
   void SetRedraw(bool redraw) override;
 
  private:
-  QComboBox* m_combo;
-  bool m_inMainTree;
+  QPointer<QComboBox> m_combo;
+  bool m_inMainTreeFrame;
 };

@@ -32,13 +32,35 @@ size_t BoundedLength(const uint8_t* text, size_t limit) {
   return nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - text) : limit;
 }
 
-// Case-insensitive text comparison inside `size` bytes, stopping at the first NUL.
 int CompareTextNoCase(const uint8_t* a, const uint8_t* b, size_t size) {
-  return strncasecmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), size);
+  return CompareFieldText(a, b, size, true);
 }
 
 int CompareTextExact(const uint8_t* a, const uint8_t* b, size_t size) {
-  return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), size);
+  return CompareFieldText(a, b, size, false);
+}
+
+// Bytes of the UTF-8 character a lead byte opens, 0 for a byte that opens none.
+size_t Utf8SequenceLength(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// A complete, well-formed UTF-8 character of `length` bytes at `p`.
+bool IsUtf8Character(const uint8_t* p, size_t length) {
+  for (size_t i = 1; i < length; ++i)
+    if ((p[i] & 0xC0) != 0x80) return false;
+  if (length > 2) {
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    const uint8_t lead = p[0], second = p[1];
+    if (lead == 0xE0 && second < 0xA0) return false;
+    if (lead == 0xED && second > 0x9F) return false;
+    if (lead == 0xF0 && second < 0x90) return false;
+    if (lead == 0xF4 && second > 0x8F) return false;
+  }
+  return true;
 }
 
 // For buffers that are copied over in full right away: no fill pass.
@@ -51,6 +73,49 @@ CBaseData::Buffer NewFilled(size_t bytes, uint8_t fill) {
 }
 
 }  // namespace
+
+size_t FieldTextLength(const uint8_t* source, size_t available, size_t size) {
+  if (source == nullptr || size == 0) return 0;
+  const size_t room = size - 1;
+  const size_t n = BoundedLength(source, std::min(available, size));
+  if (n <= room) return n;
+  // The text runs into the terminator's byte: cut it at `room`, unless that splits a
+  // character, whose lead byte then lies at most three bytes before the cut.
+  for (size_t back = 1; back <= 3 && back <= room; ++back) {
+    const size_t start = room - back;
+    const uint8_t b = source[start];
+    if ((b & 0xC0) == 0x80) continue;
+    const size_t length = Utf8SequenceLength(b);
+    if (length > back && start + length <= n && IsUtf8Character(source + start, length))
+      return start;
+    break;
+  }
+  return room;
+}
+
+int CompareFieldText(const uint8_t* a, const uint8_t* b, size_t size, bool ignoreCase) {
+  if (size == 0) return 0;
+  auto fold = [ignoreCase](int c) { return ignoreCase && c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  // No cut reaches below the last four bytes before the terminator: up to there the first
+  // difference decides; a NUL in both ends equal texts anywhere.
+  const size_t room = size - 1;
+  const size_t safe = room > 3 ? room - 3 : 0;
+  for (size_t i = 0; i < room; ++i) {
+    const int x = fold(a[i]), y = fold(b[i]);
+    if (x != y) {
+      if (i < safe) return x - y;
+      break;
+    }
+    if (x == 0) return 0;
+  }
+  // A difference in the last bytes, or texts that run into the terminator: the cut decides.
+  const size_t na = FieldTextLength(a, size), nb = FieldTextLength(b, size);
+  for (size_t i = safe; i < std::min(na, nb); ++i) {
+    const int x = fold(a[i]), y = fold(b[i]);
+    if (x != y) return x - y;
+  }
+  return na == nb ? 0 : (na < nb ? -1 : 1);
+}
 
 void CBaseData::FreeBuffer::operator()(uint8_t* p) const { std::free(p); }
 
@@ -187,7 +252,9 @@ bool CBaseData::FieldInRecord(int index) const {
   return uint64_t(GetFieldOffset(index)) + m_fields[index].size <= m_recordLength;
 }
 
-uint8_t* CBaseData::GetFieldPtr(const char* name) { return GetFieldPtrByIndex(GetFieldIndex(name)); }
+uint8_t* CBaseData::GetFieldPtr(const char* name) {
+  return GetFieldPtrByIndex(GetFieldIndex(name));
+}
 
 uint8_t* CBaseData::GetFieldPtrByIndex(int index) {
   if (!m_records || m_cursor >= m_count || !FieldInRecord(index)) return nullptr;
@@ -240,13 +307,8 @@ void CBaseData::WriteFieldBytes(uint8_t* at, const FIELD_DESCRIPTION& field, con
   size_t width = std::min<size_t>(sourceWidth, field.size);
   if (IsTextType(field.type)) {
     if (field.size == 0) return;
-    size_t n = BoundedLength(src, width);
-    if (n > size_t(field.size) - 1) {
-      n = field.size - 1;
-      // Never leave half a UTF-8 character in front of the terminator.
-      while (n > 0 && (src[n] & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(at, src, n);
+    const size_t n = FieldTextLength(src, width, field.size);
+    std::memmove(at, src, n);
     std::memset(at + n, 0, field.size - n);
     return;
   }
@@ -255,8 +317,7 @@ void CBaseData::WriteFieldBytes(uint8_t* at, const FIELD_DESCRIPTION& field, con
 }
 
 bool CBaseData::SetFieldByIndex(int index, const void* source) {
-  if (source == nullptr || !m_records || m_cursor >= m_count || !FieldInRecord(index))
-    return false;
+  if (source == nullptr || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
   WriteFieldBytes(GetCurrentRecord() + GetFieldOffset(index), m_fields[index], source,
                   m_fields[index].size);
   return true;
@@ -288,8 +349,10 @@ bool CBaseData::GetFieldValue(const char* name, void* destination) {
   uint8_t* at = GetCurrentRecord() + GetFieldOffset(index);
   if (IsTextType(field.type)) {
     if (field.size == 0) return true;
+    // The field's last byte is its terminator; the text keeps it, also when a cut backs off.
+    const size_t n = FieldTextLength(at, field.size);
+    at[n] = 0;
     at[field.size - 1] = 0;
-    size_t n = BoundedLength(at, field.size);
     std::memcpy(destination, at, n);
     std::memset(static_cast<uint8_t*>(destination) + n, 0, field.size - n);
     return true;
@@ -377,7 +440,7 @@ bool CBaseData::GetText(const char* name, std::string& value) const {
   int index = GetFieldIndex(name);
   if (index < 0 || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
   const uint8_t* at = GetRecord(m_cursor) + GetFieldOffset(index);
-  value.assign(reinterpret_cast<const char*>(at), BoundedLength(at, m_fields[index].size));
+  value.assign(reinterpret_cast<const char*>(at), FieldTextLength(at, m_fields[index].size));
   return true;
 }
 
@@ -643,9 +706,8 @@ void CBaseData::BuildKeys(bool currentOnly) {
           uint64_t(c.offset) + c.size > m_keyLength)
         continue;
       const FIELD_DESCRIPTION& field = m_fields[c.fieldIndex];
-      uint8_t* value = record + GetFieldOffset(c.fieldIndex);
-      if (IsTextType(field.type) && field.size > 0) value[field.size - 1] = 0;
-      WriteFieldBytes(key + c.offset, field, value, field.size);
+      // A text component is cut as the field reads: the record stays as it is.
+      WriteFieldBytes(key + c.offset, field, record + GetFieldOffset(c.fieldIndex), field.size);
     }
   };
   if (currentOnly) {
@@ -955,8 +1017,7 @@ uint8_t* CBaseData::FindFirst(const char* name, int64_t value) {
   return FindFirstImpl(index, Widen(&value, 8, GetFieldSizeByIndex(index)).data());
 }
 
-void CBaseData::SelectImpl(CBaseData* output, int index, const void* value,
-                           bool firstOnly) const {
+void CBaseData::SelectImpl(CBaseData* output, int index, const void* value, bool firstOnly) const {
   if (output == nullptr || output == this) return;
   output->ReleaseBuffers();
   // An output without fields takes the source's layout; any other layout must match.
@@ -1082,7 +1143,8 @@ const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, boo
   if (m_fields.size() > 0xFFFF || (m_count && (!m_records || m_recordsSize < recordBytes)) ||
       (m_count && keyBytes && (!m_keys || m_keysSize < keyBytes)))
     return nullptr;
-  const size_t body = recordBytes + keyBytes + (descriptors ? kFieldDescriptorSize * m_fields.size() : 0);
+  const size_t body =
+      recordBytes + keyBytes + (descriptors ? kFieldDescriptorSize * m_fields.size() : 0);
   const size_t length = kBlockHeaderSize + body;
   if (length > size_t(INT32_MAX)) return nullptr;
 
@@ -1319,6 +1381,6 @@ std::string CBaseData::FormatFieldValue(int fieldIndex, const uint8_t* value) co
       return text;
     }
     default:
-      return std::string(reinterpret_cast<const char*>(value), BoundedLength(value, field.size));
+      return std::string(reinterpret_cast<const char*>(value), FieldTextLength(value, field.size));
   }
 }

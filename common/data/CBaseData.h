@@ -26,6 +26,20 @@ enum FieldType : int32_t {
   FT_TEXT = 10,
 };
 
+// The one rule for a type-10 field of `size` bytes, used when reading, writing, comparing,
+// dumping and indexing: the text ends at its first NUL and never reaches the field's last
+// byte, which is its terminator whatever it holds. A text cut there backs off over a
+// well-formed UTF-8 character the cut would split; any other byte (Latin-1 text) is kept.
+// Length of the text that a field of `size` bytes holds for `source`, whose text ends at
+// its first NUL or after `available` bytes.
+size_t FieldTextLength(const uint8_t* source, size_t available, size_t size);
+// The same for a stored field: at most its `size` bytes are looked at.
+inline size_t FieldTextLength(const uint8_t* field, size_t size) {
+  return FieldTextLength(field, size, size);
+}
+// Compares two stored type-10 values by that rule; ASCII letters fold when ignoreCase.
+int CompareFieldText(const uint8_t* a, const uint8_t* b, size_t size, bool ignoreCase);
+
 struct FIELD_DESCRIPTION {
   std::string name;
   uint16_t size = 0;
@@ -57,7 +71,6 @@ class CBaseData {
   static Buffer NewBuffer(size_t bytes);
   // Asks for huge pages over the part of a large fresh allocation they can cover.
   static void AdviseHugePages(void* p, size_t bytes);
-
 
   // Virtual slots, in order; record classes override 2 to 7.
   virtual bool SetFieldByIndex(int index, const void* source);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -60,6 +61,19 @@ bool SameLayout(const CBaseData& a, const CBaseData& b) {
   return a.GetRecordLength() == b.GetRecordLength() && a.GetKeyLength() == b.GetKeyLength();
 }
 
+// The same fields, sizes, types and key fields in the same order.
+bool SameFields(const CBaseData& a, const CBaseData& b) {
+  if (!SameLayout(a, b) || a.GetFieldCount() != b.GetFieldCount() ||
+      a.GetKeyFields() != b.GetKeyFields())
+    return false;
+  for (int i = 0; i < a.GetFieldCount(); ++i) {
+    const FIELD_DESCRIPTION& x = a.GetFields()[i];
+    const FIELD_DESCRIPTION& y = b.GetFields()[i];
+    if (x.name != y.name || x.size != y.size || x.type != y.type) return false;
+  }
+  return true;
+}
+
 // A table that holds nothing and knows no layout yet may take on any layout.
 bool IsBlank(const CBaseData& t) {
   return t.GetRecordCount() == 0 && t.GetFieldCount() == 0 && t.GetRecordLength() == 0;
@@ -83,8 +97,9 @@ class ValueMatcher {
  public:
   ValueMatcher(bool text, uint16_t size, const uint8_t* values, size_t count)
       : m_text(text), m_size(size) {
-    // The same folding strncasecmp applies, taken once per batch.
-    for (int c = 0; c < 256; ++c) m_fold[c] = static_cast<uint8_t>(std::tolower(c));
+    // The same folding the field comparison applies (ASCII letters only), once per batch.
+    for (int c = 0; c < 256; ++c)
+      m_fold[c] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     m_slots.reserve(count * 2);
     for (size_t v = 0; v < count; ++v) {
       const uint8_t* value = values + v * size;
@@ -107,7 +122,9 @@ class ValueMatcher {
  private:
   size_t Prefix(const uint8_t* v) const {
     uint32_t x = 0;
-    const size_t n = std::min<size_t>(m_size, 4);
+    size_t n = std::min<size_t>(m_size, 4);
+    // Only in a short field can the cut before the terminator reach the first bytes.
+    if (m_text && m_size <= 8) n = std::min(n, FieldTextLength(v, m_size));
     for (size_t i = 0; i < n; ++i) {
       uint8_t c = v[i];
       if (m_text) {
@@ -122,7 +139,8 @@ class ValueMatcher {
   std::string Canonical(const uint8_t* v) const {
     if (!m_text) return std::string(reinterpret_cast<const char*>(v), m_size);
     std::string out;
-    for (size_t i = 0; i < m_size && v[i] != 0; ++i) out += char(m_fold[v[i]]);
+    const size_t n = FieldTextLength(v, m_size);
+    for (size_t i = 0; i < n; ++i) out += char(m_fold[v[i]]);
     return out;
   }
 
@@ -285,6 +303,14 @@ CBaseData* CDatabaseMsg::FindTableByName(const char* name) const {
   return nullptr;
 }
 
+std::unique_ptr<CBaseData> CDatabaseMsg::ReleaseTable(int index) {
+  if (index < 0 || index >= static_cast<int>(m_tables.size())) return nullptr;
+  std::unique_ptr<CBaseData> table = std::move(m_tables[static_cast<size_t>(index)]);
+  m_tables.erase(m_tables.begin() + index);
+  if (m_tableCursor > index) --m_tableCursor;
+  return table;
+}
+
 void CDatabaseMsg::RemoveTableById(int16_t tableId) {
   for (auto it = m_tables.begin(); it != m_tables.end(); ++it) {
     if ((*it)->GetTableId() == tableId) {
@@ -423,7 +449,7 @@ const uint8_t* CDatabaseMsg::BuildWireMessageAlt(int16_t action, uint8_t compres
   return BuildWireMessage(action, compress, withDescriptors);
 }
 
-bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
+bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available, OddBlocks oddBlocks) {
   if (message == nullptr || available < kDatabaseHeaderSize) return false;
   const int32_t length = ReadWire<int32_t>(message + 5);
   const int32_t origin = ReadWire<int32_t>(message + 9);
@@ -437,13 +463,19 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
   size_t end = size_t(length);
   if (origin != 0 && origin != length) {
     const uint64_t packed = uint64_t(length) - kDatabaseHeaderSize;
-    if (origin < int32_t(kDatabaseHeaderSize) ||
+    if (origin < int32_t(kDatabaseHeaderSize) || size_t(origin) > kMaxDatabaseMessageSize ||
         uint64_t(origin) - kDatabaseHeaderSize > packed * kMaxInflation + kInflationSlack) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: size %d\n", origin);
       return false;
     }
     // No fill: the decompressor must produce exactly the rest or the message is refused.
-    inflated = CBaseData::NewBuffer(size_t(origin));
+    try {
+      inflated = CBaseData::NewBuffer(size_t(origin));
+    } catch (const std::bad_alloc&) {
+      dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: no memory for size %d\n",
+                      origin);
+      return false;
+    }
     CBaseData::AdviseHugePages(inflated.get(), size_t(origin));
     std::memcpy(inflated.get(), message, kDatabaseHeaderSize);
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
@@ -495,29 +527,55 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available) {
     bool blank;
   };
   std::map<std::string, Shape> shapes;
-  for (const auto& table : m_tables)
+  std::map<std::string, const CBaseData*> layouts;  // the table whose fields a name stands for
+  for (const auto& table : m_tables) {
     shapes.emplace(table->GetTableName(), Shape{table->GetRecordLength(), table->GetKeyLength(),
                                                 table->GetRecordCount(), IsBlank(*table)});
-  for (const auto& table : staged) {
-    Shape next{table->GetRecordLength(), table->GetKeyLength(), table->GetRecordCount(),
-               IsBlank(*table)};
-    auto [it, fresh] = shapes.emplace(table->GetTableName(), next);
-    if (fresh) continue;
-    Shape& known = it->second;
+    layouts.emplace(table->GetTableName(), table.get());
+  }
+  for (auto it = staged.begin(); it != staged.end();) {
+    const CBaseData& table = **it;
+    Shape next{table.GetRecordLength(), table.GetKeyLength(), table.GetRecordCount(),
+               IsBlank(table)};
+    auto [at, fresh] = shapes.emplace(table.GetTableName(), next);
+    if (fresh) {
+      layouts[table.GetTableName()] = &table;
+      ++it;
+      continue;
+    }
+    Shape& known = at->second;
     if (known.blank &&
         (known.recordLength != next.recordLength || known.keyLength != next.keyLength)) {
       known = next;
+      layouts[table.GetTableName()] = &table;
+      ++it;
       continue;
     }
-    if (known.recordLength != next.recordLength || known.keyLength != next.keyLength ||
-        known.count + next.count > kMaxRecords) {
-      dbg_PrintModule(TRC_DBIN, DBG_ERROR,
-                      "Database message refused: blocks of table %s do not merge\n",
-                      table->GetTableName());
-      return false;
+    bool merges = known.recordLength == next.recordLength && known.keyLength == next.keyLength &&
+                  known.count + next.count <= kMaxRecords;
+    // Left out block by block, a block must also name the same fields as the table it joins:
+    // equal lengths alone would let its values land in other fields.
+    const CBaseData* layout = layouts[table.GetTableName()];
+    if (merges && oddBlocks == OddBlocks::LeaveOut && table.DescriptorsIncluded() &&
+        layout != nullptr && layout->GetFieldCount() > 0)
+      merges = SameFields(*layout, table);
+    if (!merges) {
+      if (oddBlocks == OddBlocks::RefuseMessage) {
+        dbg_PrintModule(TRC_DBIN, DBG_ERROR,
+                        "Database message refused: blocks of table %s do not merge\n",
+                        table.GetTableName());
+        return false;
+      }
+      dbg_PrintModule(TRC_DBIN, DBG_WARN,
+                      "Block %s of another layout (%u/%u bytes, %d fields) left out\n",
+                      table.GetTableName(), table.GetRecordLength(), table.GetKeyLength(),
+                      table.GetFieldCount());
+      it = staged.erase(it);
+      continue;
     }
     known.count += next.count;
     known.blank = known.blank && next.blank;
+    ++it;
   }
 
   m_action = action;

@@ -25,6 +25,9 @@ enum DbAction : int16_t {
 constexpr uint32_t kDatabaseTag = 0x45005A9F;
 constexpr size_t kDatabaseHeaderSize = 42;
 constexpr size_t kRelationEntrySize = 144;
+// The largest uncompressed database message taken: a reload of a 60,000-node server is
+// about 550 MiB, and a declared size beyond this is refused before anything is allocated.
+constexpr size_t kMaxDatabaseMessageSize = size_t(1) << 30;
 constexpr uint8_t kDatabaseMsgId = 18;
 constexpr int32_t kDatabaseMoreInfo = 65;
 constexpr int16_t kBlockMoreInfo = 2;
@@ -72,6 +75,8 @@ class CDatabaseMsg {
   CBaseData* FindTableById(int16_t tableId) const;
   CBaseData* FindTableByName(const char* name) const;
   void RemoveTableById(int16_t tableId);
+  // Takes the table at the index out of the list and hands it over (null when out of range).
+  std::unique_ptr<CBaseData> ReleaseTable(int index);
   void ClearAllRecords();
   void SelectFromTable(CBaseData* output, int16_t tableId, const char* field, const void* value,
                        bool firstOnly);
@@ -100,10 +105,15 @@ class CDatabaseMsg {
   const uint8_t* BuildWireMessage(int16_t action, uint8_t compress, bool withDescriptors);
   const uint8_t* BuildWireMessageAlt(int16_t action, uint8_t compress, bool withDescriptors);
   size_t GetWireLength() const { return m_wire.size(); }
+  // What becomes of a well-formed block that cannot join the table of its name here (another
+  // layout, or too many rows): a database message is refused as a whole; a login message
+  // leaves that block out with a trace and keeps the rest.
+  enum class OddBlocks { RefuseMessage, LeaveOut };
   // Adds the tables, action and relations of a received message of at most `available`
   // bytes. A message that does not fit, does not inflate, or holds a bad block is refused
   // as a whole (false) and nothing is added.
-  bool ParseWireMessage(const uint8_t* message, size_t available);
+  bool ParseWireMessage(const uint8_t* message, size_t available,
+                        OddBlocks oddBlocks = OddBlocks::RefuseMessage);
 
   // The dump written by TraceContent, without the level test.
   std::string FormatContent();

@@ -10,7 +10,9 @@
 #include "util/StringTable.h"
 #include "util/UserInteraction.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -89,12 +91,36 @@ bool CServerConnection::CreateSocket() {
   }
   if (m_localAddress.load() == 0xFFFFFFFFu && m_manager)
     m_localAddress = m_manager->GetLocalIPAddressDw();
+  if (m_bindExplicit.load()) {
+    in_addr bind{htonl(m_localAddress.load())};
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &bind, text, sizeof text);
+    m_socket->SetBindOverride(text);
+  }
   if (m_socket->Create(0, m_localAddress.load(), 1, true) == INVALID_SOCKET) return false;
   // The thread waits in poll together with the stop signal and never blocks in a call.
   int fd = m_socket->GetSocket();
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   m_socket->SetNonBlocking();
   return true;
+}
+
+void CServerConnection::SetLocalAddress(uint32_t address) {
+  m_localAddress = address;
+  m_bindExplicit = true;
+}
+
+std::string CServerConnection::GetBoundAddressText() {
+  std::lock_guard<std::mutex> guard(m_sendLock);
+  if (m_socket == nullptr || !m_socket->IsValid()) return {};
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  if (::getsockname(m_socket->GetSocket(), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+      local.sin_addr.s_addr == INADDR_ANY)
+    return {};
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+  return text;
 }
 
 void CServerConnection::CloseSocketLocked() {

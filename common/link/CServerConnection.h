@@ -102,6 +102,11 @@ class CServerConnection {
   uint16_t GetPort() const { return m_port.load(); }
   void SetPort(uint16_t port) { m_port = port; }
   uint32_t GetLocalAddress() const { return m_localAddress.load(); }
+  // Binds the next socket to this address (host order; 0 any) instead of the manager's
+  // choice.
+  void SetLocalAddress(uint32_t address);
+  // The address the socket is bound to, dotted; empty when it has none.
+  std::string GetBoundAddressText();
 
   // The 30-byte keep-alive message.
   static void BuildKeepAlive(uint8_t* header30);
@@ -154,6 +159,7 @@ class CServerConnection {
 
  private:
   std::atomic<uint32_t> m_localAddress{0xFFFFFFFFu};
+  std::atomic<bool> m_bindExplicit{false};
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
   int m_stopFd = -1;  // eventfd: readable once Stop wants the thread to end

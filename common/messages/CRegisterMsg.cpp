@@ -40,10 +40,12 @@ const uint8_t* CRegisterMsg::BuildMessage(bool withDescriptors, uint8_t compress
 
 bool CRegisterMsg::ParseMessage(const uint8_t* message, size_t available) {
   m_block->ClearRecords();
-  if (!m_tables->ParseWireMessage(message, available)) return false;
+  if (message != nullptr && available >= sizeof(MSG_HEADER))
+    m_remoteUniqueId = ReadWire<int32_t>(message + offsetof(MSG_HEADER, lRemoteUniqueID));
+  if (!m_tables->ParseWireMessage(message, available, CDatabaseMsg::OddBlocks::LeaveOut))
+    return false;
   int32_t type = 0;
   m_receivedMessageType = GetInt16Field(m_block, "MessageType", type) ? type : 0;
-  m_remoteUniqueId = ReadWire<int32_t>(message + offsetof(MSG_HEADER, lRemoteUniqueID));
   return true;
 }
 

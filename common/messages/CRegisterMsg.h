@@ -41,8 +41,9 @@ class CRegisterMsg {
   virtual const uint8_t* BuildMessage(bool withDescriptors, uint8_t compress);
   // Empties the blocks and reads a received message of at most `available` bytes into
   // them (blocks merge by table name; a block the object does not know becomes a table of
-  // its own; a block of another layout under a known name is dropped). A message that does
-  // not fit or does not inflate is refused (false) and leaves the blocks empty.
+  // its own; a block of another layout under a known name is left out with a trace and the
+  // rest is read). The remote unique id is taken from any complete header. A message that
+  // does not fit or does not inflate is refused (false) and leaves the blocks empty.
   virtual bool ParseMessage(const uint8_t* message, size_t available);
   virtual int16_t GetMessageType() const { return kRegisterMessageType; }
 

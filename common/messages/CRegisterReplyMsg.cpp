@@ -18,11 +18,13 @@ const uint8_t* CRegisterReplyMsg::BuildMessage(bool withDescriptors, uint8_t com
 
 bool CRegisterReplyMsg::ParseMessage(const uint8_t* message, size_t available) {
   m_replyBlock->ClearRecords();
-  if (!CGKRegisterMsg::ParseMessage(message, available)) return false;
-  m_result = ReadWire<int32_t>(message + offsetof(MSG_HEADER, MoreInfo));
-  m_sessionCode = ReadWire<int32_t>(message + offsetof(MSG_HEADER, code));
-  m_newVersion = ReadWire<int32_t>(message + offsetof(MSG_HEADER, lCallID));
-  return true;
+  // The header decides the login; what the blocks add is secondary.
+  if (message != nullptr && available >= sizeof(MSG_HEADER)) {
+    m_result = ReadWire<int32_t>(message + offsetof(MSG_HEADER, MoreInfo));
+    m_sessionCode = ReadWire<int32_t>(message + offsetof(MSG_HEADER, code));
+    m_newVersion = ReadWire<int32_t>(message + offsetof(MSG_HEADER, lCallID));
+  }
+  return CGKRegisterMsg::ParseMessage(message, available);
 }
 
 bool CRegisterReplyMsg::GetH323IDFields(std::string& value) const {

@@ -16,8 +16,10 @@ class CRegisterReplyMsg : public CGKRegisterMsg {
 
   // The base's build, then the header fields of the reply.
   const uint8_t* BuildMessage(bool withDescriptors, uint8_t compress) override;
-  // The base's parse, then result, remote unique id, session code and new-version flag
-  // from the header. A refused message leaves them as they were.
+  // Result, remote unique id, session code and new-version flag from any complete header,
+  // then the base's parse: a block of another layout is left out, the rest still read, so
+  // a reply with an odd block still logs in. A message shorter than a header changes
+  // nothing.
   bool ParseMessage(const uint8_t* message, size_t available) override;
   int16_t GetMessageType() const override { return kRegisterReplyMessageType; }
 

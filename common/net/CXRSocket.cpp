@@ -1,6 +1,7 @@
 #include "net/CXRSocket.h"
 
 #include "net/CXRNotifyTarget.h"
+#include "net/HostLookup.h"
 #include "net/CXRSockMgr.h"
 #include "trace/DebugTrace.h"
 #include "data/LzoCompressor.h"
@@ -122,7 +123,9 @@ SOCKET CXRSocket::Create(unsigned port, unsigned long /*address*/, int type, boo
   if (reuse && ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
     Trace(DBG_TRACE6, "Set Socket Option SO_REUSEADDR, ERROR = %d\n", SockErrorFromErrno(errno));
 
-  std::string bindText = m_manager ? m_manager->GetAddressToBind() : std::string("0.0.0.0");
+  std::string bindText = !m_bindOverride.empty() ? m_bindOverride
+                         : m_manager             ? m_manager->GetAddressToBind()
+                                                 : std::string("0.0.0.0");
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(static_cast<uint16_t>(port));
@@ -182,22 +185,14 @@ int CXRSocket::Connect(const char* host, unsigned port) {
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, text.c_str(), &peer.sin_addr) != 1) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = text.empty() ? EAI_NONAME : ::getaddrinfo(text.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr) {
-      // No address to try: fail now rather than connecting to a broadcast address.
-      m_lastError = sockerr::kHostNotFound;
-      Trace(DBG_TRACE6, "gethostbyname failed: %ld\n", static_cast<long>(m_lastError));
-      if (found) ::freeaddrinfo(found);
-      return -1;
-    }
-    peer.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
+  uint32_t found = 0;
+  if (!LookupHostIPv4(text, found)) {
+    // No address to try: fail now rather than connecting to a broadcast address.
+    m_lastError = sockerr::kHostNotFound;
+    Trace(DBG_TRACE6, "gethostbyname failed: %ld\n", static_cast<long>(m_lastError));
+    return -1;
   }
+  peer.sin_addr.s_addr = found;
   if (::connect(m_socket, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) return 0;
   int err = errno;
   StoreErrno(err);

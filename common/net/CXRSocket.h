@@ -96,6 +96,8 @@ class CXRSocket {
   int GetDbgId() const { return m_dbgId; }
   void SetSocketsMgr(CXRSockMgr* manager) { m_manager = manager; }
   CXRSockMgr* GetSocketsMgr() const { return m_manager; }
+  // A dotted address this socket binds to instead of the manager's choice (empty: none).
+  void SetBindOverride(const std::string& address) { m_bindOverride = address; }
   void SetLastError(int error) { m_lastError = error; }
   int GetLastError() const { return m_lastError; }
   unsigned GetPortToListen() const { return m_listenPort; }
@@ -139,6 +141,7 @@ class CXRSocket {
   uint8_t* m_msgBuffer = nullptr;
   std::vector<uint8_t> m_header;
   CXRSockMgr* m_manager = nullptr;
+  std::string m_bindOverride;
   uint8_t m_readFlag = 0;
   uint8_t m_compression = 0;
   std::unique_ptr<LzoCompressor> m_compressor;

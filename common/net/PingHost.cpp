@@ -1,5 +1,7 @@
 #include "net/PingHost.h"
 
+#include "net/HostLookup.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -45,13 +47,9 @@ uint16_t Checksum(const uint8_t* data, size_t length) {
 
 bool Resolve(const char* host, in_addr& address) {
   if (host == nullptr || *host == '\0') return false;
-  if (inet_pton(AF_INET, host, &address) == 1) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
-  address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-  ::freeaddrinfo(found);
+  uint32_t found = 0;
+  if (!LookupHostIPv4(host, found)) return false;
+  address.s_addr = found;
   return true;
 }
 

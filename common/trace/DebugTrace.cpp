@@ -215,14 +215,20 @@ void HexDump(unsigned level, const char* title, const Unit* data, size_t count, 
   }
 }
 
-bool ContainsPassword(const char* name) {
-  static constexpr char kWord[] = "password";
-  const size_t wordLen = sizeof kWord - 1;
-  for (const char* p = name; *p; ++p) {
+bool ContainsNoCase(const char* text, const char* word) {
+  const size_t wordLen = std::strlen(word);
+  for (const char* p = text; *p; ++p) {
     size_t i = 0;
-    while (i < wordLen && p[i] && std::tolower(static_cast<unsigned char>(p[i])) == kWord[i]) ++i;
+    while (i < wordLen && p[i] && std::tolower(static_cast<unsigned char>(p[i])) == word[i]) ++i;
     if (i == wordLen) return true;
   }
+  return false;
+}
+
+// Field names that hold a secret: passwords under either spelling and encryption keys.
+bool IsSecretName(const char* name) {
+  for (const char* word : {"password", "pwd", "encryptionkey"})
+    if (ContainsNoCase(name, word)) return true;
   return false;
 }
 
@@ -341,7 +347,7 @@ int dbg_SetLevel(const char* module, int level) {
 }
 
 std::string dbg_MaskSecret(const char* fieldName, const std::string& value) {
-  return fieldName && ContainsPassword(fieldName) ? std::string(kTextMask) : value;
+  return fieldName && IsSecretName(fieldName) ? std::string(kTextMask) : value;
 }
 
 extern "C" int dbg_UpdateAllDebugLevels() {

@@ -77,7 +77,8 @@ void dbg_HexDump(unsigned level, const char* title, const uint32_t* data, size_t
 
 int dbg_SetLevel(const char* module, int level);
 
-// Dumps must never show a secret: a field whose name holds "Password" shows as stars.
+// Dumps must never show a secret: a field whose name holds "Password", "Pwd" or
+// "EncryptionKey", in any case, shows as stars.
 // Returns the value to print for a field of that name.
 std::string dbg_MaskSecret(const char* fieldName, const std::string& value);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The registry accessor of the makers' library: a registry key with reads that fall back to
+// Our registry accessor shared by all programs: a registry key with reads that fall back to
 // a default. Like the toolkit's registry class it is first connected to a hive (the machine
 // hive unless told otherwise) and then opens or creates keys in it.
 

@@ -4,7 +4,8 @@
 // beep and starting another program. The GUI installs its implementation at start-up;
 // until then (and in programs without a GUI) a default answers without showing anything.
 // Button, icon and answer codes are numbered as the Windows message box numbers them, so
-// that texts and flags carried over from the original resources keep their meaning.
+// that the flags stored with the string table's texts and in the registry ("Message Boxes")
+// keep their meaning.
 
 #include <string>
 #include <vector>

@@ -134,7 +134,7 @@ TEST_F(MonDbgCtrlTest, LevelChangeByModuleTypeWithoutConnection) {
     uint32_t type;
     bool written;
     int libraryCalls;
-  } const cases[] = {{1, true, 0}, {2, true, 1}, {3, true, 0},
+  } const cases[] = {{1, true, 0},  {2, true, 1}, {3, true, 0},
                      {4, false, 0}, {5, true, 1}, {9, false, 0}};
   for (const Case& c : cases) {
     CMonDbgCtrl::DeleteKeyTree(kRoot);
@@ -159,8 +159,8 @@ TEST_F(MonDbgCtrlTest, UpdateInstanceCallsTheTrustedLibrary) {
   const std::string elsewhere = zlmtest::MakeTempDir("elsewhere");
   std::filesystem::copy_file(TNMON_TEST_MODULE_PATH, elsewhere + "/Evil.DLL");
   for (const std::string& component :
-       {std::string("Evil"), elsewhere + "/Evil", std::string("../") +
-            std::filesystem::path(elsewhere).filename().string() + "/Evil"}) {
+       {std::string("Evil"), elsewhere + "/Evil",
+        std::string("../") + std::filesystem::path(elsewhere).filename().string() + "/Evil"}) {
     DebugModule other{component, "Net", MODULE_DLL, "", 0};
     EXPECT_FALSE(ctrl->UpdateInstance_DLL(other)) << component;
   }
@@ -260,6 +260,21 @@ TEST_F(MonDbgCtrlTest, ListWithoutTrailingBytesLosesItsLastModule) {
   ASSERT_TRUE(WaitFor([&] { return ctrl->ModuleCount() == 2; }));
   EXPECT_TRUE(RegKeyExists(RegHive::LocalMachine, kRoot + "\\Srv"));
   EXPECT_EQ(ctrl->FindModule("Main", "Srv"), nullptr);
+}
+
+TEST_F(MonDbgCtrlTest, ModuleNamesWithBlanksAndLettersBecomeMirrorKeys) {
+  CMonitorStandIn monitor;
+  ConnectTo(monitor, "Core*Audio In:2:3;Caf\xC3\xA9:2:4;#");
+  EXPECT_TRUE(ctrl->RefusedNames().empty());
+  ASSERT_EQ(ctrl->ModuleCount(), 2);
+  ASSERT_NE(ctrl->FindModule("Audio In", "Core"), nullptr);
+  EXPECT_EQ(ctrl->FindModule("Caf\xC3\xA9", "Core")->debugLevel, 4);
+  CRegistryKey module;
+  ASSERT_TRUE(module.Open(RegHive::LocalMachine, kRoot + "\\Core\\Audio In"));
+  uint32_t level = 0;
+  ASSERT_TRUE(module.ReadDword("DebugLevel", level));
+  EXPECT_EQ(level, 3u);
+  EXPECT_TRUE(RegKeyExists(RegHive::LocalMachine, kRoot + "\\Core\\Caf\xC3\xA9"));
 }
 
 TEST_F(MonDbgCtrlTest, HostileNamesWriteNothingOutsideTheMirrorAndLoadNothing) {

@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,18 @@ void RemoveRoot() {
     std::filesystem::remove_all(g_root, ec);
   }
 }
+// Empties the registry folder before each test: values another test left behind must not
+// decide this one's outcome.
+class RegistryReset : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    if (g_root.empty()) return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(g_root + "/registry", ec))
+      std::filesystem::remove_all(entry.path(), ec);
+  }
+};
+
 }  // namespace
 
 void SetUpIsolatedEnvironment() {
@@ -32,6 +46,7 @@ void SetUpIsolatedEnvironment() {
   setenv("ZLM_REGISTRY_ROOT", registry.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   std::atexit(RemoveRoot);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new RegistryReset);
 }
 
 const std::string& TestRoot() { return g_root; }

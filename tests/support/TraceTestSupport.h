@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -103,9 +104,12 @@ inline std::optional<ParsedLine> Parse(const std::string& line) {
   return p;
 }
 
-class TraceFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The trace set-up of TraceFixture for tests whose fixture derives from something else:
+// private buffer names, captured output, the console's table with every module at 0, the
+// default line format. Undone when the object goes.
+class TraceCapture {
+ public:
+  TraceCapture() {
     static std::atomic<int> counter{0};
     const std::string suffix =
         "_zlmtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
@@ -119,13 +123,53 @@ class TraceFixture : public ::testing::Test {
     dbg_SetOutputSink(CaptureSink);
     TakeOutput();
   }
-
-  void TearDown() override {
+  ~TraceCapture() {
     dbg_SetOutputSink(nullptr);
+    for (const char* module : kConsoleModules) dbg_SetLevel(module, 0);
     dbg_CloseTraceBuffer();
     CTraceSharedBuffer::Unlink();
     unsetenv("ZLM_TRACE_NAME_SUFFIX");
   }
+  TraceCapture(const TraceCapture&) = delete;
+  TraceCapture& operator=(const TraceCapture&) = delete;
 };
+
+class TraceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { m_capture.emplace(); }
+  void TearDown() override { m_capture.reset(); }
+
+ private:
+  std::optional<TraceCapture> m_capture;
+};
+
+// A captured line of the console's table as a reader of the trace sees it: the module,
+// the level and the text behind the header (format 20, depth 0).
+struct ConsoleLine {
+  std::string module;
+  unsigned level = 0;
+  std::string text;
+  bool operator==(const ConsoleLine&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ConsoleLine& line) {
+  return out << line.module << "@" << line.level << ": " << line.text;
+}
+
+// The captured lines so far (taken), in order; lines of other programs are left out.
+inline std::vector<ConsoleLine> TakeConsoleLines() {
+  std::vector<ConsoleLine> lines;
+  for (const std::string& raw : TakeOutput()) {
+    const auto parsed = Parse(raw);
+    if (!parsed || parsed->rest.size() < 21 || parsed->rest.rfind("TnAdmin-", 0) != 0) continue;
+    const std::string header = parsed->rest.substr(0, 21);
+    ConsoleLine line;
+    line.module = header.substr(8, header.find(' ') - 8);
+    line.level = parsed->level;
+    line.text = parsed->rest.substr(21);
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 }  // namespace tracetest

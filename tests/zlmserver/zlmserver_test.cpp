@@ -615,9 +615,9 @@ TEST_F(ZlmServerTest, ProgramWithTenThousandNodesStartsAndServesTheReload) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::execl(ZLMSERVER_PATH, ZLMSERVER_PATH, "--address", "127.0.0.2", "--port", "0", "--nodes",
-            "10000", "--port-file", portFile.c_str(), "--control", "none", "--trace", "0",
-            static_cast<char*>(nullptr));
+    ::execl(ZLMSERVER_PATH, ZLMSERVER_PATH, "--address", "127.0.0.2", "--port", "0", "--agent-port",
+            "0", "--nodes", "10000", "--port-file", portFile.c_str(), "--control", "none",
+            "--trace", "0", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   uint16_t port = 0;

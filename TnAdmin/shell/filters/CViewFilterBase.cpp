@@ -4,7 +4,9 @@
 #include "CNodeSelection.h"
 #include "DocumentHints.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -39,10 +41,72 @@ bool IsStatusHint(int hint) {
   return hint == HINT_DISTRIBUTION_STATUS || hint == HINT_ENDPOINT_STATUS;
 }
 
-// Templates and nodes with bit 0 of their kind are no systems of filters 5 and 6.
+// A field of a table resolved once for a pass over many rows.
+class CRowField {
+ public:
+  CRowField(const CBaseData* table, const char* name) {
+    if (table == nullptr) return;
+    m_index = table->GetFieldIndex(name);
+    if (m_index < 0) return;
+    m_offset = table->GetFieldOffset(m_index);
+    m_size = table->GetFieldSizeByIndex(m_index);
+    m_bool = table->GetFieldType(m_index) == FT_BOOL;
+    if (uint64_t(m_offset) + m_size > table->GetRecordLength()) m_index = -1;
+  }
+  std::string_view Text(const uint8_t* row) const {
+    if (row == nullptr || m_index < 0) return {};
+    const char* p = reinterpret_cast<const char*>(row + m_offset);
+    return {p, strnlen(p, m_size)};
+  }
+  int64_t Int(const uint8_t* row) const {
+    if (row == nullptr || m_index < 0) return 0;
+    const uint8_t* p = row + m_offset;
+    switch (m_size) {
+      case 1:
+        return m_bool ? p[0] : int8_t(p[0]);
+      case 2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+      }
+      case 4: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+      }
+      case 8: {
+        int64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+      }
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  int m_index = -1;
+  uint32_t m_offset = 0;
+  uint16_t m_size = 0;
+  bool m_bool = false;
+};
+
+// The NodeBase fields the filters read.
+struct CNodeFields {
+  explicit CNodeFields(const CBaseData* nodes)
+      : number(nodes, "Number"),
+        description(nodes, "Description"),
+        mask(nodes, "NodeTypeMask"),
+        group(nodes, "BWGroup") {}
+  // Templates and nodes with bit 0 of their kind are no systems of filters 5 and 6.
+  bool IsExcluded(const uint8_t* row) const {
+    return description.Text(row) == "Template" || (mask.Int(row) & 1) != 0;
+  }
+  CRowField number, description, mask, group;
+};
+
 bool IsExcludedRow(const CBaseData* nodes, const uint8_t* row) {
-  return CKernelData::RowText(nodes, row, "Description") == "Template" ||
-         (CKernelData::RowInt(nodes, row, "NodeTypeMask") & 1) != 0;
+  return CNodeFields(nodes).IsExcluded(row);
 }
 
 // Whether the node row runs an older version than its upgrade row requires; `known` tells
@@ -180,15 +244,13 @@ void CVFSystemNoBWGroup::CollectChanges(CKernelData* server, FilterResultList& r
   if (server == nullptr || hint != HINT_DB_AFTER) return;
   const CBaseData* nodes = server->GetTable(kNodeBaseTableId);
   if (nodes == nullptr) return;
+  const CNodeFields fields(nodes);
   const int count = nodes->GetRecordCount();
   results.reserve(results.size() + size_t(count));
   for (int i = 0; i < count; ++i) {
     const uint8_t* row = nodes->GetRecord(i);
-    const std::string number = CKernelData::RowText(nodes, row, "Number");
-    if (IsExcludedRow(nodes, row))
-      results.push_back({number, FILTER_LEAVES});
-    else
-      results.push_back({number, CKernelData::RowInt(nodes, row, "BWGroup") == -1 ? FILTER_ENTERS
-                                                                                  : FILTER_LEAVES});
+    const bool enters = !fields.IsExcluded(row) && fields.group.Int(row) == -1;
+    results.push_back(
+        {std::string(fields.number.Text(row)), enters ? FILTER_ENTERS : FILTER_LEAVES});
   }
 }

@@ -3,6 +3,7 @@
 // proposal of a server installed on this computer.
 
 #include "AdminDocFixture.h"
+#include "IDocumentUpdateTarget.h"
 
 #include "CAdminDocVersion.h"
 #include "CArchiveStream.h"
@@ -365,6 +366,83 @@ TEST_F(AdminDocFile, ALocalServerIsProposedOnlyForTheFirstServer) {
   EXPECT_EQ(prompt.calls[1].address, "");
   EXPECT_EQ(doc.GetServerCount(), 1);
   RegDeleteKeyTree(RegHive::LocalMachine, "SOFTWARE\\Tolvan_1");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace admindoc;
+
+struct Recorder : IDocumentUpdateTarget {
+  Recorder(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+  void OnDocumentUpdate(int hint, CKernelData*) override {
+    log.push_back(name + ":" + std::to_string(hint));
+  }
+  std::vector<std::string>& log;
+  std::string name;
+};
+
+struct LoggingView : CView {
+  explicit LoggingView(std::vector<std::string>& log) : log(log) {}
+  void OnUpdate(CView*, int hint, CObject*) override {
+    log.push_back("view:" + std::to_string(hint));
+  }
+  intptr_t OnQueryCloseView() override { return refuse ? 1 : 0; }
+  IDocFrame* GetParentFrame() const override { return frame; }
+  std::vector<std::string>& log;
+  bool refuse = false;
+  IDocFrame* frame = nullptr;
+};
+
+struct Frame : IDocFrame {
+  CView* GetActiveView() const override { return active; }
+  bool IsMainWindow() const override { return main; }
+  intptr_t WindowProc(unsigned, uintptr_t, intptr_t) override { return 0; }
+  CView* active = nullptr;
+  bool main = false;
+};
+
+TEST(AdminDocViews, HintsGoToTheSheetTheViewsAndEachServersFrames) {
+  std::vector<std::string> log;
+  CAdminDoc doc;
+  Recorder sheet(log, "sheet"), frameA(log, "frameA"), frameB(log, "frameB");
+  LoggingView view(log);
+  doc.AddView(&view);
+  doc.SetPropertySheet(&sheet);
+  auto a = std::make_unique<CKernelData>();
+  auto b = std::make_unique<CKernelData>();
+  a->Frames().push_back(&frameA);
+  b->Frames().push_back(&frameB);
+  CKernelData* first = a.get();
+  doc.AddServer(std::move(a));
+  doc.AddServer(std::move(b));
+  doc.NotifyAllViews(nullptr, HINT_SERVER_DATA_CHANGED, first);
+  EXPECT_EQ(log, (std::vector<std::string>{"sheet:9", "view:9", "frameA:9", "frameB:9"}));
+  log.clear();
+  doc.OnServerDataChanged(first, true);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(log.size(), 4u);
+  doc.SetPropertySheet(nullptr);
+}
+
+TEST(AdminDocViews, AViewThatRefusesKeepsItsFrameAndTheMainWindowOpen) {
+  std::vector<std::string> log;
+  CAdminDoc doc;
+  Frame child, main;
+  main.main = true;
+  LoggingView view(log);
+  view.frame = &child;
+  doc.AddView(&view);
+  view.refuse = true;
+  EXPECT_FALSE(doc.CanCloseFrame(&child));
+  EXPECT_FALSE(doc.CanCloseFrame(&main));
+  view.refuse = false;
+  EXPECT_TRUE(doc.CanCloseFrame(&main));
+  CAdminDoc::SetAppClosing(true);
+  doc.SetModifiedFlag();
+  EXPECT_TRUE(doc.SaveModified());
+  CAdminDoc::SetAppClosing(false);
 }
 
 }  // namespace

@@ -132,8 +132,7 @@ TEST_F(AdminDocLogin, LoggedOnElsewhereYesForcesAndTheOtherConsoleIsTakenOver) {
 
   ASSERT_EQ(user.boxes.size(), 2u);
   const std::string ip = "127.0.0.2";
-  EXPECT_EQ(user.boxes[0].text.substr(0, 47),
-            FormatResString(1553, {"admin", ip}).substr(0, 47));
+  EXPECT_EQ(user.boxes[0].text.substr(0, 47), FormatResString(1553, {"admin", ip}).substr(0, 47));
   EXPECT_EQ(user.boxes[0].flags & MB_TYPEMASK, MB_YESNO);
   EXPECT_EQ(user.boxes[1].text.find("You have been disconnected from ZLM 127.0.0.2 because "
                                     "Administartor admin has logged on from another network "
@@ -258,6 +257,9 @@ TEST_F(AdminDocLogin, DisconnectAndConnectAgain) {
   CAdminDoc& doc = NewDoc();
   CKernelData* server = LoginNew(doc, "admin", "admin", true);
   ASSERT_NE(server, nullptr);
+  // The remembered password went to the store under the server's address, port and user.
+  EXPECT_EQ(store.secrets[PasswordStoreKey("127.0.0.2", zlm->Port(), "admin")],
+            server->GetPassword());
   const CNodeSelection selection = ServerSelection({server});
   EXPECT_FALSE(doc.CanConnectServers(selection));
   ASSERT_TRUE(doc.CanDisconnectServers(selection));
@@ -282,9 +284,7 @@ TEST_F(AdminDocLogin, DroppedConnectionLogsInAgainWithARememberedPassword) {
   ASSERT_NE(server, nullptr);
   ViewOf().hints.clear();
   ASSERT_EQ(zlm->Control("drop all").substr(0, 2), "OK");
-  ASSERT_TRUE(PumpUntil([&] {
-    return ViewOf().hints.size() >= 6 && LoggedIn(server);
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return ViewOf().hints.size() >= 6 && LoggedIn(server); }));
   EXPECT_EQ(ViewOf().Codes(), Codes({4, 3, 5, 6, 9, 7}));
   EXPECT_EQ(prompt.calls.size(), 1u);
 }
@@ -334,7 +334,7 @@ TEST_F(AdminDocLogin, StatusMessagesGiveTheirHints) {
   EXPECT_EQ(ViewOf().Codes(), Codes({10}));
 
   ViewOf().hints.clear();
-  ASSERT_EQ(zlm->Control("push76 2002 7 1 384"), "OK");
+  ASSERT_EQ(zlm->Control("push76 2002 conversations 1 F_CONV_BANDWIDTH=384"), "OK");
   ASSERT_TRUE(PumpUntil([&] { return !ViewOf().hints.empty(); }));
   EXPECT_EQ(ViewOf().Codes(), Codes({12}));
   EXPECT_EQ(server->GetLastStatusNode(), "2002");
@@ -354,6 +354,62 @@ TEST_F(AdminDocLogin, IdleDisconnectionTakesOnlyChangeLevelServers) {
   EXPECT_FALSE(admin->GetConnection()->IsRunning());
   EXPECT_TRUE(viewer->GetConnection()->IsRunning());
   EXPECT_FALSE(doc.HasIdleDisconnectableServer());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace admindoc;
+
+class AdminDocReopen : public AdminDocServerTest {};
+
+TEST_F(AdminDocReopen, ASavedDocumentConnectsAndLogsInWithTheStoredPassword) {
+  zlmtest::FakeUserInteraction user;
+  const std::string path = zlmtest::MakeTempDir("reopen") + "/servers.tna";
+  {
+    CAdminDoc& doc = NewDoc();
+    prompt.Answer(Login("admin", "admin", true));
+    doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
+    ASSERT_TRUE(PumpUntil([&] { return LoggedIn(doc.GetServer(0)); }));
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    doc.DeleteContents();  // the first console goes away
+  }
+  // Until the stand-in saw it go, the next login would be refused as logged on elsewhere.
+  ASSERT_TRUE(
+      PumpUntil([&] { return zlm->Control("sessions").find("admin@") == std::string::npos; }));
+  CAdminDoc& reopened = NewDoc();
+  ASSERT_TRUE(reopened.OnOpenDocument(path));
+  ASSERT_EQ(reopened.GetServerCount(), 1);
+  CKernelData* server = reopened.GetServer(0);
+  EXPECT_TRUE(server->GetConnection()->IsRunning());  // auto-connect
+  ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+  EXPECT_EQ(ViewOf(1).Codes(), (std::vector<int>{3, 5, 6, 9, 7}));
+  EXPECT_EQ(prompt.calls.size(), 1u);  // only the first login asked
+  EXPECT_FALSE(reopened.IsModified());
+}
+
+TEST_F(AdminDocReopen, WithoutAStoredPasswordTheDialogAsks) {
+  zlmtest::FakeUserInteraction user;
+  store.available = false;
+  const std::string path = zlmtest::MakeTempDir("reopen") + "/servers.tna";
+  {
+    CAdminDoc& doc = NewDoc();
+    prompt.Answer(Login("admin", "admin", true));
+    doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
+    ASSERT_TRUE(PumpUntil([&] { return LoggedIn(doc.GetServer(0)); }));
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    doc.DeleteContents();
+  }
+  ASSERT_TRUE(
+      PumpUntil([&] { return zlm->Control("sessions").find("admin@") == std::string::npos; }));
+  CAdminDoc& reopened = NewDoc();
+  prompt.Answer(Login("admin", "admin", false));
+  ASSERT_TRUE(reopened.OnOpenDocument(path));
+  CKernelData* server = reopened.GetServer(0);
+  ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+  ASSERT_EQ(prompt.calls.size(), 2u);
+  EXPECT_EQ(prompt.calls[1].server, server);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "FakeUserInteraction.h"
 #include "KernelDataFixtures.h"
 #include "TestEnvironment.h"
+#include "TraceTestSupport.h"
 #include "ZlmServer.h"
 
 #include "messages/CRegisterReplyMsg.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -210,6 +212,37 @@ TEST_F(KernelDataServer, ErrorAnswerAndSilenceAreShownOnce) {
             "ZLM 127.0.0.2 didn't respond to the update request.\nPlease check your network "
             "connection to this ZLM. ");
   EXPECT_NE(kdtest::Text(server, "2001", kNodeBaseTableId, "Description"), "x");
+}
+
+TEST_F(KernelDataServer, SendDBMessageTracesTheChangeSetAndTheAnswer) {
+  zlmtest::FakeUserInteraction user;
+  LoginAndLoad();
+  tracetest::TraceCapture capture;
+  dbg_SetLevel("DBOut", DBG_TRACE6);
+  CDatabaseMsg changes;
+  Rename("2000", "Traced", changes);
+  EXPECT_TRUE(server.SendDBMessage(changes, DB_UPDATE, 1029));
+  std::vector<tracetest::ConsoleLine> lines = tracetest::TakeConsoleLines();
+  ASSERT_GE(lines.size(), 5u);
+  using Line = tracetest::ConsoleLine;
+  EXPECT_EQ(lines.front(),
+            (Line{"DBOut", 8, "========Start CKernelData::SendDBMessage DB content========\n"}));
+  // The set carries no action before it is built: the dump starts with its first table.
+  EXPECT_EQ(lines[1], (Line{"DBOut", 8, "---------------------------------------------\n"}));
+  EXPECT_EQ(lines[2], (Line{"DBOut", 8, "Content for table NodeBase:\n"}));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), Line{"DBOut", 8, "      Description = Traced\n"}),
+            lines.end());
+  EXPECT_EQ(lines[lines.size() - 2],
+            (Line{"DBOut", 8, "========End CKernelData::SendDBMessage DB content========\n"}));
+  EXPECT_EQ(lines.back(), (Line{"DBOut", 4, "Received ack for db message\n"}));
+
+  // At level 1 only the failure is written.
+  dbg_SetLevel("DBOut", DBG_ERROR);
+  ASSERT_EQ(zlm->Control("refuse Database is locked"), "OK");
+  EXPECT_FALSE(server.SendDBMessage(changes, DB_UPDATE, 1029));
+  EXPECT_EQ(
+      tracetest::TakeConsoleLines(),
+      (std::vector<Line>{{"DBOut", 1, "Kernel db update failed. Error is: Database is locked\n"}}));
 }
 
 TEST(KernelDataNoServer, NeverConnectedServerSendsNothing) {

@@ -21,10 +21,10 @@ TEST(CBaseDataBlock, EmptySystemBlockIsTheBare88ByteHeader) {
   const uint8_t* block = system.BuildDataBlock(2, false, true, true);
   ASSERT_NE(block, nullptr);
   ASSERT_EQ(system.GetWireBlockLength(), 88u);
-  std::vector<uint8_t> expected = Hex(
-      "12 01 01 01 01 58 00 00 00 58 00 00 00 02 00 00 00 x21:01 61 00 00 00 "
-      "00 00 00 00 00 00 00 00 00 00 00 00 00 "
-      "53 79 73 74 65 6D x26:00 01");
+  std::vector<uint8_t> expected =
+      Hex("12 01 01 01 01 58 00 00 00 58 00 00 00 02 00 00 00 x21:01 61 00 00 00 "
+          "00 00 00 00 00 00 00 00 00 00 00 00 00 "
+          "53 79 73 74 65 6D x26:00 01");
   EXPECT_EQ(Bytes(block, 88), expected);
   EXPECT_FALSE(system.DescriptorsIncluded());
 }
@@ -35,13 +35,13 @@ TEST(CBaseDataBlock, TwoFieldBlockWithDescriptorsAndOneRecord) {
   AddNode(nodes, "ab", 0x01020304);
   const uint8_t* block = nodes.BuildDataBlock(2, false, true, false);
   ASSERT_NE(block, nullptr);
-  std::vector<uint8_t> expected = Hex(
-      "12 01 01 01 01 FC 00 00 00 FC 00 00 00 02 00 00 00 x21:01 05 00 00 00 "
-      "01 0D 00 00 00 09 00 00 00 01 00 02 00 4E 6F 64 65 73 x27:00 01 "
-      "61 62 x7:00 04 03 02 01 "
-      "61 62 x7:00 "
-      "4E 75 6D 62 65 72 x58:00 0A 00 00 00 09 00 01 "
-      "55 6E 69 71 75 65 49 44 x56:00 04 00 00 00 04 00 00");
+  std::vector<uint8_t> expected =
+      Hex("12 01 01 01 01 FC 00 00 00 FC 00 00 00 02 00 00 00 x21:01 05 00 00 00 "
+          "01 0D 00 00 00 09 00 00 00 01 00 02 00 4E 6F 64 65 73 x27:00 01 "
+          "61 62 x7:00 04 03 02 01 "
+          "61 62 x7:00 "
+          "4E 75 6D 62 65 72 x58:00 0A 00 00 00 09 00 01 "
+          "55 6E 69 71 75 65 49 44 x56:00 04 00 00 00 04 00 00");
   ASSERT_EQ(expected.size(), 252u);
   ASSERT_EQ(nodes.GetWireBlockLength(), 252u);
   EXPECT_EQ(Bytes(block, 252), expected);
@@ -120,8 +120,8 @@ TEST_P(BlockRoundTrip, ReaderGetsTheWritersTable) {
   ASSERT_NE(block, nullptr);
   size_t length = t.GetWireBlockLength();
   int32_t origin = ReadWire<int32_t>(block + 9);
-  EXPECT_EQ(size_t(origin), 88 + rows * (t.GetRecordLength() + t.GetKeyLength()) +
-                                (descriptors ? 4 * 71 : 0));
+  EXPECT_EQ(size_t(origin),
+            88 + rows * (t.GetRecordLength() + t.GetKeyLength()) + (descriptors ? 4 * 71 : 0));
   if (compress && rows >= 100)
     EXPECT_LT(length, size_t(origin));
   else if (!compress)
@@ -205,23 +205,29 @@ TEST(CBaseDataBlock, MalformedBlocksAreRefusedWithoutACrash) {
   std::vector<uint8_t> packed = build(true);
   ASSERT_LT(packed.size(), plain.size());
 
-  auto set32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) { WriteWire<int32_t>(b.data() + at, v); };
+  auto set32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) {
+    WriteWire<int32_t>(b.data() + at, v);
+  };
   std::vector<std::pair<BadBlock, bool>> cases = {
       {{"truncated", [](auto& b) { b.resize(b.size() - 1); }}, false},
       {{"shorter than a header", [](auto& b) { b.resize(40); }}, false},
       {{"Length 0", [&](auto& b) { set32(b, 5, 0); }}, false},
       {{"Length negative", [&](auto& b) { set32(b, 5, -5); }}, false},
       {{"Length past the end", [&](auto& b) { set32(b, 5, int32_t(b.size()) + 1); }}, false},
-      {{"record count past the end", [](auto& b) { WriteWire<uint16_t>(b.data() + 51, 51); }}, false},
+      {{"record count past the end", [](auto& b) { WriteWire<uint16_t>(b.data() + 51, 51); }},
+       false},
       {{"field count past the end", [](auto& b) { WriteWire<uint16_t>(b.data() + 53, 3); }}, false},
       {{"record length huge", [&](auto& b) { set32(b, 43, 0x7FFFFFFF); }}, false},
       {{"key length negative", [&](auto& b) { set32(b, 47, -1); }}, false},
       {{"descriptor flag 7", [](auto& b) { b[42] = 7; }}, false},
-      {{"descriptor size off", [](auto& b) { WriteWire<uint16_t>(b.data() + b.size() - 3, 5); }}, false},
+      {{"descriptor size off", [](auto& b) { WriteWire<uint16_t>(b.data() + b.size() - 3, 5); }},
+       false},
       // Key fields are found by name: one whose name another field shares is ambiguous.
       {{"key name repeated", [](auto& b) { std::copy_n(b.end() - 142, 64, b.end() - 71); }}, false},
-      {{"key takes a later name", [](auto& b) { std::copy_n(b.end() - 71, 64, b.end() - 142); }}, false},
-      {{"both field names empty", [](auto& b) { b[b.size() - 142] = b[b.size() - 71] = 0; }}, false},
+      {{"key takes a later name", [](auto& b) { std::copy_n(b.end() - 71, 64, b.end() - 142); }},
+       false},
+      {{"both field names empty", [](auto& b) { b[b.size() - 142] = b[b.size() - 71] = 0; }},
+       false},
   };
   for (auto& [bad, compressed] : cases) {
     std::vector<uint8_t> b = plain;
@@ -233,7 +239,11 @@ TEST(CBaseDataBlock, MalformedBlocksAreRefusedWithoutACrash) {
   }
   std::vector<BadBlock> packedCases = {
       {"bad LZO", [](auto& b) { std::fill(b.begin() + 88, b.end(), 0xFF); }},
-      {"truncated LZO", [&](auto& b) { b.resize(b.size() - 2); set32(b, 5, int32_t(b.size())); }},
+      {"truncated LZO",
+       [&](auto& b) {
+         b.resize(b.size() - 2);
+         set32(b, 5, int32_t(b.size()));
+       }},
       {"inflates to less", [&](auto& b) { set32(b, 9, ReadWire<int32_t>(b.data() + 9) + 71); }},
       {"absurd inflation", [&](auto& b) { set32(b, 9, 0x7FFFFFF0); }},
       {"origin below header", [&](auto& b) { set32(b, 9, 20); }},
@@ -272,8 +282,14 @@ TEST(CBaseDataCursor, StateTable) {
       {"MoveLast", [&] { return t.MoveLast(); }, true, 2, false, false},
       {"MoveNext at end", [&] { return t.MoveNext(); }, false, 2, false, true},
       {"MovePrev", [&] { return t.MovePrev(); }, true, 1, false, false},
-      {"SetCursor out of range", [&] { t.SetCursor(9); return true; }, true, 1, false, false},
-      {"delete middle: next moves up", [&] { return t.DeleteCurrentRecord(); }, true, 1, false, false},
+      {"SetCursor out of range",
+       [&] {
+         t.SetCursor(9);
+         return true;
+       },
+       true, 1, false, false},
+      {"delete middle: next moves up", [&] { return t.DeleteCurrentRecord(); }, true, 1, false,
+       false},
       {"delete last: cursor back", [&] { return t.DeleteCurrentRecord(); }, true, 0, false, true},
       {"delete first of one: empty", [&] { return t.DeleteCurrentRecord(); }, true, 0, true, true},
       {"delete on empty", [&] { return t.DeleteCurrentRecord(); }, true, 0, true, true},
@@ -391,9 +407,13 @@ TEST(CBaseDataValues, TextIsCutToSizeMinusOneWithoutSplittingACharacter) {
   // 31 ASCII + a two-byte character would end one byte past the limit.
   std::string umlaut = std::string(31, 'x') + "\xC3\xA4";
   std::vector<Case> cases = {
-      {"short", "short"}, {s32, s32}, {s33, s32}, {umlaut, std::string(31, 'x')},
+      {"short", "short"},
+      {s32, s32},
+      {s33, s32},
+      {umlaut, std::string(31, 'x')},
       {std::string(30, 'x') + "\xC3\xA4", std::string(30, 'x') + "\xC3\xA4"},
-      {"\xE2\x82\xAC" + std::string(29, 'y') + "\xE2\x82\xAC", "\xE2\x82\xAC" + std::string(29, 'y')},
+      {"\xE2\x82\xAC" + std::string(29, 'y') + "\xE2\x82\xAC",
+       "\xE2\x82\xAC" + std::string(29, 'y')},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> src(c.in.begin(), c.in.end());
@@ -403,6 +423,99 @@ TEST(CBaseDataValues, TextIsCutToSizeMinusOneWithoutSplittingACharacter) {
     EXPECT_EQ(t.GetRecord(0)[32], 0);
     EXPECT_TRUE(t.SetText("Name", c.in));
     EXPECT_EQ(t.GetText("Name"), c.stored) << c.in;
+  }
+}
+
+TEST(CBaseDataValues, CutBacksOffOnlyOverAWellFormedCharacterAndKeepsOtherBytes) {
+  // A field of 6 bytes holds at most 5; the cut lies between byte 4 and byte 5.
+  struct Case {
+    const char* what;
+    std::string in, stored;
+  };
+  const Case cases[] = {
+      {"ASCII", "abcdefg", "abcde"},
+      {"two-byte character split", "abcd\xC3\xA4", "abcd"},
+      {"three-byte character split", "abc\xE2\x82\xAC", "abc"},
+      {"four-byte character split", "ab\xF0\x9F\x98\x80", "ab"},
+      {"character ends at the cut", "abc\xC3\xA4z", "abc\xC3\xA4"},
+      {"Latin-1 letters kept", "caf\xE9s et", "caf\xE9s"},
+      {"Latin-1 byte that looks like a continuation", "abcd\xA9x", "abcd\xA9"},
+      {"Latin-1 lead-like byte before the cut", "abcd\xE9", "abcd\xE9"},
+      {"lead byte without its continuations", "abc\xE2\x82z", "abc\xE2\x82"},
+      {"overlong form is no character", "abc\xE0\x82\xAC", "abc\xE0\x82"},
+      {"surrogate is no character", "abc\xED\xA0\x80", "abc\xED\xA0"},
+      {"character cut by the end of the source", "abcd\xE2\x82", "abcd\xE2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixedTable t(5, "Names");
+    t.AddField("Name", 6, FT_TEXT, 1, 0);
+    t.AddRecord();
+    ASSERT_TRUE(t.SetText("Name", c.in));
+    EXPECT_EQ(t.GetText("Name"), c.stored);
+    EXPECT_EQ(t.GetRecord(0)[5], 0);
+    // Written back as read, the value stays.
+    ASSERT_TRUE(t.SetText("Name", t.GetText("Name")));
+    EXPECT_EQ(t.GetText("Name"), c.stored);
+    EXPECT_EQ(FieldTextLength(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), 6),
+              c.stored.size());
+  }
+}
+
+TEST(CBaseDataValues, AReceivedTextWithoutNulEndsBeforeItsLastByteEverywhere) {
+  // A server's field that fills all its bytes: read, written, compared, dumped and indexed
+  // as the text before the last byte.
+  FixedTable t(5, "Names");
+  t.AddField("Name", 6, FT_TEXT, 1, 0);
+  t.AddField("N", 4, FT_INT32, 0, 0);
+  t.AddRecord();
+  std::memcpy(t.GetRecord(0), "ABCDEF", 6);
+  t.BuildKeys();
+  EXPECT_EQ(std::memcmp(t.GetRecord(0), "ABCDEF", 6), 0);  // indexing leaves the record
+  EXPECT_EQ(std::memcmp(t.GetKey(0), "ABCDE\0", 6), 0);
+  EXPECT_EQ(t.GetText("Name"), "ABCDE");
+  EXPECT_EQ(t.FormatFieldValue(0, t.GetRecord(0)), "ABCDE");
+  const std::vector<uint8_t> other = Text("abcde", 6);
+  EXPECT_EQ(t.CompareFieldValue(t.GetRecord(0), other.data(), 0), 0);
+  EXPECT_EQ(t.FindIndexByKey(other.data()), 0);
+  std::vector<uint8_t> image(t.GetRecord(0), t.GetRecord(0) + 10);
+  image[5] = 0;  // the same text, terminated
+  std::memcpy(image.data(), "ABCDE", 5);
+  EXPECT_TRUE(t.IsRecordEqual(0, image.data()));
+  // Read and written back, the record holds the same text with its terminator.
+  ASSERT_TRUE(t.SetText("Name", t.GetText("Name")));
+  EXPECT_EQ(std::memcmp(t.GetRecord(0), "ABCDE\0", 6), 0);
+  // A well-formed character that runs into the last byte is read without it.
+  std::memcpy(t.GetRecord(0), "abc\xE2\x82\xAC", 6);
+  EXPECT_EQ(t.GetText("Name"), "abc");
+  char out[6];
+  ASSERT_TRUE(t.GetFieldValue("Name", out));
+  EXPECT_STREQ(out, "abc");
+  EXPECT_EQ(t.GetText("Name"), "abc");  // the terminator GetFieldValue left changes nothing
+}
+
+TEST(CBaseDataValues, ComparisonAgreesWithTheTextsTheFieldsRead) {
+  // Random fields over bytes that make texts, case pairs, NULs and UTF-8 pieces.
+  const uint8_t alphabet[] = {0, 'A', 'a', 'b', 0xC3, 0xA4, 0xE2, 0x82, 0xAC, 0xE9};
+  std::mt19937 random(7);
+  auto fold = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return text;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const size_t size = 1 + random() % 8;
+    std::vector<uint8_t> a(size), b(size);
+    for (size_t i = 0; i < size; ++i) {
+      a[i] = alphabet[random() % std::size(alphabet)];
+      b[i] = random() % 3 == 0 ? a[i] : alphabet[random() % std::size(alphabet)];
+    }
+    const std::string ta(reinterpret_cast<const char*>(a.data()), FieldTextLength(a.data(), size));
+    const std::string tb(reinterpret_cast<const char*>(b.data()), FieldTextLength(b.data(), size));
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(CompareFieldText(a.data(), b.data(), size, false)), sign(ta.compare(tb)));
+    EXPECT_EQ(sign(CompareFieldText(a.data(), b.data(), size, true)),
+              sign(fold(ta).compare(fold(tb))));
   }
 }
 

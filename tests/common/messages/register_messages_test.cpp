@@ -4,6 +4,7 @@
 #include "util/CXRRegistry.h"
 #include "data/LzoCompressor.h"
 #include "link/MsgHeader.h"
+#include "TraceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -249,11 +250,16 @@ TEST(RegisterReply, WithoutTheReplyBlockTheAddressIsAbsent) {
   EXPECT_NE(parsed.GetTables()->FindTableByName("TolvanRegisterBaseData"), nullptr);
 }
 
-TEST(RegisterReply, BrokenRepliesAreRefused) {
-  const std::vector<uint8_t> good = BuildReply(1, 4711, 0, "10.0.0.1", 1);
+TEST(RegisterReply, BrokenRepliesAreRefusedButTheHeaderIsTaken) {
+  const std::vector<uint8_t> good = BuildReply(1, 4711, 1, "10.0.0.1", 1);
+  {
+    CRegisterReplyMsg parsed;  // shorter than a header: nothing taken
+    EXPECT_FALSE(parsed.ParseMessage(good.data(), 20));
+    EXPECT_EQ(parsed.GetResult(), 13);
+    EXPECT_EQ(parsed.GetSessionCode(), 0);
+  }
   std::vector<std::vector<uint8_t>> broken;
-  broken.emplace_back(good.begin(), good.begin() + 20);  // shorter than a header
-  broken.emplace_back(good.begin(), good.end() - 1);     // cut short
+  broken.emplace_back(good.begin(), good.end() - 1);  // cut short
   std::vector<uint8_t> badInflate = good;
   WriteWire<int32_t>(badInflate.data() + 9, 6000);  // wrong inflated size
   broken.push_back(badInflate);
@@ -264,27 +270,80 @@ TEST(RegisterReply, BrokenRepliesAreRefused) {
     SCOPED_TRACE(i);
     CRegisterReplyMsg parsed;
     EXPECT_FALSE(parsed.ParseMessage(broken[i].data(), broken[i].size()));
-    EXPECT_EQ(parsed.GetResult(), 13);
-    EXPECT_EQ(parsed.GetSessionCode(), 0);
+    EXPECT_EQ(parsed.GetResult(), 1);
+    EXPECT_EQ(parsed.GetSessionCode(), 4711);
+    EXPECT_EQ(parsed.GetNewVersionFlag(), 1);
+    EXPECT_EQ(parsed.GetRemoteUniqueID(), 77);
+    std::string ip;
+    EXPECT_FALSE(parsed.GetCurrentlyLoggedIP(ip));
   }
 }
 
-TEST(RegisterReply, BlockOfAnotherLayoutIsDropped) {
-  // A reply block with a record length of its own under the known name.
-  CRegisterMsg sender(1);
+class RegisterReplyTrace : public tracetest::TraceFixture {};
+
+// A reply whose "RegisterReplyBaseData" block has a layout of its own, beside a good
+// "GKInfoFromRegisterMsgBaseData" block.
+std::vector<uint8_t> ReplyWithOddBlock(bool sameLengthOtherFields) {
+  CGKRegisterMsg sender(1);
+  sender.SetSequenceNum(42);
   CFieldBlock* odd = new CFieldBlock("RegisterReplyBaseData", 10006);
-  odd->AddField("E164", 33, FT_TEXT, 1, 0);
+  if (sameLengthOtherFields) {  // 50 bytes as ours, but other fields
+    odd->AddField("CurrentlyLoggedIP", 17, FT_TEXT, 1, 0);
+    odd->AddField("E164", 33, FT_TEXT, 1, 0);
+  } else {
+    odd->AddField("E164", 33, FT_TEXT, 1, 0);
+  }
   odd->SetRecordCount(1);
   odd->MoveFirst();
   odd->SetText("E164", "999");
   sender.GetTables()->AddTable(odd);
   const uint8_t* message = sender.BuildMessage(true, 1);
   std::vector<uint8_t> copy(message, message + sender.GetMessageLength());
-  // Its rows never reach the reply block (the database message refuses the whole message).
-  CRegisterReplyMsg parsed;
-  parsed.ParseMessage(copy.data(), copy.size());
-  std::string e164;
-  EXPECT_FALSE(parsed.GetE164(e164));
+  WriteWire<int32_t>(copy.data() + 1, 4711);  // code: session code
+  WriteWire<int32_t>(copy.data() + 13, 1);    // MoreInfo: result
+  WriteWire<int32_t>(copy.data() + 17, 77);   // lRemoteUniqueID
+  WriteWire<int32_t>(copy.data() + 25, 1);    // lCallID: new-version flag
+  return copy;
+}
+
+TEST_F(RegisterReplyTrace, BlockOfAnotherLayoutIsLeftOutAndTheReplyStillLogsIn) {
+  dbg_SetLevel("DBIn", DBG_WARN);
+  for (bool sameLength : {false, true}) {
+    SCOPED_TRACE(sameLength);
+    const std::vector<uint8_t> message = ReplyWithOddBlock(sameLength);
+    CRegisterReplyMsg parsed;
+    ASSERT_TRUE(parsed.ParseMessage(message.data(), message.size()));
+    EXPECT_EQ(parsed.GetResult(), 1);
+    EXPECT_EQ(parsed.GetSessionCode(), 4711);
+    EXPECT_EQ(parsed.GetNewVersionFlag(), 1);
+    EXPECT_EQ(parsed.GetRemoteUniqueID(), 77);
+    EXPECT_EQ(parsed.GetReceivedMessageType(), 10000);
+    int32_t sequence = 0;
+    ASSERT_TRUE(parsed.GetSequenceNum(sequence));  // the good block is read
+    EXPECT_EQ(sequence, 42);
+    std::string e164;
+    EXPECT_FALSE(parsed.GetE164(e164));  // the odd one never reaches the reply block
+    const std::vector<std::string> lines = tracetest::TakeOutput();
+    ASSERT_EQ(lines.size(), 1u);
+    const auto line = tracetest::Parse(lines[0]);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->level, unsigned(DBG_WARN));
+    EXPECT_EQ(line->rest.rfind("TnAdmin-DBIn ", 0), 0u) << line->rest;
+    EXPECT_NE(line->rest.find("Block RegisterReplyBaseData of another layout"), std::string::npos)
+        << line->rest;
+  }
+}
+
+TEST(RegisterReply, DatabaseMessagesStayAllOrNothing) {
+  // The same odd block in a database message refuses the whole message.
+  const std::vector<uint8_t> message = ReplyWithOddBlock(false);
+  CRegisterReplyMsg known;  // its blocks as the receiving tables
+  CDatabaseMsg tables;
+  for (int i = 0; i < known.GetTables()->GetTableCount(); ++i)
+    tables.AddEmptyTableCopy(known.GetTables()->GetTable(i));
+  EXPECT_FALSE(tables.ParseWireMessage(message.data(), message.size()));
+  for (int i = 0; i < tables.GetTableCount(); ++i)
+    EXPECT_EQ(tables.GetTable(i)->GetRecordCount(), 0) << tables.GetTable(i)->GetTableName();
 }
 
 }  // namespace

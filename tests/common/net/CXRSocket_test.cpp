@@ -4,6 +4,7 @@
 #include "data/LzoCompressor.h"
 #include "link/MsgHeader.h"
 #include "net/SocketErrors.h"
+#include "FakeHostLookup.h"
 #include "TestEnvironment.h"
 
 #include <arpa/inet.h>
@@ -285,7 +286,8 @@ TEST_F(ManagedSocketTest, ConnectsOverLoopbackAndExchangesMessages) {
   CXRSocket* socket = manager->AllocNewSocket(30, 5, nullptr, false);
   ASSERT_NE(INVALID_SOCKET, socket->Create(0, 0, 1, true));
   EXPECT_EQ(socket, manager->GetSocketBySocketVal(socket->GetSocket()));
-  ASSERT_EQ(0, socket->Connect("127.0.0.2", ntohs(address.sin_port)));
+  zlmtest::FakeHostLookup names;  // "zlm.test" is 127.0.0.2
+  ASSERT_EQ(0, socket->Connect("zlm.test", ntohs(address.sin_port)));
   int server = ::accept(listener, nullptr, nullptr);
   ASSERT_GE(server, 0);
   auto message = Message(8, 64);
@@ -311,10 +313,12 @@ TEST_F(ManagedSocketTest, ConnectsOverLoopbackAndExchangesMessages) {
 }
 
 TEST_F(ManagedSocketTest, UnresolvableNameFailsAtOnce) {
+  zlmtest::FakeHostLookup names;
   CXRSocket* socket = manager->AllocNewSocket(30, 5, nullptr, false);
   ASSERT_NE(INVALID_SOCKET, socket->Create(0, 0, 1, true));
   EXPECT_EQ(-1, socket->Connect("no-such-host.invalid", 26505));
   EXPECT_EQ(sockerr::kHostNotFound, socket->GetLastError());
+  EXPECT_EQ(1, zlmtest::FakeHostLookup::Calls());
   std::string peer;
   unsigned port = 1;
   EXPECT_EQ(0, socket->GetPeerName(peer, port));  // never connected anywhere

@@ -2,6 +2,7 @@
 #include "net/PingHost.h"
 #include "net/SnmpMib.h"
 #include "net/ValidateIPSettings.h"
+#include "FakeHostLookup.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -151,11 +152,26 @@ TEST(PingHost, LoopbackAnswers) {
 }
 
 TEST(PingHost, UnresolvableNameSendsNothing) {
+  zlmtest::FakeHostLookup names;
   PingReply reply;
   EXPECT_FALSE(PingHost("no-such-host.invalid", &reply, 30, 1000, 32, 0, false));
   EXPECT_EQ(0, PingGetLastError());
   EXPECT_EQ(0u, reply.address);
   EXPECT_FALSE(PingHost("", &reply, 30, 1000, 32, 0, false));
+  EXPECT_EQ(1, zlmtest::FakeHostLookup::Calls());  // the empty name is refused before
+}
+
+TEST(HostLookup, DottedAddressesNeedNoLookupNamesGoToTheInstalledOne) {
+  zlmtest::FakeHostLookup names;
+  uint32_t address = 0;
+  ASSERT_TRUE(LookupHostIPv4("127.0.0.5", address));
+  EXPECT_EQ(Addr("127.0.0.5"), address);
+  EXPECT_EQ(0, zlmtest::FakeHostLookup::Calls());
+  ASSERT_TRUE(LookupHostIPv4("zlm.test", address));
+  EXPECT_EQ(Addr("127.0.0.2"), address);
+  EXPECT_FALSE(LookupHostIPv4("other.test", address));
+  EXPECT_FALSE(LookupHostIPv4("", address));
+  EXPECT_EQ(2, zlmtest::FakeHostLookup::Calls());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // while it runs, and the trace viewer.
 
 #include "trace/RegistryWatchThread.h"
+
+#include "trace/ProgramTraceLevels.h"
 #include "TraceTestSupport.h"
 
 #include <fcntl.h>
@@ -105,10 +107,6 @@ TEST_F(RegistryWatchThreadTest, LevelListenerRereadsTheLevels) {
   EXPECT_TRUE(dbg_IsEnabled(TRC_NETWORK, 5));
 }
 
-std::string BuildDir() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 // Starts a program with our environment, its standard output to outFd (or discarded) and
 // its standard error discarded.
 pid_t Spawn(const std::string& path, const std::vector<std::string>& args, int outFd = -1) {
@@ -150,11 +148,31 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text) {
   return false;
 }
 
+TEST_F(RegistryWatchThreadTest, ProgramLevelsAreReadAtStartAndFollowed) {
+  static DBG_MODULE_ENTRY modules[] = {{"TNMONLEVELS", 0}, {"Main", 0}, {"LAST", 0}};
+  SetModuleLevel("TNMONLEVELS", "Main", 3);
+  SetModuleLevel("TnAdmin", "Main", 8);  // another program's level changes nothing here
+  {
+    CProgramTraceLevels levels(modules, "TNMONLEVELS");
+    EXPECT_TRUE(levels.IsFollowing());
+    EXPECT_TRUE(dbg_IsEnabled(1, 3));
+    EXPECT_FALSE(dbg_IsEnabled(1, 4));
+    SetModuleLevel("TNMONLEVELS", "TNMONLEVELS", 2);
+    SetModuleLevel("TNMONLEVELS", "Main", 6);
+    EXPECT_TRUE(WaitUntil([] { return dbg_IsEnabled(1, 6) && dbg_IsEnabled(0, 2); }));
+  }
+  // Gone: later changes are not read any more.
+  SetModuleLevel("TNMONLEVELS", "Main", 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(dbg_IsEnabled(1, 6));
+  dbg_SetModuleTable(nullptr);
+}
+
 TEST_F(RegistryWatchThreadTest, RunningWriterPicksUpANewlyEnabledLevel) {
   CTraceSharedBuffer viewer;
   ASSERT_TRUE(viewer.Create());
   SetModuleLevel("TnAdmin", "Main", DBG_ERROR);
-  const pid_t writer = Spawn(BuildDir() + "/tracehelper/zlm_trace_writer", {"60"});
+  const pid_t writer = Spawn(TRACE_WRITER_PATH, {"60"});
   ASSERT_GT(writer, 0);
 
   std::vector<std::string> lines;
@@ -181,8 +199,7 @@ TEST_F(RegistryWatchThreadTest, RunningWriterPicksUpANewlyEnabledLevel) {
 TEST_F(RegistryWatchThreadTest, ViewerPrintsLinesAndRemovesItsObjects) {
   int pipeFds[2];
   ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
-  const pid_t viewer =
-      Spawn(BuildDir() + "/../../platform/tools/traceview/zlmtraceview", {}, pipeFds[1]);
+  const pid_t viewer = Spawn(TRACE_VIEWER_PATH, {}, pipeFds[1]);
   close(pipeFds[1]);
   ASSERT_GT(viewer, 0);
   fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);

@@ -257,7 +257,7 @@ TEST_F(TraceLineTest, ExpansionDecidesWhetherTheLineIsCut) {
   };
   const Case cases[] = {
       {room - 1, 511, false},   // with "\n", exactly 511
-      {room - 60, 452, false},  // the old rule would have cut this line
+      {room - 60, 452, false},  // well inside the line: kept whole
       {room, 509, true},
       {600, 509, true},
   };
@@ -325,7 +325,7 @@ TEST_F(TraceLineTest, HexDumpLinesForEachUnitSize) {
   EXPECT_TRUE(TakeOutput().empty());
 }
 
-TEST(TraceMaskTest, PasswordFieldsAreMasked) {
+TEST(TraceMaskTest, SecretFieldsAreMasked) {
   struct Case {
     const char* field;
     const char* value;
@@ -336,7 +336,12 @@ TEST(TraceMaskTest, PasswordFieldsAreMasked) {
       {"AdminPassword", "x", "********"},
       {"PASSWORD2", "longer secret text", "********"},
       {"ftpPassWord", "", "********"},
+      {"UserPwd", "ldap secret", "********"},
+      {"PWD", "x", "********"},
+      {"EncryptionKey", "00112233", "********"},
+      {"MediaENCRYPTIONkeyHex", "ab", "********"},
       {"UserName", "bob", "bob"},
+      {"Encryption", "AES", "AES"},
       {"Passwort", "kept", "kept"},
       {"", "kept", "kept"},
       {nullptr, "kept", "kept"},

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -20,12 +21,18 @@ constexpr ItemType kZoneItem = ITEM_ZONE;
 
 std::unique_ptr<CViewFilterBase> MakeFilter(uint32_t id) {
   switch (id) {
-    case 1: return std::make_unique<CVFEntireSystem>();
-    case 2: return std::make_unique<CVFSystemInCall>();
-    case 3: return std::make_unique<CVFSystemLoggedOn>();
-    case 4: return std::make_unique<CVFSystemNotLoggedOn>();
-    case 5: return std::make_unique<CVFSystemOutdated>();
-    default: return std::make_unique<CVFSystemNoBWGroup>();
+    case 1:
+      return std::make_unique<CVFEntireSystem>();
+    case 2:
+      return std::make_unique<CVFSystemInCall>();
+    case 3:
+      return std::make_unique<CVFSystemLoggedOn>();
+    case 4:
+      return std::make_unique<CVFSystemNotLoggedOn>();
+    case 5:
+      return std::make_unique<CVFSystemOutdated>();
+    default:
+      return std::make_unique<CVFSystemNoBWGroup>();
   }
 }
 
@@ -61,8 +68,20 @@ class ViewFilters : public ::testing::Test {
     nodes->SetLong("UniqueID", 500);
     nodes->SetLong("ParentUniqueID", 500);
     nodes->BuildKeys(true);
+    // 2006 and 2007 name each other.
+    for (auto [number, uid, parent] :
+         {std::tuple{"2006", 501, 502}, std::tuple{"2007", 502, 501}}) {
+      nodes->AddRecord();
+      nodes->SetText("Number", number);
+      nodes->SetText("Description", "Loop");
+      nodes->SetInt64("NodeTypeMask", 0x200);
+      nodes->SetLong("UniqueID", uid);
+      nodes->SetLong("ParentUniqueID", parent);
+      nodes->BuildKeys(true);
+    }
     server.InvalidateKeyIndexes();
-    for (const char* number : {"9001", "Desktop", "2000", "2001", "2002", "Z", "2003", "2004", "2005"})
+    for (const char* number :
+         {"9001", "Desktop", "2000", "2001", "2002", "Z", "2003", "2004", "2005"})
       SetNode(number, 0, 0, 0);
     SetNode("2000", -1, 5, 6);  // outdated: same application, older ZRT
     SetNode("2001", 3, 6, 0);   // newer application
@@ -77,9 +96,14 @@ class ViewFilters : public ::testing::Test {
     versions.BuildKeys(true);
     server.GetTables()->AddTableCopy(&versions);
     upgrades = std::make_unique<CAppUpgradeData>();
-    for (auto [number, required] : std::initializer_list<std::pair<const char*, int>>{
-             {"2000", 10}, {"2001", 10}, {"2002", 0}, {"2005", 11}, {"Desktop", 10},
-             {"9001", 10}, {"gone", 10}}) {
+    for (auto [number, required] :
+         std::initializer_list<std::pair<const char*, int>>{{"2000", 10},
+                                                            {"2001", 10},
+                                                            {"2002", 0},
+                                                            {"2005", 11},
+                                                            {"Desktop", 10},
+                                                            {"9001", 10},
+                                                            {"gone", 10}}) {
       upgrades->AddRecord();
       upgrades->SetText("Number", number);
       upgrades->SetLong("RequiredVersionID", required);
@@ -151,21 +175,21 @@ TEST_F(ViewFilters, Passes) {
       {3, "2002", ITEM_DESKTOP, true},  // data connected counts as logged in
       {3, "2005", ITEM_DESKTOP, false},
       {4, "2005", ITEM_DESKTOP, true},
-      {4, "2000", ITEM_DESKTOP, false},          // logged in
-      {4, "2002", ITEM_DESKTOP, false},          // logged in by data
-      {4, "none", ITEM_DESKTOP, false},          // no node row
-      {4, "2005", ITEM_SERVER, false},           // item type outside the set
-      {4, "Desktop", ITEM_TEMPLATE, false},      // template
-      {4, "Z", kZoneItem, false},                // a zone
-      {4, "2003", ITEM_DESKTOP, false},          // inside a zone
-      {4, "2004", ITEM_DESKTOP, true},           // its own parent: the walk ends
-      {5, "2000", ITEM_DESKTOP, true},           // same AppVersion, ZRT one lower
-      {5, "2001", ITEM_DESKTOP, false},          // newer application, whatever ZRT
-      {5, "2002", ITEM_DESKTOP, false},          // required version 0
-      {5, "2005", ITEM_DESKTOP, false},          // no version row
-      {5, "2003", ITEM_DESKTOP, false},          // no upgrade row
-      {5, "Desktop", ITEM_TEMPLATE, false},      // template
-      {5, "9001", ITEM_ZUDOZEROVOZOZ, false},    // bit 0 of the kind
+      {4, "2000", ITEM_DESKTOP, false},        // logged in
+      {4, "2002", ITEM_DESKTOP, false},        // logged in by data
+      {4, "none", ITEM_DESKTOP, false},        // no node row
+      {4, "2005", ITEM_SERVER, false},         // item type outside the set
+      {4, "Desktop", ITEM_TEMPLATE, false},    // template
+      {4, "Z", kZoneItem, false},              // a zone
+      {4, "2003", ITEM_DESKTOP, false},        // inside a zone
+      {4, "2004", ITEM_DESKTOP, true},         // its own parent: the walk ends
+      {5, "2000", ITEM_DESKTOP, true},         // same AppVersion, ZRT one lower
+      {5, "2001", ITEM_DESKTOP, false},        // newer application, whatever ZRT
+      {5, "2002", ITEM_DESKTOP, false},        // required version 0
+      {5, "2005", ITEM_DESKTOP, false},        // no version row
+      {5, "2003", ITEM_DESKTOP, false},        // no upgrade row
+      {5, "Desktop", ITEM_TEMPLATE, false},    // template
+      {5, "9001", ITEM_ZUDOZEROVOZOZ, false},  // bit 0 of the kind
       {5, "none", ITEM_DESKTOP, false},
       {6, "2000", ITEM_DESKTOP, true},
       {6, "2001", ITEM_DESKTOP, false},
@@ -268,7 +292,7 @@ TEST_F(ViewFilters, OutdatedReportsTheMergedUpgradeRows) {
   server.GetLastMessage().AddTableCopy(upgrades.get());
   FilterResultList results = Collect(5, HINT_DB_AFTER);
   const std::vector<std::pair<std::string, int>> expected = {
-      {"2000", FILTER_ENTERS}, {"2001", FILTER_LEAVES}, {"2002", FILTER_LEAVES},
+      {"2000", FILTER_ENTERS}, {"2001", FILTER_LEAVES},    {"2002", FILTER_LEAVES},
       {"2005", FILTER_LEAVES}, {"Desktop", FILTER_LEAVES}, {"9001", FILTER_LEAVES}};
   ASSERT_EQ(results.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {

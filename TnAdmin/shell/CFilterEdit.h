@@ -1,0 +1,27 @@
+#pragma once
+
+// An edit that refuses characters: attached to a dialog's line edit, it drops a typed
+// character or a paste that the filter refuses, with the warning beep.
+
+#include "CFilterChars.h"
+
+#include <QObject>
+
+class QLineEdit;
+
+class CFilterEdit : public QObject, public CFilterChars {
+  Q_OBJECT
+
+ public:
+  explicit CFilterEdit(QObject* parent = nullptr) : QObject(parent) {}
+  // Takes over the edit (the edit keeps its owner); false for a null edit.
+  bool Attach(QLineEdit* edit);
+  QLineEdit* Edit() const { return m_edit; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool ClipboardAllowed() const;
+  QLineEdit* m_edit = nullptr;
+};

@@ -1,0 +1,5 @@
+#include "SUNetAdminCopy.h"
+
+void SUNetAdminCopy::ReportProgress(uintptr_t wParam, intptr_t lParam) {
+  if (m_owner) m_owner->OnCopyProgress(wParam, lParam);
+}

@@ -1,0 +1,204 @@
+#include "SUCommandLine.h"
+
+#include "scrambler/Scrambler.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+bool IsOptionName(const char* argument) {
+  return argument != nullptr && std::strlen(argument) > 1 && argument[0] == '-' &&
+         !std::isdigit(static_cast<unsigned char>(argument[1]));
+}
+
+// Overwrites a buffer that held a clear password before it is freed.
+void Wipe(std::string& text) {
+  volatile char* at = text.data();
+  for (size_t i = 0; i < text.size(); ++i) at[i] = 0;
+  text.clear();
+}
+
+}  // namespace
+
+SUCommandLine::~SUCommandLine() = default;
+
+const char* SUCommandLine::Usage() {
+  return "USAGE  cmnd -p [compulsory parameter] -p <optional parameter>\n"
+         "-ins   [.exe to run to start install]\n"
+         "-icl   <Command Lime for install>\n"
+         "-u     <windows user's name>\n"
+         "-p     <windows user's password>\n"
+         "-d     <windows user's domain>\n"
+         "-zlmu  <ZLM Unique node id for log in>\n"
+         "-imp   <File to run in impersonation mode> \n";
+}
+
+std::string SUCommandLine::Quote(const std::string& value) {
+  if (value.empty()) return value;
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value;
+  return "\"" + value + "\"";
+}
+
+std::string SUCommandLine::Unquote(const std::string& value) {
+  if (value.size() < 3) return value;
+  if (value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+  return value;
+}
+
+void SUCommandLine::Insert(const std::string& name, ValueList values) {
+  m_options.emplace(name, std::move(values));  // a name given twice keeps its first pair
+}
+
+int SUCommandLine::ParseStarString(const std::string& text) {
+  m_options.clear();
+  size_t position = 0;
+  while (position < text.size()) {
+    size_t nameEnd = text.find('*', position);
+    if (nameEnd == std::string::npos) nameEnd = text.size();
+    std::string name = text.substr(position, nameEnd - position);
+    size_t valueStart = nameEnd < text.size() ? nameEnd + 1 : text.size();
+    size_t valueEnd = text.find('*', valueStart);
+    if (valueEnd == std::string::npos) valueEnd = text.size();
+    std::string value = text.substr(valueStart, valueEnd - valueStart);
+    position = valueEnd < text.size() ? valueEnd + 1 : text.size();
+    Insert(name, {Quote(value)});
+  }
+  return static_cast<int>(m_options.size());
+}
+
+int SUCommandLine::ParseArguments(int argc, const char* const* argv) {
+  m_options.clear();
+  std::string last;
+  bool haveLast = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i] ? argv[i] : "";
+    if (IsOptionName(argument)) {
+      last = argument;
+      haveLast = true;
+      if (i + 1 < argc && !IsOptionName(argv[i + 1])) {
+        Insert(last, {argv[i + 1] ? argv[i + 1] : ""});
+        ++i;
+      } else {
+        Insert(last, {});
+      }
+      continue;
+    }
+    if (!haveLast) continue;
+    auto at = m_options.find(last);
+    if (at != m_options.end()) at->second.push_back(argument);
+  }
+  return static_cast<int>(m_options.size());
+}
+
+std::string SUCommandLine::Get(const std::string& name, int index) const {
+  auto at = m_options.find(name);
+  if (at == m_options.end() || index < 0 || static_cast<size_t>(index) >= at->second.size())
+    return {};
+  return Unquote(at->second[static_cast<size_t>(index)]);
+}
+
+std::string SUCommandLine::GetDescrambled(const std::string& name, bool descramble) const {
+  std::string value = Get(name, 0);
+  if (!descramble || value.empty()) return value;
+  int16_t length = ::Descramble(value.c_str(), nullptr, 0);
+  if (length < 0) return {};
+  std::string plain(static_cast<size_t>(length) + 1, '\0');
+  if (::Descramble(value.c_str(), plain.data(), static_cast<uint16_t>(length)) != length) {
+    Wipe(plain);
+    return {};
+  }
+  plain.resize(static_cast<size_t>(length));
+  return plain;
+}
+
+bool SUCommandLine::Exists(const std::string& name) const { return m_options.count(name) != 0; }
+
+int SUCommandLine::ValueCount(const std::string& name) const {
+  auto at = m_options.find(name);
+  return at == m_options.end() ? -1 : static_cast<int>(at->second.size());
+}
+
+void SUCommandLine::Set(const std::string& name, const std::string& value) {
+  Insert(name, {Quote(value)});
+}
+
+void SUCommandLine::SetImpIfEmpty(const std::string& path) {
+  if (Get("-imp").empty()) Set("-imp", path);
+}
+
+std::string SUCommandLine::Scramble(const std::string& text) {
+  int16_t length = ::Scramble(text.c_str(), nullptr, 0, kScrambleRandomLetter);
+  if (length <= 0) return {};
+  std::string out(static_cast<size_t>(length) + 1, '\0');
+  if (::Scramble(text.c_str(), out.data(), static_cast<uint16_t>(length), kScrambleRandomLetter) !=
+      length)
+    return {};
+  out.resize(static_cast<size_t>(length));
+  return out;
+}
+
+std::string SUCommandLine::JoinImpl(const std::string& separator, bool redact) const {
+  std::string out;
+  for (const auto& [name, values] : m_options) {
+    std::string value = values.empty() ? std::string() : values.front();
+    if (redact && IsPasswordOption(name) && !value.empty()) value = "***";
+    out += name;
+    out += separator;
+    out += Quote(value);
+    out += separator;
+  }
+  return out;
+}
+
+std::string SUCommandLine::Join(const std::string& separator) const {
+  return JoinImpl(separator, false);
+}
+
+std::string SUCommandLine::JoinRedacted(const std::string& separator) const {
+  return JoinImpl(separator, true);
+}
+
+bool SUCommandLine::BuildPipeMessage(std::vector<uint8_t>& message) const {
+  std::string joined = Join("*");
+  message.clear();
+  if (joined.size() + 1 > kMaxPipeMessage) return false;
+  message.assign(joined.begin(), joined.end());
+  message.push_back(0);
+  return true;
+}
+
+bool SUCommandLine::Compose(const std::string& ins, const std::string& icl, const std::string& user,
+                            const std::string& password, const std::string& domain,
+                            const std::string& zlmu, const std::string& ftpIp,
+                            const std::string& ftpUser, const std::string& ftpPassword) {
+  if (ins.empty() || zlmu.empty()) return false;
+  Set("-ins", ins);
+  if (!icl.empty()) Set("-icl", icl);
+  Set("-zlmu", zlmu);
+  if (!user.empty() && !password.empty() && !domain.empty()) {
+    Set("-u", user);
+    Set("-p", password);
+    Set("-d", domain);
+  }
+  if (!ftpIp.empty()) {
+    Set("-fu", ftpUser);
+    Set("-fp", ftpPassword);
+    Set("-fip", ftpIp);
+  }
+  return true;
+}
+
+long SUCommandLine::GetZlmUniqueId() const {
+  std::string text = Get("-zlmu");
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    if (value > (0x7FFFFFFFL - 9) / 10) break;  // the id is 32-bit; stop before it overflows
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}

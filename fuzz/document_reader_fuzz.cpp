@@ -1,0 +1,42 @@
+// Feeds arbitrary bytes to the reader of the console's document file: the version object,
+// the servers (each a CKernelData record with its connection and saved grid layouts), the
+// document's grid layouts and the view-filter id. A broken file throws one of the archive's
+// exceptions and nothing else.
+#include "CAdminDocVersion.h"
+#include "CArchiveStream.h"
+#include "CGXGridParam.h"
+#include "CKernelData.h"
+#include "ConsoleStrings.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool strings = (RegisterConsoleStrings(), true);
+  (void)strings;
+  CArchiveStream in(data, size);
+  std::vector<std::unique_ptr<CObject>> objects;
+  try {
+    auto version = in.ReadObject(&CAdminDocVersion::classInfo);
+    const uint32_t fileVersion =
+        version ? static_cast<CAdminDocVersion*>(version.get())->GetVersion() : 0;
+    const uint32_t servers = in.ReadCount();
+    for (uint32_t i = 0; i < servers && in.Remaining() > 0; ++i)
+      objects.push_back(in.ReadObject(&CKernelData::classInfo));
+    const uint32_t layouts = in.ReadCount();
+    for (uint32_t i = 0; i < layouts && in.Remaining() > 0; ++i)
+      objects.push_back(in.ReadObject(&CGXGridParam::classInfo));
+    if (fileVersion > 256) {
+      uint32_t filter = 0;
+      in >> filter;
+    }
+  } catch (const CArchiveException&) {
+  } catch (const CUserException&) {
+  }
+  // What was read can be written again.
+  CArchiveStream out;
+  for (const auto& object : objects) out.WriteObject(object.get());
+  return 0;
+}

@@ -1,0 +1,75 @@
+#include "ServerDatabase.h"
+#include "ServerMessages.h"
+#include "ZlmServer.h"
+
+#include "link/MsgHeader.h"
+#include "messages/CRemoteCallOnHookMsg.h"
+#include "messages/CTolvanRegisterMsg.h"
+#include "scrambler/Scrambler.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Login(const char* name, const char* password) {
+  CTolvanRegisterMsg request(1, 0);
+  request.SetLoginName(name);
+  char scrambled[512] = {};
+  const int16_t n = Scramble(password, scrambled, sizeof scrambled - 1, 'C');
+  request.SetPassword(std::string(scrambled, size_t(n > 0 ? n : 0)));
+  const uint8_t* built = request.BuildMessage(true, 1);
+  return built ? Bytes(built, built + request.GetMessageLength()) : Bytes();
+}
+
+// The fuzz targets feed the server through ServeBytes: a stream of a login, a change set
+// and a hang-up request must reach the handlers as it does over a socket.
+TEST(ZlmServerFeed, BytesFedInMemoryReachTheHandlers) {
+  ZlmServerOptions options;
+  options.address = "127.0.0.2";
+  options.port = 0;
+  options.nodes = 2;
+  CServerDatabase same;
+  same.Generate(options);
+  ZlmAdminAccount admin;
+  ASSERT_TRUE(same.FindAdmin("admin", admin));
+  CBaseData* nodes = same.Tables().FindTableByName("NodeBase");
+  ASSERT_NE(nodes, nullptr);
+  CDatabaseMsg changes;
+  CBaseData* rows = changes.AddEmptyTableCopy(nodes);
+  rows->AddRecord(nodes->GetRecord(0), nodes->GetKey(0));
+  rows->SetCursor(0);
+  rows->SetText("Description", "Fed");
+  const uint8_t* built = changes.BuildWireMessage(DB_UPDATE, 1, true);
+  ASSERT_NE(built, nullptr);
+  Bytes change(built, built + changes.GetWireLength());
+  WriteWire<int32_t>(change.data() + offsetof(MSG_HEADER, code), admin.uniqueId);
+  CRemoteCallOnHookMsg hangUp;
+  hangUp.SessionCode = admin.uniqueId;
+  hangUp.AddCall(-1, -1);
+  const uint8_t* request = hangUp.BuildMessage();
+  ASSERT_NE(request, nullptr);
+
+  Bytes stream = Login("admin", "admin");
+  stream.insert(stream.end(), change.begin(), change.end());
+  stream.insert(stream.end(), request, request + hangUp.GetMessageLength());
+
+  CZlmServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  server.ServeBytes(stream.data(), stream.size());
+  std::thread serving([&server] { server.Run(); });
+  const std::string recorded = server.Control("recorded");
+  const std::string sessions = server.Control("sessions");
+  server.Stop();
+  serving.join();
+  EXPECT_NE(recorded.find("[change 2 " + admin.number + "]"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("[hangup -1 -1]"), std::string::npos) << recorded;
+  EXPECT_EQ(sessions, "OK");
+}
+
+}  // namespace
