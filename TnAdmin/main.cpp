@@ -1,6 +1,8 @@
 // The console TnAdmin: the application object's start-up, then the event loop.
 
+#include "CAdminDoc.h"
 #include "CConsoleUserInteraction.h"
+#include "CKeychainPasswordStore.h"
 #include "CTnAdminApp.h"
 #include "ConsoleStrings.h"
 #include "QtDocumentDialogs.h"
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
   // Server messages reach the documents on this thread.
   CQtServerHandOver handOver;
   CConsoleUserInteraction interaction;
+  CKeychainPasswordStore passwords;
+  CAdminDoc::SetPasswordStore(&passwords);
   QtDocumentDialogs dialogs;
   IDocumentDialogs* previousDialogs = SetDocumentDialogs(&dialogs);
   int result = 0;
@@ -49,5 +53,6 @@ int main(int argc, char** argv) {
     app.ExitInstance();
   }
   SetDocumentDialogs(previousDialogs);
+  CAdminDoc::SetPasswordStore(nullptr);
   return result;
 }

@@ -265,6 +265,31 @@ bool RegDeleteKeyTree(RegHive hive, const std::string& path) {
   });
 }
 
+namespace {
+
+bool CopyTree(const CRegistryHive& tree, const std::string& from, CRegistryHive& into,
+              const std::string& to, int depth) {
+  if (depth > 64) return true;
+  CRegistryHive::Key* target = into.Create(to);
+  if (!target) return false;
+  if (const CRegistryHive::Key* source = tree.Find(from))
+    for (const auto& [name, value] : source->values) CRegistryHive::SetValue(*target, name, value);
+  for (const std::string& sub : tree.SubKeys(from))
+    if (!CopyTree(tree, from.empty() ? sub : from + "\\" + sub, into, to + "\\" + sub, depth + 1))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+bool RegWriteTree(RegHive hive, const std::string& basePath, const CRegistryHive& tree,
+                  bool replace) {
+  return Modify(hive, [&](CRegistryHive& h) {
+    if (replace) h.DeleteTree(basePath);
+    return CopyTree(tree, "", h, basePath, 0);
+  });
+}
+
 bool RegExportKey(RegHive hive, const std::string& path, std::string& out) {
   out.clear();
   auto h = Load(hive);

@@ -44,8 +44,8 @@ class CRegistryKey {
   const std::string& Path() const { return m_path; }
 
   bool ReadValue(const std::string& name, RegValue& out) const;
-  bool ReadString(const std::string& name, std::string& out) const;  // only a String value
-  bool ReadDword(const std::string& name, uint32_t& out) const;      // only a Dword value
+  bool ReadString(const std::string& name, std::string& out) const;           // only a String value
+  bool ReadDword(const std::string& name, uint32_t& out) const;               // only a Dword value
   bool ReadBinary(const std::string& name, std::vector<uint8_t>& out) const;  // only Binary
 
   bool WriteValue(const std::string& name, const RegValue& value);
@@ -63,7 +63,13 @@ class CRegistryKey {
   std::string m_path;
 };
 
+class CRegistryHive;
+
 bool RegKeyExists(RegHive hive, const std::string& path);
+// Writes every key and value of the tree below basePath in one change of the hive file;
+// with replace the old subtree goes first. False when nothing could be written.
+bool RegWriteTree(RegHive hive, const std::string& basePath, const CRegistryHive& tree,
+                  bool replace);
 // Deletes the key with every subkey and value; false when it did not exist.
 bool RegDeleteKeyTree(RegHive hive, const std::string& path);
 // The folder that holds the hive's files.

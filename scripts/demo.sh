@@ -21,7 +21,8 @@ chmod 700 "$private"
 server=""
 console=""
 cleanup() {
-  [ -n "$console" ] && kill "$console" 2>/dev/null || true
+  # The console runs in a session of its own: end it with its Xvfb.
+  [ -n "$console" ] && kill -- "-$console" 2>/dev/null || true
   [ -n "$server" ] && kill "$server" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$private"
@@ -64,10 +65,10 @@ shot="$shots/main-tree.png"
 rm -f "$shot"
 if command -v xvfb-run >/dev/null; then
   echo "demo: no display; the console runs under Xvfb"
-  ZLM_TREE_SCREENSHOT="$shot" xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" &
+  ZLM_TREE_SCREENSHOT="$shot" setsid xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" &
 else
   echo "demo: no display and no Xvfb; the console runs offscreen"
-  ZLM_TREE_SCREENSHOT="$shot" QT_QPA_PLATFORM=offscreen "${run[@]}" &
+  ZLM_TREE_SCREENSHOT="$shot" QT_QPA_PLATFORM=offscreen setsid "${run[@]}" &
 fi
 console=$!
 

@@ -11,7 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qtkeychain-qt6-dev
   python3-pyftpdlib
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core
+  desktop-file-utils libxml2-utils xvfb xauth
   "$@"
 )
 

@@ -68,20 +68,6 @@ void CopyKeyFromRegistry(const std::string& regPath, CRegistryHive& hive,
     CopyKeyFromRegistry(regPath + "\\" + sub, hive, Join(hivePath, sub), depth + 1);
 }
 
-bool CopyKeyToRegistry(const CRegistryHive& hive, const std::string& hivePath,
-                       const std::string& regPath, int depth) {
-  if (depth > 32) return true;
-  CRegistryKey key;
-  if (!key.Create(RegHive::CurrentUser, regPath)) return false;
-  if (const CRegistryHive::Key* source = hive.Find(hivePath))
-    for (const auto& [name, value] : source->values)
-      if (!key.WriteValue(name, value)) return false;
-  for (const std::string& sub : hive.SubKeys(hivePath))
-    if (!CopyKeyToRegistry(hive, Join(hivePath, sub), regPath + "\\" + sub, depth + 1))
-      return false;
-  return true;
-}
-
 void ReadCustomSection(const CRegistryHive& hive, const std::string& path,
                        const std::string& prefix, std::map<std::string, std::string>& out,
                        int depth) {
@@ -200,8 +186,7 @@ bool CAdminWorkspaceManager::TreeFromText(const std::string& text, CRegistryHive
 
 bool CAdminWorkspaceManager::WriteRegistry(const std::string& name, const CRegistryHive& hive) {
   const std::string base = m_profileKey + "\\" + kStoreKey + "\\" + KeyName(name);
-  RegDeleteKeyTree(RegHive::CurrentUser, base);
-  return CopyKeyToRegistry(hive, "", base, 0);
+  return RegWriteTree(RegHive::CurrentUser, base, hive, true);
 }
 
 bool CAdminWorkspaceManager::ReadRegistry(const std::string& name, CRegistryHive& hive) const {

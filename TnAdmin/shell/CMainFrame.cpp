@@ -26,7 +26,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMdiArea>
@@ -313,6 +315,20 @@ void CMainFrame::RegisterFrameCommands() {
     std::string name = m_workspaces->CurrentWorkspace();
     if (name.empty()) name = m_workspaces->IsRegistryMode() ? "My Workspace" : "";
     if (!name.empty()) m_workspaces->SaveWorkspace(name);
+  });
+  OnCommand(43008, [this] {
+    const std::string name = ChooseWorkspace(false);
+    if (!name.empty() && m_workspaces) m_workspaces->OpenWorkspace(name);
+  });
+  OnCommand(43013, [this] {
+    const std::string name = ChooseWorkspace(true);
+    if (!name.empty() && m_workspaces) m_workspaces->SaveWorkspace(name);
+  });
+  OnUpdateCommand(ID_FIRST_RECENT_WORKSPACE, [this](CCmdUI& ui) {
+    const auto recent =
+        m_workspaces ? m_workspaces->RecentWorkspaces() : std::vector<std::string>{};
+    ui.Enable(!recent.empty());
+    ui.SetText(recent.empty() ? std::string("Recent Workspace") : "&1 " + recent.front());
   });
   OnCommand(43012, [this] {
     if (m_workspaces) m_workspaces->CloseWorkspace();
@@ -775,6 +791,36 @@ void CMainFrame::ShowOptions() {
   if (m_optionsPages) m_optionsPages(sheet);
   sheet.AddPage(new CWorkspaceOptionsTab);
   sheet.exec();
+}
+
+std::string CMainFrame::ChooseWorkspace(bool saveAs) {
+  if (m_chooseWorkspace) return m_chooseWorkspace(saveAs);
+  if (!m_workspaces) return {};
+  const unsigned helpId = saveAs ? CAdminWorkspaceManager::kSaveAsDialogHelpId
+                                 : CAdminWorkspaceManager::kOpenDialogHelpId;
+  if (!m_workspaces->IsRegistryMode()) {
+    QFileDialog dialog(
+        this, saveAs ? QStringLiteral("Save Workspace As") : QStringLiteral("Open Workspace"));
+    dialog.setProperty("helpId", helpId);
+    dialog.setNameFilter(ResString(1068) + QStringLiteral(" (*.tnw *.TNW)"));
+    dialog.setAcceptMode(saveAs ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saveAs ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("tnw"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
+  }
+  QInputDialog dialog(this);
+  dialog.setProperty("helpId", helpId);
+  dialog.setWindowTitle(saveAs ? QStringLiteral("Save Workspace As")
+                               : QStringLiteral("Open Workspace"));
+  dialog.setLabelText(QStringLiteral("&Workspace:"));
+  QStringList names;
+  for (const std::string& n : m_workspaces->RegistryWorkspaces())
+    names << QString::fromStdString(n);
+  dialog.setComboBoxItems(names);
+  dialog.setComboBoxEditable(saveAs);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.textValue().trimmed().toStdString();
 }
 
 void CMainFrame::ShowCustomize() {

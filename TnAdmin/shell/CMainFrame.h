@@ -94,6 +94,11 @@ class CMainFrame : public CMainFrameBase, public IWorkspaceFrame {
     m_optionsPages = std::move(hook);
   }
   void ShowOptions();
+  // The workspace dialogs (open: help id 92, save as: 93): a file in file mode, a name in
+  // registry mode; empty when cancelled. Tests replace them.
+  using WorkspaceChooser = std::function<std::string(bool saveAs)>;
+  void SetWorkspaceChooser(WorkspaceChooser chooser) { m_chooseWorkspace = std::move(chooser); }
+  std::string ChooseWorkspace(bool saveAs);
   void ShowCustomize();
   // Customised buttons of each bar (ids, 0 = separator).
   std::vector<unsigned> BarButtons(unsigned barId) const;
@@ -143,6 +148,7 @@ class CMainFrame : public CMainFrameBase, public IWorkspaceFrame {
   IdleDocumentAccess m_idleDocs;
   std::function<int(CIdleTimeDisconnectionDlg&)> m_runCountdown;
   std::function<void(CQtPropertySheet&)> m_optionsPages;
+  WorkspaceChooser m_chooseWorkspace;
   std::map<unsigned, QToolBar*> m_bars;
   std::map<unsigned, std::vector<unsigned>> m_barButtons;
   std::map<unsigned, QLabel*> m_indicators;

@@ -7,6 +7,7 @@
 #include "CDialogBuilder.h"
 #include "CDocManager.h"
 #include "CDocument.h"
+#include "CKernelLoginDlg.h"
 #include "CMainChildFrame.h"
 #include "CMainFrame.h"
 #include "CMainView.h"
@@ -15,6 +16,7 @@
 #include "ConsoleDocTemplates.h"
 #include "DialogTemplate.h"
 #include "InstanceActivation.h"
+#include "RegistryHive.h"
 #include "MainFrameTables.h"
 #include "QtDocumentDialogs.h"
 #include "WindowMessageEvent.h"
@@ -63,6 +65,9 @@ CTnAdminApp::~CTnAdminApp() {
   m_docManager.reset();
   // The socket manager goes last.
   if (CAdminDoc::GetSocketManager() == m_sockets.get()) CAdminDoc::SetSocketManager(nullptr);
+  if (CAdminDoc::GetLoginPrompt() == m_loginPrompt.get() ||
+      CAdminDoc::GetLoginPrompt() == m_services.loginPrompt)
+    CAdminDoc::SetLoginPrompt(nullptr);
   m_sockets.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -219,6 +224,24 @@ bool IsWorkspacePath(const std::string& path) {
 
 }  // namespace
 
+IdleDocumentAccess CTnAdminApp::ConsoleIdleAccess() {
+  return {[](CDocument& doc) { return dynamic_cast<CAdminDoc*>(&doc) != nullptr; },
+          [](CDocument& doc) {
+            auto* admin = dynamic_cast<CAdminDoc*>(&doc);
+            return admin && admin->HasIdleDisconnectableServer();
+          },
+          [](CDocument& doc) {
+            if (auto* admin = dynamic_cast<CAdminDoc*>(&doc)) admin->DisconnectIdleServers();
+          }};
+}
+
+void CTnAdminApp::Step(const char* name) {
+  m_steps.emplace_back(name);
+  m_stepTimes.push_back(
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_initStart)
+          .count());
+}
+
 void CTnAdminApp::SetIdleDisconnectMinutes(int minutes) {
   m_idleMinutes = std::clamp(minutes, 0, kMaxIdleMinutes);
 }
@@ -236,14 +259,21 @@ void CTnAdminApp::SetWorkspaceRegistryMode(bool registryMode) {
 
 void CTnAdminApp::PostCommand(unsigned id) {
   m_posted.push_back(id);
+  // Posted during start-up, a command waits for its end: the tip's own loop must not
+  // run the login under it.
+  if (m_starting) {
+    m_deferred.push_back(id);
+    return;
+  }
   if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, id);
 }
 
 void CTnAdminApp::RegisterCommands() {
+  // The manager's file commands first; New is replaced by the console's own.
+  m_docManager->RegisterCommands(*this);
   OnCommand(57600, [this] {
     if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
   });
-  OnCommand(57601, [this] { m_docManager->OnFileOpen(); });
   OnCommand(57606, [] {});
   OnCommand(33076, [this] { ShowTipOfDay(false); });
   OnCommand(57664, [this] { ShowAboutBox(); });
@@ -256,7 +286,6 @@ void CTnAdminApp::RegisterCommands() {
   OnCommand(57666, [this] { WinHelp(0, CHelpService::HELP_INDEX); });
   OnCommand(57670, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
   OnCommand(57671, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
-  m_docManager->RegisterCommands(*this);
 }
 
 std::string CTnAdminApp::WebAddress() const {
@@ -272,6 +301,9 @@ std::string CTnAdminApp::WebAddress() const {
 bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   m_services = std::move(services);
   m_steps.clear();
+  m_stepTimes.clear();
+  m_starting = true;
+  m_initStart = std::chrono::steady_clock::now();
   if (!m_services.registryRoot.empty())
     setenv("ZLM_REGISTRY_ROOT", m_services.registryRoot.c_str(), 1);
   if (m_services.helpOpener) m_help.SetOpener(m_services.helpOpener);
@@ -302,6 +334,8 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   CDocTemplate::DocumentFactory create = m_services.createDocument;
   if (!create) create = [] { return std::make_unique<CAdminDoc>(); };
   CAdminDoc::SetSocketManager(m_sockets.get());
+  if (!m_loginPrompt) m_loginPrompt = std::make_unique<CKernelLoginPrompt>();
+  CAdminDoc::SetLoginPrompt(m_services.loginPrompt ? m_services.loginPrompt : m_loginPrompt.get());
   AddConsoleDocTemplates(*m_docManager, create, [this](unsigned id) -> CDocTemplate::FrameFactory {
     return [this, id](CDocTemplate& tpl, CDocument& doc) {
       if (!m_mainFrame) return false;
@@ -351,15 +385,7 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   m_mainFrame = new CMainFrame(m_docManager.get());
   m_mainFrame->SetApplicationTarget(this);
   if (m_services.idleTimer) m_mainFrame->SetIdleTimer(m_services.idleTimer());
-  m_mainFrame->SetIdleDocumentAccess(
-      {[](CDocument& doc) { return dynamic_cast<CAdminDoc*>(&doc) != nullptr; },
-       [](CDocument& doc) {
-         auto* admin = dynamic_cast<CAdminDoc*>(&doc);
-         return admin && admin->HasIdleDisconnectableServer();
-       },
-       [](CDocument& doc) {
-         if (auto* admin = dynamic_cast<CAdminDoc*>(&doc)) admin->DisconnectIdleServers();
-       }});
+  m_mainFrame->SetIdleDocumentAccess(ConsoleIdleAccess());
   const std::string profile = GetProfileKey();
   if (!m_mainFrame->OnCreate(profile,
                              ReadProfile(profile + "\\Workspaces", "RegistryMode", 1) != 0)) {
@@ -395,8 +421,9 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   }
   Step(opened ? "workspace" : "shell");
   if (!opened) {
-    if (!ProcessShellCommand()) return false;
+    // Shown first, so that the new document's window becomes the active one.
     m_mainFrame->show();
+    if (!ProcessShellCommand()) return false;
   }
   // 15. Not again when the workspace load showed it.
   if (m_tipIndex == -1) ShowTipOfDay(true);
@@ -410,6 +437,9 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
     if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
   }
   Step("login");
+  m_starting = false;
+  for (unsigned id : std::exchange(m_deferred, {}))
+    if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, id);
   return true;
 }
 
@@ -450,33 +480,30 @@ int CTnAdminApp::ExitInstance() {
 }
 
 bool CTnAdminApp::RegisterFileTypes(const std::string& programPath) {
-  const std::string root = std::string(kClassesRoot) + "\\";
+  CRegistryHive tree;
   auto set = [&](const std::string& key, const std::string& value) {
-    CXRRegistry reg;
-    return reg.Create(RegHive::CurrentUser, root + key) && reg.WriteString("", value);
+    RegValue v;
+    v.text = value;
+    CRegistryHive::SetValue(*tree.Create(key), "", v);
   };
   const std::string quoted = "\"" + programPath + "\"";
   // ".tna" from template 402, with the print commands.
   const std::string tna = "TnAdmin.CfgDoc";
-  if (!set(tna, "Tolvan Zudozerovozoz Configuration File")) return false;
-  if (!set(tna + "\\DefaultIcon", programPath + ",1")) return false;
-  if (!set(tna + "\\shell\\open\\command", quoted + " \"%1\"")) return false;
-  if (!set(tna + "\\shell\\print\\command", quoted + " /p \"%1\"")) return false;
-  if (!set(tna + "\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\""))
-    return false;
-  if (!set(".tna", tna)) return false;
+  set(tna, "Tolvan Zudozerovozoz Configuration File");
+  set(tna + "\\DefaultIcon", programPath + ",1");
+  set(tna + "\\shell\\open\\command", quoted + " \"%1\"");
+  set(tna + "\\shell\\print\\command", quoted + " /p \"%1\"");
+  set(tna + "\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\"");
+  set(".tna", tna);
   // ".tnw".
   const std::string tnw = "TnAdmin.Workspace";
-  if (!set(tnw, LoadResString(1068))) return false;
+  set(tnw, LoadResString(1068));
   const size_t templates = m_docManager ? m_docManager->GetTemplates().size() : 9;
-  if (!set(tnw + "\\DefaultIcon", programPath + "," + std::to_string(templates + 1))) return false;
-  if (!set(tnw + "\\shell\\open\\command", programPath + " \"%1\"")) return false;
-  CXRRegistry ext;
-  ext.Connect(RegHive::CurrentUser);
-  std::string current;
-  if (!ext.Open(root + ".tnw") || !ext.ReadString("", current, "") || current != tnw)
-    if (!set(".tnw", tnw)) return false;
-  return true;
+  set(tnw + "\\DefaultIcon", programPath + "," + std::to_string(templates + 1));
+  set(tnw + "\\shell\\open\\command", programPath + " \"%1\"");
+  set(".tnw", tnw);
+  // One change of the store; when everything is already in place nothing is written.
+  return RegWriteTree(RegHive::CurrentUser, kClassesRoot, tree, false);
 }
 
 // About box -------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@ class CMainFrame;
 class CXRInstanceManager;
 class CXRSockMgr;
 class IIdleTimer;
+struct IdleDocumentAccess;
+class ILoginPrompt;
 
 // The command line as the console reads it (the program name left out).
 struct CCommandLineInfo {
@@ -52,6 +55,8 @@ struct CTnAdminAppServices {
   CDocTemplate::DocumentFactory createDocument;
   // Initialise the socket manager (tests on machines without network may skip it).
   bool initSockets = true;
+  // The login dialog of the console document (null: CKernelLoginDlg).
+  ILoginPrompt* loginPrompt = nullptr;
 };
 
 class CTnAdminApp : public CCmdTarget {
@@ -86,6 +91,8 @@ class CTnAdminApp : public CCmdTarget {
   const CCommandLineInfo& CommandLine() const { return m_cmdInfo; }
   // The steps of the last init, by name, in the order they ran (for tests and traces).
   const std::vector<std::string>& StartUpSteps() const { return m_steps; }
+  // Milliseconds from the start of init to the end of each step.
+  const std::vector<double>& StartUpStepTimes() const { return m_stepTimes; }
   // Commands posted to the main window (32787 after a new document).
   void PostCommand(unsigned id);
   const std::vector<unsigned>& PostedCommands() const { return m_posted; }
@@ -97,6 +104,9 @@ class CTnAdminApp : public CCmdTarget {
   void SetClosingAfterWorkspaceSave(bool on);
   // Writes "RegistryMode" and switches the workspace manager.
   void SetWorkspaceRegistryMode(bool registryMode);
+
+  // What the main frame asks of console documents for idle disconnection.
+  static IdleDocumentAccess ConsoleIdleAccess();
 
   CDisplayItemBitmap* LargeImages() const { return m_largeImages.get(); }
   CDisplayItemBitmap* SmallImages() const { return m_smallImages.get(); }
@@ -145,7 +155,7 @@ class CTnAdminApp : public CCmdTarget {
 
  private:
   void RegisterCommands();
-  void Step(const char* name) { m_steps.emplace_back(name); }
+  void Step(const char* name);
   bool OpenWorkspaceFromCommandLine();
   bool ProcessShellCommand();
 
@@ -153,13 +163,18 @@ class CTnAdminApp : public CCmdTarget {
   CTnAdminAppServices m_services;
   std::unique_ptr<CXRInstanceManager> m_ownGuard;
   std::unique_ptr<CXRSockMgr> m_sockets;
+  std::unique_ptr<ILoginPrompt> m_loginPrompt;
   std::unique_ptr<CDocManager> m_docManager;
   std::unique_ptr<CDisplayItemBitmap> m_largeImages;
   std::unique_ptr<CDisplayItemBitmap> m_smallImages;
   CMainFrame* m_mainFrame = nullptr;
   CCommandLineInfo m_cmdInfo;
   std::vector<std::string> m_steps;
+  std::vector<double> m_stepTimes;
+  std::chrono::steady_clock::time_point m_initStart;
   std::vector<unsigned> m_posted;
+  std::vector<unsigned> m_deferred;
+  bool m_starting = false;
   int m_idleMinutes = 0;
   bool m_closingAfterWorkspaceSave = false;
   int m_tipsShown = 0;

@@ -3,7 +3,12 @@
 #include "CMenuBuilder.h"
 #include "MainFrameTables.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPainterPath>
 
 namespace {
@@ -46,12 +51,44 @@ QPixmap CToolbarImages::Button(unsigned commandId, bool large) {
   return pixmap;
 }
 
-QIcon CToolbarImages::Icon(unsigned commandId) {
-  QIcon icon;
-  icon.addPixmap(Button(commandId, false));
-  icon.addPixmap(Button(commandId, true));
-  return icon;
-}
+namespace {
+
+// Draws a button only when a size of it is first asked for: start-up pays only for the
+// buttons that are shown.
+class CButtonIconEngine : public QIconEngine {
+ public:
+  explicit CButtonIconEngine(unsigned id) : m_id(id) {}
+  QIconEngine* clone() const override { return new CButtonIconEngine(m_id); }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+    const bool large = size.height() > 20;
+    const QString key = QStringLiteral("zlm-button-%1-%2-%3").arg(m_id).arg(large).arg(int(mode));
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    pm = CToolbarImages::Button(m_id, large);
+    if (mode == QIcon::Disabled) {
+      QStyleOption option;
+      pm = QApplication::style()->generatedIconPixmap(QIcon::Disabled, pm, &option);
+    }
+    QPixmapCache::insert(key, pm);
+    return pm;
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    return size.height() > 20 ? QSize(32, 30) : QSize(16, 16);
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {QSize(16, 16), QSize(32, 30)};
+  }
+
+ private:
+  unsigned m_id;
+};
+
+}  // namespace
+
+QIcon CToolbarImages::Icon(unsigned commandId) { return QIcon(new CButtonIconEngine(commandId)); }
 
 QPixmap CToolbarImages::Strip(bool large) {
   const std::vector<unsigned>& ids = ToolbarButtonCatalogue();

@@ -6,6 +6,7 @@
 #include "CMainFrame.h"
 #include "ShellTestSupport.h"
 #include "FakeUserInteraction.h"
+#include "ILoginPrompt.h"
 #include "MainFrameTables.h"
 #include "util/CXRRegistry.h"
 #include "util/XRInstanceManager.h"
@@ -60,6 +61,7 @@ class ConsoleTest : public ShellTest {
     s.instanceGuard = guard.get();
     auto state = idle;
     s.idleTimer = [state] { return std::make_unique<FakeIdleTimer>(state); };
+    s.loginPrompt = &login;
     return s;
   }
   bool Start(const QStringList& args = {}) { return app->init(args, Services()); }
@@ -82,6 +84,15 @@ class ConsoleTest : public ShellTest {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
 
+  // Cancels every login.
+  struct CancelLogin : ILoginPrompt {
+    int calls = 0;
+    bool PromptLogin(CAdminDoc&, CKernelData*, CAdminKernelConnection*, bool,
+                     CLoginPromptResult&) override {
+      ++calls;
+      return false;
+    }
+  } login;
   std::unique_ptr<CXRInstanceManager> guard;
   std::shared_ptr<FakeIdleTimer::State> idle;
 };

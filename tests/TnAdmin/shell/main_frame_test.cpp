@@ -1,0 +1,420 @@
+// The main frame on the offscreen platform: bars, panes, menus and accelerators against
+// their tables, the filter combo, the idle timer on a fake clock with the countdown, full
+// screen, closing with the workspace save, 1224 and dropped files.
+
+#include "CAdminDoc.h"
+#include "CBaseChildFrame.h"
+#include "CCommandRouter.h"
+#include "CDocManager.h"
+#include "CDocTemplate.h"
+#include "CIdleTimeDisconnectionDlg.h"
+#include "CMainChildFrame.h"
+#include "ConsoleStartUp.h"
+#include "CustomizeDialog.h"
+#include "CViewWidget.h"
+#include "QtTestHelpers.h"
+#include "ResourceStrings.h"
+#include "WindowMessageEvent.h"
+
+#include <QComboBox>
+#include <QTest>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using shelltest::ConsoleTest;
+
+class MainFrameTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    SetProfile("Workspaces", "LoadOnStart", 0);
+    ASSERT_TRUE(Start());
+    // The offscreen platform activates nothing by itself.
+    Frame().activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame(), 2000));
+    if (!Frame().MdiArea()->subWindowList().isEmpty()) {
+      QMdiSubWindow* first = Frame().MdiArea()->subWindowList().first();
+      Frame().MdiArea()->setActiveSubWindow(first);
+      Pump();
+    }
+    Pump();
+  }
+  CDocument* Document() {
+    for (CDocTemplate* tpl : app->DocManager().GetTemplates())
+      for (CDocument* doc : tpl->GetDocuments()) return doc;
+    return nullptr;
+  }
+  static std::vector<unsigned> Buttons(QToolBar* bar) {
+    std::vector<unsigned> ids;
+    for (QAction* action : bar->actions()) {
+      if (action->isSeparator())
+        ids.push_back(0);
+      else if (auto* w = qobject_cast<QWidgetAction*>(action))
+        ids.push_back(w->defaultWidget()->property("commandId").toUInt());
+      else
+        ids.push_back(CCommandRouter::CommandId(action));
+    }
+    return ids;
+  }
+};
+
+TEST_F(MainFrameTest, ToolbarsFollowTheirTable) {
+  for (const ToolBarDef& def : MainToolBars()) {
+    QToolBar* bar = Frame().findChild<QToolBar*>(QString::number(def.barId));
+    ASSERT_NE(bar, nullptr) << def.barId;
+    EXPECT_EQ(bar->windowTitle(), ResString(def.titleId));
+    EXPECT_EQ(bar->isVisible(), def.visible) << def.barId;
+    EXPECT_EQ(Buttons(bar), def.buttons) << def.barId;
+  }
+  EXPECT_EQ(Frame().findChild<QToolBar*>("59396")->windowTitle(), "ZLM ");
+  EXPECT_EQ(Frame().ToolBar(59398)->actions().first()->toolTip(), "New");
+  EXPECT_FALSE(Frame().ToolBar(59398)->actions().first()->icon().isNull());
+  EXPECT_TRUE(Frame().MdiArea()->viewMode() == QMdiArea::TabbedView);
+  EXPECT_EQ(Frame().MdiArea()->tabPosition(), QTabWidget::South);
+}
+
+TEST_F(MainFrameTest, StatusBarPanes) {
+  struct Case {
+    unsigned id;
+    const char* text;
+  } cases[] = {{59137, "CAP"}, {59138, "NUM"}, {59139, "SCRL"}};
+  for (const Case& c : cases) {
+    QLabel* pane = Frame().IndicatorPane(c.id);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->text(), c.text);
+    EXPECT_FALSE(pane->isEnabled());
+  }
+  EXPECT_EQ(Frame().statusBar()->objectName(), "ctl_59393");
+}
+
+TEST_F(MainFrameTest, MenusSwitchBetween402And401) {
+  auto titles = [&] {
+    QStringList out;
+    for (QAction* a : Frame().menuBar()->actions()) out << a->text();
+    return out;
+  };
+  EXPECT_EQ(Frame().CurrentMenuId(), 402u);
+  EXPECT_EQ(titles(), (QStringList{"&File", "&View", "Z&lM", "&Nodes", "&Window", "&Help"}));
+  app->DocManager().CloseAllDocuments();
+  Pump();
+  EXPECT_EQ(Frame().CurrentMenuId(), 401u);
+  EXPECT_EQ(titles(), (QStringList{"&File", "&View", "&Help"}));
+  // Texts and prompts of some entries.
+  struct Case {
+    unsigned id;
+    const char* status;
+    const char* tip;
+  } cases[] = {
+      {32791, "Refresh ZLM Data", "Refresh ZLM Data"},
+      {32789, "Disconnect and log out from ZLM", "Disconnect ZLM "},
+      {33045, "Removes selected nodes from its groups", " Remove group node"},
+      {57634, "Copy the selection and put it on the Clipboard", "Copy"},
+  };
+  for (const Case& c : cases) {
+    QAction* action = Frame().Router().Action(c.id);
+    EXPECT_EQ(action->statusTip(), c.status) << c.id;
+    EXPECT_EQ(action->toolTip(), c.tip) << c.id;
+  }
+}
+
+TEST_F(MainFrameTest, AcceleratorTable401) {
+  struct Case {
+    unsigned id;
+    QList<QKeySequence> keys;
+  } cases[] = {
+      {57600, {QKeySequence("Ctrl+N")}},
+      {57634, {QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")}},
+      {57637, {QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")}},
+      {57635, {QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")}},
+      {57643, {QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}},
+      {32791, {QKeySequence("F5")}},
+      {57670, {QKeySequence("F1")}},
+      {33053, {QKeySequence("Ctrl+PgDown")}},
+      {32792, {QKeySequence("Alt+Return")}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Frame().Router().Action(c.id)->shortcuts(), c.keys) << c.id;
+  EXPECT_EQ(MainFrameAccelerators().size(), 23u);
+}
+
+// A view that answers the filter question.
+class FilterView : public CViewWidget {
+ public:
+  std::vector<std::pair<uintptr_t, intptr_t>> calls;
+  intptr_t answer = 1;
+  intptr_t WindowProc(unsigned message, uintptr_t w, intptr_t l) override {
+    if (message == WM_VIEW_FILTER) {
+      calls.push_back({w, l});
+      return answer;
+    }
+    return CViewWidget::WindowProc(message, w, l);
+  }
+};
+
+TEST_F(MainFrameTest, FilterComboAsksTheActiveView) {
+  CDocTemplate* tpl = app->DocManager().FindTemplate(404);
+  auto* view = new FilterView;
+  Frame().CreateChildFrame(tpl, Document(), view);
+  QComboBox* combo = Frame().FilterCombo();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->objectName(), "ctl_34021");
+  Frame().Router().IdleUpdate();
+  ASSERT_FALSE(view->calls.empty());
+  EXPECT_EQ(view->calls.back(), std::make_pair(uintptr_t{0}, reinterpret_cast<intptr_t>(combo)));
+  EXPECT_TRUE(combo->isEnabled());
+  view->answer = 0;
+  Frame().Router().IdleUpdate();
+  EXPECT_FALSE(combo->isEnabled());
+  view->calls.clear();
+  emit combo->activated(0);
+  ASSERT_EQ(view->calls.size(), 1u);
+  EXPECT_EQ(view->calls[0].first, 1u);
+}
+
+TEST_F(MainFrameTest, FilterComboInTheMainFrameShowsTheDocumentsFilters) {
+  // The main tree's frame hands the combo to the console document.
+  Frame().Router().IdleUpdate();
+  EXPECT_GT(Frame().FilterCombo()->count(), 0);
+  EXPECT_TRUE(Frame().FilterCombo()->isEnabled());
+}
+
+TEST_F(MainFrameTest, MainChildFrameCaption) {
+  auto* child = qobject_cast<CMainChildFrame*>(Frame().MdiArea()->currentSubWindow());
+  ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(child->windowTitle().endsWith(" - Main")) << child->windowTitle().toStdString();
+  child->setWindowTitle("Other");
+  EXPECT_EQ(child->windowTitle(), "Other - Main");
+}
+
+TEST_F(MainFrameTest, IdleTimerArmedFromTheMinutesAndByInput) {
+  app->SetIdleDisconnectMinutes(15);
+  Frame().OnIdleFilter(false);
+  EXPECT_TRUE(idle->armed);
+  EXPECT_EQ(idle->lastMs, 15 * 60000);
+  const int sets = idle->sets;
+  // A mouse move is activity.
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(Frame().MdiArea(), &move);
+  EXPECT_EQ(idle->sets, sets + 1);
+  // A change of the minutes arms the next message with the new time.
+  app->SetIdleDisconnectMinutes(5);
+  Frame().OnIdleFilter(false);
+  EXPECT_EQ(idle->lastMs, 300000);
+  // 0 minutes: never armed.
+  app->SetIdleDisconnectMinutes(0);
+  Frame().OnIdleFilter(true);
+  EXPECT_FALSE(idle->armed);
+  EXPECT_FALSE(Frame().IsIdleTimerArmed());
+  const int setsAtZero = idle->sets;
+  QCoreApplication::sendEvent(Frame().MdiArea(), &move);
+  EXPECT_EQ(idle->sets, setsAtZero);
+}
+
+TEST_F(MainFrameTest, InputInTheConsolesOwnBoxIsNoActivity) {
+  app->SetIdleDisconnectMinutes(15);
+  Frame().OnIdleFilter(false);
+  int setsBefore = -1, setsAfter = -1;
+  shelltest::WhenShown<CAppMessageBox>([&](CAppMessageBox& box) {
+    setsBefore = idle->sets;
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &move);
+    setsAfter = idle->sets;
+    box.done(IDOK);
+  });
+  ShowAppMessage(std::string("Idle?"), MB_OK);
+  EXPECT_GE(setsBefore, 0);
+  EXPECT_EQ(setsAfter, setsBefore);
+}
+
+TEST_F(MainFrameTest, IdleExpiryPromptsOnlyWithAChangeLevelServer) {
+  app->SetIdleDisconnectMinutes(10);
+  struct Case {
+    bool changeLevel;
+    bool stay;
+    bool prompted;
+    int disconnects;
+  } cases[] = {{false, false, false, 0}, {true, false, true, 1}, {true, true, true, 0}};
+  for (const Case& c : cases) {
+    int prompts = 0, disconnects = 0;
+    Frame().SetIdleDocumentAccess({[](CDocument&) { return true; },
+                                   [&](CDocument&) { return c.changeLevel; },
+                                   [&](CDocument&) { ++disconnects; }});
+    Frame().SetCountdownRunner([&](CIdleTimeDisconnectionDlg& dialog) {
+      ++prompts;
+      EXPECT_EQ(dialog.SecondsLeft(), 30);
+      if (c.stay) {
+        shelltest::Click(dialog, CIdleTimeDisconnectionDlg::IDC_STAY_CONNECTED);
+      } else {
+        for (int i = 0; i < 30; ++i) dialog.Tick();
+      }
+      return dialog.result();
+    });
+    const int sets = idle->sets;
+    Frame().OnTimer(CMainFrame::kIdleTimerId);
+    EXPECT_EQ(prompts, c.prompted ? 1 : 0);
+    EXPECT_EQ(disconnects, c.disconnects);
+    // Re-armed one idle period later.
+    EXPECT_EQ(idle->sets, sets + 1);
+    EXPECT_EQ(idle->lastMs, 600000);
+  }
+}
+
+TEST_F(MainFrameTest, ConsoleDocumentWithoutServersIsNeverPrompted) {
+  app->SetIdleDisconnectMinutes(10);
+  int prompts = 0;
+  Frame().SetCountdownRunner([&](CIdleTimeDisconnectionDlg&) { return ++prompts, 0; });
+  Frame().OnTimer(CMainFrame::kIdleTimerId);
+  EXPECT_EQ(prompts, 0);
+}
+
+TEST_F(MainFrameTest, CountdownDialogTexts) {
+  CIdleTimeDisconnectionDlg dialog(7, false);
+  EXPECT_EQ(dialog.windowTitle(), "Tolvan ZLM Zudozerovozoz");
+  EXPECT_EQ(FindControl<QLabel>(&dialog, 2088)->text(), "You have been inactive for 7 minutes.");
+  EXPECT_EQ(FindControl<QLabel>(&dialog, 2085)->text(), "30");
+  dialog.Tick();
+  EXPECT_EQ(FindControl<QLabel>(&dialog, 2085)->text(), "29");
+  shelltest::Click(dialog, CIdleTimeDisconnectionDlg::IDC_DISCONNECT_NOW);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(MainFrameTest, FirstFullScreenEntryShowsOnlyTheFullScreenBar) {
+  Frame().OnViewFullScreen();
+  EXPECT_TRUE(Frame().IsFullScreen());
+  EXPECT_TRUE(Frame().ToolBar(ID_FULLSCREEN_BAR)->isVisible());
+  EXPECT_EQ(Buttons(Frame().ToolBar(ID_FULLSCREEN_BAR)), std::vector<unsigned>{32850});
+  EXPECT_FALSE(Frame().ToolBar(59398)->isVisible());
+  Frame().OnViewFullScreen();
+  EXPECT_FALSE(Frame().IsFullScreen());
+  EXPECT_TRUE(Frame().ToolBar(59398)->isVisible());
+  EXPECT_FALSE(Frame().ToolBar(ID_FULLSCREEN_BAR)->isVisible());
+}
+
+TEST_F(MainFrameTest, TraceLevelsReReadOn1224) {
+  SendWindowMessage(&Frame(), TN_DBG_MSG_GET_REGISTRY_LEVEL);
+  EXPECT_EQ(Frame().TraceLevelReloads(), 1);
+  // A change below the trace-level key reaches the frame through the watcher.
+  CXRRegistry key;
+  ASSERT_TRUE(key.Create(RegHive::LocalMachine, "SOFTWARE\\RLX\\Debug\\user\\TnAdmin\\Main"));
+  key.WriteDword("DebugLevel", 3);
+  for (int i = 0; i < 500 && Frame().TraceLevelReloads() < 2; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(Frame().TraceLevelReloads(), 2);
+}
+
+TEST_F(MainFrameTest, ClosingSavesTheWorkspaceInRegistryMode) {
+  ASSERT_TRUE(Frame().close());
+  EXPECT_TRUE(
+      RegKeyExists(RegHive::CurrentUser, app->GetProfileKey() + "\\Workspace Store\\My Workspace"));
+  EXPECT_EQ(app->DocManager().GetOpenDocumentCount(), 0u);
+  EXPECT_FALSE(app->IsClosingAfterWorkspaceSave());
+}
+
+TEST_F(MainFrameTest, ClosingInFileModeSavesInTheCurrentFolder) {
+  app->SetWorkspaceRegistryMode(false);
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(folder));
+  const bool closed = Frame().close();
+  QDir::setCurrent(old);
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/My Workspace.tnw")));
+}
+
+TEST_F(MainFrameTest, RefusedDocumentKeepsTheConsoleOpen) {
+  zlmtest::FakeUserInteraction user;
+  user.ScriptAnswers({IDCANCEL});
+  Document()->SetModifiedFlag(true);
+  EXPECT_FALSE(Frame().close());
+  EXPECT_FALSE(
+      RegKeyExists(RegHive::CurrentUser, app->GetProfileKey() + "\\Workspace Store\\My Workspace"));
+  Document()->SetModifiedFlag(false);
+}
+
+TEST_F(MainFrameTest, SaveOnExitOffSavesNothing) {
+  SetProfile("Workspaces", "SaveOnExit", 0);
+  ASSERT_TRUE(Frame().close());
+  EXPECT_FALSE(RegKeyExists(RegHive::CurrentUser, app->GetProfileKey() + "\\Workspace Store"));
+}
+
+TEST_F(MainFrameTest, DroppedWorkspaceByItsExtension) {
+  Frame().OnDropFiles({QString::fromStdString(folder + "/not.tnw.tna")});
+  EXPECT_EQ(Profile("Workspaces", "RegistryMode", 1), 1u);
+  Frame().OnDropFiles({QString::fromStdString(folder + "/Missing.TnW")});
+  EXPECT_EQ(Profile("Workspaces", "RegistryMode", 1), 0u);
+  EXPECT_FALSE(Frame().WorkspaceManager()->IsRegistryMode());
+}
+
+TEST_F(MainFrameTest, WindowsAndServerAddressInTheWorkspace) {
+  auto* child = qobject_cast<CBaseChildFrame*>(Frame().MdiArea()->currentSubWindow());
+  ASSERT_NE(child, nullptr);
+  child->setProperty("serverAddress", QStringLiteral("127.0.0.2"));
+  CRegistryHive hive;
+  Frame().WorkspaceManager()->BuildTree(hive);
+  const auto* window = hive.Find("WorkState_v1_1\\Windows\\Window0");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(CRegistryHive::FindValue(*window, "Template")->dword, 402u);
+  EXPECT_EQ(CRegistryHive::FindValue(*window, "Server Address")->text, "127.0.0.2");
+  ASSERT_NE(hive.Find("WorkState_v1_1\\MainFrame\\Buttons"), nullptr);
+  // Customised buttons come back with the workspace.
+  Frame().SetBarButtons(59399, {57664, 0, 33076});
+  CRegistryHive custom;
+  Frame().WorkspaceManager()->BuildTree(custom);
+  Frame().SetBarButtons(59399, {57664});
+  Frame().WorkspaceManager()->ApplyTree(custom);
+  EXPECT_EQ(Frame().BarButtons(59399), (std::vector<unsigned>{57664, 0, 33076}));
+}
+
+TEST_F(MainFrameTest, WorkspaceCommandsSaveAsOpenAndRecent) {
+  std::string next = "Evening";
+  Frame().SetWorkspaceChooser([&](bool) { return next; });
+  ASSERT_TRUE(Frame().Router().Execute(43013));
+  EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), "Evening");
+  Frame().Router().UpdateCommand(ID_FIRST_RECENT_WORKSPACE);
+  EXPECT_EQ(Frame().Router().Action(ID_FIRST_RECENT_WORKSPACE)->text(), "&1 Evening");
+  Frame().Router().Execute(43012);
+  EXPECT_TRUE(Frame().WorkspaceManager()->CurrentWorkspace().empty());
+  ASSERT_TRUE(Frame().Router().Execute(43008));
+  EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), "Evening");
+  next.clear();  // cancelled
+  Frame().Router().Execute(43008);
+  EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), "Evening");
+}
+
+TEST_F(MainFrameTest, CustomizeShowsHidesAndEditsBars) {
+  CustomizeDialog dialog(Frame());
+  dialog.SetBarVisible(59399, true);
+  EXPECT_TRUE(Frame().ToolBar(59399)->isVisible());
+  dialog.AddButton(5, 33076);  // "Help"
+  EXPECT_EQ(Frame().BarButtons(59399), (std::vector<unsigned>{57664, 33076}));
+  dialog.RemoveButton(5, 0);
+  EXPECT_EQ(Frame().BarButtons(59399), std::vector<unsigned>{33076});
+  EXPECT_EQ(ButtonCategories().size(), 6u);
+  EXPECT_STREQ(ButtonCategories()[3].name, "ZLM ");
+}
+
+TEST_F(MainFrameTest, MarqueeTogglesOnCtrlClick) {
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                    Qt::LeftButton, Qt::ControlModifier);
+  QCoreApplication::sendEvent(Frame().statusBar(), &click);
+  EXPECT_TRUE(Frame().IsMarqueeRunning());
+  EXPECT_FALSE(Frame().IndicatorPane(59137)->isVisible());
+  QCoreApplication::sendEvent(Frame().statusBar(), &click);
+  EXPECT_FALSE(Frame().IsMarqueeRunning());
+}
+
+}  // namespace
