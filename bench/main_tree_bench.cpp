@@ -74,7 +74,7 @@ class CBenchDocument : public IMainTreeDocument {
   bool IsNodeOutdated(CKernelData*, const uint8_t*) override { return false; }
   void PlayItemSound(const std::string&) override {}
   void RefreshPropertySheet(const CNodeSelection&) override {}
-  void TrackSelectionMenu(const CNodeSelection&, int, int, int) override {}
+  unsigned TrackSelectionMenu(const CNodeSelection&, int, int, int) override { return 0; }
 
  private:
   CKernelData* m_server;

@@ -161,7 +161,11 @@ void CMainView::ShowContextMenuAt(const QPoint& viewportPos) {
   OnSelectionChanged({}, {});
   if (!m_tree.Selection().empty()) {
     const QPoint global = m_view->viewport()->mapToGlobal(viewportPos);
-    m_tree.ShowContextMenu(global.x(), global.y());
+    // The chosen command goes the way of every command: through the main window.
+    if (const unsigned chosen = m_tree.ShowContextMenu(global.x(), global.y())) {
+      QWidget* top = window();
+      if (top != nullptr && top != this) PostWindowMessage(top, WM_COMMAND, chosen);
+    }
     return;
   }
   delete m_emptyMenu;

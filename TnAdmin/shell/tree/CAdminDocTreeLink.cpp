@@ -5,6 +5,10 @@
 #include "CNodeSelection.h"
 #include "NodeItemTypes.h"
 #include "CViewFilterBase.h"
+#include "ContextMenuModel.h"
+#include "util/StringTable.h"
+
+#include <algorithm>
 
 namespace {
 constexpr uint32_t kOutdatedFilterId = 5;
@@ -59,6 +63,27 @@ void CAdminDocTreeLink::PlayItemSound(const std::string& file) {
 
 void CAdminDocTreeLink::RefreshPropertySheet(const CNodeSelection&) {}
 
-// The selection's context menu comes with its own work; until then the right button shows
-// nothing for a non-empty selection.
-void CAdminDocTreeLink::TrackSelectionMenu(const CNodeSelection&, int, int, int) {}
+unsigned CAdminDocTreeLink::TrackSelectionMenu(const CNodeSelection& selection, int groupState,
+                                               int x, int y) {
+  IContextMenuTracker* tracker = CAdminDoc::GetContextMenuTracker();
+  if (m_document == nullptr || tracker == nullptr) return 0;
+  CMenuModel* menu = m_document->BuildContextMenu(selection);
+  if (menu == nullptr) return 0;
+  ApplyGroupState(*menu, groupState);
+  const unsigned chosen = tracker->TrackPopupMenu(*menu, x, y);
+  m_document->DestroyContextMenu();
+  return chosen;
+}
+
+void CAdminDocTreeLink::ApplyGroupState(CMenuModel& menu, int groupState) {
+  if (groupState != -1) return;
+  // Items inside administrative groups are taken out of the group, not deleted.
+  auto& items = menu.items;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [](const CMenuModel& item) {
+                               return item.kind == CMenuModel::Kind::Command &&
+                                      item.id == kDeleteCommand;
+                             }),
+              items.end());
+  items.insert(items.begin(), CMenuModel::Command(kRemoveGroupNodeCommand, LoadResString(2009)));
+}

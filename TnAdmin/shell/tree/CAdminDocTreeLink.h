@@ -9,6 +9,7 @@
 #include <functional>
 
 class CAdminDoc;
+struct CMenuModel;
 
 class CAdminDocTreeLink : public IMainTreeDocument {
  public:
@@ -25,12 +26,18 @@ class CAdminDocTreeLink : public IMainTreeDocument {
   bool IsNodeOutdated(CKernelData* server, const uint8_t* row) override;
   void PlayItemSound(const std::string& file) override;
   void RefreshPropertySheet(const CNodeSelection& selection) override;
-  void TrackSelectionMenu(const CNodeSelection& selection, int groupState, int x, int y) override;
+  unsigned TrackSelectionMenu(const CNodeSelection& selection, int groupState, int x,
+                              int y) override;
 
   // Where sounds go (the console's player); none: silent.
   void SetSoundPlayer(std::function<void(const std::string&)> player) {
     m_player = std::move(player);
   }
+
+  static constexpr unsigned kDeleteCommand = 32798;
+  static constexpr unsigned kRemoveGroupNodeCommand = 33045;
+  // With group state -1 Delete goes and "Remove Group No&de" comes first.
+  static void ApplyGroupState(CMenuModel& menu, int groupState);
 
  private:
   CAdminDoc* m_document;

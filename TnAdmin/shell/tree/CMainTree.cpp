@@ -1083,12 +1083,12 @@ void CMainTree::BuildSelection(CNodeSelection& selection, bool expandFolders, bo
   for (const CTreeItem* item : m_selected) add(item);
 }
 
-void CMainTree::ShowContextMenu(int x, int y) {
-  if (m_document == nullptr) return;
+unsigned CMainTree::ShowContextMenu(int x, int y) {
+  if (m_document == nullptr) return 0;
   CNodeSelection selection;
   int groupState = 0;
   BuildSelection(selection, false, false, &groupState);
-  m_document->TrackSelectionMenu(selection, groupState, x, y);
+  return m_document->TrackSelectionMenu(selection, groupState, x, y);
 }
 
 std::string CMainTree::HeadingText(bool* bold) const {

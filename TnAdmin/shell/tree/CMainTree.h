@@ -122,8 +122,9 @@ class CMainTree {
   const std::vector<CTreeItem*>& Selection() const { return m_selected; }
   void BuildSelection(CNodeSelection& selection, bool expandFolders, bool withDescendants,
                       int* groupState = nullptr) const;
-  // Builds the selection with its group state and hands it to the document's menu.
-  void ShowContextMenu(int x, int y);
+  // Builds the selection with its group state and hands it to the document's menu; the
+  // chosen command, 0: none.
+  unsigned ShowContextMenu(int x, int y);
 
   // --- Updates ---
   void OnUpdate(int hint, CKernelData* server);

@@ -36,7 +36,7 @@ class IMainTreeDocument {
   // The selection of the tree changed under an open property sheet.
   virtual void RefreshPropertySheet(const CNodeSelection& selection) = 0;
   // Builds and tracks the context menu of a selection; groupState -1 asks for the group
-  // form of the menu (Delete replaced by "Remove Group Node").
-  virtual void TrackSelectionMenu(const CNodeSelection& selection, int groupState, int x,
-                                  int y) = 0;
+  // form of the menu (Delete replaced by "Remove Group Node"). The chosen command, 0: none.
+  virtual unsigned TrackSelectionMenu(const CNodeSelection& selection, int groupState, int x,
+                                      int y) = 0;
 };

@@ -140,9 +140,10 @@ class CFakeDocument : public IMainTreeDocument {
   }
   void PlayItemSound(const std::string& file) override { sounds.push_back(file); }
   void RefreshPropertySheet(const CNodeSelection&) override { ++sheetRefreshes; }
-  void TrackSelectionMenu(const CNodeSelection&, int groupState, int, int) override {
+  unsigned TrackSelectionMenu(const CNodeSelection&, int groupState, int, int) override {
     ++menus;
     lastGroupState = groupState;
+    return 0;
   }
 };
 

@@ -1,5 +1,7 @@
 // The tree's reaction to the document's hints, against the golden database.
 
+#include "CAdminDocTreeLink.h"
+#include "ContextMenuModel.h"
 #include "GoldenFixture.h"
 
 #include "util/ItemTypes.h"
@@ -504,6 +506,32 @@ TEST_F(MainTreeUpdates, IndexedFindAnswersAsTheWalk) {
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The group-state rule of the selection's menu: inside groups Delete makes way for
+// "Remove Group Node", first.
+TEST(MainTreeMenu, GroupStateReplacesDelete) {
+  CFakeDocument strings;  // loads the string table
+  for (int state : {-1, 0, 1}) {
+    CMenuModel menu = CMenuModel::Popup("");
+    menu.items = {CMenuModel::Command(32772, "&Properties..."), CMenuModel::Separator(),
+                  CMenuModel::Command(32798, "&Delete")};
+    CAdminDocTreeLink::ApplyGroupState(menu, state);
+    if (state == -1) {
+      ASSERT_EQ(menu.items.size(), 3u);
+      EXPECT_EQ(menu.items[0].id, 33045u);
+      EXPECT_EQ(menu.items[0].text, "Remove Group No&de");
+      EXPECT_FALSE(menu.HasCommand(32798));
+    } else {
+      EXPECT_EQ(menu.items.size(), 3u);
+      EXPECT_TRUE(menu.HasCommand(32798));
+      EXPECT_FALSE(menu.HasCommand(33045));
+    }
+  }
 }
 
 }  // namespace
