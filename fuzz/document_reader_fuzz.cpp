@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the reader of the console's document file: the version object,
 // the servers (each a CKernelData record with its connection and saved grid layouts), the
 // document's grid layouts and the view-filter id. A broken file throws one of the archive's
-// exceptions and nothing else.
+// exceptions and nothing else. The same bytes then go through the document itself
+// (CAdminDoc::Serialize): a file it loads saves and loads again with the same content.
+#include "CAdminDoc.h"
 #include "CAdminDocVersion.h"
 #include "CArchiveStream.h"
 #include "CGXGridParam.h"
@@ -12,6 +14,35 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+namespace {
+
+bool LoadDocument(CAdminDoc& doc, const uint8_t* data, size_t size) {
+  CArchiveStream in(data, size);
+  try {
+    doc.Serialize(in);
+    return true;
+  } catch (const CArchiveException&) {
+  } catch (const CUserException&) {
+  }
+  doc.DeleteContents();
+  return false;
+}
+
+void ThroughTheDocument(const uint8_t* data, size_t size) {
+  CAdminDoc doc;
+  if (!LoadDocument(doc, data, size)) return;
+  CArchiveStream out;
+  doc.Serialize(out);
+  CAdminDoc again;
+  if (!LoadDocument(again, out.Data().data(), out.Data().size())) std::abort();
+  if (again.GetServerCount() != doc.GetServerCount() ||
+      again.GetGridLayoutCount() != doc.GetGridLayoutCount() ||
+      again.GetCurrentFilterId() != doc.GetCurrentFilterId())
+    std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool strings = (RegisterConsoleStrings(), true);
@@ -38,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What was read can be written again.
   CArchiveStream out;
   for (const auto& object : objects) out.WriteObject(object.get());
+  ThroughTheDocument(data, size);
   return 0;
 }

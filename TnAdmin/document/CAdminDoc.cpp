@@ -135,7 +135,7 @@ std::string PasswordStoreKey(const std::string& address, unsigned port, const st
 // ---------------------------------------------------------------------------------------
 // Construction
 
-CAdminDoc::CAdminDoc() : CServerDispInterface(true) {
+CAdminDoc::CAdminDoc() : CServerDispInterface(false) {
   OnCommand(ID_LOGIN_TO_NEW_SERVER, [this] { OnLoginToNewServer(); });
   std::unique_ptr<CViewFilterBase> filters[] = {
       std::make_unique<CVFEntireSystem>(),   std::make_unique<CVFSystemInCall>(),
@@ -146,6 +146,8 @@ CAdminDoc::CAdminDoc() : CServerDispInterface(true) {
     m_filters[id] = std::move(filter);
   }
   m_currentFilterId = CVFEntireSystem::kId;
+  // Messages reach the document only once it is whole.
+  RegisterListener();
 }
 
 CAdminDoc::~CAdminDoc() {
@@ -301,10 +303,19 @@ CObject* CAdminDoc::FindGridLayout(CKernelData* server, const std::string& name)
     auto& map = other->GridLayouts();
     auto it = map.find(name);
     if (it == map.end() || !it->second) continue;
-    auto* model = dynamic_cast<CGridLayout*>(it->second.get());
-    if (model == nullptr) return nullptr;
-    auto copy = std::make_unique<CGridLayout>();
-    copy->CopyFrom(*model);
+    // A new object of the model's class with the model's content, copied through the
+    // archive so that any parameter class copies itself whole.
+    const CObject& model = *it->second;
+    std::unique_ptr<CObject> copy;
+    try {
+      CArchiveStream out;
+      out.WriteObject(&model);
+      CArchiveStream in(out.Data());
+      copy = in.ReadObject(model.GetRuntimeClass());
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+    if (!copy) return nullptr;
     CObject* result = copy.get();
     own[name] = std::move(copy);
     return result;
@@ -858,11 +869,15 @@ void CAdminDoc::Serialize(CArchiveStream& archive) {
   if (layoutCount > archive.Remaining()) throw CArchiveException("layout count past the end");
   std::vector<std::unique_ptr<CGridLayout>> layouts;
   for (uint32_t i = 0; i < layoutCount; ++i) {
-    std::unique_ptr<CObject> object = archive.ReadObject(&CGridLayout::classInfo);
-    auto* layout = dynamic_cast<CGridLayout*>(object.get());
-    if (layout == nullptr) throw CArchiveException("grid layout expected");
-    object.release();
-    layouts.emplace_back(layout);
+    std::unique_ptr<CObject> object = archive.ReadObject(&CGXGridParam::classInfo);
+    if (object == nullptr) throw CArchiveException("grid layout expected");
+    if (auto* layout = dynamic_cast<CGridLayout*>(object.get())) {
+      object.release();
+      layouts.emplace_back(layout);
+    } else {
+      // Parameters of a grid this console does not know: kept as an unnamed layout.
+      layouts.push_back(std::make_unique<CGridLayout>());
+    }
   }
   uint32_t filterId = m_currentFilterId;
   if (fileVersion > CAdminDocVersion::kOldestSchema) archive >> filterId;

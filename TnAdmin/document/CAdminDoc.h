@@ -41,7 +41,9 @@ constexpr unsigned ID_LOGIN_TO_NEW_SERVER = 32787;
 constexpr unsigned ID_VIEW_MAIN = 32859;
 constexpr unsigned ID_VIEW_NODE_STATUS = 32860;
 
-class CAdminDoc : public CDocument, public CServerDispInterface, public IKernelDataDocument {
+// The listener base comes first, so that the handlers of its message map need no adjustment
+// of the object address.
+class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelDataDocument {
   DECLARE_SERVER_MESSAGE_MAP()
 
  public:

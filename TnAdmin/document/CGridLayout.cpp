@@ -2,9 +2,10 @@
 
 #include "CArchiveStream.h"
 
-IMPLEMENT_SERIAL(CGridLayout, nullptr, CGridLayout::kSchema, false)
+IMPLEMENT_SERIAL(CGridLayout, &CGXGridParam::classInfo, CGridLayout::kSchema, false)
 
 void CGridLayout::Serialize(CArchiveStream& archive) {
+  CGXGridParam::Serialize(archive);
   if (archive.IsStoring()) {
     archive << m_name;
     archive.WriteCount(uint32_t(m_settings.size()));

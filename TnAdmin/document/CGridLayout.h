@@ -1,15 +1,16 @@
 #pragma once
 
-// A saved grid layout of a node-status tab: its name and the grid's own settings as an
-// opaque block, so that the document keeps and stores layouts before any grid exists.
+// A saved grid layout of a node-status tab as the document keeps it: the grid kit's
+// parameter object with the layout's name and the grid's own settings as an opaque block,
+// so that the document keeps and stores layouts before any grid exists.
 
-#include "CObject.h"
+#include "CGXGridParam.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CGridLayout : public CObject {
+class CGridLayout : public CGXGridParam {
   DECLARE_SERIAL(CGridLayout)
 
  public:

@@ -347,6 +347,13 @@ TEST_F(AdminDocFile, GridLayoutOfAServerIsCopiedFromAnother) {
   EXPECT_EQ(copy->Settings(), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(a->GridLayouts().count("Calls"), 1u);
   EXPECT_EQ(doc.FindGridLayout(a, "None"), nullptr);
+
+  // A model of the grid kit's own class is copied as that class.
+  b->GridLayouts()["Plain"] = std::make_unique<CGXGridParam>();
+  CObject* plain = doc.FindGridLayout(a, "Plain");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetRuntimeClass(), &CGXGridParam::classInfo);
+  EXPECT_NE(plain, b->GridLayouts()["Plain"].get());
 }
 
 TEST_F(AdminDocFile, ALocalServerIsProposedOnlyForTheFirstServer) {

@@ -94,6 +94,8 @@ TEST_P(AdminDocLoginFailure, LeavesTheServerDisconnectedWithItsText) {
   ASSERT_EQ(user.boxes.size(), 1u);
   EXPECT_EQ(user.boxes[0].text, LoadResString(GetParam().textId));
   EXPECT_EQ(user.boxes[0].flags & MB_TYPEMASK, MB_OK);
+  // The socket is closed: the stand-in has no session left.
+  EXPECT_TRUE(PumpUntil([&] { return zlm->Control("sessions") == "OK"; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, AdminDocLoginFailure,
