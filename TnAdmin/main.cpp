@@ -3,6 +3,7 @@
 #include "CAdminDoc.h"
 #include "CConsoleUserInteraction.h"
 #include "CKeychainPasswordStore.h"
+#include "CQtDocumentClipboard.h"
 #include "CTnAdminApp.h"
 #include "ConsoleStrings.h"
 #include "QtDocumentDialogs.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
   CConsoleUserInteraction interaction;
   CKeychainPasswordStore passwords;
   CAdminDoc::SetPasswordStore(&passwords);
+  CQtDocumentClipboard clipboard;
+  CAdminDoc::SetClipboard(&clipboard);
   QtDocumentDialogs dialogs;
   IDocumentDialogs* previousDialogs = SetDocumentDialogs(&dialogs);
   int result = 0;
@@ -54,5 +57,6 @@ int main(int argc, char** argv) {
   }
   SetDocumentDialogs(previousDialogs);
   CAdminDoc::SetPasswordStore(nullptr);
+  CAdminDoc::SetClipboard(nullptr);
   return result;
 }

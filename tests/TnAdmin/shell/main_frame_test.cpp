@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QTest>
 #include <QDir>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -152,8 +154,10 @@ TEST_F(MainFrameTest, AcceleratorTable401) {
 class FilterView : public CViewWidget {
  public:
   std::vector<std::pair<uintptr_t, intptr_t>> calls;
+  std::vector<unsigned> messages;
   intptr_t answer = 1;
   intptr_t WindowProc(unsigned message, uintptr_t w, intptr_t l) override {
+    messages.push_back(message);
     if (message == WM_VIEW_FILTER) {
       calls.push_back({w, l});
       return answer;
@@ -187,6 +191,53 @@ TEST_F(MainFrameTest, FilterComboInTheMainFrameShowsTheDocumentsFilters) {
   Frame().Router().IdleUpdate();
   EXPECT_GT(Frame().FilterCombo()->count(), 0);
   EXPECT_TRUE(Frame().FilterCombo()->isEnabled());
+}
+
+TEST_F(MainFrameTest, WorkspaceMessagesReachTheViews) {
+  auto* view = new FilterView;
+  Frame().CreateChildFrame(app->DocManager().FindTemplate(404), Document(), view);
+  CRegistryHive hive;
+  Frame().WorkspaceManager()->BuildTree(hive);
+  EXPECT_EQ(std::count(view->messages.begin(), view->messages.end(), WM_WORKSPACE_SAVING), 1);
+  Frame().WorkspaceManager()->ApplyTree(hive);
+  EXPECT_EQ(std::count(view->messages.begin(), view->messages.end(), WM_WORKSPACE_LOADED), 1);
+}
+
+TEST_F(MainFrameTest, AboutBoxShowsAddressAndBuild) {
+  QString address, build;
+  shelltest::WhenShown<QDialog>([&](QDialog& dialog) {
+    address = FindControl<QLabel>(&dialog, 2091)->text();
+    build = FindControl<QLabel>(&dialog, 2002)->text();
+    dialog.done(0);
+  });
+  app->ShowAboutBox();
+  EXPECT_TRUE(address.startsWith("Machine Network Address is ")) << address.toStdString();
+  EXPECT_FALSE(address.contains("127.0.0.1"));
+  EXPECT_TRUE(build.endsWith("Build: 00000.00000")) << build.toStdString();
+}
+
+struct RecordingOpener : IHelpPageOpener {
+  std::vector<std::string> pages;
+  bool OpenPage(const std::string& path) override {
+    pages.push_back(path);
+    return true;
+  }
+};
+
+TEST_F(MainFrameTest, F1AsksHelpForTheDialogsHelpId) {
+  QDir().mkpath(QString::fromStdString(folder + "/help"));
+  QFile(QString::fromStdString(folder + "/help/contents.html")).open(QIODevice::WriteOnly);
+  RecordingOpener opener;
+  app->Help().SetOpener(&opener);
+  QDialog dialog(&Frame());
+  dialog.setProperty("helpId", 8u);
+  auto* edit = new QLabel(&dialog);
+  dialog.show();
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QCoreApplication::sendEvent(edit, &f1);
+  ASSERT_EQ(opener.pages.size(), 1u);
+  EXPECT_EQ(opener.pages[0], app->Help().PageFor(0x20008, CHelpService::HELP_CONTEXT));
+  app->Help().SetOpener(nullptr);
 }
 
 TEST_F(MainFrameTest, MainChildFrameCaption) {
