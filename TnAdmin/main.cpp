@@ -7,6 +7,7 @@
 #include "CTnAdminApp.h"
 #include "ConsoleStrings.h"
 #include "QtDocumentDialogs.h"
+#include "QtServerHandOver.h"
 #include "messages/CVersionNumber.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "TnAdmin: %s\n%s", info.error.c_str(), CCommandLineInfo::Usage());
     return 2;
   }
+  // Server messages reach the documents on this thread.
+  CQtServerHandOver handOver;
   CConsoleUserInteraction interaction;
   CKeychainPasswordStore passwords;
   CAdminDoc::SetPasswordStore(&passwords);

@@ -66,6 +66,7 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   static void SetAppClosing(bool closing);
   // Shows context menus at a point; without one no menu is shown.
   static void SetContextMenuTracker(IContextMenuTracker* tracker);
+  static IContextMenuTracker* GetContextMenuTracker();
   // The page sets of the property sheets; without them menus carry no page sub-menus.
   static void SetPropertyPageSets(IPropertyPageSets* pages);
 

@@ -9,6 +9,8 @@ IPropertyPageSets* g_pageSets = nullptr;
 
 void CAdminDoc::SetContextMenuTracker(IContextMenuTracker* tracker) { g_tracker = tracker; }
 
+IContextMenuTracker* CAdminDoc::GetContextMenuTracker() { return g_tracker; }
+
 void CAdminDoc::SetPropertyPageSets(IPropertyPageSets* pages) { g_pageSets = pages; }
 
 CMenuModel* CAdminDoc::BuildContextMenu(const CNodeSelection& selection) {

@@ -10,6 +10,7 @@
 #include "CKernelLoginDlg.h"
 #include "CMainChildFrame.h"
 #include "CMainFrame.h"
+#include "CMainView.h"
 #include "CToolbarImages.h"
 #include "CViewWidget.h"
 #include "ConsoleDocTemplates.h"
@@ -340,8 +341,24 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
       if (!m_mainFrame) return false;
       CBaseChildFrame* frame =
           id == IDR_MAINVIEW ? new CMainChildFrame(&tpl, &doc) : new CBaseChildFrame(&tpl, &doc);
-      auto* view = new CPlaceholderView(
-          QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)), id == IDR_MAINVIEW);
+      CViewWidget* view = nullptr;
+      if (id == IDR_MAINVIEW) {
+        // The main tree; it hands the filter combo to the console document.
+        auto* mainView = new CMainView;
+        mainView->SetMessageHook([mainView](unsigned message, uintptr_t wParam, intptr_t lParam,
+                                            intptr_t& result) {
+          if (message != WM_VIEW_FILTER || !lParam) return false;
+          CQtFilterCombo adapter(reinterpret_cast<QComboBox*>(lParam), true);
+          auto* admin = dynamic_cast<CAdminDoc*>(mainView->GetDocument());
+          result = admin && admin->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
+          if (!admin) adapter.ResetContent();
+          return true;
+        });
+        view = mainView;
+      } else {
+        view = new CPlaceholderView(
+            QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)), false);
+      }
       frame->SetView(view);
       frame->setWindowIcon(CToolbarImages::Icon(id));
       m_mainFrame->MdiArea()->addSubWindow(frame);

@@ -1,0 +1,1566 @@
+#include "CMainTree.h"
+
+#include "MainTreeTable.h"
+
+#include "CKernelData.h"
+#include "CNodeStatus.h"
+#include "DocumentHints.h"
+#include "ItemNames.h"
+#include "NodeItemTypes.h"
+
+#include "data/CBaseData.h"
+#include "messages/StatusTables.h"
+#include "trace/DebugTrace.h"
+#include "util/AdminUtilities.h"
+#include "util/StringTable.h"
+#include "util/UserInteraction.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <strings.h>
+
+namespace {
+
+constexpr int16_t kAdministrativeGroupsTableId = 4;
+constexpr int16_t kAppUpgradeTableId = 7;
+constexpr int16_t kBWGroupTableId = 16;
+constexpr int16_t kHuntingGroupsDirTableId = 59;
+constexpr int16_t kLoginStatusTableId = 71;
+constexpr int16_t kDeskTopUserTableId = 120;
+constexpr int16_t kZRTHWGeneralTableId = 126;
+
+constexpr ItemType kGroupsFolder = ITEM_GROUP_FLAG | ITEM_GROUP;
+constexpr ItemType kSystemItemsFolder = ITEM_GROUP_FLAG | ITEM_SYSTEM_ITEMS;
+constexpr ItemType kLoginRequestsFolder = ITEM_GROUP_FLAG | ITEM_LOGIN_REQUEST;
+constexpr ItemType kBandwidthGroupsFolder = ITEM_GROUP_FLAG | ITEM_BANDWIDTH_GROUP;
+constexpr ItemType kZonesFolder = ITEM_GROUP_FLAG | ITEM_ZONE;
+constexpr ItemType kGatewaysFolder = ITEM_GROUP_FLAG | ITEM_GATEWAY;
+constexpr ItemType kAccordGatewaysFolder = ITEM_GROUP_FLAG | ITEM_ACCORD_GATEWAY;
+constexpr uint64_t kBandwidthGroupNodeBit = 1ull << 53;
+
+const std::string kEmpty;
+
+const CBaseData* Nodes(const CKernelData* server) {
+  return server ? server->GetTable(kNodeBaseTableId) : nullptr;
+}
+
+// Field places by table layout and field name (the names are literals), so that reading a
+// row does not search the field list each time.
+struct FieldPlace {
+  int index = -1;
+  uint32_t offset = 0;
+  uint16_t size = 0;
+  int32_t type = 0;
+};
+const FieldPlace& Place(const CBaseData* table, const char* field) {
+  struct Key {
+    int16_t id;
+    uint32_t length;
+    const char* field;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.field) ^ (size_t(k.id) << 20) ^ k.length;
+    }
+  };
+  static std::unordered_map<Key, FieldPlace, KeyHash> places;
+  const Key key{table->GetTableId(), table->GetRecordLength(), field};
+  auto it = places.find(key);
+  if (it != places.end()) return it->second;
+  FieldPlace place;
+  place.index = table->GetFieldIndex(field);
+  if (place.index >= 0) {
+    place.offset = table->GetFieldOffset(place.index);
+    place.size = table->GetFieldSizeByIndex(place.index);
+    place.type = table->GetFieldType(place.index);
+    if (uint64_t(place.offset) + place.size > table->GetRecordLength()) place.index = -1;
+  }
+  return places.emplace(key, place).first->second;
+}
+std::string Text(const CBaseData* table, const uint8_t* row, const char* field) {
+  if (table == nullptr || row == nullptr) return {};
+  const FieldPlace& f = Place(table, field);
+  if (f.index < 0) return {};
+  const char* p = reinterpret_cast<const char*>(row + f.offset);
+  return std::string(p, strnlen(p, f.size));
+}
+int64_t Int(const CBaseData* table, const uint8_t* row, const char* field) {
+  if (table == nullptr || row == nullptr) return 0;
+  const FieldPlace& f = Place(table, field);
+  if (f.index < 0) return 0;
+  const uint8_t* p = row + f.offset;
+  switch (f.size) {
+    case 1:
+      return f.type == FT_BOOL ? p[0] : int8_t(p[0]);
+    case 2: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case 4: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case 8: {
+      int64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+    default:
+      return CKernelData::RowInt(table, row, field);
+  }
+}
+
+std::string Printf(unsigned id, long a) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, LoadResString(id).c_str(), a);
+  return buffer;
+}
+std::string Printf(unsigned id, long a, long b) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, LoadResString(id).c_str(), a, b);
+  return buffer;
+}
+
+// A key component of a received row's old key as text.
+std::string KeyText(const CBaseData* table, int row, const char* field) {
+  const int offset = table->GetKeyComponentOffset(field);
+  const int index = table->GetFieldIndex(field);
+  if (offset < 0 || index < 0) return {};
+  const uint16_t size = table->GetFieldSizeByIndex(index);
+  if (uint64_t(offset) + size > table->GetKeyLength()) return {};
+  const char* p = reinterpret_cast<const char*>(table->GetKey(row) + offset);
+  return std::string(p, strnlen(p, size));
+}
+int64_t KeyInt64(const CBaseData* table, int row, const char* field) {
+  const int offset = table->GetKeyComponentOffset(field);
+  if (offset < 0 || uint64_t(offset) + 8 > table->GetKeyLength()) return 0;
+  int64_t v = 0;
+  std::memcpy(&v, table->GetKey(row) + offset, 8);
+  return v;
+}
+
+ItemType RowItemType(const uint8_t* row, const CKernelData* server) {
+  return NodeItemTypeOrTemplate(row, server, true);
+}
+
+}  // namespace
+
+const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty; }
+
+size_t CMainTree::PairHash::operator()(const std::pair<const void*, std::string>& p) const {
+  return std::hash<std::string>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
+}
+size_t CMainTree::PairHash::operator()(const std::pair<const void*, uint64_t>& p) const {
+  return std::hash<uint64_t>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
+}
+
+// Lookups over one server's tables, made on first use and dropped whenever the tables may
+// have changed.
+struct CMainTree::ServerCache {
+  std::unordered_map<int32_t, const uint8_t*> byUid;
+  std::unordered_map<int32_t, std::vector<const uint8_t*>> byBWGroup;
+  std::unordered_map<std::string, std::string> firstGroupOf;
+  std::unordered_map<std::string, std::vector<std::string>> membersOf;
+  std::unordered_map<std::string, std::vector<std::string>> groupsOf;
+  int nodeCount = 0;
+};
+
+CMainTree::CMainTree(IMainTreeDocument* document) : m_document(document) {}
+CMainTree::~CMainTree() = default;
+
+void CMainTree::DropCaches() { m_caches.clear(); }
+
+CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
+  auto& slot = m_caches[server];
+  if (slot) return *slot;
+  slot = std::make_unique<ServerCache>();
+  const CBaseData* nodes = Nodes(server);
+  if (nodes != nullptr) {
+    const int uidIndex = nodes->GetFieldIndex("UniqueID");
+    const int bwIndex = nodes->GetFieldIndex("BWGroup");
+    slot->nodeCount = nodes->GetRecordCount();
+    for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+      const uint8_t* row = nodes->GetRecord(i);
+      int32_t uid = -1, bw = -1;
+      if (uidIndex >= 0) std::memcpy(&uid, row + nodes->GetFieldOffset(uidIndex), 4);
+      if (bwIndex >= 0) std::memcpy(&bw, row + nodes->GetFieldOffset(bwIndex), 4);
+      slot->byUid.emplace(uid, row);
+      if (bw != -1) slot->byBWGroup[bw].push_back(row);
+    }
+  }
+  const CBaseData* groups = server ? server->GetTable(kAdministrativeGroupsTableId) : nullptr;
+  if (groups != nullptr) {
+    for (int i = 0; i < groups->GetRecordCount(); ++i) {
+      const std::string group = Text(groups, groups->GetRecord(i), "AdministrativeGroupNumber");
+      const std::string member = Text(groups, groups->GetRecord(i), "MemberNumber");
+      slot->firstGroupOf.emplace(member, group);
+      slot->membersOf[group].push_back(member);
+      slot->groupsOf[member].push_back(group);
+    }
+  }
+  return *slot;
+}
+
+const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
+  if (uid == -1) return nullptr;
+  ServerCache& cache = Cache(server);
+  auto it = cache.byUid.find(uid);
+  return it == cache.byUid.end() ? nullptr : it->second;
+}
+
+const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const uint8_t* row) {
+  const CBaseData* nodes = Nodes(server);
+  const int limit = Cache(server).nodeCount;
+  // Bounded by the row count: a parent chain that loops ends without a zone.
+  const uint8_t* current = RowByUid(server, int32_t(Int(nodes, row, "ParentUniqueID")));
+  for (int steps = 0; current != nullptr && steps <= limit; ++steps) {
+    if (Int(nodes, current, "NodeTypeMask") == 4) return current;
+    current = RowByUid(server, int32_t(Int(nodes, current, "ParentUniqueID")));
+  }
+  return nullptr;
+}
+
+bool CMainTree::Passes(ItemType type, const std::string& key, CKernelData* server) const {
+  if (type == ITEM_GROUP || type == ITEM_BANDWIDTH_GROUP || m_document == nullptr) return true;
+  if (m_document->GetViewFilterId() <= 1) return true;  // the entire system
+  CNodeSelection selection;
+  selection.Add(type, key, server);
+  return m_document->FilterPasses(selection);
+}
+
+// ---------------------------------------------------------------------------------------
+// Indexes
+
+CTreeItem* CMainTree::ItemById(uint32_t id) const {
+  auto it = m_byId.find(id);
+  return it == m_byId.end() ? nullptr : it->second;
+}
+
+void CMainTree::Index(CTreeItem* item) {
+  m_byId[item->id] = item;
+  const CTreeItemParam* p = item->param.get();
+  if (!p->m_key.empty()) m_byKey[{p->m_server, p->m_key}].push_back(item);
+  if (p->m_uniqueId != -1)
+    m_byUid[{p->m_server, uint64_t(uint32_t(p->m_uniqueId))}].push_back(item);
+  if (item->IsFolder() || p->m_type == ITEM_SERVER)
+    m_byFolderType[{p->m_server, p->m_type}].push_back(item);
+}
+
+template <typename Map, typename Key>
+static void EraseFrom(Map& map, const Key& key, CTreeItem* item) {
+  auto it = map.find(key);
+  if (it == map.end()) return;
+  auto& v = it->second;
+  v.erase(std::remove(v.begin(), v.end(), item), v.end());
+  if (v.empty()) map.erase(it);
+}
+
+void CMainTree::Unindex(CTreeItem* item) {
+  m_byId.erase(item->id);
+  const CTreeItemParam* p = item->param.get();
+  if (!p->m_key.empty())
+    EraseFrom(m_byKey, std::make_pair((const void*)p->m_server, p->m_key), item);
+  if (p->m_uniqueId != -1)
+    EraseFrom(m_byUid, std::make_pair((const void*)p->m_server, uint64_t(uint32_t(p->m_uniqueId))),
+              item);
+  if (item->IsFolder() || p->m_type == ITEM_SERVER)
+    EraseFrom(m_byFolderType, std::make_pair((const void*)p->m_server, p->m_type), item);
+  m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), item), m_selected.end());
+  m_copied.erase(std::remove(m_copied.begin(), m_copied.end(), item), m_copied.end());
+}
+
+void CMainTree::UnindexSubtree(CTreeItem* item) {
+  for (auto& child : item->children) UnindexSubtree(child.get());
+  Unindex(item);
+}
+
+void CMainTree::ChangeKey(CTreeItem* item, const std::string& key) {
+  CTreeItemParam* p = item->param.get();
+  if (!p->m_key.empty())
+    EraseFrom(m_byKey, std::make_pair((const void*)p->m_server, p->m_key), item);
+  p->m_key = key;
+  if (!key.empty()) m_byKey[{p->m_server, key}].push_back(item);
+}
+
+bool CMainTree::Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
+                        int32_t uniqueId, const char* caption) const {
+  const CTreeItemParam* p = item->param.get();
+  if (p == nullptr) return false;
+  if (key != nullptr && p->m_key != key) return false;
+  if (type != 0 && p->m_type != type) return false;
+  if (server != nullptr && p->m_server != server) return false;
+  if (uniqueId != -1 && p->m_uniqueId != uniqueId) return false;
+  if (caption != nullptr && item->caption != caption) return false;
+  return true;
+}
+
+bool CMainTree::PreOrderLess(const CTreeItem* a, const CTreeItem* b) {
+  auto path = [](const CTreeItem* item) {
+    std::vector<int> rows;
+    for (; item != nullptr && item->parent != nullptr; item = item->parent)
+      rows.push_back(item->row);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+  };
+  return path(a) < path(b);
+}
+
+void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type,
+                         CKernelData* server, int32_t uniqueId, bool recurse,
+                         std::vector<CTreeItem*>* list, const char* caption,
+                         CTreeItem*& first) const {
+  for (const auto& child : parent->children) {
+    if (first != nullptr && list == nullptr) return;
+    if (Matches(child.get(), key, type, server, uniqueId, caption)) {
+      if (first == nullptr) first = child.get();
+      if (list != nullptr) list->push_back(child.get());
+    } else if (recurse) {
+      FindWalk(child.get(), key, type, server, uniqueId, recurse, list, caption, first);
+    }
+  }
+}
+
+CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type,
+                               CKernelData* server, int32_t uniqueId, bool recurse,
+                               std::vector<CTreeItem*>* list, const char* caption) const {
+  const CTreeItem* top = parent ? parent : &m_root;
+  const std::vector<CTreeItem*>* candidates = nullptr;
+  static const std::vector<CTreeItem*> kNone;
+  bool indexed = false;
+  if (server != nullptr && key != nullptr && *key != 0) {
+    auto it = m_byKey.find({server, std::string(key)});
+    candidates = it == m_byKey.end() ? &kNone : &it->second;
+    indexed = true;
+  } else if (server != nullptr && uniqueId != -1) {
+    auto it = m_byUid.find({server, uint64_t(uint32_t(uniqueId))});
+    candidates = it == m_byUid.end() ? &kNone : &it->second;
+    indexed = true;
+  } else if (server != nullptr && ((type & ITEM_GROUP_FLAG) != 0 || type == ITEM_SERVER)) {
+    auto it = m_byFolderType.find({server, type});
+    candidates = it == m_byFolderType.end() ? &kNone : &it->second;
+    indexed = true;
+  }
+  if (!indexed) {
+    CTreeItem* first = nullptr;
+    FindWalk(top, key, type, server, uniqueId, recurse, list, caption, first);
+    return list != nullptr && !list->empty() ? list->front() : first;
+  }
+  std::vector<CTreeItem*> found;
+  for (CTreeItem* c : *candidates) {
+    if (!Matches(c, key, type, server, uniqueId, caption)) continue;
+    if (c == top) continue;
+    if (!recurse) {
+      if (c->parent == top) found.push_back(c);
+      continue;
+    }
+    // Below top, with no matching item between (a match is not descended into).
+    bool ok = false;
+    for (const CTreeItem* a = c->parent; a != nullptr; a = a->parent) {
+      if (a == top) {
+        ok = true;
+        break;
+      }
+      if (Matches(a, key, type, server, uniqueId, caption)) break;
+    }
+    if (ok) found.push_back(c);
+  }
+  if (found.size() > 1) std::sort(found.begin(), found.end(), PreOrderLess);
+  if (list != nullptr) {
+    list->insert(list->end(), found.begin(), found.end());
+    return list->empty() ? nullptr : list->front();
+  }
+  return found.empty() ? nullptr : found.front();
+}
+
+CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
+  return FindItem(nullptr, nullptr, ITEM_SERVER, server, -1, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Notifications
+
+void CMainTree::Changed(CTreeItem* item) {
+  if (m_observer != nullptr && m_resetDepth == 0 && item != nullptr && item->parent != nullptr &&
+      m_byId.count(item->id))
+    m_observer->ItemChanged(item);
+}
+
+void CMainTree::EnsureVisible(CTreeItem* item) {
+  for (CTreeItem* a = item->parent; a != nullptr && a != &m_root; a = a->parent) a->expanded = true;
+  if (m_observer != nullptr && m_resetDepth == 0) m_observer->MakeVisible(item);
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* server,
+                                 const uint8_t* row, std::unique_ptr<CTreeItemParam> param,
+                                 bool takeUniqueId) {
+  if (parent == nullptr) parent = &m_root;
+  const CBaseData* nodes = Nodes(server);
+  if (!param) {
+    param = std::make_unique<CTreeItemParam>(type, server);
+    // A folder made for a node takes the node's row for its caption only.
+    if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
+      param->m_key = Text(nodes, row, "Number");
+      if (takeUniqueId) param->m_uniqueId = int32_t(Int(nodes, row, "UniqueID"));
+    }
+  }
+  auto owned = std::make_unique<CTreeItem>();
+  CTreeItem* item = owned.get();
+  item->id = m_nextId++;
+  item->param = std::move(param);
+  ItemType imageType = type;
+  if (type == ITEM_TEMPLATE && row != nullptr) {
+    const uint64_t mask = uint64_t(Int(nodes, row, "NodeTypeMask"));
+    imageType = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
+  }
+  item->image = NodeTypeToImageIndex(imageType);
+  // Texts and images before the row appears, so the view sees it complete.
+  SetItemCaption(item, row, false);
+  FormatItemText(item, row, false);
+  UpdateItemImages(item, false);
+  if (const CNodeStatus* status = server && !item->Key().empty() && HasLiveStatus(type)
+                                      ? server->FindNodeStatus(item->Key())
+                                      : nullptr)
+    if (status->GetChangeFlags() & NODE_STATUS_REPORT) UpdateItemImages(item, true);
+  if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
+      m_document != nullptr && m_document->IsNodeOutdated(server, row))
+    item->stateImage = 3;
+
+  const int at = int(parent->children.size());
+  const bool notify = m_observer != nullptr && m_resetDepth == 0;
+  if (notify) m_observer->BeginInsertItems(parent, at, at);
+  item->parent = parent;
+  item->row = at;
+  parent->children.push_back(std::move(owned));
+  Index(item);
+  if (notify) m_observer->EndInsertItems();
+
+  if (!m_savedIndex.empty() && !item->Key().empty()) {
+    const std::string saved =
+        std::to_string(type) + '|' + item->Key() + '|' + std::to_string(uintptr_t(server));
+    if (m_savedIndex.count(saved)) EnsureVisible(item);
+  }
+  if (m_document != nullptr) {
+    const MainTreeItemStyle style = BuiltInItemStyle(type);
+    if (*style.sound) m_document->PlayItemSound(style.sound);
+  }
+  return item;
+}
+
+CTreeItem* CMainTree::FindOrMakeFolder(CTreeItem* parent, ItemType type, CKernelData* server,
+                                       const uint8_t* row, bool recurse) {
+  CTreeItem* folder = FindItem(parent, nullptr, type, server, -1, recurse);
+  return folder ? folder : InsertItem(parent, type, server, row, nullptr, false);
+}
+
+void CMainTree::InsertChecked(CTreeItem* parent, ItemType type, CKernelData* server,
+                              const uint8_t* row) {
+  const std::string key = Text(Nodes(server), row, "Number");
+  if (type != 0 && Passes(type, key, server)) InsertItem(parent, type, server, row, nullptr, true);
+}
+
+CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CTreeItem* top) {
+  if (server == nullptr || row == nullptr || top == nullptr) return nullptr;
+  const CBaseData* nodes = Nodes(server);
+  const ItemType type = RowItemType(row, server);
+  const std::string key = Text(nodes, row, "Number");
+
+  // Visibility.
+  if (type == 0) return nullptr;
+  if (type == ITEM_NONREGISTERED && Text(nodes, row, "StrIPAddress") == "0.0.0.0") return nullptr;
+  if (type == ITEM_HUNTING_GROUP) {
+    if (Text(nodes, row, "Description") == "Hidden MR HG") return nullptr;
+    const uint8_t* dir = server->FindRecord(key, kHuntingGroupsDirTableId);
+    if (dir != nullptr &&
+        Int(server->GetTable(kHuntingGroupsDirTableId), dir, "HuntingGroupType") == 7)
+      return nullptr;
+  }
+  if (!Passes(type, key, server)) return nullptr;
+
+  // A node of a zone hangs below its zone item as below a server.
+  CTreeItem* serverItem = FindServerItem(server);
+  ItemType topType = top->Type();
+  if (const uint8_t* zone = ZoneRowOf(server, row)) {
+    if (m_inserting.count(zone)) return nullptr;  // zones naming each other
+    const int32_t zoneUid = int32_t(Int(nodes, zone, "UniqueID"));
+    auto findZone = [&]() -> CTreeItem* {
+      CTreeItem* zones = FindItem(top, nullptr, kZonesFolder, server, -1, true);
+      return zones ? FindItem(zones, nullptr, ITEM_ZONE, server, zoneUid, true) : nullptr;
+    };
+    CTreeItem* zoneItem = findZone();
+    if (zoneItem == nullptr) {
+      m_inserting.insert(zone);
+      InsertNodeItem(server, zone, top);
+      m_inserting.erase(zone);
+      zoneItem = findZone();
+    }
+    if (zoneItem == nullptr) return nullptr;
+    top = zoneItem;
+    topType = ITEM_SERVER;
+  }
+
+  if (type == ITEM_GROUP) {
+    InsertGroupItem(server, row);
+    return nullptr;
+  }
+  if (type == ITEM_BANDWIDTH_GROUP) {
+    InsertBandwidthGroupItem(server, row);
+    return nullptr;
+  }
+
+  size_t count = 0;
+  const MainTreeTableRow* table = MainTreeTable(count);
+  CTreeItem* result = nullptr;
+  for (size_t r = 0; r < count; ++r) {
+    if (table[r].item != type) continue;
+    std::vector<ItemType> chain;
+    for (ItemType parent = table[r].parent;
+         parent != topType && parent != 0 && chain.size() < count;) {
+      chain.push_back(parent);
+      const int next = MainTreeTableRowOf(parent);
+      parent = next < 0 ? 0 : table[next].parent;
+    }
+    std::reverse(chain.begin(), chain.end());
+    const int32_t parentUid = int32_t(Int(nodes, row, "ParentUniqueID"));
+    if (type == ITEM_GATEWAY_SERVICE) {
+      const uint8_t* device = RowByUid(server, parentUid);
+      if (device != nullptr &&
+          uint64_t(Int(nodes, device, "NodeTypeMask")) == 0x0000008000000000ull)
+        for (ItemType& entry : chain) {
+          if (entry == kGatewaysFolder) entry = kAccordGatewaysFolder;
+          if (entry == ITEM_GATEWAY) entry = ITEM_ACCORD_GATEWAY;
+        }
+    }
+    CTreeItem* current = top;
+    bool reached = true;
+    for (ItemType entry : chain) {
+      if ((entry & ITEM_GROUP_FLAG) != 0) {
+        const std::string caption = GetItemCaption(entry, server, row, nullptr, false);
+        CTreeItem* folder =
+            FindItem(current, nullptr, entry, server, -1, true, nullptr, caption.c_str());
+        current = folder ? folder : InsertItem(current, entry, server, row, nullptr, false);
+      } else if (entry == ITEM_SERVER) {
+        current = serverItem;
+      } else if (IsParentDeviceKind(entry)) {
+        std::vector<CTreeItem*> matches;
+        FindItem(current, nullptr, 0, server, parentUid, true, &matches);
+        CTreeItem* device = nullptr;
+        for (CTreeItem* m : matches) {
+          bool inBandwidthGroups = false;
+          for (CTreeItem* a = m->parent; a != nullptr; a = a->parent)
+            if (a->Type() == kBandwidthGroupsFolder) inBandwidthGroups = true;
+          if (!inBandwidthGroups) device = m;
+        }
+        if (device == nullptr && !matches.empty()) device = matches.front();
+        if (device == nullptr) {
+          const uint8_t* parentRow = RowByUid(server, parentUid);
+          if (parentRow == nullptr) {
+            dbg_PrintModule(TRC_MAINVIEW, DBG_ERROR,
+                            "No H323 parent device found for node %s. Node wasn't added.\n",
+                            Text(nodes, row, "Description").c_str());
+            return result;
+          }
+          device = InsertItem(current, entry, server, parentRow, nullptr, true);
+        }
+        current = device;
+      } else {
+        reached = false;
+        break;
+      }
+      if (current == nullptr) {
+        reached = false;
+        break;
+      }
+    }
+    if (!reached) continue;
+    const int32_t uid = int32_t(Int(nodes, row, "UniqueID"));
+    if ((IsParentDeviceKind(type) || type == ITEM_ZONE) &&
+        FindItem(current, nullptr, type, server, uid, true) != nullptr)
+      continue;
+    CTreeItem* item = InsertItem(current, type, server, row, nullptr, true);
+    if (result == nullptr) result = item;
+  }
+  if (serverItem != nullptr) PlaceUnderBandwidthGroup(serverItem, row);
+  return result;
+}
+
+CTreeItem* CMainTree::InsertServerItem(CKernelData* server) {
+  CTreeItem* item = InsertItem(&m_root, ITEM_SERVER, server, nullptr, nullptr, false);
+  item->disabled = !server->IsConnected();
+  Changed(item);
+  return item;
+}
+
+void CMainTree::InsertServerNodes(CKernelData* server) {
+  CTreeItem* serverItem = FindServerItem(server);
+  if (serverItem == nullptr) return;
+  m_caches.erase(server);
+  const CBaseData* nodes = Nodes(server);
+  if (nodes == nullptr || nodes->GetRecordCount() == 0) {
+    if (m_observer != nullptr && m_resetDepth == 0) m_observer->Refresh();
+    return;
+  }
+  CWaitCursor wait;
+  for (int i = 0; i < nodes->GetRecordCount(); ++i)
+    InsertNodeItem(server, nodes->GetRecord(i), serverItem);
+  SortChildren(serverItem, true, true);
+}
+
+void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
+  CTreeItem* serverItem = FindServerItem(server);
+  if (serverItem == nullptr || row == nullptr) return;
+  const CBaseData* nodes = Nodes(server);
+  const CBaseData* dirs = server->GetTable(kHuntingGroupsDirTableId);
+  ServerCache& cache = Cache(server);
+  std::vector<std::string> path;
+  unsigned error = 0;
+  for (std::string name = Text(nodes, row, "Number");;) {
+    const uint8_t* dir = server->FindRecord(name, kHuntingGroupsDirTableId);
+    if (dir == nullptr) {
+      error = 2006;
+      break;
+    }
+    if (Int(dirs, dir, "HuntingGroupType") != 3) {
+      error = 2004;
+      break;
+    }
+    path.push_back(name);
+    auto parent = cache.firstGroupOf.find(name);
+    if (parent == cache.firstGroupOf.end()) break;
+    if (std::find(path.begin(), path.end(), parent->second) != path.end()) {
+      error = 2005;
+      break;
+    }
+    name = parent->second;
+  }
+  if (error != 0) {
+    dbg_PrintModule(TRC_MAINVIEW, DBG_ERROR, "%s\n", LoadResString(error).c_str());
+    return;
+  }
+  CTreeItem* current = FindOrMakeFolder(serverItem, kGroupsFolder, server, nullptr, true);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    CTreeItem* group = FindItem(current, it->c_str(), 0, server, -1, false);
+    if (group == nullptr) {
+      const uint8_t* groupRow = server->FindRecord(*it, kNodeBaseTableId);
+      std::unique_ptr<CTreeItemParam> param;
+      if (groupRow == nullptr) {
+        param = std::make_unique<CTreeItemParam>(ITEM_GROUP, server);
+        param->m_key = *it;
+      }
+      group = InsertItem(current, ITEM_GROUP, server, groupRow, std::move(param), true);
+    }
+    current = group;
+  }
+  auto members = cache.membersOf.find(path.front());
+  if (members == cache.membersOf.end()) return;
+  for (const std::string& member : members->second) {
+    const uint8_t* memberRow = server->FindRecord(member, kNodeBaseTableId);
+    if (memberRow == nullptr || FindItem(current, member.c_str(), 0, server, -1, false)) {
+      dbg_PrintModule(TRC_MAINVIEW, DBG_WARN,
+                      "Garbage in the AdminWorkGroups Table or Second inserting(After Rrefresh "
+                      "command)");
+      continue;
+    }
+    InsertChecked(current, RowItemType(memberRow, server), server, memberRow);
+  }
+}
+
+void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row) {
+  CTreeItem* serverItem = FindServerItem(server);
+  if (serverItem == nullptr || row == nullptr) return;
+  const CBaseData* nodes = Nodes(server);
+  std::vector<const uint8_t*> path{row};
+  for (const uint8_t* r = RowByUid(server, int32_t(Int(nodes, row, "ParentUniqueID")));
+       r != nullptr && std::find(path.begin(), path.end(), r) == path.end();
+       r = RowByUid(server, int32_t(Int(nodes, r, "ParentUniqueID"))))
+    path.push_back(r);
+  CTreeItem* current = FindItem(serverItem, nullptr, kBandwidthGroupsFolder, server, -1, true);
+  if (current == nullptr) {
+    CTreeItem* systemItems =
+        FindOrMakeFolder(serverItem, kSystemItemsFolder, server, nullptr, false);
+    current = InsertItem(systemItems, kBandwidthGroupsFolder, server, nullptr, nullptr, false);
+  }
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    const std::string key = Text(nodes, *it, "Number");
+    CTreeItem* group = FindItem(current, key.c_str(), 0, server, -1, false);
+    if (group == nullptr)
+      group = InsertItem(current, ITEM_BANDWIDTH_GROUP, server, *it, nullptr, true);
+    current = group;
+  }
+  ServerCache& cache = Cache(server);
+  auto members = cache.byBWGroup.find(int32_t(Int(nodes, row, "UniqueID")));
+  if (members == cache.byBWGroup.end()) return;
+  const std::vector<const uint8_t*> rows = members->second;
+  for (const uint8_t* member : rows) PlaceUnderBandwidthGroup(serverItem, member);
+}
+
+CTreeItem* CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row) {
+  if (serverItem == nullptr || row == nullptr) return nullptr;
+  CKernelData* server = serverItem->Server();
+  const CBaseData* nodes = Nodes(server);
+  const bool isGroup = (uint64_t(Int(nodes, row, "NodeTypeMask")) & kBandwidthGroupNodeBit) != 0;
+  const int32_t parentUid = int32_t(Int(nodes, row, "ParentUniqueID"));
+  const int32_t target = isGroup ? parentUid : int32_t(Int(nodes, row, "BWGroup"));
+  if (target == -1) return nullptr;
+  CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
+  if (group == nullptr) return nullptr;
+  const std::string key = Text(nodes, row, "Number");
+  if (CTreeItem* existing = FindItem(group, key.c_str(), 0, server, -1, true)) return existing;
+  const ItemType type = RowItemType(row, server);
+  if (type == 0 || !Passes(type, key, server)) return nullptr;
+  if (!isGroup && parentUid != -1) {
+    CTreeItem* device = FindItem(group, nullptr, 0, server, parentUid, true);
+    if (device == nullptr) {
+      const uint8_t* parentRow = RowByUid(server, parentUid);
+      if (parentRow == nullptr) return nullptr;
+      device = InsertItem(group, RowItemType(parentRow, server), server, parentRow, nullptr, true);
+    }
+    return InsertItem(device, type, server, row, nullptr, true);
+  }
+  return InsertItem(group, type, server, row, nullptr, true);
+}
+
+CTreeItem* CMainTree::FindLoginRequestItem(CTreeItem* folder, uint64_t mask,
+                                           const std::string& login, const std::string& mac) const {
+  if (folder == nullptr) return nullptr;
+  for (const auto& child : folder->children) {
+    const auto* p = dynamic_cast<const CLSTreeItemParam*>(child->param.get());
+    if (p != nullptr && p->m_nodeTypeMask == mask && p->m_macAddress == mac.substr(0, 64) &&
+        p->m_loginName == login.substr(0, 32))
+      return child.get();
+  }
+  return nullptr;
+}
+
+CTreeItem* CMainTree::AddLoginRequestItem(CKernelData* server, CTreeItem* folder,
+                                          const CBaseData* rows, const uint8_t* row) {
+  const uint64_t mask = uint64_t(Int(rows, row, "NodeTypeMask"));
+  auto param = std::make_unique<CLSTreeItemParam>(server, mask, Text(rows, row, "LoginName"),
+                                                  Text(rows, row, "StrMACAddress"),
+                                                  Text(rows, row, "StrIPAddress"));
+  CTreeItem* item =
+      InsertItem(folder, ITEM_LOGIN_REQUEST, server, nullptr, std::move(param), false);
+  item->image = NodeTypeToImageIndex(KindItemType(uint32_t(mask), uint32_t(mask >> 32)));
+  Changed(item);
+  return item;
+}
+
+void CMainTree::InsertLoginRequests(CKernelData* server, const CBaseData* rows) {
+  CTreeItem* serverItem = FindServerItem(server);
+  if (serverItem == nullptr || rows == nullptr) return;
+  CTreeItem* folder = FindItem(serverItem, nullptr, kLoginRequestsFolder, server, -1, false);
+  bool made = false, any = false;
+  for (int i = rows->GetRecordCount() - 1; i >= 0; --i) {
+    const uint8_t* row = rows->GetRecord(i);
+    if (Int(rows, row, "Status") != 2) continue;
+    any = true;
+    if (folder == nullptr) {
+      folder = InsertItem(serverItem, kLoginRequestsFolder, server, nullptr, nullptr, false);
+      made = true;
+    }
+    if (!FindLoginRequestItem(folder, uint64_t(Int(rows, row, "NodeTypeMask")),
+                              Text(rows, row, "LoginName"), Text(rows, row, "StrMACAddress")))
+      AddLoginRequestItem(server, folder, rows, row);
+  }
+  if (made) SortChildren(serverItem, false, true);
+  if (any) SortChildren(folder, false, true);
+  if (m_observer != nullptr && m_resetDepth == 0) m_observer->Refresh();
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts and images
+
+void CMainTree::SetItemCaption(CTreeItem* item, const uint8_t* row, bool redraw) {
+  const CTreeItemParam* p = item->param.get();
+  if (p->m_type == ITEM_LOGIN_REQUEST) {
+    const auto* request = dynamic_cast<const CLSTreeItemParam*>(p);
+    item->caption = request && !request->m_loginName.empty() ? request->m_loginName : "N/A";
+  } else {
+    item->caption = GetItemCaption(p->m_type, p->m_server, row,
+                                   p->m_key.empty() ? nullptr : p->m_key.c_str(), false);
+  }
+  if (redraw) Changed(item);
+}
+
+void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw) {
+  CTreeItemParam* p = item->param.get();
+  const ItemType t = p->m_type;
+  CKernelData* server = p->m_server;
+  const CBaseData* nodes = Nodes(server);
+  if (row == nullptr && !p->m_key.empty() && server != nullptr && (t & ITEM_GROUP_FLAG) == 0)
+    row = server->FindRecord(p->m_key, kNodeBaseTableId);
+  const std::string number = Text(nodes, row, "Number");
+  const std::string ip = Text(nodes, row, "StrIPAddress");
+  constexpr ItemType kN = ITEM_MCU_SERVICE | ITEM_GATEWAY_SERVICE | ITEM_SHORT_DIAL |
+                          ITEM_ACCORD_MEETING_ROOM | ITEM_TNB_SERVICE | ITEM_TNB_SERVICE_B |
+                          ITEM_TNB_SERVICE_C;
+  constexpr ItemType kNI = ITEM_H323_ENDPOINT | ITEM_GATEKEEPER | ITEM_DESKTOP | ITEM_QUILL |
+                           ITEM_BASTION | ITEM_SKIFF | ITEM_CASTOR14 | ITEM_MIRO | ITEM_CASTOR12 |
+                           ITEM_ZONE | ITEM_PERMANENT_NONREGISTERED | ITEM_CASTOR16 |
+                           ITEM_SIP_USER_AGENT | ITEM_ORBIS | ITEM_MIRO_SOFT | ITEM_SOFTWARE_ONLY |
+                           ITEM_KT70 | ITEM_KT90 | ITEM_ORBIS_PRO;
+  constexpr ItemType kIP = ITEM_ZUDOZEROVOZOZ | ITEM_MCU | ITEM_GATEWAY | ITEM_LDAP_PROXY |
+                           ITEM_NONREGISTERED | ITEM_TNB | ITEM_ZQA_SERVER | ITEM_AUTH_PROXY |
+                           ITEM_LATTIX | ITEM_SIP_PROXY | ITEM_ALG_PROXY | ITEM_STEWARD |
+                           ITEM_TNB410_BRIDGES | ITEM_TNB460_BRIDGES;
+  const bool single = t != 0 && (t & (t - 1)) == 0;
+  if (!single) {
+  } else if (t & kN) {
+    p->m_numberText = number;
+  } else if (t & kNI) {
+    p->m_numberText = number + " (" + ip + ")";
+  } else if (t & kIP) {
+    p->m_numberText = ip == "0.0.0.0" ? "localhost" : ip;
+  } else if (t == ITEM_SONORA_PHONE) {
+    p->m_numberText = ip;
+  } else if (t == ITEM_BANDWIDTH_GROUP) {
+    p->m_numberText = Text(nodes, row, "Description");
+  } else if (t == ITEM_HUNTING_GROUP) {
+    const std::string description = Text(nodes, row, "Description");
+    p->m_numberText =
+        description != "Attendant" && IsDefaultGroupName(description) ? std::string() : number;
+  } else if (t == ITEM_SERVER) {
+    const CAdminKernelConnection* connection = server ? server->GetConnection() : nullptr;
+    p->m_numberText = connection ? connection->GetServerAddress() : std::string();
+  } else if (t == ITEM_LOGIN_REQUEST) {
+    const auto* request = dynamic_cast<const CLSTreeItemParam*>(p);
+    p->m_numberText = request && !request->m_ipAddress.empty() ? request->m_ipAddress : "N/A";
+  }
+  if (redraw) Changed(item);
+}
+
+void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
+  CTreeItemParam* p = item->param.get();
+  const ItemType t = p->m_type;
+  CKernelData* server = p->m_server;
+  if (t == ITEM_BANDWIDTH_GROUP) {
+    const uint8_t* bw = server ? server->FindRecord(p->m_key, kBWGroupTableId) : nullptr;
+    if (bw == nullptr) {
+      p->m_stateText.clear();
+    } else {
+      const CBaseData* table = server->GetTable(kBWGroupTableId);
+      char buffer[160];
+      std::snprintf(
+          buffer, sizeof buffer, "IRx:%d ITx:%d ERx:%d ETx:%d",
+          int(Int(table, bw, "UsedInternalRXBW")), int(Int(table, bw, "UsedInternalTXBW")),
+          int(Int(table, bw, "UsedExternalRXBW")), int(Int(table, bw, "UsedExternalTXBW")));
+      p->m_stateText = buffer;
+    }
+  } else if ((t == ITEM_SERVER || (t & ITEM_GROUP_FLAG) != 0) && server != nullptr) {
+    const int calls = (server->GetTalkingCalls() + 1) / 2;
+    const int multicast = server->GetMulticastMasters();
+    const int isdn = server->GetEndpointCalls();
+    std::string text;
+    if (calls == 1) text = Printf(2032, long(server->GetTalkingBandwidth()));
+    if (calls > 1) text = Printf(2030, long(calls), long(server->GetTalkingBandwidth()));
+    std::string multi;
+    if (multicast == 1) multi = Printf(2044, long(server->GetMulticastBandwidth()));
+    if (multicast > 1) multi = Printf(2045, long(multicast), long(server->GetMulticastBandwidth()));
+    if (!multi.empty()) text = text.empty() ? multi : text + ". " + multi;
+    if (isdn > 0) {
+      const std::string isdnText = isdn == 1 ? LoadResString(1617) : Printf(1618, long(isdn));
+      text = text.empty() ? isdnText : text + ". " + isdnText;
+    }
+    p->m_stateText = text.empty() ? LoadResString(1527) : text;
+  } else if (HasLiveStatus(t) && server != nullptr && !p->m_key.empty()) {
+    static const CNodeStatus kNoStatus;  // a node without a record reads as an empty one
+    const CNodeStatus* found = server->FindNodeStatus(p->m_key);
+    const CNodeStatus& status = found ? *found : kNoStatus;
+    const uint32_t low = uint32_t(t), high = uint32_t(t >> 32);
+    const bool a = (low & 0x10000u) || (high & 0x1600083u);
+    const bool b = (low & 0x21e8200u) || (high & 0x987008u);
+    const unsigned id = GetLoginStateTextId(a, b, status);
+    std::string text = id ? LoadResString(id) : std::string();
+    if (id != 1150) {
+      const uint32_t word = status.GetNodeWord();
+      const auto& pbx = status.GetPBXCalls();
+      const auto& endpoint = status.GetEndpointCalls();
+      const size_t total = pbx.size() + endpoint.size();
+      if (word & TEL_MULTICAST_MASTER) {
+        text = Printf(1538, long(status.GetPBXBandwidth()), long(pbx.size()));
+      } else if (word & TEL_MULTICAST_SLAVE) {
+        text = LoadResString(1537);
+      } else if (total == 1) {
+        if (!pbx.empty())
+          text = (pbx.front().state & 0x400) ? Printf(2029, long(pbx.front().bandwidth))
+                                             : LoadResString(2033);
+        else
+          text = Printf(1619, long(endpoint.front().bandwidth));
+      } else if (total > 1) {
+        text.clear();
+        if (!pbx.empty()) text = Printf(2030, long(pbx.size()), long(status.GetPBXBandwidth()));
+        if (!endpoint.empty()) {
+          const std::string isdn = Printf(1618, long(endpoint.size()));
+          text = text.empty() ? isdn : text + ". " + isdn;
+        }
+      }
+    }
+    p->m_stateText = text;
+  }
+  if (redraw) Changed(item);
+}
+
+// State images: the outdated disc (3) belongs to InsertItem and the AppUpgrade updates and
+// is never taken away here. Otherwise a Quill, KT 90 or Castor 16 whose status report has
+// arrived shows its line boxes: image 2 (boxes with the arrow) while it is in a call,
+// image 1 otherwise; any other node shows none.
+void CMainTree::UpdateItemImages(CTreeItem* item, bool lineMode) {
+  CTreeItemParam* p = item->param.get();
+  if (!HasLiveStatus(p->m_type) || p->m_server == nullptr || p->m_key.empty()) return;
+  static CNodeStatus noStatus;  // a node without a record reads as an empty one
+  CNodeStatus* found = p->m_server->FindNodeStatus(p->m_key);
+  CNodeStatus& status = found ? *found : noStatus;
+  if (item->stateImage != 3) {
+    const bool lines =
+        p->m_type == ITEM_QUILL || p->m_type == ITEM_KT90 || p->m_type == ITEM_CASTOR16;
+    const CDatabaseMsg* tables = status.GetStatusTables();
+    if (lines && tables != nullptr && tables->GetTableCount() > 0)
+      item->stateImage = status.GetPBXCalls().empty() && status.GetEndpointCalls().empty() ? 1 : 2;
+    else
+      item->stateImage = 0;
+  }
+  if (!lineMode) {
+    const uint32_t low = uint32_t(p->m_type), high = uint32_t(p->m_type >> 32);
+    const bool a = (low & 0x10000u) || (high & 0x1600083u);
+    const uint32_t word = status.GetNodeWord();
+    const bool notLoggedIn = a ? (word & (TEL_NODE_CONNECT_STATE | TEL_DATA_CONNECT_STATE)) == 0
+                               : (word & TEL_NODE_DISCONNECT_STATE) != 0;
+    if (p->m_type != ITEM_BANDWIDTH_GROUP) item->overlay = notLoggedIn ? 1 : 0;
+    FormatNodeStatus(item, false);
+  } else if (status.GetChangeFlags() & NODE_STATUS_REPORT) {
+    for (int line = 1; line <= 3; ++line) {
+      const uint8_t* bri = status.FindBRILine(line);
+      if (bri == nullptr) continue;
+      const CBaseData* cables = status.GetStatusTables()->FindTableById(STATUS_TABLE_CABLES);
+      const int state = int(Int(cables, bri, "F_CABLES_STATE")) & 3;
+      const int shift = 2 * (line - 1);
+      p->m_lineStates = uint16_t((p->m_lineStates & ~(3 << shift)) | (state << shift));
+    }
+  }
+  Changed(item);
+}
+
+// ---------------------------------------------------------------------------------------
+// Removing and ordering
+
+bool CMainTree::SelectedWithin(CTreeItem* item) const {
+  for (const CTreeItem* s : m_selected)
+    for (const CTreeItem* a = s; a != nullptr; a = a->parent)
+      if (a == item) return true;
+  return false;
+}
+
+void CMainTree::RemoveOne(CTreeItem* item) {
+  CTreeItem* parent = item->parent;
+  const int at = item->row;
+  const bool notify = m_observer != nullptr && m_resetDepth == 0;
+  if (notify) m_observer->BeginRemoveItems(parent, at, at);
+  UnindexSubtree(item);
+  parent->children.erase(parent->children.begin() + at);
+  for (size_t i = size_t(at); i < parent->children.size(); ++i) parent->children[i]->row = int(i);
+  if (notify) m_observer->EndRemoveItems();
+}
+
+void CMainTree::RemoveItem(CTreeItem* item, bool childrenOnly) {
+  if (item == nullptr) return;
+  const bool wasSelected = SelectedWithin(item);
+  if (childrenOnly) {
+    if (!item->children.empty()) {
+      const bool notify = m_observer != nullptr && m_resetDepth == 0;
+      if (notify) m_observer->BeginRemoveItems(item, 0, int(item->children.size()) - 1);
+      for (auto& child : item->children) UnindexSubtree(child.get());
+      item->children.clear();
+      if (notify) m_observer->EndRemoveItems();
+    }
+  } else {
+    CTreeItem* parent = item->parent;
+    RemoveOne(item);
+    while (parent != nullptr && parent != &m_root && parent->IsFolder() &&
+           parent->children.empty()) {
+      CTreeItem* up = parent->parent;
+      RemoveOne(parent);
+      parent = up;
+    }
+  }
+  if (wasSelected && !m_sorting && m_document != nullptr) {
+    CNodeSelection selection;
+    BuildSelection(selection, false, false);
+    m_document->RefreshPropertySheet(selection);
+  }
+}
+
+void CMainTree::DeleteAllItems() {
+  const bool notify = m_observer != nullptr && m_resetDepth == 0;
+  if (notify) m_observer->BeginReset();
+  m_root.children.clear();
+  m_byId.clear();
+  m_byKey.clear();
+  m_byUid.clear();
+  m_byFolderType.clear();
+  m_selected.clear();
+  m_copied.clear();
+  if (notify) m_observer->EndReset();
+}
+
+void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending) {
+  auto& c = item->children;
+  std::stable_sort(c.begin(), c.end(), [ascending](const auto& a, const auto& b) {
+    const bool ac = !a->children.empty(), bc = !b->children.empty();
+    if (ac != bc) return ac;
+    const int cmp = strcasecmp(a->caption.c_str(), b->caption.c_str());
+    return ascending ? cmp < 0 : cmp > 0;
+  });
+  for (size_t i = 0; i < c.size(); ++i) c[i]->row = int(i);
+  if (recursive)
+    for (auto& child : c) SortRecursive(child.get(), true, ascending);
+}
+
+void CMainTree::SortChildren(CTreeItem* item, bool recursive, bool ascending) {
+  if (item == nullptr) return;
+  const bool notify = m_observer != nullptr && m_resetDepth == 0;
+  m_sorting = true;
+  if (notify) m_observer->BeginSort();
+  SortRecursive(item, recursive, ascending);
+  if (notify) m_observer->EndSort();
+  m_sorting = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Selection
+
+void CMainTree::SetSelection(const std::vector<CTreeItem*>& items) { m_selected = items; }
+
+void CMainTree::BuildSelection(CNodeSelection& selection, bool expandFolders, bool withDescendants,
+                               int* groupState) const {
+  if (groupState != nullptr) {
+    int state = 0;
+    bool inside = false, outside = false;
+    const CKernelData* reference = m_selected.empty() ? nullptr : m_selected.front()->Server();
+    for (const CTreeItem* item : m_selected) {
+      if (item->parent == nullptr || item->parent == &m_root || item->Server() != reference) {
+        state = 0;
+        break;
+      }
+      if (item->parent->Type() & ITEM_GROUP) {
+        if (outside) {
+          state = 0;
+          break;
+        }
+        inside = true;
+        state = -1;
+      } else {
+        if (inside) {
+          state = 0;
+          break;
+        }
+        outside = true;
+        state = 1;
+      }
+    }
+    *groupState = state;
+  }
+  std::unordered_set<std::string> seen;
+  for (int i = 0; i < selection.GetCount(); ++i)
+    seen.insert(std::to_string(selection.GetType(i)) + '|' + selection.GetKey(i) + '|' +
+                std::to_string(uintptr_t(selection.GetServer(i))));
+  std::function<void(const CTreeItem*)> add = [&](const CTreeItem* item) {
+    if (expandFolders) {
+      if ((item->IsFolder() || withDescendants) && !item->children.empty())
+        for (const auto& child : item->children) add(child.get());
+      if (!HasLiveStatus(item->Type()) || item->IsFolder()) return;
+    }
+    const std::string id = std::to_string(item->Type()) + '|' + item->Key() + '|' +
+                           std::to_string(uintptr_t(item->Server()));
+    if (seen.insert(id).second) selection.Add(item->Type(), item->Key(), item->Server());
+  };
+  for (const CTreeItem* item : m_selected) add(item);
+}
+
+unsigned CMainTree::ShowContextMenu(int x, int y) {
+  if (m_document == nullptr) return 0;
+  CNodeSelection selection;
+  int groupState = 0;
+  BuildSelection(selection, false, false, &groupState);
+  return m_document->TrackSelectionMenu(selection, groupState, x, y);
+}
+
+std::string CMainTree::HeadingText(bool* bold) const {
+  const int filter = m_document ? m_document->GetViewFilterId() : 1;
+  if (bold != nullptr) *bold = filter > 1;
+  if (filter <= 1) return LoadResString(1111);
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, LoadResString(1262).c_str(),
+                m_document->GetViewFilterName().c_str());
+  return buffer;
+}
+
+// ---------------------------------------------------------------------------------------
+// Updates
+
+void CMainTree::Fill() {
+  const bool notify = m_observer != nullptr && m_resetDepth == 0;
+  if (notify) m_observer->BeginReset();
+  ++m_resetDepth;
+  {
+    CWaitCursor wait;
+    DeleteAllItems();
+    DropCaches();
+    if (m_document != nullptr)
+      for (CKernelData* server : m_document->GetServers()) {
+        CTreeItem* serverItem = InsertServerItem(server);
+        InsertServerNodes(server);
+        InsertLoginRequests(server, server->GetTable(kLoginStatusTableId));
+        FormatNodeStatus(serverItem, false);
+      }
+  }
+  --m_resetDepth;
+  if (notify) m_observer->EndReset();
+}
+
+void CMainTree::WriteStoredText(CBaseData* table, uint8_t* row, const char* field,
+                                const std::string& value) {
+  const int index = table ? table->GetFieldIndex(field) : -1;
+  if (index < 0 || row == nullptr) return;
+  const uint16_t size = table->GetFieldSizeByIndex(index);
+  if (size == 0) return;
+  uint8_t* at = row + table->GetFieldOffset(index);
+  const size_t n = std::min<size_t>(value.size(), size - 1u);
+  std::memcpy(at, value.data(), n);
+  std::memset(at + n, 0, size - n);
+}
+
+void CMainTree::WriteStoredShort(CBaseData* table, uint8_t* row, const char* field, int16_t value) {
+  const int index = table ? table->GetFieldIndex(field) : -1;
+  if (index < 0 || row == nullptr || table->GetFieldSizeByIndex(index) != 2) return;
+  std::memcpy(row + table->GetFieldOffset(index), &value, 2);
+}
+
+void CMainTree::ReevaluateFilter(CKernelData* server, int hint) {
+  if (m_document == nullptr) return;
+  CTreeItem* serverItem = FindServerItem(server);
+  if (serverItem == nullptr) return;
+  std::vector<std::pair<std::string, int>> changes;
+  m_document->CollectFilterChanges(server, hint, changes);
+  bool sort = false;
+  for (const auto& [key, code] : changes) {
+    if (code == 1) {
+      if (FindItem(serverItem, key.c_str(), 0, server, -1, true)) continue;
+      const uint8_t* row = server->FindRecord(key, kNodeBaseTableId);
+      if (row == nullptr) continue;
+      InsertNodeItem(server, row, serverItem);
+      ServerCache& cache = Cache(server);
+      auto groups = cache.groupsOf.find(key);
+      CTreeItem* folder = FindItem(serverItem, nullptr, kGroupsFolder, server, -1, true);
+      if (groups != cache.groupsOf.end() && folder != nullptr) {
+        const std::vector<std::string> names = groups->second;
+        for (const std::string& group : names) {
+          std::vector<CTreeItem*> groupItems;
+          FindItem(folder, group.c_str(), ITEM_GROUP, server, -1, true, &groupItems);
+          for (CTreeItem* g : groupItems)
+            if (!FindItem(g, key.c_str(), 0, server, -1, false))
+              InsertChecked(g, RowItemType(row, server), server, row);
+        }
+      }
+      PlaceUnderBandwidthGroup(serverItem, row);
+      sort = true;
+    } else if (code == 2) {
+      std::vector<CTreeItem*> items;
+      FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
+      for (CTreeItem* item : items)
+        if (m_byId.count(item->id)) RemoveItem(item, false);
+    }
+  }
+  if (sort) SortChildren(serverItem, true, true);
+}
+
+void CMainTree::MergeNodeUpdate(CKernelData* server, const CBaseData* newRows) {
+  CTreeItem* serverItem = FindServerItem(server);
+  CBaseData* nodes = server->GetTable(kNodeBaseTableId);
+  if (serverItem == nullptr || newRows == nullptr || nodes == nullptr) return;
+  bool sort = false;
+  for (int i = 0; i < newRows->GetRecordCount(); ++i) {
+    const uint8_t* row = newRows->GetRecord(i);
+    const std::string oldKey = KeyText(newRows, i, "Number");
+    uint8_t* old = server->FindRecord(oldKey, kNodeBaseTableId);
+    if (old == nullptr) {
+      dbg_PrintModule(TRC_MAINVIEW, DBG_WARN,
+                      "Error finding node old record for updated one. Key is %s\n", oldKey.c_str());
+      continue;
+    }
+    const std::string oldNumber = Text(nodes, old, "Number");
+    const std::string newNumber = Text(newRows, row, "Number");
+    std::vector<CTreeItem*> items;
+    FindItem(serverItem, oldNumber.c_str(), 0, server, -1, true, &items);
+    const uint64_t newMask = uint64_t(Int(newRows, row, "NodeTypeMask"));
+    const std::string newIp = Text(newRows, row, "StrIPAddress");
+    const std::string oldIp = Text(nodes, old, "StrIPAddress");
+    if (newIp != oldIp) {
+      if (newMask == 32 && newIp == "0.0.0.0") {
+        for (CTreeItem* item : items)
+          if (m_byId.count(item->id)) RemoveItem(item, false);
+        items.clear();
+      } else if (newMask == 32 && oldIp == "0.0.0.0" && items.empty()) {
+        CTreeItem* systemItems =
+            FindOrMakeFolder(serverItem, kSystemItemsFolder, server, nullptr, false);
+        InsertNodeItem(server, row, systemItems);
+        sort = true;
+      } else {
+        for (CTreeItem* item : items) FormatItemText(item, row, true);
+      }
+    }
+    if (!items.empty()) {
+      if (Text(newRows, row, "Description") != Text(nodes, old, "Description")) {
+        for (CTreeItem* item : items) SetItemCaption(item, row, true);
+        sort = true;
+      }
+      if (newNumber != oldNumber) {
+        for (CTreeItem* item : items) {
+          ChangeKey(item, newNumber);
+          SetItemCaption(item, row, false);
+          FormatItemText(item, row, true);
+        }
+        sort = true;
+      }
+      const std::string newMac = Text(newRows, row, "MACAddress");
+      if (newMac != Text(nodes, old, "MACAddress")) {
+        WriteStoredText(nodes, old, "MACAddress", newMac);
+        bool reinsert = false;
+        for (CTreeItem* item : items) {
+          if (item->parent != nullptr && item->parent->Type() == ITEM_GROUP) {
+            item->image = NodeTypeToImageIndex(RowItemType(row, server));
+            Changed(item);
+          } else {
+            RemoveItem(item, false);
+            reinsert = true;
+          }
+        }
+        if (reinsert) InsertNodeItem(server, row, serverItem);
+        sort = true;
+      }
+    }
+    const uint64_t oldMask = uint64_t(Int(nodes, old, "NodeTypeMask"));
+    const std::string key = newNumber;
+    if (oldMask != kBandwidthGroupNodeBit) {
+      const int32_t oldGroup = int32_t(Int(nodes, old, "BWGroup"));
+      const int32_t newGroup = int32_t(Int(newRows, row, "BWGroup"));
+      if (oldGroup != newGroup) {
+        if (CTreeItem* g =
+                FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, oldGroup, true))
+          RemoveItem(FindItem(g, key.c_str(), 0, server, -1, true), false);
+        if (newGroup != -1) PlaceUnderBandwidthGroup(serverItem, row);
+        sort = true;
+      }
+    } else {
+      const int32_t oldParent = int32_t(Int(nodes, old, "ParentUniqueID"));
+      if (oldParent != int32_t(Int(newRows, row, "ParentUniqueID"))) {
+        if (CTreeItem* g =
+                FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, oldParent, true))
+          RemoveItem(FindItem(g, key.c_str(), 0, server, -1, true), false);
+        sort = true;
+      }
+    }
+  }
+  if (sort) SortChildren(serverItem, true, true);
+}
+
+void CMainTree::MergeLoginStatusUpdate(CKernelData* server, const CBaseData* newRows) {
+  CTreeItem* serverItem = FindServerItem(server);
+  const CBaseData* stored = server->GetTable(kLoginStatusTableId);
+  if (serverItem == nullptr || newRows == nullptr) return;
+  CTreeItem* folder = FindItem(serverItem, nullptr, kLoginRequestsFolder, server, -1, false);
+  bool made = false, changed = false;
+  for (int i = newRows->GetRecordCount() - 1; i >= 0; --i) {
+    const uint8_t* row = newRows->GetRecord(i);
+    const uint64_t oldMask = uint64_t(KeyInt64(newRows, i, "NodeTypeMask"));
+    const std::string oldLogin = KeyText(newRows, i, "LoginName");
+    const std::string oldMac = KeyText(newRows, i, "StrMACAddress");
+    bool foundOld = false;
+    for (int r = 0; stored != nullptr && r < stored->GetRecordCount() && !foundOld; ++r) {
+      const uint8_t* s = stored->GetRecord(r);
+      foundOld = uint64_t(Int(stored, s, "NodeTypeMask")) == oldMask &&
+                 Text(stored, s, "LoginName") == oldLogin &&
+                 Text(stored, s, "StrMACAddress") == oldMac;
+    }
+    if (!foundOld)
+      dbg_PrintModule(TRC_MAINVIEW, DBG_WARN,
+                      "Error finding LoginStatus old record for updated one\n");
+    CTreeItem* item = FindLoginRequestItem(folder, oldMask, oldLogin, oldMac);
+    const bool waiting = Int(newRows, row, "Status") == 2;
+    if (item != nullptr && !waiting) {
+      RemoveItem(item, false);
+      folder = FindItem(serverItem, nullptr, kLoginRequestsFolder, server, -1, false);
+      continue;
+    }
+    if (item != nullptr) {
+      auto* p = dynamic_cast<CLSTreeItemParam*>(item->param.get());
+      const std::string login = Text(newRows, row, "LoginName").substr(0, 32);
+      const std::string mac = Text(newRows, row, "StrMACAddress").substr(0, 64);
+      const std::string ip = Text(newRows, row, "StrIPAddress").substr(0, 16);
+      const uint64_t mask = uint64_t(Int(newRows, row, "NodeTypeMask"));
+      if (p->m_loginName != login) {
+        p->m_loginName = login;
+        SetItemCaption(item, nullptr, true);
+        changed = true;
+      }
+      if (p->m_macAddress != mac || p->m_ipAddress.substr(0, 16) != ip) {
+        p->m_macAddress = mac;
+        p->m_ipAddress = Text(newRows, row, "StrIPAddress");
+        FormatItemText(item, nullptr, true);
+      }
+      if (p->m_nodeTypeMask != mask) {
+        p->m_nodeTypeMask = mask;
+        item->image = NodeTypeToImageIndex(KindItemType(uint32_t(mask), uint32_t(mask >> 32)));
+        Changed(item);
+      }
+    } else if (waiting) {
+      if (folder == nullptr) {
+        folder = InsertItem(serverItem, kLoginRequestsFolder, server, nullptr, nullptr, false);
+        made = true;
+      }
+      AddLoginRequestItem(server, folder, newRows, row);
+      changed = true;
+    }
+  }
+  if (made) SortChildren(serverItem, false, true);
+  if (changed && folder != nullptr) SortChildren(folder, false, true);
+}
+
+void CMainTree::OnUpdate(int hint, CKernelData* server) {
+  if (hint < 1 || hint > 12) return;
+  // Status, login and caption hints leave the tables as they were.
+  if (hint != HINT_SERVER_CONNECTED && hint != HINT_LOGIN_REPLY &&
+      hint != HINT_SERVER_DATA_CHANGED && hint != HINT_DISTRIBUTION_STATUS &&
+      hint != HINT_ENDPOINT_STATUS)
+    DropCaches();
+  if (hint == HINT_REFRESH_ALL) {
+    Fill();
+    return;
+  }
+  if (server == nullptr) return;
+  CTreeItem* serverItem = FindServerItem(server);
+  switch (hint) {
+    case HINT_SERVER_ADDED: {
+      serverItem = InsertServerItem(server);
+      InsertServerNodes(server);
+      InsertLoginRequests(server, server->GetTable(kLoginStatusTableId));
+      FormatNodeStatus(serverItem, true);
+      return;
+    }
+    case HINT_SERVER_REMOVED:
+      RemoveItem(serverItem, false);
+      return;
+    case HINT_SERVER_DISCONNECTED:
+      if (serverItem == nullptr) return;
+      RemoveItem(serverItem, true);
+      [[fallthrough]];
+    case HINT_SERVER_CONNECTED:
+      if (serverItem == nullptr) return;
+      SetItemCaption(serverItem, nullptr, false);
+      FormatNodeStatus(serverItem, false);
+      serverItem->disabled = !server->IsConnected();
+      Changed(serverItem);
+      return;
+    case HINT_LOGIN_REPLY:
+      if (serverItem != nullptr) SetItemCaption(serverItem, nullptr, true);
+      return;
+    case HINT_SERVER_RELOAD: {
+      m_savedRows = CNodeSelection();
+      m_savedIndex.clear();
+      if (m_observer != nullptr) {
+        std::vector<CTreeItem*> shown;
+        m_observer->CollectDisplayedItems(shown);
+        for (const CTreeItem* item : shown) {
+          m_savedRows.Add(item->Type(), item->Key(), item->Server());
+          m_savedIndex.insert(std::to_string(item->Type()) + '|' + item->Key() + '|' +
+                              std::to_string(uintptr_t(item->Server())));
+        }
+      }
+      RemoveItem(serverItem, true);
+      return;
+    }
+    case HINT_SERVER_DATA_CHANGED:
+      if (serverItem == nullptr) return;
+      SetItemCaption(serverItem, nullptr, false);
+      FormatItemText(serverItem, nullptr, true);
+      return;
+    case HINT_DISTRIBUTION_STATUS:
+    case HINT_ENDPOINT_STATUS: {
+      ReevaluateFilter(server, hint);
+      if (serverItem == nullptr) return;
+      const std::string& node = server->GetLastStatusNode();
+      std::vector<CTreeItem*> items;
+      if (!node.empty()) FindItem(serverItem, node.c_str(), 0, server, -1, true, &items);
+      for (CTreeItem* item : items) UpdateItemImages(item, hint == HINT_ENDPOINT_STATUS);
+      FormatNodeStatus(serverItem, true);
+      return;
+    }
+    default:
+      break;
+  }
+  if (hint != HINT_DB_BEFORE && hint != HINT_DB_AFTER) return;
+  if (serverItem == nullptr) return;
+  CDatabaseMsg& message = server->GetLastMessage();
+  const int action = message.GetAction();
+  const bool before = hint == HINT_DB_BEFORE;
+
+  if (const CBaseData* rows = message.FindTableById(kNodeBaseTableId)) {
+    if (action == 1 && !before) {
+      CWaitCursor wait;
+      if (rows->GetRecordCount() == 0 && m_observer) m_observer->Refresh();
+      for (int i = 0; i < rows->GetRecordCount(); ++i) {
+        const uint8_t* stored =
+            server->FindRecord(Text(rows, rows->GetRecord(i), "Number"), kNodeBaseTableId);
+        InsertNodeItem(server, stored ? stored : rows->GetRecord(i), serverItem);
+      }
+      if (rows->GetRecordCount() > 0) SortChildren(serverItem, true, true);
+    } else if (action == 2 && before) {
+      MergeNodeUpdate(server, rows);
+    } else if (action == 2) {
+      ReevaluateFilter(server, hint);
+    } else if (action == 3 && before) {
+      CWaitCursor wait;
+      for (int i = 0; i < rows->GetRecordCount(); ++i) {
+        const std::string key = KeyText(rows, i, "Number").empty()
+                                    ? Text(rows, rows->GetRecord(i), "Number")
+                                    : KeyText(rows, i, "Number");
+        std::vector<CTreeItem*> items;
+        FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
+        for (CTreeItem* item : items)
+          if (m_byId.count(item->id)) RemoveItem(item, false);
+      }
+    }
+  }
+  const CBaseData* groups = message.FindTableById(kAdministrativeGroupsTableId);
+  if (groups != nullptr && groups->GetRecordCount() > 0) {
+    if (action == 1 && !before) {
+      std::vector<std::string> done;
+      for (int i = 0; i < groups->GetRecordCount(); ++i) {
+        CTreeItem* folder = FindOrMakeFolder(serverItem, kGroupsFolder, server, nullptr, true);
+        const std::string member = Text(groups, groups->GetRecord(i), "MemberNumber");
+        RemoveItem(FindItem(folder, member.c_str(), 0, server, -1, false), false);
+      }
+      for (int i = 0; i < groups->GetRecordCount(); ++i) {
+        const std::string group = Text(groups, groups->GetRecord(i), "AdministrativeGroupNumber");
+        if (std::find(done.begin(), done.end(), group) != done.end()) continue;
+        done.push_back(group);
+        if (const uint8_t* row = server->FindRecord(group, kNodeBaseTableId))
+          InsertGroupItem(server, row);
+      }
+      // Groups whose paths are broken leave nothing: no empty folder stays behind.
+      CTreeItem* folder = FindItem(serverItem, nullptr, kGroupsFolder, server, -1, true);
+      if (folder != nullptr && folder->children.empty()) RemoveOne(folder);
+      if (m_observer) m_observer->Refresh();
+    } else if (action == 3 && before) {
+      for (int i = 0; i < groups->GetRecordCount(); ++i) {
+        CTreeItem* folder = FindItem(serverItem, nullptr, kGroupsFolder, server, -1, true);
+        if (folder == nullptr) break;
+        const std::string group = Text(groups, groups->GetRecord(i), "AdministrativeGroupNumber");
+        const std::string member = Text(groups, groups->GetRecord(i), "MemberNumber");
+        CTreeItem* g = FindItem(folder, group.c_str(), ITEM_GROUP, server, -1, true);
+        if (g != nullptr) RemoveItem(FindItem(g, member.c_str(), 0, server, -1, false), false);
+      }
+    }
+  }
+  if (const CBaseData* requests = message.FindTableById(kLoginStatusTableId)) {
+    if (action == 1 && !before) {
+      InsertLoginRequests(server, requests);
+    } else if (action == 2 && before) {
+      MergeLoginStatusUpdate(server, requests);
+    } else if (action == 3 && !before) {
+      for (int i = requests->GetRecordCount() - 1; i >= 0; --i) {
+        CTreeItem* folder = FindItem(serverItem, nullptr, kLoginRequestsFolder, server, -1, false);
+        if (folder == nullptr) break;
+        const uint8_t* row = requests->GetRecord(i);
+        RemoveItem(FindLoginRequestItem(folder, uint64_t(Int(requests, row, "NodeTypeMask")),
+                                        Text(requests, row, "LoginName"),
+                                        Text(requests, row, "StrMACAddress")),
+                   false);
+      }
+    }
+  }
+  const CBaseData* bandwidth = message.FindTableById(kBWGroupTableId);
+  if (bandwidth != nullptr && bandwidth->GetRecordCount() > 0 && (action == 1 || action == 2) &&
+      !before) {
+    // The figures of the groups named are recomputed, then everything is redrawn.
+    for (int i = 0; i < bandwidth->GetRecordCount(); ++i) {
+      const std::string key = Text(bandwidth, bandwidth->GetRecord(i), "Number");
+      std::vector<CTreeItem*> items;
+      FindItem(serverItem, key.c_str(), ITEM_BANDWIDTH_GROUP, server, -1, true, &items);
+      for (CTreeItem* item : items) FormatNodeStatus(item, true);
+    }
+    if (m_observer) m_observer->Refresh();
+  }
+  if (action != 2) return;
+  if (const CBaseData* users = message.FindTableById(kDeskTopUserTableId)) {
+    bool any = false;
+    for (int i = users->GetRecordCount() - 1; i >= 0; --i) {
+      const std::string key = Text(users, users->GetRecord(i), "Number");
+      std::vector<CTreeItem*> items;
+      FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
+      const uint8_t* node = server->FindRecord(key, kNodeBaseTableId);
+      for (CTreeItem* item : items) {
+        if (before)
+          Changed(item);
+        else
+          SetItemCaption(item, node, true);
+        any = true;
+      }
+    }
+    if (any) SortChildren(serverItem, true, true);
+  }
+  if (before) {
+    if (const CBaseData* boards = message.FindTableById(kZRTHWGeneralTableId)) {
+      CBaseData* storedBoards = server->GetTable(kZRTHWGeneralTableId);
+      for (int i = boards->GetRecordCount() - 1; i >= 0; --i) {
+        const uint8_t* row = boards->GetRecord(i);
+        const std::string hw = Text(boards, row, "HWUniqueID");
+        uint8_t* stored = server->FindRecord(hw, kZRTHWGeneralTableId);
+        const int16_t board = int16_t(Int(boards, row, "BoardType"));
+        if (stored == nullptr || Int(storedBoards, stored, "BoardType") == board) continue;
+        const uint8_t* node = server->FindNodeByMACAddress(hw);
+        if (node != nullptr) {
+          const std::string key = Text(Nodes(server), node, "Number");
+          RemoveItem(FindItem(serverItem, key.c_str(), 0, server, -1, true), false);
+        }
+        WriteStoredShort(storedBoards, stored, "BoardType", board);
+        if (node != nullptr) {
+          InsertNodeItem(server, node, serverItem);
+          SortChildren(serverItem, true, true);
+        }
+      }
+    }
+  } else if (message.FindTableById(kAppUpgradeTableId) != nullptr && m_document != nullptr) {
+    std::vector<std::pair<std::string, int>> changes;
+    m_document->CollectOutdatedChanges(server, changes);
+    for (const auto& [key, code] : changes) {
+      std::vector<CTreeItem*> items;
+      FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
+      for (CTreeItem* item : items) {
+        if (code == 1) item->stateImage = 3;
+        if (code == 2) item->stateImage = 0;
+        Changed(item);
+      }
+    }
+  }
+}
+
+std::string CMainTree::Dump() const {
+  std::string out;
+  std::function<void(const CTreeItem*, const std::string&)> walk = [&](const CTreeItem* item,
+                                                                       const std::string& path) {
+    for (const auto& child : item->children) {
+      const std::string p = path.empty() ? child->caption : path + " / " + child->caption;
+      out += p + '\t' + child->param->m_numberText + '\t' + child->param->m_stateText + '\n';
+      walk(child.get(), p);
+    }
+  };
+  walk(&m_root, "");
+  return out;
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+// The console's main tree without widgets: every open server with its nodes, groups and
+// folders, the three column texts of each item, its images, and the reaction to the
+// document's hints. A model shows it; the tree tells the model about every row it inserts,
+// removes or changes through IMainTreeObserver. GUI thread only.
+//
+// Lookups go through indexes (server and key, server and unique id, folders and servers by
+// type) that answer as the depth-first walk over the children would.
+
+#include "CTreeItemParam.h"
+#include "IMainTreeDocument.h"
+
+#include "CNodeSelection.h"
+#include "util/ItemTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class CBaseData;
+class CKernelData;
+
+// One item of the tree. The root is an item without data.
+struct CTreeItem {
+  uint32_t id = 0;  // stable for the item's life, never reused
+  CTreeItem* parent = nullptr;
+  int row = 0;  // index among the parent's children
+  std::vector<std::unique_ptr<CTreeItem>> children;
+  std::unique_ptr<CTreeItemParam> param;
+  std::string caption;    // column 0
+  int image = -1;         // item image, -1: none
+  int overlay = 0;        // 1: not logged in
+  int stateImage = 0;     // 0 none, 1 line boxes, 2 boxes with arrow, 3 outdated disc
+  bool disabled = false;  // a server item while its server is not connected
+  bool expanded = false;
+
+  ItemType Type() const { return param ? param->m_type : 0; }
+  CKernelData* Server() const { return param ? param->m_server : nullptr; }
+  const std::string& Key() const;
+  bool IsFolder() const { return (Type() & ITEM_GROUP_FLAG) != 0; }
+};
+
+class IMainTreeObserver {
+ public:
+  virtual ~IMainTreeObserver() = default;
+  virtual void BeginInsertItems(CTreeItem* parent, int first, int last) = 0;
+  virtual void EndInsertItems() = 0;
+  virtual void BeginRemoveItems(CTreeItem* parent, int first, int last) = 0;
+  virtual void EndRemoveItems() = 0;
+  virtual void ItemChanged(CTreeItem* item) = 0;
+  virtual void BeginReset() = 0;
+  virtual void EndReset() = 0;
+  // Children of some items change order.
+  virtual void BeginSort() = 0;
+  virtual void EndSort() = 0;
+  // The item's ancestors were expanded; the view scrolls to it.
+  virtual void MakeVisible(CTreeItem* item) = 0;
+  // The items shown from the top visible row down, in display order.
+  virtual void CollectDisplayedItems(std::vector<CTreeItem*>& items) = 0;
+  // Everything needs painting again (texts unchanged).
+  virtual void Refresh() = 0;
+  // The filter heading changed.
+  virtual void HeadingChanged() = 0;
+};
+
+class CMainTree {
+ public:
+  explicit CMainTree(IMainTreeDocument* document = nullptr);
+  ~CMainTree();
+  CMainTree(const CMainTree&) = delete;
+  CMainTree& operator=(const CMainTree&) = delete;
+
+  void SetDocument(IMainTreeDocument* document) { m_document = document; }
+  void SetObserver(IMainTreeObserver* observer) { m_observer = observer; }
+
+  CTreeItem* Root() { return &m_root; }
+  CTreeItem* ItemById(uint32_t id) const;
+  size_t ItemCount() const { return m_byId.size(); }
+
+  // --- Building ---
+  // The first fill: every server of the document, under a model reset.
+  void Fill();
+  CTreeItem* InsertItem(CTreeItem* parent, ItemType type, CKernelData* server, const uint8_t* row,
+                        std::unique_ptr<CTreeItemParam> param, bool takeUniqueId);
+  // First match in depth-first order below parent (null: the root); with a list, every
+  // match is appended and the first of the list is returned.
+  CTreeItem* FindItem(CTreeItem* parent, const char* key, ItemType type, CKernelData* server,
+                      int32_t uniqueId, bool recurse, std::vector<CTreeItem*>* list = nullptr,
+                      const char* caption = nullptr) const;
+  CTreeItem* FindServerItem(CKernelData* server) const;
+  CTreeItem* InsertNodeItem(CKernelData* server, const uint8_t* row, CTreeItem* top);
+  void InsertServerNodes(CKernelData* server);
+  CTreeItem* InsertServerItem(CKernelData* server);
+  void InsertGroupItem(CKernelData* server, const uint8_t* row);
+  void InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row);
+  CTreeItem* PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row);
+  void InsertLoginRequests(CKernelData* server, const CBaseData* rows);
+  CTreeItem* AddLoginRequestItem(CKernelData* server, CTreeItem* folder, const CBaseData* rows,
+                                 const uint8_t* row);
+  CTreeItem* FindLoginRequestItem(CTreeItem* folder, uint64_t mask, const std::string& login,
+                                  const std::string& mac) const;
+
+  // --- Texts and images ---
+  void SetItemCaption(CTreeItem* item, const uint8_t* row, bool redraw);
+  void FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw);
+  void FormatNodeStatus(CTreeItem* item, bool redraw);
+  void UpdateItemImages(CTreeItem* item, bool lineMode);
+
+  // --- Removing and ordering ---
+  void RemoveItem(CTreeItem* item, bool childrenOnly);
+  void SortChildren(CTreeItem* item, bool recursive, bool ascending);
+  void DeleteAllItems();
+
+  // --- Selection ---
+  // The view's selected items in selection order.
+  void SetSelection(const std::vector<CTreeItem*>& items);
+  const std::vector<CTreeItem*>& Selection() const { return m_selected; }
+  void BuildSelection(CNodeSelection& selection, bool expandFolders, bool withDescendants,
+                      int* groupState = nullptr) const;
+  // Builds the selection with its group state and hands it to the document's menu; the
+  // chosen command, 0: none.
+  unsigned ShowContextMenu(int x, int y);
+
+  // --- Updates ---
+  void OnUpdate(int hint, CKernelData* server);
+  void MergeNodeUpdate(CKernelData* server, const CBaseData* newRows);
+  void MergeLoginStatusUpdate(CKernelData* server, const CBaseData* newRows);
+  void ReevaluateFilter(CKernelData* server, int hint);
+
+  // Column-0 heading and whether it is bold (a filter is active).
+  std::string HeadingText(bool* bold = nullptr) const;
+
+  // "path<TAB>column 1<TAB>column 2" per item in pre-order, path parts joined by " / ".
+  std::string Dump() const;
+
+  // Writes a new field value into a server's stored row (hint 6 takes the new MAC address
+  // and board type before the merge).
+  static void WriteStoredText(CBaseData* table, uint8_t* row, const char* field,
+                              const std::string& value);
+  static void WriteStoredShort(CBaseData* table, uint8_t* row, const char* field, int16_t value);
+
+ private:
+  struct ServerCache;
+  ServerCache& Cache(CKernelData* server);
+  void DropCaches();
+  const uint8_t* RowByUid(CKernelData* server, int32_t uid);
+  const uint8_t* ZoneRowOf(CKernelData* server, const uint8_t* row);
+  bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
+
+  void Index(CTreeItem* item);
+  void Unindex(CTreeItem* item);
+  void UnindexSubtree(CTreeItem* item);
+  void ChangeKey(CTreeItem* item, const std::string& key);
+  bool Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
+               int32_t uniqueId, const char* caption) const;
+  void FindWalk(const CTreeItem* parent, const char* key, ItemType type, CKernelData* server,
+                int32_t uniqueId, bool recurse, std::vector<CTreeItem*>* list, const char* caption,
+                CTreeItem*& first) const;
+  static bool PreOrderLess(const CTreeItem* a, const CTreeItem* b);
+  void Changed(CTreeItem* item);
+  void EnsureVisible(CTreeItem* item);
+  CTreeItem* FindOrMakeFolder(CTreeItem* parent, ItemType type, CKernelData* server,
+                              const uint8_t* row, bool recurse);
+  void RemoveOne(CTreeItem* item);
+  void SortRecursive(CTreeItem* item, bool recursive, bool ascending);
+  void InsertChecked(CTreeItem* parent, ItemType type, CKernelData* server, const uint8_t* row);
+  bool SelectedWithin(CTreeItem* item) const;
+
+  IMainTreeDocument* m_document = nullptr;
+  IMainTreeObserver* m_observer = nullptr;
+  CTreeItem m_root;
+  uint32_t m_nextId = 1;
+  int m_resetDepth = 0;
+  std::unordered_map<uint32_t, CTreeItem*> m_byId;
+  struct PairHash {
+    size_t operator()(const std::pair<const void*, std::string>& p) const;
+    size_t operator()(const std::pair<const void*, uint64_t>& p) const;
+  };
+  std::unordered_map<std::pair<const void*, std::string>, std::vector<CTreeItem*>, PairHash>
+      m_byKey;
+  std::unordered_map<std::pair<const void*, uint64_t>, std::vector<CTreeItem*>, PairHash> m_byUid;
+  std::unordered_map<std::pair<const void*, uint64_t>, std::vector<CTreeItem*>, PairHash>
+      m_byFolderType;
+  std::vector<CTreeItem*> m_selected;
+  std::vector<CTreeItem*> m_copied;
+  // (type, key, server) of the rows shown when a server reload began.
+  CNodeSelection m_savedRows;
+  std::unordered_set<std::string> m_savedIndex;
+  std::unordered_map<CKernelData*, std::unique_ptr<ServerCache>> m_caches;
+  std::unordered_set<const uint8_t*> m_inserting;  // zone rows being inserted
+  bool m_sorting = false;
+};

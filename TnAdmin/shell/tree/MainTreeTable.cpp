@@ -1,0 +1,135 @@
+#include "MainTreeTable.h"
+
+namespace {
+
+constexpr MainTreeTableRow kRows[] = {
+    {0x0000000000000001, 0x0000000000000000},  // 0 server
+    {0x8000000000400000, 0x8000000000000080},  // 1 "Tolvan Systems"
+    {0x8000100000000000, 0x8000000000400000},  // 2 "Orbis Systems"
+    {0x0000100000000000, 0x8000100000000000},  // 3 Orbis
+    {0x8000200000000000, 0x8000100000000000},  // 4 "MiRO Systems"
+    {0x8000400000000000, 0x8000100000000000},  // 5 "Software Only Systems"
+    {0x0000200000000000, 0x8000200000000000},  // 6 MiRO soft
+    {0x0000400000000000, 0x8000400000000000},  // 7 software only
+    {0x8080000000000000, 0x8000000000400000},  // 8 "Orbis Systems" (Pro)
+    {0x0080000000000000, 0x8080000000000000},  // 9 Orbis Pro
+    {0x8000000000200000, 0x8000000000400000},  // 10 "Group Systems"
+    {0x8000000000000200, 0x8000000000400000},  // 11 "Personal Systems"
+    {0x0000000000000200, 0x8000000000000200},  // 12 desktop
+    {0x8000000000020000, 0x8000000000000200},  // 13 "Bastion Systems"
+    {0x0000000000020000, 0x8000000000020000},  // 14 Bastion
+    {0x8000000000040000, 0x8000000000000200},  // 15 "Skiff Systems"
+    {0x0000000000040000, 0x8000000000040000},  // 16 Skiff
+    {0x8000000000080000, 0x8000000000200000},  // 17 "Castor Systems"
+    {0x0000000000080000, 0x8000000000080000},  // 18 Castor 14
+    {0x0000000800000000, 0x8000000000080000},  // 19 Castor 16
+    {0x0000000002000000, 0x8000000000080000},  // 20 Castor 12
+    {0x8000000000100000, 0x8000000000000200},  // 21 "MiRO Systems"
+    {0x0000000000100000, 0x8000000000100000},  // 22 MiRO
+    {0x8000000000000040, 0x0000000000000001},  // 23 "Groups"
+    {0x0000000000000040, 0x8000000000000040},  // 24 group
+    {0x8000000000000080, 0x0000000000000001},  // 25 "System Items"
+    {0x8000000000000002, 0x8000000000000080},  // 26 "Zudozerovozozs"
+    {0x0000000000000002, 0x8000000000000002},  // 27 Zudozerovozoz
+    {0x8000000000000004, 0x8000000000000080},  // 28 "Templates"
+    {0x0000000000000004, 0x8000000000000004},  // 29 template
+    {0x8000000000000008, 0x8000000000000080},  // 30 "Hunting Groups"
+    {0x0000000000000008, 0x8000000000000008},  // 31 hunting group
+    {0x8000000000008000, 0x8000000000200000},  // 32 "Quill Systems"
+    {0x0000000000008000, 0x8000000000008000},  // 33 Quill
+    {0x8008000000000000, 0x8000000000200000},  // 34 "KT70 Systems"
+    {0x0008000000000000, 0x8008000000000000},  // 35 KT70
+    {0x8010000000000000, 0x8000000000200000},  // 36 "KT 90 Systems"
+    {0x0010000000000000, 0x8010000000000000},  // 37 KT90
+    {0x8000000000004000, 0x8000000000000080},  // 38 "Gateway Service Hunting Groups"
+    {0x0000000000004000, 0x8000000000004000},  // 39 gateway service hunting group
+    {0x8000000000000010, 0x8000000000000080},  // 40 "H.323 End Points"
+    {0x0000000000000010, 0x8000000000000010},  // 41 H.323 endpoint
+    {0x8000000000010000, 0x8000000000000080},  // 42 "System Servers"
+    {0x0000000000000100, 0x8000000000010000},  // 43 gatekeeper
+    {0x0000000000000100, 0x8000000004000000},  // 44 gatekeeper, below "Zones"
+    {0x0000000000010000, 0x8000000000010000},  // 45 LDAP proxy
+    {0x8000000000001000, 0x8000000000000080},  // 46 "H.323 Gateways"
+    {0x0000000000001000, 0x8000000000001000},  // 47 gateway
+    {0x8000000000000400, 0x8000000000000080},  // 48 "H.323 MCUs"
+    {0x0000000000000400, 0x8000000000000400},  // 49 MCU
+    {0x0000000000000800, 0x0000000000000400},  // 50 MCU service
+    {0x0000000000002000, 0x0000000000001000},  // 51 gateway service
+    {0x8000000001000000, 0x8000000000000080},  // 52 "MCU Permission Groups"
+    {0x0000000001000000, 0x8000000001000000},  // 53 MCU permission group
+    {0x8000000000800000, 0x8000000000000080},  // 54 "Accord Hunting Groups"
+    {0x0000000000800000, 0x8000000000800000},  // 55 Accord hunting group
+    {0x8000000004000000, 0x0000000000000001},  // 56 "Zones"
+    {0x0000000004000000, 0x8000000004000000},  // 57 zone
+    {0x0000000010000000, 0x8000000010000000},  // 58 non-registered
+    {0x8000000010000000, 0x8000000000000080},  // 59 "Non-Registered Devices"
+    {0x0000000020000000, 0x8000000020000000},  // 60 permanent non-registered
+    {0x8000000020000000, 0x8000000000000080},  // 61 "Permanent Non-Registered Devices"
+    {0x0000000040000000, 0x8000000040000000},  // 62 short dial
+    {0x8000000040000000, 0x8000000000000080},  // 63 "Short Dial Numbers"
+    {0x8000000080000000, 0x8000000000000080},  // 64 "Accord Meeting Rooms"
+    {0x0000000080000000, 0x8000000080000000},  // 65 Accord meeting room
+    {0x8000000100000000, 0x8000000000000080},  // 66 "Tolvan TnB's"
+    {0x0000000100000000, 0x8000000100000000},  // 67 TnB
+    {0x0001000000000000, 0x0000000100000000},  // 68 TnB service
+    {0x8040000000000000, 0x8000000100000000},  // 69 "TnB410 Bridges"
+    {0x0040000000000000, 0x8040000000000000},  // 70 TnB410 bridge
+    {0x0200000000000000, 0x0040000000000000},  // 71 TnB service B
+    {0x8100000000000000, 0x8000000100000000},  // 72 "TnB460 Bridges"
+    {0x0100000000000000, 0x8100000000000000},  // 73 TnB460 bridge
+    {0x0400000000000000, 0x0100000000000000},  // 74 TnB service C
+    {0x8000020000000000, 0x8000000000000080},  // 75 "SIP User Agents"
+    {0x0000020000000000, 0x8000020000000000},  // 76 SIP user agent
+    {0x0000010000000000, 0x8000000000010000},  // 77 SIP proxy
+    {0x8002000000000000, 0x8000000000000080},  // 78 "ALG Proxy Servers"
+    {0x0002000000000000, 0x8002000000000000},  // 79 ALG proxy
+    {0x0000001000000000, 0x8000000000010000},  // 80 auth proxy
+    {0x8000002000000000, 0x0000000000000001},  // 81 "Mitel Conferencing Devices"
+    {0x0000000200000000, 0x8000000000010000},  // 82 ZQA server
+    {0x8000000400000000, 0x8000002000000000},  // 83 "Mitel Phones"
+    {0x0000000400000000, 0x8000000400000000},  // 84 Sonora phone
+    {0x0000008000000000, 0x8000000000010000},  // 85 Lattix
+    {0x0020000000000000, 0x8000000000010000},  // 86 steward
+    {0x8000040000000000, 0x8000000000000080},  // 87 "Accord Gateways"
+    {0x0000040000000000, 0x8000040000000000},  // 88 Accord gateway
+    {0x8000800000000000, 0x8000000000000080},  // 89 "Ad-Hoc Permission Groups"
+    {0x0000800000000000, 0x8000800000000000},  // 90 Ad-hoc permission group
+    {0x8004000000000000, 0x8000000000000080},  // 91 "Bandwidth Groups"
+    {0x0004000000000000, 0x8004000000000000},  // 92 bandwidth group
+};
+static_assert(sizeof kRows / sizeof kRows[0] == 93);
+
+}  // namespace
+
+const MainTreeTableRow* MainTreeTable(size_t& count) {
+  count = sizeof kRows / sizeof kRows[0];
+  return kRows;
+}
+
+int MainTreeTableRowOf(ItemType item) {
+  for (size_t i = 0; i < sizeof kRows / sizeof kRows[0]; ++i)
+    if (kRows[i].item == item) return int(i);
+  return -1;
+}
+
+bool IsParentDeviceKind(ItemType type) {
+  return type == ITEM_MCU || type == ITEM_GATEWAY || type == ITEM_TNB ||
+         type == ITEM_ACCORD_GATEWAY || type == ITEM_TNB410_BRIDGES || type == ITEM_TNB460_BRIDGES;
+}
+
+bool HasLiveStatus(ItemType type) {
+  if ((type & ITEM_GROUP_FLAG) != 0) return false;
+  return (uint32_t(type) & 0x367fbf12u) != 0 || (uint32_t(type >> 32) & 0x87ff779fu) != 0;
+}
+
+MainTreeItemStyle BuiltInItemStyle(ItemType type) {
+  MainTreeItemStyle style;
+  if (type == ITEM_SERVER) style.bold = true;
+  if (type == (ITEM_GROUP_FLAG | ITEM_LOGIN_REQUEST)) {
+    style.color = 0xFF0000;
+    style.inverseBackground = true;
+    style.sound = "LoginRequestsWaiting.wav";
+  }
+  if (type == ITEM_LOGIN_REQUEST) style.sound = "NewLoginRequest.wav";
+  return style;
+}

@@ -1,0 +1,181 @@
+#include "CMainView.h"
+
+#include "CMainTreeDelegate.h"
+#include "CMainTreeModel.h"
+
+#include "CAdminDoc.h"
+#include "CKernelData.h"
+#include "DocumentHints.h"
+#include "WindowMessageEvent.h"
+#include "util/StringTable.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <QMenu>
+#include <QVBoxLayout>
+
+CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
+  setObjectName(QStringLiteral("CMainView"));
+  setProperty("contextHelpId", kContextHelpId);
+  m_model = new CMainTreeModel(m_tree, this);
+  m_view = new QTreeView(this);
+  m_view->setObjectName(QStringLiteral("mainTree"));
+  m_delegate = new CMainTreeDelegate(m_view);
+  m_view->setItemDelegate(m_delegate);
+  m_view->setModel(m_model);
+  m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_view->setUniformRowHeights(true);
+  m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_view->setAllColumnsShowFocus(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_view);
+
+  QHeaderView* header = m_view->header();
+  header->setStretchLastSection(false);
+  header->setDefaultAlignment(Qt::AlignCenter);
+  header->resizeSection(0, 300);
+  header->resizeSection(1, 120);
+  header->resizeSection(2, 180);
+
+  m_model->SetDisplayedItemsProvider(
+      [this](std::vector<CTreeItem*>& items) { CollectDisplayed(items); });
+  connect(m_model, &CMainTreeModel::ItemMadeVisible, this, [this](const QModelIndex& index) {
+    for (QModelIndex a = index.parent(); a.isValid(); a = a.parent()) m_view->expand(a);
+    m_view->scrollTo(index);
+  });
+  connect(m_model, &CMainTreeModel::RefreshRequested, this,
+          [this] { m_view->viewport()->update(); });
+  connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] { ApplyHeading(); });
+  connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &CMainView::OnSelectionChanged);
+  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_selectionOrder.clear(); });
+  connect(m_view, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (CTreeItem* item = m_model->ItemOf(index)) {
+      m_lastActivated = item->id;
+      emit ItemActivated(item->id);
+    }
+  });
+  connect(m_view, &QWidget::customContextMenuRequested, this, &CMainView::ShowContextMenuAt);
+}
+
+CMainView::~CMainView() {
+  // The model goes first: it detaches from the tree.
+  m_view->setModel(nullptr);
+  delete m_model;
+  m_model = nullptr;
+}
+
+void CMainView::SetTreeDocument(IMainTreeDocument* document) { m_tree.SetDocument(document); }
+
+void CMainView::OnInitialUpdate() {
+  if (!m_link) {
+    m_link = std::make_unique<CAdminDocTreeLink>(dynamic_cast<CAdminDoc*>(GetDocument()));
+    if (dynamic_cast<CAdminDoc*>(GetDocument()) != nullptr) m_tree.SetDocument(m_link.get());
+  }
+  m_initialized = true;
+  m_tree.Fill();
+  ApplyHeading();
+}
+
+void CMainView::OnUpdate(CView*, int hint, CObject* hintObject) {
+  if (!m_initialized) return;
+  m_tree.OnUpdate(hint, dynamic_cast<CKernelData*>(hintObject));
+  if (hint == HINT_REFRESH_ALL) ApplyHeading();
+  if (hint == HINT_DB_AFTER) MaybeSaveScreenshot();
+}
+
+// The run command's picture: with ZLM_TREE_SCREENSHOT set, the main window is saved there
+// once, shortly after a server's nodes first fill the tree.
+void CMainView::MaybeSaveScreenshot() {
+  static bool done = false;
+  const QString path = qEnvironmentVariable("ZLM_TREE_SCREENSHOT");
+  if (done || path.isEmpty()) return;
+  bool filled = false;
+  for (const auto& server : m_tree.Root()->children) filled |= server->children.size() > 1;
+  if (!filled) return;
+  done = true;
+  for (const auto& server : m_tree.Root()->children) {
+    m_view->expand(m_model->IndexOf(server.get()));
+    for (const auto& child : server->children) m_view->expand(m_model->IndexOf(child.get()));
+  }
+  // The tree fills the main window for the picture.
+  for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) sub->showMaximized();
+  if (window()->width() < 1000) window()->resize(1100, 800);
+  QTimer::singleShot(1500, this, [this, path] {
+    const QString partial = path + ".part";
+    if (window()->grab().save(partial, "PNG") && QFile::rename(partial, path))
+      std::fprintf(stderr, "TnAdmin: screenshot of the main tree written to %s\n",
+                   path.toLocal8Bit().constData());
+  });
+}
+
+intptr_t CMainView::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
+  intptr_t result = 0;
+  if (m_messageHook && m_messageHook(message, wParam, lParam, result)) return result;
+  return CViewWidget::WindowProc(message, wParam, lParam);
+}
+
+void CMainView::ApplyHeading() {
+  bool bold = false;
+  m_tree.HeadingText(&bold);
+  QFont font = m_view->header()->font();
+  font.setBold(bold);
+  m_view->header()->setFont(font);
+  m_view->header()->viewport()->update();
+}
+
+void CMainView::OnSelectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+  for (const QModelIndex& index : deselected.indexes()) {
+    if (index.column() != 0) continue;
+    CTreeItem* item = m_model->ItemOf(index);
+    m_selectionOrder.erase(std::remove(m_selectionOrder.begin(), m_selectionOrder.end(), item),
+                           m_selectionOrder.end());
+  }
+  for (const QModelIndex& index : selected.indexes())
+    if (index.column() == 0)
+      if (CTreeItem* item = m_model->ItemOf(index)) m_selectionOrder.push_back(item);
+  // Items gone with their rows are not kept.
+  std::vector<CTreeItem*> live;
+  for (CTreeItem* item : m_selectionOrder)
+    if (m_tree.ItemById(item->id) == item) live.push_back(item);
+  m_selectionOrder = live;
+  m_tree.SetSelection(m_selectionOrder);
+}
+
+void CMainView::CollectDisplayed(std::vector<CTreeItem*>& items) {
+  QModelIndex index = m_view->indexAt(QPoint(1, 1));
+  for (; index.isValid(); index = m_view->indexBelow(index))
+    if (CTreeItem* item = m_model->ItemOf(index)) items.push_back(item);
+}
+
+void CMainView::ShowContextMenuAt(const QPoint& viewportPos) {
+  // The selection as the tree knows it (the model's order may lag one event).
+  OnSelectionChanged({}, {});
+  if (!m_tree.Selection().empty()) {
+    const QPoint global = m_view->viewport()->mapToGlobal(viewportPos);
+    // The chosen command goes the way of every command: through the main window.
+    if (const unsigned chosen = m_tree.ShowContextMenu(global.x(), global.y())) {
+      QWidget* top = window();
+      if (top != nullptr && top != this) PostWindowMessage(top, WM_COMMAND, chosen);
+    }
+    return;
+  }
+  delete m_emptyMenu;
+  m_emptyMenu = new QMenu(this);
+  m_emptyMenu->setObjectName(QStringLiteral("menu510"));
+  QAction* login = m_emptyMenu->addAction(QStringLiteral("Login To &New ZLM..."));
+  login->setData(ID_LOGIN_NEW_ZLM);
+  connect(login, &QAction::triggered, this, [this] {
+    QWidget* top = window();
+    if (top != nullptr && top != this) PostWindowMessage(top, WM_COMMAND, ID_LOGIN_NEW_ZLM);
+  });
+  m_emptyMenu->popup(m_view->viewport()->mapToGlobal(viewportPos));
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The console's main window content (template 402): the tree of every open server with its
+// nodes, groups and folders and two text columns, on the framework's view base. The tree
+// itself lives in CMainTree; this class shows it and hands the user's actions on.
+
+#include "CAdminDocTreeLink.h"
+#include "CMainTree.h"
+#include "CViewWidget.h"
+
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+
+class CMainTreeDelegate;
+class CMainTreeModel;
+
+class CMainView : public CViewWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kContextHelpId = 3;
+  static constexpr unsigned ID_LOGIN_NEW_ZLM = 32787;
+
+  explicit CMainView(QWidget* parent = nullptr);
+  ~CMainView() override;
+
+  // For tests and the document link: a document other than the view's own.
+  void SetTreeDocument(IMainTreeDocument* document);
+
+  void OnInitialUpdate() override;
+  // Window messages the application answers for this view (true: handled, result set).
+  using MessageHook = std::function<bool(unsigned, uintptr_t, intptr_t, intptr_t&)>;
+  void SetMessageHook(MessageHook hook) { m_messageHook = std::move(hook); }
+  intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+  void OnUpdate(CView* sender, int hint, CObject* hintObject) override;
+
+  CMainTree& Tree() { return m_tree; }
+  CMainTreeModel& Model() { return *m_model; }
+  QTreeView& TreeView() { return *m_view; }
+  CMainTreeDelegate& Delegate() { return *m_delegate; }
+
+  // The id of the item last double-clicked (0: none).
+  uint32_t LastActivatedItem() const { return m_lastActivated; }
+  // Opens the context menu at a point of the tree's viewport (the right button).
+  void ShowContextMenuAt(const QPoint& viewportPos);
+  // The menu last shown for an empty selection (tests close it).
+  QMenu* EmptySelectionMenu() const { return m_emptyMenu; }
+
+ signals:
+  void ItemActivated(uint32_t id);
+
+ private:
+  void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void CollectDisplayed(std::vector<CTreeItem*>& items);
+  void ApplyHeading();
+  void MaybeSaveScreenshot();
+
+  CMainTree m_tree;
+  std::unique_ptr<CAdminDocTreeLink> m_link;
+  CMainTreeModel* m_model = nullptr;
+  CMainTreeDelegate* m_delegate = nullptr;
+  QTreeView* m_view = nullptr;
+  QMenu* m_emptyMenu = nullptr;
+  std::vector<CTreeItem*> m_selectionOrder;
+  uint32_t m_lastActivated = 0;
+  bool m_initialized = false;
+  MessageHook m_messageHook;
+};

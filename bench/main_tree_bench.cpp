@@ -1,0 +1,175 @@
+// The main tree on the stand-in's demo databases of 10,000 and 60,000 endpoints, generated
+// at run time by the stand-in's own code: building the tree (every server row placed, texts,
+// images, sorted) and expandAll on the view, each beside a QStandardItemModel tree of the
+// same shape (same rows, same three texts) built and expanded in the same run. The per-node
+// cost at both sizes shows how the building grows.
+
+#include "CKernelData.h"
+#include "CMainTree.h"
+#include "CMainTreeDelegate.h"
+#include "CMainTreeModel.h"
+#include "ConsoleStrings.h"
+#include "DemoDatabase.h"
+
+#include "data/CDatabaseMsg.h"
+
+#include "BenchSupport.h"
+
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+using bench::Clock;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "main_tree_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    auto* a = new QApplication(argc, argv);
+    RegisterConsoleStrings();
+    return a;
+  }();
+  return *app;
+}
+
+CKernelData& Server(int nodes) {
+  static std::map<int, std::unique_ptr<CKernelData>> servers;
+  auto& slot = servers[nodes];
+  if (!slot) {
+    ZlmServerOptions options;
+    options.nodes = nodes;
+    slot = std::make_unique<CKernelData>();
+    slot->ResetData();
+    CDatabaseMsg demo;
+    CDemoDatabase::Build(options, demo);
+    for (int i = 0; i < demo.GetTableCount(); ++i)
+      slot->GetTables()->AddTableCopy(demo.GetTable(i));
+    slot->InvalidateKeyIndexes();
+    slot->SetConnected(true);
+  }
+  return *slot;
+}
+
+class CBenchDocument : public IMainTreeDocument {
+ public:
+  explicit CBenchDocument(CKernelData* server) : m_server(server) {}
+  std::vector<CKernelData*> GetServers() override { return {m_server}; }
+  int GetViewFilterId() override { return 1; }
+  std::string GetViewFilterName() override { return {}; }
+  bool FilterPasses(const CNodeSelection&) override { return true; }
+  void CollectFilterChanges(CKernelData*, int, std::vector<std::pair<std::string, int>>&) override {
+  }
+  void CollectOutdatedChanges(CKernelData*, std::vector<std::pair<std::string, int>>&) override {}
+  bool IsNodeOutdated(CKernelData*, const uint8_t*) override { return false; }
+  void PlayItemSound(const std::string&) override {}
+  void RefreshPropertySheet(const CNodeSelection&) override {}
+  unsigned TrackSelectionMenu(const CNodeSelection&, int, int, int) override { return 0; }
+
+ private:
+  CKernelData* m_server;
+};
+
+// The same rows as the tree, as QStandardItems with the three texts.
+void BuildStandard(QStandardItemModel& model, const CMainTree& tree) {
+  model.clear();
+  model.setColumnCount(3);
+  std::function<void(QStandardItem*, const CTreeItem*)> add = [&](QStandardItem* parent,
+                                                                  const CTreeItem* item) {
+    for (const auto& child : item->children) {
+      QList<QStandardItem*> row{
+          new QStandardItem(QString::fromStdString(child->caption)),
+          new QStandardItem(QString::fromStdString(child->param->m_numberText)),
+          new QStandardItem(QString::fromStdString(child->param->m_stateText))};
+      parent->appendRow(row);
+      add(row.front(), child.get());
+    }
+  };
+  add(model.invisibleRootItem(), const_cast<CMainTree&>(tree).Root());
+}
+
+size_t CountItems(const CTreeItem* item) {
+  size_t n = 0;
+  for (const auto& c : item->children) n += 1 + CountItems(c.get());
+  return n;
+}
+
+std::map<int, double> g_perNode;
+
+void BM_BuildTree(benchmark::State& state) {
+  App();
+  const int nodes = int(state.range(0));
+  CKernelData& server = Server(nodes);
+  CBenchDocument document(&server);
+  // Reference: the QStandardItemModel of the same shape.
+  CMainTree shape(&document);
+  shape.Fill();
+  QStandardItemModel reference;
+  const double referenceSeconds = bench::SecondsPerRun([&] { BuildStandard(reference, shape); });
+  double timed = 0;
+  size_t items = 0;
+  for (auto _ : state) {
+    auto tree = std::make_unique<CMainTree>(&document);
+    const auto start = Clock::now();
+    tree->Fill();
+    timed += std::chrono::duration<double>(Clock::now() - start).count();
+    items = tree->ItemCount();
+    benchmark::DoNotOptimize(tree.get());
+  }
+  bench::ReportRatio(state, timed, referenceSeconds, "x_standard_model");
+  state.counters["items"] = double(items);
+  const double perNode = timed / double(state.iterations()) / nodes;
+  g_perNode[nodes] = perNode;
+  state.counters["us_per_node"] = perNode * 1e6;
+  if (g_perNode.count(10000) && g_perNode.count(60000))
+    state.counters["per_node_60k_over_10k"] = g_perNode[60000] / g_perNode[10000];
+}
+BENCHMARK(BM_BuildTree)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExpandAll(benchmark::State& state) {
+  App();
+  const int nodes = int(state.range(0));
+  CKernelData& server = Server(nodes);
+  CBenchDocument document(&server);
+  CMainTree tree(&document);
+  CMainTreeModel model(tree);
+  tree.Fill();
+  QTreeView view;
+  view.setItemDelegate(new CMainTreeDelegate(&view));
+  view.setUniformRowHeights(true);
+  view.setModel(&model);
+  view.resize(800, 600);
+
+  QStandardItemModel standard;
+  BuildStandard(standard, tree);
+  QTreeView standardView;
+  standardView.setUniformRowHeights(true);
+  standardView.setModel(&standard);
+  standardView.resize(800, 600);
+  const double referenceSeconds = bench::SecondsPerRun([&] {
+    standardView.collapseAll();
+    standardView.expandAll();
+  });
+  double timed = 0;
+  for (auto _ : state) {
+    view.collapseAll();
+    const auto start = Clock::now();
+    view.expandAll();
+    timed += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  bench::ReportRatio(state, timed, referenceSeconds, "x_standard_model");
+  state.counters["rows"] = double(CountItems(tree.Root()));
+}
+BENCHMARK(BM_ExpandAll)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The main view offscreen: the model under QAbstractItemModelTester through the tree's
+// updates, the delegate's pixels, greyed server items that stay selectable, and the
+// context menu's group state.
+
+#include "CMainTreeDelegate.h"
+#include "CMainTreeModel.h"
+#include "CMainView.h"
+#include "GoldenFixture.h"
+#include "MainTreeImages.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace treetest;
+
+class MainView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildGoldenTables(m_tables);
+    ASSERT_TRUE(m_tables.Load(m_server, "9001"));
+    ApplyGoldenStatus(m_server);
+    m_document.servers = {&m_server};
+    m_view.SetTreeDocument(&m_document);
+    m_view.resize(800, 600);
+    m_view.OnInitialUpdate();
+  }
+  CTreeItem* ServerItem() { return m_view.Tree().FindServerItem(&m_server); }
+  CTreeItem* First(const std::string& key) {
+    return m_view.Tree().FindItem(ServerItem(), key.c_str(), 0, &m_server, -1, true);
+  }
+  QModelIndex IndexOf(CTreeItem* item, int column = 0) {
+    return m_view.Model().IndexOf(item, column);
+  }
+  CBaseData& UpdateRow(CTables& t, int16_t table, const uint8_t* stored, const Fields& changes) {
+    CBaseData& out = t.Table(table);
+    out.AddRecord(stored);
+    out.BuildKeys(true);
+    for (const auto& [name, value] : changes) SetField(out, name, value);
+    return out;
+  }
+  bool Send(CTables& t, int16_t action) {
+    return Deliver(m_server, m_view.Tree(), t.Message(), action);
+  }
+  // Paints one cell with the view's delegate.
+  QImage Paint(const QModelIndex& index, bool selected = false) {
+    QImage image(300, 24, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 300, 24);
+    option.font = m_view.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.palette = m_view.palette();
+    option.widget = &m_view.TreeView();
+    if (selected) option.state |= QStyle::State_Selected;
+    m_view.Delegate().paint(&painter, option, index);
+    return image;
+  }
+
+  CKernelData m_server;
+  CTables m_tables;
+  CFakeDocument m_document;
+  CMainView m_view;
+};
+
+TEST_F(MainView, ModelStaysConsistentThroughUpdates) {
+  QAbstractItemModelTester tester(&m_view.Model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
+  int resets = 0, inserts = 0, removes = 0, changes = 0;
+  QObject::connect(&m_view.Model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(&m_view.Model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+  QObject::connect(&m_view.Model(), &QAbstractItemModel::rowsRemoved, [&] { ++removes; });
+  QObject::connect(&m_view.Model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+  m_view.TreeView().expandAll();
+
+  CTables add;
+  add.Node("2050", "Desk New", 0x200, {{"StrIPAddress", "10.0.1.50"}});
+  ASSERT_TRUE(Send(add, 1));
+  CTables rename;
+  UpdateRow(rename, 76, m_server.FindRecord("2000", 76), {{"Number", "2099"}});
+  ASSERT_TRUE(Send(rename, 2));
+  CTables del;
+  UpdateRow(del, 76, m_server.FindRecord("2900", 76), {});
+  ASSERT_TRUE(Send(del, 3));
+  CTables login;
+  UpdateRow(login, 71, m_server.GetTable(71)->GetRecord(0), {{"Status", "3"}});
+  ASSERT_TRUE(Send(login, 2));
+  m_document.changes = {{"2001", 2}};
+  m_view.OnUpdate(nullptr, 10, &m_server);
+  m_document.changes = {{"2001", 1}};
+  m_view.OnUpdate(nullptr, 12, &m_server);
+  m_view.OnUpdate(nullptr, 8, &m_server);
+  CTables reload;
+  BuildGoldenTables(reload);
+  m_server.ResetData();
+  ASSERT_TRUE(Send(reload, 1));
+  m_view.OnUpdate(nullptr, 4, &m_server);
+  m_view.OnUpdate(nullptr, 2, &m_server);
+  m_view.OnUpdate(nullptr, 1, &m_server);
+  EXPECT_EQ(resets, 0);  // only hint 11 and the first fill reset
+  EXPECT_GT(inserts, 0);
+  EXPECT_GT(removes, 0);
+  EXPECT_GT(changes, 0);
+  m_view.OnUpdate(nullptr, 11, &m_server);
+  EXPECT_EQ(resets, 1);
+}
+
+TEST_F(MainView, HeadingsWidthsAndFilterHeading) {
+  const QAbstractItemModel& model = m_view.Model();
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Video Conferencing Item");
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Number/Address");
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), "Connection State");
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+            int(Qt::AlignCenter));
+  EXPECT_EQ(m_view.TreeView().header()->sectionSize(1), 120);
+  EXPECT_EQ(m_view.TreeView().header()->sectionSize(2), 180);
+  EXPECT_EQ(m_view.TreeView().selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(m_view.property("contextHelpId").toInt(), 3);
+  m_document.filterId = 2;
+  m_view.OnUpdate(nullptr, 11, nullptr);
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Systems in a call (filter is active)");
+  EXPECT_TRUE(m_view.TreeView().header()->font().bold());
+  m_document.filterId = 1;
+  m_view.OnUpdate(nullptr, 11, nullptr);
+  EXPECT_FALSE(m_view.TreeView().header()->font().bold());
+}
+
+// The delegate's pixels: greyed server image, overlay 1, inverse background of the
+// "Login Requests" folder, the outdated disc and the line bars.
+TEST_F(MainView, DelegateDrawsImagesAndStyles) {
+  auto isGrey = [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); };
+  auto countWhere = [](const QImage& image, QRect box, const std::function<bool(QRgb)>& test) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) n += test(image.pixel(x, y)) ? 1 : 0;
+    return n;
+  };
+  const QRect firstImage(1, 4, 16, 16);
+
+  CTreeItem* server = ServerItem();
+  server->disabled = false;
+  QImage colored = Paint(IndexOf(server));
+  server->disabled = true;
+  QImage greyed = Paint(IndexOf(server));
+  EXPECT_GT(countWhere(colored, firstImage, [&](QRgb c) { return !isGrey(c); }), 20);
+  EXPECT_EQ(countWhere(greyed, firstImage, [&](QRgb c) { return !isGrey(c); }), 0);
+
+  // Not logged in: the red overlay in the lower right of the image.
+  CTreeItem* gateway = First("7000");
+  ASSERT_EQ(gateway->overlay, 1);
+  QImage withOverlay = Paint(IndexOf(gateway));
+  const QRect corner(10, 13, 7, 7);
+  EXPECT_GT(countWhere(withOverlay, corner,
+                       [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80; }),
+            3);
+
+  // Inverse background: blue text on its complement (yellow).
+  CTreeItem* folder = m_view.Tree().FindItem(
+      ServerItem(), nullptr, ITEM_GROUP_FLAG | ITEM_LOGIN_REQUEST, &m_server, -1, false);
+  QImage inverse = Paint(IndexOf(folder));
+  EXPECT_EQ(inverse.pixel(290, 2), qRgb(255, 255, 0));
+  EXPECT_GT(countWhere(inverse, QRect(40, 0, 200, 24),
+                       [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60; }),
+            5);
+
+  // The outdated disc comes before the item image.
+  CTreeItem* desk = First("2001");
+  desk->stateImage = 3;
+  QImage disc = Paint(IndexOf(desk));
+  EXPECT_GT(countWhere(disc, firstImage,
+                       [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 140 && qBlue(c) < 60; }),
+            20);
+
+  // Line bars: line 1 light red, line 2 light green, line 3 light blue.
+  desk->stateImage = 1;
+  desk->param->m_lineStates = 1 | (2 << 2) | (3 << 4);
+  QImage bars = Paint(IndexOf(desk));
+  EXPECT_EQ(bars.pixel(3, 14), qRgb(0xFF, 0x80, 0x80));
+  EXPECT_EQ(bars.pixel(8, 14), qRgb(0x80, 0xFF, 0x80));
+  EXPECT_EQ(bars.pixel(13, 14), qRgb(0x80, 0x80, 0xFF));
+
+  // Both sizes of the item images are drawn.
+  EXPECT_EQ(MainTreeImages::Item(13, 16).size(), QSize(16, 16));
+  EXPECT_EQ(MainTreeImages::Item(13, 32).size(), QSize(32, 32));
+}
+
+TEST_F(MainView, GreyedServerItemIsSelectableAndDoubleClickReachesTheView) {
+  m_server.SetConnected(false);
+  m_view.OnUpdate(nullptr, 3, &m_server);
+  CTreeItem* server = ServerItem();
+  ASSERT_TRUE(server->disabled);
+  const QModelIndex index = IndexOf(server);
+  EXPECT_TRUE(m_view.Model().flags(index) & Qt::ItemIsEnabled);
+  EXPECT_TRUE(m_view.Model().flags(index) & Qt::ItemIsSelectable);
+  m_view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+  const QPoint center = m_view.TreeView().visualRect(index).center();
+  QTest::mouseClick(m_view.TreeView().viewport(), Qt::LeftButton, {}, center);
+  ASSERT_EQ(m_view.Tree().Selection().size(), 1u);
+  EXPECT_EQ(m_view.Tree().Selection()[0], server);
+  QTest::mouseDClick(m_view.TreeView().viewport(), Qt::LeftButton, {}, center);
+  EXPECT_EQ(m_view.LastActivatedItem(), server->id);
+}
+
+TEST_F(MainView, ContextMenuCarriesTheGroupState) {
+  m_view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+  // Nothing selected: menu 510 with "Login To New ZLM".
+  m_view.TreeView().clearSelection();
+  m_view.ShowContextMenuAt(QPoint(5, 5));
+  ASSERT_NE(m_view.EmptySelectionMenu(), nullptr);
+  ASSERT_EQ(m_view.EmptySelectionMenu()->actions().size(), 1);
+  EXPECT_EQ(m_view.EmptySelectionMenu()->actions()[0]->data().toUInt(), 32787u);
+  m_view.EmptySelectionMenu()->close();
+  EXPECT_EQ(m_document.menus, 0);
+
+  // An item inside a group: group state -1; mixed with one outside: 0.
+  CTreeItem* inGroup = First("2000");
+  m_view.TreeView().expandAll();
+  m_view.TreeView().selectionModel()->select(
+      IndexOf(inGroup), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  m_view.ShowContextMenuAt(QPoint(5, 5));
+  EXPECT_EQ(m_document.menus, 1);
+  EXPECT_EQ(m_document.lastGroupState, -1);
+  std::vector<CTreeItem*> both;
+  m_view.Tree().FindItem(ServerItem(), "2000", 0, &m_server, -1, true, &both);
+  ASSERT_EQ(both.size(), 2u);
+  m_view.TreeView().selectionModel()->select(
+      IndexOf(both[1]), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  m_view.ShowContextMenuAt(QPoint(5, 5));
+  EXPECT_EQ(m_document.lastGroupState, 0);
+
+  // BuildSelection with folder expansion from the view's selection.
+  m_view.TreeView().selectionModel()->select(
+      IndexOf(both[1]->parent), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  CNodeSelection selection;
+  m_view.Tree().BuildSelection(selection, true, false);
+  EXPECT_EQ(selection.GetCount(), 3);
+}
+
+// A picture of the tree for a person to look at: build/screenshots/main_view.png.
+TEST_F(MainView, SavesAScreenshot) {
+  m_view.TreeView().expandAll();
+  m_view.resize(700, 900);
+  QDir().mkpath(SCREENSHOT_DIR);
+  EXPECT_TRUE(m_view.grab().save(QString(SCREENSHOT_DIR) + "/main_view.png"));
+}
+
+}  // namespace
