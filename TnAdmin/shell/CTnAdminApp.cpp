@@ -2,6 +2,7 @@
 
 #include "AppMessageBox.h"
 #include "CAdminDoc.h"
+#include "CQtContextMenu.h"
 #include "CQtFilterCombo.h"
 #include "CBaseChildFrame.h"
 #include "CDialogBuilder.h"
@@ -393,6 +394,10 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
     m_mainFrame = nullptr;
     return false;
   }
+  // Selection menus run over the main window and route their command through its router.
+  m_contextMenuTracker =
+      std::make_unique<CQtContextMenuTracker>(m_mainFrame->Router(), m_mainFrame);
+  CAdminDoc::SetContextMenuTracker(m_contextMenuTracker.get());
   RegisterWindowClass(*guard, m_mainFrame, CToolbarImages::Icon(IDR_MAINFRAME));
   InstallInstanceActivation(*guard, m_mainFrame);
   Step("mainframe");
@@ -474,6 +479,9 @@ bool CTnAdminApp::ProcessShellCommand() {
 }
 
 int CTnAdminApp::ExitInstance() {
+  if (CAdminDoc::GetContextMenuTracker() == m_contextMenuTracker.get())
+    CAdminDoc::SetContextMenuTracker(nullptr);
+  m_contextMenuTracker.reset();
   m_largeImages.reset();
   m_smallImages.reset();
   return 0;

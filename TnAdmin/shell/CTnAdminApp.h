@@ -26,6 +26,7 @@ class CDocManager;
 class CMainFrame;
 class CXRInstanceManager;
 class CXRSockMgr;
+class IContextMenuTracker;
 class IIdleTimer;
 struct IdleDocumentAccess;
 class ILoginPrompt;
@@ -168,6 +169,7 @@ class CTnAdminApp : public CCmdTarget {
   std::unique_ptr<CDisplayItemBitmap> m_largeImages;
   std::unique_ptr<CDisplayItemBitmap> m_smallImages;
   CMainFrame* m_mainFrame = nullptr;
+  std::unique_ptr<IContextMenuTracker> m_contextMenuTracker;
   CCommandLineInfo m_cmdInfo;
   std::vector<std::string> m_steps;
   std::vector<double> m_stepTimes;

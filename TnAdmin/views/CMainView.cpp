@@ -161,11 +161,8 @@ void CMainView::ShowContextMenuAt(const QPoint& viewportPos) {
   OnSelectionChanged({}, {});
   if (!m_tree.Selection().empty()) {
     const QPoint global = m_view->viewport()->mapToGlobal(viewportPos);
-    // The chosen command goes the way of every command: through the main window.
-    if (const unsigned chosen = m_tree.ShowContextMenu(global.x(), global.y())) {
-      QWidget* top = window();
-      if (top != nullptr && top != this) PostWindowMessage(top, WM_COMMAND, chosen);
-    }
+    // The menu's tracker hands the chosen command to the command router itself.
+    m_tree.ShowContextMenu(global.x(), global.y());
     return;
   }
   delete m_emptyMenu;
