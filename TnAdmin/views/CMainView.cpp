@@ -6,9 +6,12 @@
 #include "CAdminDoc.h"
 #include "CKernelData.h"
 #include "DocumentHints.h"
+#include "WaveSound.h"
 #include "WindowMessageEvent.h"
 #include "util/StringTable.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QMdiSubWindow>
@@ -71,11 +74,21 @@ CMainView::~CMainView() {
   m_model = nullptr;
 }
 
+QString CMainView::ItemSoundPath(const std::string& file) {
+  const QString name = QString::fromStdString(file);
+  if (QDir::isAbsolutePath(name)) return name;
+  return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
 void CMainView::SetTreeDocument(IMainTreeDocument* document) { m_tree.SetDocument(document); }
 
 void CMainView::OnInitialUpdate() {
   if (!m_link) {
     m_link = std::make_unique<CAdminDocTreeLink>(dynamic_cast<CAdminDoc*>(GetDocument()));
+    // Item sounds play without an error box; a bare name lies in the program's folder.
+    m_link->SetSoundPlayer([this](const std::string& file) {
+      PlayWaveFile(this, ItemSoundPath(file), false);
+    });
     if (dynamic_cast<CAdminDoc*>(GetDocument()) != nullptr) m_tree.SetDocument(m_link.get());
   }
   m_initialized = true;

@@ -22,6 +22,8 @@ class CMainView : public CViewWidget {
  public:
   static constexpr int kContextHelpId = 3;
   static constexpr unsigned ID_LOGIN_NEW_ZLM = 32787;
+  // Where an item style's sound file lies: a name without a folder is in the program's folder.
+  static QString ItemSoundPath(const std::string& file);
 
   explicit CMainView(QWidget* parent = nullptr);
   ~CMainView() override;
