@@ -13,8 +13,8 @@
 
 namespace {
 
-QColor ColorFor(unsigned seed) {
-  return QColor::fromHsv(static_cast<int>((seed * 47u) % 360u), 150, 190);
+QColor ColorFor(unsigned index) {
+  return QColor::fromHsv(static_cast<int>((index * 47u) % 360u), 150, 190);
 }
 
 // Two letters from the command's tool tip: its initials.

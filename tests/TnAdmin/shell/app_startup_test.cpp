@@ -152,8 +152,8 @@ TEST_F(ConsoleTest, FailingWorkspaceFallsBackToTheDocumentPath) {
 TEST_F(ConsoleTest, TipShownOnceWhenTheLastWorkspaceIsReopened) {
   QFile::copy(QStringLiteral(TIP_FILE), QString::fromStdString(folder + "/TnTOD.tip"));
   {
-    CAdminWorkspaceManager seed(app->GetProfileKey(), true, nullptr);
-    ASSERT_TRUE(seed.SaveWorkspace("Last One"));
+    CAdminWorkspaceManager earlier(app->GetProfileKey(), true, nullptr);
+    ASSERT_TRUE(earlier.SaveWorkspace("Last One"));
   }
   shelltest::WhenShown<TnTipOfDay>([](TnTipOfDay& tip) { tip.done(0); });
   ASSERT_TRUE(Start());

@@ -29,8 +29,8 @@ class RecordingOwner : public ISUCopyProgressOwner {
   std::function<void(uintptr_t, intptr_t)> onNote;
 };
 
-inline std::string MakeBytes(size_t size, unsigned seed) {
-  std::mt19937 random(seed);
+inline std::string MakeBytes(size_t size, unsigned start) {
+  std::mt19937 random(start);
   std::string bytes(size, '\0');
   for (char& c : bytes) c = static_cast<char>(random() & 0xff);
   return bytes;
