@@ -719,6 +719,17 @@ void CBaseData::BuildKeys(bool currentOnly) {
   ResetFlagsByCount();
 }
 
+void CBaseData::BuildKeysOf(const std::vector<int>& rows) {
+  if (m_keyLength == 0 || !m_records || !m_keys || m_count == 0) return;
+  for (int row : rows) {
+    if (row < 0 || row >= m_count) continue;
+    m_cursor = static_cast<uint16_t>(row);
+    BuildKeys(true);
+  }
+  m_cursor = 0;
+  ResetFlagsByCount();
+}
+
 void CBaseData::SetFieldInAllRecords(const char* name, const void* value) {
   for (int i = 0; i < m_count; ++i) {
     m_cursor = static_cast<uint16_t>(i);

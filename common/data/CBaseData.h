@@ -176,6 +176,9 @@ class CBaseData {
   bool AllocateRecords(int n);
   bool SetRecordCount(int n) { return AllocateRecords(n); }
   void BuildKeys(bool currentOnly = false);
+  // Rebuilds the keys of the given rows only, ending like BuildKeys(false) (cursor on the
+  // first row): for changes that can only have moved those rows' keys.
+  void BuildKeysOf(const std::vector<int>& rows);
   void SetFieldInAllRecords(const char* name, const void* value);
   bool ReplaceFieldValue(const char* name, const void* oldValue, const void* newValue);
   void DeleteWhere(const char* name, const void* value);

@@ -669,21 +669,24 @@ void CDatabaseMsg::CarryChange(int16_t tableId, const std::string& field,
               0) {
             related->SetCursor(i);
             related->SetFieldByIndex(index, newFit.data());
-            related->BuildKeys(false);
+            related->BuildKeysOf({i});
             break;
           }
         }
       }
     } else if (related->GetRecordBuffer() != nullptr) {
+      // Only the rows changed here can have a new key.
+      std::vector<int> changed;
       for (int i = 0; i < related->GetRecordCount(); ++i) {
         const uint8_t* at = related->GetRecord(i) + offset;
         if (related->CompareFieldValue(at, oldFit.data(), index) == 0 &&
             related->CompareFieldValue(at, newFit.data(), index) != 0) {
           related->SetCursor(i);
           related->SetFieldByIndex(index, newFit.data());
+          changed.push_back(i);
         }
       }
-      related->BuildKeys(false);
+      related->BuildKeysOf(changed);
       related->MoveFirst();
     }
     CarryChange(relatedId, relatedField, oldFit, newFit, visited);
