@@ -546,8 +546,8 @@ uint8_t* CKernelData::GetMirrorNode(const std::string& number) const {
   const uint64_t mask = uint64_t(RowInt(nodes, node, "NodeTypeMask"));
   const bool byParent = ((mask >> 32) & 0x200000u) != 0;
   const FieldRef field = Field(nodes, byParent ? "ParentUniqueID" : "UniqueID");
-  const int64_t wanted = byParent ? RowInt(nodes, node, "ParentUniqueID")
-                                  : RowInt(nodes, node, "BWGroup");
+  const int64_t wanted =
+      byParent ? RowInt(nodes, node, "ParentUniqueID") : RowInt(nodes, node, "BWGroup");
   for (int i = nodes->GetRecordCount() - 1; i >= 0; --i)
     if (IntAt(nodes->GetRecord(i), field) == wanted) return nodes->GetRecord(i);
   return nullptr;
@@ -590,8 +590,7 @@ void CKernelData::GetHardwareRecords(const std::vector<std::string>& numbers,
   for (const std::string& number : numbers) {
     uint8_t* node = FindRecord(number, kNodeBaseTableId);
     if (node == nullptr) continue;
-    if (uint8_t* row =
-            FindRecord(RowText(GetTable(kNodeBaseTableId), node, "MACAddress"), tableId))
+    if (uint8_t* row = FindRecord(RowText(GetTable(kNodeBaseTableId), node, "MACAddress"), tableId))
       rows.push_back(row);
   }
 }
@@ -656,8 +655,7 @@ bool CKernelData::SendDBMessage(CDatabaseMsg& tables, int16_t action, unsigned m
       error.assign(text, strnlen(text, size_t(length) - kHeaderSize));
     }
     Deliver(FormatResString(msgId, {address, error}), errorText);
-    dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Kernel db update failed. Error is: %s\n",
-                    error.c_str());
+    dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Kernel db update failed. Error is: %s\n", error.c_str());
     m_connection->RemoveReceivedMessage(reply);
     return false;
   }
@@ -765,6 +763,30 @@ void CKernelData::AnnounceServerDataChanged() {
   m_document->NotifyServerFrames(HINT_SERVER_DATA_CHANGED, this);
 }
 
+// The key changes of one table's rows in an update message. When the cascade cannot come
+// back to the table they are carried together after its rows are updated (one pass per
+// related table), else each as soon as it is made.
+class CKernelData::KeyChanges {
+ public:
+  KeyChanges(CDatabaseMsg& tables, int16_t tableId)
+      : m_tables(tables), m_tableId(tableId), m_deferred(tables.CanBatchKeyChanges(tableId)) {}
+  void Add(const uint8_t* record, const uint8_t* oldKey) { m_pending.push_back({record, oldKey}); }
+  // Carries the pending changes unless they may wait (`all`: they may not). True when any
+  // were carried.
+  bool Flush(bool all = false) {
+    if (m_pending.empty() || (m_deferred && !all)) return false;
+    m_tables.CascadeKeyChanges(m_tableId, m_pending);
+    m_pending.clear();
+    return true;
+  }
+
+ private:
+  CDatabaseMsg& m_tables;
+  int16_t m_tableId;
+  bool m_deferred;
+  std::vector<CDatabaseMsg::KeyChange> m_pending;
+};
+
 void CKernelData::ApplyUpdateMessage() {
   if (!m_tables) return;
   // Everything but NodeBase first, so that a node's related rows are in place when the node
@@ -783,6 +805,7 @@ void CKernelData::ApplyUpdateMessage() {
     const FieldRef adminPassword = Field(received, "AdminPassword");
     const int adminKey = id == kAdminTableId ? received->GetKeyComponentOffset("AdminName") : -1;
     const FieldRef adminName = Field(received, "AdminName");
+    KeyChanges changes(*m_tables, id);
     for (int i = 0; i < received->GetRecordCount(); ++i) {
       const uint8_t* record = received->GetRecord(i);
       const uint8_t* oldKey = received->GetKey(i);
@@ -790,8 +813,8 @@ void CKernelData::ApplyUpdateMessage() {
       if (row < 0) {
         dbg_PrintModule(TRC_DBOUT, DBG_WARN, "Update of table record failed: %d\n", int(id));
       } else if (!server->KeyEquals(row, oldKey)) {
-        m_tables->CascadeKeyChange(id, record, oldKey);
-        InvalidateOtherIndexes(server);
+        changes.Add(record, oldKey);
+        if (changes.Flush()) InvalidateOtherIndexes(server);
       }
       if (adminKey >= 0 && adminName.index >= 0) {
         const uint8_t* key = oldKey + adminKey;
@@ -803,6 +826,7 @@ void CKernelData::ApplyUpdateMessage() {
         }
       }
     }
+    if (changes.Flush(true)) InvalidateOtherIndexes(server);
   }
 
   CBaseData* receivedNodes = m_lastMessage.FindTableById(kNodeBaseTableId);
@@ -813,6 +837,7 @@ void CKernelData::ApplyUpdateMessage() {
     const FieldRef unique = Field(receivedNodes, "UniqueID");
     const FieldRef description = Field(receivedNodes, "Description");
     const int keyNumber = receivedNodes->GetKeyComponentOffset("Number");
+    KeyChanges changes(*m_tables, kNodeBaseTableId);
     for (int i = 0; i < receivedNodes->GetRecordCount(); ++i) {
       const uint8_t* record = receivedNodes->GetRecord(i);
       const uint8_t* oldKey = receivedNodes->GetKey(i);
@@ -821,8 +846,8 @@ void CKernelData::ApplyUpdateMessage() {
         dbg_PrintModule(TRC_DBIN, DBG_WARN, "Update of table record failed: %d\n/",
                         int(kNodeBaseTableId));
       } else if (!serverNodes->KeyEquals(row, oldKey)) {
-        m_tables->CascadeKeyChange(kNodeBaseTableId, record, oldKey);
-        InvalidateOtherIndexes(serverNodes);
+        changes.Add(record, oldKey);
+        if (changes.Flush()) InvalidateOtherIndexes(serverNodes);
       }
       const std::string newNumber = TextAt(record, number);
       if (IntAt(record, unique) == m_sessionCode) {
@@ -830,6 +855,8 @@ void CKernelData::ApplyUpdateMessage() {
         if (newDescription != m_userName) {
           m_userName = newDescription;
           if (m_document) m_document->SetModifiedFlag();
+          // The views read the tables: the changes so far are carried first.
+          if (changes.Flush(true)) InvalidateOtherIndexes(serverNodes);
           AnnounceServerDataChanged();
         }
       }
@@ -847,6 +874,7 @@ void CKernelData::ApplyUpdateMessage() {
         }
       }
     }
+    if (changes.Flush(true)) InvalidateOtherIndexes(serverNodes);
   }
 
   if (CBaseData* system = m_lastMessage.FindTableById(kSystemTableId)) {
@@ -956,8 +984,7 @@ void CKernelData::FreeStatusMap() {
   m_statusHashAllocated = false;
 }
 
-void CKernelData::ApplyDistributionStatus(const CDistributionStatusMsg& message,
-                                          bool countTotals) {
+void CKernelData::ApplyDistributionStatus(const CDistributionStatusMsg& message, bool countTotals) {
   m_lastStatusNode = message.nodeNumber;
   CNodeStatus& entry = NodeStatusAt(message.nodeNumber);
   const uint32_t oldWord = entry.GetNodeWord();
@@ -969,8 +996,8 @@ void CKernelData::ApplyDistributionStatus(const CDistributionStatusMsg& message,
   entry.ApplyDistributionStatus(message);
 
   const uint32_t newWord = entry.GetNodeWord();
-  m_endpointCalls = int16_t(m_endpointCalls + int(entry.GetEndpointCalls().size()) -
-                            oldEndpointCalls);
+  m_endpointCalls =
+      int16_t(m_endpointCalls + int(entry.GetEndpointCalls().size()) - oldEndpointCalls);
   if ((oldWord & kMulticastBits) == 0 && (newWord & kMulticastBits) == 0) {
     if (countTotals) {
       m_talkingCalls = int16_t(m_talkingCalls + entry.GetTalkingCalls() - oldTalking);

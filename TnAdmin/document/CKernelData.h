@@ -225,6 +225,7 @@ class CKernelData : public CObject {
  private:
   void InvalidateOtherIndexes(const CBaseData* kept);
   struct KeyIndex;
+  class KeyChanges;
   KeyIndex* IndexOf(const CBaseData* table) const;
   int FindIndex(CBaseData* table, const uint8_t* keyImage) const;
   void AppendIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key);

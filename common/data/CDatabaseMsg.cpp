@@ -736,6 +736,154 @@ void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
 }
 
 // ---------------------------------------------------------------------------------------
+// Batched key changes
+
+bool CDatabaseMsg::WalkChanges(int16_t tableId, const std::string& field, int32_t type,
+                               int16_t avoid, std::vector<Visit>& visited, size_t& smallest) const {
+  if (!FirstVisit(visited, tableId, field)) return true;
+  for (const RelatedField& target : RelationsFrom(tableId, field)) {
+    if (target.tableId == avoid || target.table->GetFieldType(target.index) != type) return false;
+    smallest = std::min<size_t>(smallest, target.size);
+    if (!WalkChanges(target.tableId, target.field, type, avoid, visited, smallest)) return false;
+  }
+  return true;
+}
+
+bool CDatabaseMsg::CanBatchKeyChanges(int16_t tableId) const {
+  CBaseData* table = FindTableById(tableId);
+  if (table == nullptr) return false;
+  for (int k = table->GetKeyFieldCount() - 1; k >= 0; --k) {
+    const char* name = table->GetKeyFieldName(k);
+    const int index = table->GetFieldIndex(name);
+    if (index < 0) continue;
+    std::vector<Visit> visited;
+    size_t smallest = table->GetFieldSizeByIndex(index);
+    if (!WalkChanges(tableId, name, table->GetFieldType(index), tableId, visited, smallest))
+      return false;
+  }
+  return true;
+}
+
+bool CDatabaseMsg::OrderFreeChanges(const CBaseData& table,
+                                    const std::vector<KeyChange>& changes) const {
+  std::unordered_map<std::string, int> olds;
+  std::vector<std::string> news;
+  for (int k = table.GetKeyFieldCount() - 1; k >= 0; --k) {
+    const char* name = table.GetKeyFieldName(k);
+    const int index = table.GetFieldIndex(name);
+    const int keyOffset = table.GetKeyComponentOffset(name);
+    if (index < 0 || keyOffset < 0) continue;
+    const int32_t type = table.GetFieldType(index);
+    const size_t size = table.GetFieldSizeByIndex(index);
+    std::vector<Visit> visited;
+    size_t smallest = size;
+    if (!WalkChanges(table.GetTableId(), name, type, table.GetTableId(), visited, smallest))
+      return false;
+    // Values as the narrowest field reached holds and compares them.
+    auto canonical = [&](const uint8_t* v) {
+      if (type != FT_TEXT) return std::string(reinterpret_cast<const char*>(v), smallest);
+      std::string out(reinterpret_cast<const char*>(v), FieldTextLength(v, size, smallest));
+      for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+      return out;
+    };
+    for (const KeyChange& change : changes) {
+      const uint8_t* newValue = change.newRecord + table.GetFieldOffset(index);
+      const uint8_t* oldValue = change.oldKey + keyOffset;
+      if (table.CompareFieldValue(newValue, oldValue, index) == 0) continue;
+      if (!olds.emplace(canonical(oldValue), 0).second) return false;
+      news.push_back(canonical(newValue));
+    }
+  }
+  for (const std::string& value : news)
+    if (olds.count(value)) return false;
+  return true;
+}
+
+void CDatabaseMsg::CascadeKeyChanges(int16_t tableId, const std::vector<KeyChange>& changes) {
+  CBaseData* table = FindTableById(tableId);
+  if (table == nullptr || changes.empty()) return;
+  if (changes.size() == 1 || !OrderFreeChanges(*table, changes)) {
+    for (const KeyChange& change : changes)
+      CascadeKeyChange(tableId, change.newRecord, change.oldKey);
+    return;
+  }
+  for (int k = table->GetKeyFieldCount() - 1; k >= 0; --k) {
+    std::string name = table->GetKeyFieldName(k);
+    int index = table->GetFieldIndex(name.c_str());
+    int keyOffset = table->GetKeyComponentOffset(name.c_str());
+    if (index < 0 || keyOffset < 0) continue;
+    const uint16_t size = table->GetFieldSizeByIndex(index);
+    Values olds{{}, size}, news{{}, size};
+    for (const KeyChange& change : changes) {
+      if (change.newRecord == nullptr || change.oldKey == nullptr) continue;
+      const uint8_t* newValue = change.newRecord + table->GetFieldOffset(index);
+      const uint8_t* oldValue = change.oldKey + keyOffset;
+      if (table->CompareFieldValue(newValue, oldValue, index) == 0) continue;
+      olds.bytes.insert(olds.bytes.end(), oldValue, oldValue + size);
+      news.bytes.insert(news.bytes.end(), newValue, newValue + size);
+    }
+    if (olds.bytes.empty()) continue;
+    std::vector<Visit> visited;
+    CarryChanges(tableId, name, olds, news, visited);
+  }
+}
+
+void CDatabaseMsg::CarryChanges(int16_t tableId, const std::string& field, const Values& oldValues,
+                                const Values& newValues, std::vector<Visit>& visited) {
+  if (!FirstVisit(visited, tableId, field)) return;
+  const size_t count = oldValues.size ? oldValues.bytes.size() / oldValues.size : 0;
+  auto fit = [count](const Values& values, size_t size) {
+    Values out{std::vector<uint8_t>(count * size, 0), size};
+    const size_t common = std::min<size_t>(values.size, size);
+    for (size_t v = 0; v < count; ++v)
+      std::memcpy(out.bytes.data() + v * size, values.bytes.data() + v * values.size, common);
+    return out;
+  };
+  for (const RelatedField& target : RelationsFrom(tableId, field)) {
+    CBaseData* related = target.table;
+    const int index = target.index;
+    const uint16_t size = target.size;
+    const Values oldFit = fit(oldValues, size);
+    const Values newFit = fit(newValues, size);
+    // The old values are distinct here too, so each has the slot of its position.
+    const ValueMatcher match(related->GetFieldType(index) == FT_TEXT, size, oldFit.bytes.data(),
+                             count);
+    std::vector<int> changed;
+    if (target.relation->relatedIsKey == 1) {
+      // Each value moves the last row holding it.
+      const int keyOffset = related->GetKeyComponentOffset(target.field.c_str());
+      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr) {
+        std::vector<uint8_t> used(count, 0);
+        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
+          const int slot = match.Find(related->GetKey(i) + keyOffset);
+          if (slot < 0 || used[size_t(slot)]) continue;
+          used[size_t(slot)] = 1;
+          related->SetCursor(i);
+          related->SetFieldByIndex(index, newFit.bytes.data() + size_t(slot) * size);
+          changed.push_back(i);
+        }
+        if (!changed.empty()) related->BuildKeysOf(changed);
+      }
+    } else if (related->GetRecordBuffer() != nullptr) {
+      for (int i = 0; i < related->GetRecordCount(); ++i) {
+        const uint8_t* at = related->GetRecord(i) + target.offset;
+        const int slot = match.Find(at);
+        if (slot < 0) continue;
+        const uint8_t* newValue = newFit.bytes.data() + size_t(slot) * size;
+        if (related->CompareFieldValue(at, newValue, index) == 0) continue;
+        related->SetCursor(i);
+        related->SetFieldByIndex(index, newValue);
+        changed.push_back(i);
+      }
+      related->BuildKeysOf(changed);
+      related->MoveFirst();
+    }
+    CarryChanges(target.tableId, target.field, oldFit, newFit, visited);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // Batched deletions
 
 void CDatabaseMsg::WalkDeletes(int16_t tableId, const std::string& field,

@@ -130,6 +130,18 @@ class CDatabaseMsg {
   // The same as CascadeDelete for each key in turn, in one pass per related table when
   // CanBatchDeletes holds.
   void CascadeDeletes(int16_t tableId, const std::vector<const uint8_t*>& oldKeys);
+  // The key changes of rows of `tableId` can be carried after all the rows are updated: the
+  // cascade never comes back to `tableId` and keeps the key fields' types along the way.
+  bool CanBatchKeyChanges(int16_t tableId) const;
+  // A row's key change: its new record and its old key entry.
+  struct KeyChange {
+    const uint8_t* newRecord;
+    const uint8_t* oldKey;
+  };
+  // The same as CascadeKeyChange for each change in turn. When no old value repeats and no
+  // new value equals an old one (as the narrowest related field compares them), so that
+  // the order of the changes cannot matter, in one pass per related table.
+  void CascadeKeyChanges(int16_t tableId, const std::vector<KeyChange>& changes);
 
  private:
   struct Visit;
@@ -159,6 +171,13 @@ class CDatabaseMsg {
   };
   void CarryDeletes(int16_t tableId, const std::string& field, const Values& values,
                     std::vector<Visit>& visited);
+  void CarryChanges(int16_t tableId, const std::string& field, const Values& oldValues,
+                    const Values& newValues, std::vector<Visit>& visited);
+  // Walks the relations from a field: false when the walk reaches `avoid` or a field of
+  // another type; else lowers `smallest` to the narrowest field reached.
+  bool WalkChanges(int16_t tableId, const std::string& field, int32_t type, int16_t avoid,
+                   std::vector<Visit>& visited, size_t& smallest) const;
+  bool OrderFreeChanges(const CBaseData& table, const std::vector<KeyChange>& changes) const;
   struct DeleteShape;
   void WalkDeletes(int16_t tableId, const std::string& field, std::vector<Visit>& visited,
                    DeleteShape& shape) const;
