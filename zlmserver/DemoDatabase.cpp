@@ -185,7 +185,7 @@ class TableRows {
         uint8_t* at = row.data() + m_table->GetFieldOffset(i);
         if (at[0] != 0) continue;
         const size_t size = m_table->GetFieldSizeByIndex(i);
-        const size_t length = std::min<size_t>(size - 1, size / 5 + next() % (size / 3 + 1));
+        const size_t length = std::min<size_t>(size - 1, size / 10 + next() % (size / 5 + 1));
         std::string text;
         while (text.size() < length) {
           if (!text.empty()) text += ' ';

@@ -676,6 +676,7 @@ bool CKernelData::CreateNodesInServer(CDatabaseMsg& tables) {
 
 bool CKernelData::ParseDatabaseMessage(const uint8_t* message, size_t available) {
   m_lastMessage.RemoveAll();
+  m_lastMessageLends = false;
   m_lastMessage.SetAction(0);
   m_lastRemoteUniqueID = 0;
   if (message == nullptr || available < kDatabaseHeaderSize) return false;
@@ -730,7 +731,19 @@ void CKernelData::ApplyAddMessage() {
     const int16_t id = received->GetTableId();
     CBaseData* server = m_tables->FindTableById(id);
     if (server == nullptr) {
-      m_tables->AddTableCopy(received);
+      // A table new to the console (a reload) is taken over as parsed, not copied; this
+      // message keeps a view of it until the next message replaces it.
+      if (received->GetRecordCount() > 0 &&
+          (received->GetKeyLength() == 0 || received->GetKeyBuffer() != nullptr) &&
+          m_tables->FindTableByName(received->GetTableName()) == nullptr) {
+        std::unique_ptr<CBaseData> taken = m_lastMessage.LendTable(t);
+        taken->SettleAsCopy();
+        m_tables->AddTable(taken.release());
+        m_lastMessageLends = true;
+        received = m_lastMessage.GetTable(t);
+      } else {
+        m_tables->AddTableCopy(received);
+      }
     } else if (AcceptsLayout(*server, *received, "Add")) {
       for (int i = 0; i < received->GetRecordCount(); ++i) {
         if (UpdateIndexed(server, received->GetRecord(i), received->GetKey(i)) < 0)
@@ -1046,7 +1059,14 @@ void CKernelData::SizeNodeStatusMap(const CBaseData& nodeTable) {
 // ---------------------------------------------------------------------------------------
 // Life cycle
 
+void CKernelData::KeepLastMessageReadable() {
+  if (!m_lastMessageLends) return;
+  for (int t = 0; t < m_lastMessage.GetTableCount(); ++t) m_lastMessage.GetTable(t)->OwnBuffers();
+  m_lastMessageLends = false;
+}
+
 void CKernelData::ResetData() {
+  KeepLastMessageReadable();
   if (m_tables) {
     m_tables.reset();
     m_keyIndexes.clear();
@@ -1058,6 +1078,7 @@ void CKernelData::ResetData() {
 }
 
 void CKernelData::DropData() {
+  KeepLastMessageReadable();
   m_tables.reset();
   m_keyIndexes.clear();
   FreeStatusMap();

@@ -117,7 +117,9 @@ int CompareFieldText(const uint8_t* a, const uint8_t* b, size_t size, bool ignor
   return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
-void CBaseData::FreeBuffer::operator()(uint8_t* p) const { std::free(p); }
+void CBaseData::FreeBuffer::operator()(uint8_t* p) const {
+  if (!borrowed) std::free(p);
+}
 
 CBaseData::Buffer CBaseData::NewBuffer(size_t bytes) {
   void* p = std::malloc(bytes ? bytes : 1);
@@ -528,7 +530,11 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
   size_t needRecords = newRecords * m_recordLength;
   if (!m_records || m_recordsSize < needRecords) {
     size_t bytes = std::max(needRecords, m_recordsSize + m_recordsSize / 2);
-    if (m_records) {
+    if (m_records && m_records.get_deleter().borrowed) {
+      auto grown = NewFilled(bytes, 0);
+      std::memcpy(grown.get(), m_records.get(), std::min(m_recordsSize, bytes));
+      m_records = std::move(grown);
+    } else if (m_records) {
       // realloc moves large tables by remapping their pages instead of copying them.
       void* grown = std::realloc(m_records.get(), bytes ? bytes : 1);
       if (grown == nullptr) throw std::bad_alloc();
@@ -665,6 +671,46 @@ bool CBaseData::CopyFrom(const CBaseData* source, int n) {
   m_cursor = 0;
   m_atBegin = m_atEnd = 0;
   return true;
+}
+
+std::unique_ptr<CBaseData> CBaseData::NewView() const {
+  auto view = std::make_unique<CBaseData>();
+  view->CopyFieldDefinitions(this);
+  view->m_records = Buffer(m_records.get(), FreeBuffer{true});
+  view->m_recordsSize = m_recordsSize;
+  view->m_keys = Buffer(m_keys.get(), FreeBuffer{true});
+  view->m_keysSize = m_keysSize;
+  view->m_count = m_count;
+  view->m_cursor = m_cursor;
+  view->m_capacity = m_capacity;
+  view->m_growth = m_growth;
+  view->m_charWidth = m_charWidth;
+  view->m_descriptorCache = m_descriptorCache;
+  view->m_descriptorsIncluded = m_descriptorsIncluded;
+  view->m_atBegin = m_atBegin;
+  view->m_atEnd = m_atEnd;
+  return view;
+}
+
+void CBaseData::OwnBuffers() {
+  if (m_records && m_records.get_deleter().borrowed) {
+    auto own = NewUnfilled(std::max<size_t>(m_recordsSize, 1));
+    std::memcpy(own.get(), m_records.get(), m_recordsSize);
+    m_records = std::move(own);
+  }
+  if (m_keys && m_keys.get_deleter().borrowed) {
+    auto own = NewUnfilled(std::max<size_t>(m_keysSize, 1));
+    std::memcpy(own.get(), m_keys.get(), m_keysSize);
+    m_keys = std::move(own);
+  }
+}
+
+void CBaseData::SettleAsCopy() {
+  FreeWireBlock();
+  m_capacity = m_count;
+  m_cursor = 0;
+  m_descriptorsIncluded = 0;
+  ResetFlagsByCount();
 }
 
 bool CBaseData::CopyTable(const CBaseData* source) {

@@ -65,6 +65,9 @@ class CBaseData {
 
   // Buffers come from malloc so that a growing table can be realloc'ed in place.
   struct FreeBuffer {
+    constexpr FreeBuffer() : borrowed(false) {}
+    constexpr explicit FreeBuffer(bool isBorrowed) : borrowed(isBorrowed) {}
+    bool borrowed;  // a view of another table's buffer: never freed here
     void operator()(uint8_t* p) const;
   };
   using Buffer = std::unique_ptr<uint8_t[], FreeBuffer>;
@@ -192,6 +195,15 @@ class CBaseData {
   bool ClearRecords();
   bool ReleaseBuffers();
   bool CopyTable(const CBaseData* source);
+  // A table of the same layout and state that reads this table's records and keys in place
+  // (no copy). It stays valid until this table's buffers change or go; a view that grows
+  // copies first, OwnBuffers makes it independent.
+  std::unique_ptr<CBaseData> NewView() const;
+  bool IsView() const { return m_records.get_deleter().borrowed || m_keys.get_deleter().borrowed; }
+  void OwnBuffers();
+  // Leaves the table's rows as they are and the rest as CopyTable leaves a copy of it:
+  // cursor on the first row, capacity at the row count, no wire block or descriptor flag.
+  void SettleAsCopy();
 
   // Searches.
   int FindIndexByKey(const void* keyImage) const;

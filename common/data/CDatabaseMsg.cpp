@@ -311,6 +311,13 @@ std::unique_ptr<CBaseData> CDatabaseMsg::ReleaseTable(int index) {
   return table;
 }
 
+std::unique_ptr<CBaseData> CDatabaseMsg::LendTable(int index) {
+  if (index < 0 || index >= static_cast<int>(m_tables.size())) return nullptr;
+  std::unique_ptr<CBaseData> view = m_tables[size_t(index)]->NewView();
+  std::swap(view, m_tables[size_t(index)]);
+  return view;
+}
+
 void CDatabaseMsg::RemoveTableById(int16_t tableId) {
   for (auto it = m_tables.begin(); it != m_tables.end(); ++it) {
     if ((*it)->GetTableId() == tableId) {

@@ -77,6 +77,9 @@ class CDatabaseMsg {
   void RemoveTableById(int16_t tableId);
   // Takes the table at the index out of the list and hands it over (null when out of range).
   std::unique_ptr<CBaseData> ReleaseTable(int index);
+  // Hands the table at `index` over without copying it and keeps a view of it in its place
+  // (CBaseData::NewView), so that readers of this message still find it.
+  std::unique_ptr<CBaseData> LendTable(int index);
   void ClearAllRecords();
   void SelectFromTable(CBaseData* output, int16_t tableId, const char* field, const void* value,
                        bool firstOnly);

@@ -16,9 +16,7 @@ bool InitialiseLibrary() {
 
 }  // namespace
 
-LzoCompressor::LzoCompressor() : m_workMemory(LZO1X_1_MEM_COMPRESS, 0x01) {
-  InitialiseLibrary();
-}
+LzoCompressor::LzoCompressor() : m_workMemory(LZO1X_1_MEM_COMPRESS, 0x01) { InitialiseLibrary(); }
 
 LzoCompressor::~LzoCompressor() = default;
 
@@ -41,8 +39,8 @@ const uint8_t* LzoCompressor::Compress(const uint8_t* source, size_t length, siz
   return m_output.data();
 }
 
-uint8_t* LzoCompressor::Decompress(const uint8_t* source, size_t sourceLength,
-                                   uint8_t* destination, size_t expectedLength) {
+uint8_t* LzoCompressor::Decompress(const uint8_t* source, size_t sourceLength, uint8_t* destination,
+                                   size_t expectedLength) {
   if (!InitialiseLibrary() || source == nullptr || destination == nullptr) return nullptr;
   lzo_uint produced = expectedLength;
   int rc = lzo1x_decompress_safe(source, sourceLength, destination, &produced, nullptr);
