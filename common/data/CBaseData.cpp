@@ -677,9 +677,10 @@ std::unique_ptr<CBaseData> CBaseData::NewView() const {
   auto view = std::make_unique<CBaseData>();
   view->CopyFieldDefinitions(this);
   view->m_records = Buffer(m_records.get(), FreeBuffer{true});
-  view->m_recordsSize = m_recordsSize;
+  // Sized to the rows, so that a view that grows copies instead of writing past them.
+  view->m_recordsSize = size_t(m_count) * m_recordLength;
   view->m_keys = Buffer(m_keys.get(), FreeBuffer{true});
-  view->m_keysSize = m_keysSize;
+  view->m_keysSize = size_t(m_count) * m_keyLength;
   view->m_count = m_count;
   view->m_cursor = m_cursor;
   view->m_capacity = m_capacity;
@@ -826,6 +827,7 @@ void CBaseData::DeleteWhere(const char* name, const void* value) {
 }
 
 bool CBaseData::DeleteCurrentRecord() {
+  OwnBuffers();  // a view deletes from its own copy
   if (m_count == 0 || m_cursor >= m_count) return true;
   if (m_count == 1) {
     m_records.reset();
@@ -863,6 +865,7 @@ bool CBaseData::DeleteRecord(int i) {
 }
 
 int CBaseData::DeleteRecords(const std::vector<int>& rows) {
+  OwnBuffers();  // a view deletes from its own copy
   std::vector<int> order;
   order.reserve(rows.size());
   std::vector<uint8_t> doomed(m_count, 0);
