@@ -19,6 +19,8 @@ namespace {
 constexpr uint64_t kMaxInflation = 256;
 constexpr uint64_t kInflationSlack = 4096;
 constexpr size_t kMaxRecords = 0xFFFF;
+// Bodies from this size on do not leave the compressor holding their worst-case output.
+constexpr size_t kKeepCompressorOutput = size_t(4) << 20;
 
 const char* ActionName(int16_t action) {
   switch (action) {
@@ -396,24 +398,24 @@ size_t CDatabaseMsg::GetWireSize(bool withDescriptors) const {
   return total;
 }
 
-const uint8_t* CDatabaseMsg::BuildWireMessage(int16_t action, uint8_t compress,
-                                              bool withDescriptors) {
-  m_wire.clear();
+std::vector<uint8_t> CDatabaseMsg::BuildPlainMessage(int16_t action, bool withDescriptors,
+                                                     size_t tailRoom) {
   // Blocks are built first and measured as built, so a size never comes from a stale block.
   size_t total = 0;
   for (auto& table : m_tables) {
     table->FreeWireBlock();
     total += table->GetDataBlockSize(withDescriptors);
   }
-  if (kDatabaseHeaderSize + total > size_t(INT32_MAX) || m_tables.size() > 0x7FFF) return nullptr;
-  std::vector<uint8_t> wire(kDatabaseHeaderSize, 0);
-  wire.reserve(kDatabaseHeaderSize + total);
+  if (kDatabaseHeaderSize + total > size_t(INT32_MAX) || m_tables.size() > 0x7FFF) return {};
+  std::vector<uint8_t> wire;
+  wire.reserve(kDatabaseHeaderSize + total + tailRoom);
+  wire.resize(kDatabaseHeaderSize, 0);
   for (auto& table : m_tables) {
     const uint8_t* block = table->BuildDataBlock(kBlockMoreInfo, false, withDescriptors, false);
     if (block == nullptr) {
       dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Cannot build the block of table %s\n",
                       table->GetTableName());
-      return nullptr;
+      return {};
     }
     wire.insert(wire.end(), block, block + table->GetWireBlockLength());
     table->FreeWireBlock();
@@ -431,6 +433,14 @@ const uint8_t* CDatabaseMsg::BuildWireMessage(int16_t action, uint8_t compress,
   WriteWire<int16_t>(h + 38, static_cast<int16_t>(m_tables.size()));
   WriteWire<int16_t>(h + 40, action);
   m_action = action;
+  return wire;
+}
+
+const uint8_t* CDatabaseMsg::BuildWireMessage(int16_t action, uint8_t compress,
+                                              bool withDescriptors) {
+  m_wire.clear();
+  std::vector<uint8_t> wire = BuildPlainMessage(action, withDescriptors, 0);
+  if (wire.empty()) return nullptr;
 
   if (compress == 1) {
     const size_t body = wire.size() - kDatabaseHeaderSize;
@@ -441,11 +451,14 @@ const uint8_t* CDatabaseMsg::BuildWireMessage(int16_t action, uint8_t compress,
     // A body that would not shrink goes uncompressed: equal sizes read as uncompressed.
     // The empty body keeps its 3-byte compressed form, which cannot be misread.
     if (packed != nullptr && (packedLength < body || body == 0)) {
-      std::vector<uint8_t> small(wire.begin(), wire.begin() + kDatabaseHeaderSize);
+      std::vector<uint8_t> small;
+      small.reserve(kDatabaseHeaderSize + packedLength);
+      small.assign(wire.begin(), wire.begin() + kDatabaseHeaderSize);
       small.insert(small.end(), packed, packed + packedLength);
       WriteWire<int32_t>(small.data() + 5, static_cast<int32_t>(small.size()));
       wire = std::move(small);
     }
+    if (body >= kKeepCompressorOutput) lzo.ReleaseOutput();
   }
   m_wire = std::move(wire);
   return m_wire.data();

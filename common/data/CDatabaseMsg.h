@@ -106,6 +106,9 @@ class CDatabaseMsg {
   // its length is its Length field (GetWireLength).
   size_t GetWireSize(bool withDescriptors) const;
   const uint8_t* BuildWireMessage(int16_t action, uint8_t compress, bool withDescriptors);
+  // The uncompressed message, handed over (nothing kept here), with room reserved for
+  // `tailRoom` more bytes behind it; empty when it cannot be built.
+  std::vector<uint8_t> BuildPlainMessage(int16_t action, bool withDescriptors, size_t tailRoom);
   const uint8_t* BuildWireMessageAlt(int16_t action, uint8_t compress, bool withDescriptors);
   size_t GetWireLength() const { return m_wire.size(); }
   // What becomes of a well-formed block that cannot join the table of its name here (another
