@@ -554,6 +554,7 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
     m_keys = std::move(grown);
     m_keysSize = bytes;
   }
+  DropArenaIfUnused();
 }
 
 uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
@@ -690,7 +691,12 @@ std::unique_ptr<CBaseData> CBaseData::NewView() const {
   view->m_descriptorsIncluded = m_descriptorsIncluded;
   view->m_atBegin = m_atBegin;
   view->m_atEnd = m_atEnd;
+  view->m_arena = m_arena;
   return view;
+}
+
+void CBaseData::DropArenaIfUnused() {
+  if (m_arena && !IsView()) m_arena.reset();
 }
 
 void CBaseData::OwnBuffers() {
@@ -704,6 +710,7 @@ void CBaseData::OwnBuffers() {
     std::memcpy(own.get(), m_keys.get(), m_keysSize);
     m_keys = std::move(own);
   }
+  DropArenaIfUnused();
 }
 
 void CBaseData::SettleAsCopy() {
@@ -929,6 +936,7 @@ bool CBaseData::ClearRecords() {
   m_recordsSize = 0;
   m_keys.reset();
   m_keysSize = 0;
+  m_arena.reset();
   m_count = m_cursor = m_capacity = 0;
   m_atBegin = m_atEnd = 1;
   return true;
@@ -1262,6 +1270,14 @@ const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, boo
   return m_wireBlock.get();
 }
 
+bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available,
+                               const std::shared_ptr<uint8_t>& arena) {
+  m_parseArena = arena ? &arena : nullptr;
+  const bool parsed = ParseDataBlock(block, available);
+  m_parseArena = nullptr;
+  return parsed;
+}
+
 bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
   if (block == nullptr || available < kBlockHeaderSize) return false;
   const int32_t length = ReadWire<int32_t>(block + 5);
@@ -1348,8 +1364,26 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
     m_keyLength = uint32_t(keyLength);
     InvalidateLayoutCaches();
   }
-  SetRecords(count ? bodyAt : nullptr, size_t(recordBytes),
-             keyBytes ? bodyAt + recordBytes : nullptr, size_t(keyBytes));
+  const size_t rows = m_recordLength ? size_t(recordBytes) / m_recordLength : 0;
+  if (m_parseArena != nullptr && !compressed && count && rows > 0 && rows <= kMaxRecords &&
+      (m_keyLength == 0 || (keyBytes && size_t(keyBytes) >= rows * m_keyLength))) {
+    // The rows stay where they were inflated, as SetRecords would leave a copy of them.
+    SetRecords(nullptr, 0, nullptr, 0);
+    uint8_t* records = const_cast<uint8_t*>(bodyAt);
+    m_records = Buffer(records, FreeBuffer(true));
+    m_recordsSize = rows * m_recordLength;
+    if (m_keyLength != 0) {
+      m_keys = Buffer(records + recordBytes, FreeBuffer(true));
+      m_keysSize = rows * m_keyLength;
+    }
+    m_count = m_capacity = static_cast<uint16_t>(rows);
+    m_cursor = 0;
+    m_atBegin = m_atEnd = 0;
+    m_arena = *m_parseArena;
+  } else {
+    SetRecords(count ? bodyAt : nullptr, size_t(recordBytes),
+               keyBytes ? bodyAt + recordBytes : nullptr, size_t(keyBytes));
+  }
   m_descriptorsIncluded = descriptors;
   m_tableId = static_cast<int16_t>(ReadWire<int32_t>(block + 38));
   std::memset(m_tableName, 0, sizeof m_tableName);

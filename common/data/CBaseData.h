@@ -238,6 +238,11 @@ class CBaseData {
   // does not decompress, contradicts this table's layout or gives a key field a name that
   // another field has too is refused (false) and the table is left as it was.
   bool ParseDataBlock(const uint8_t* block, size_t available);
+  // The same, for a block inside `arena` (memory this process owns and may write): an
+  // uncompressed block's records and keys are read where they lie instead of being copied,
+  // and the table keeps the arena alive while it does (see NewView for how it grows).
+  bool ParseDataBlock(const uint8_t* block, size_t available,
+                      const std::shared_ptr<uint8_t>& arena);
   void BuildFieldDescriptors();
 
   // Moves the records into a chained helper and copies them back field by field under the
@@ -298,6 +303,10 @@ class CBaseData {
   int16_t m_tableId = 0;
   char m_tableName[kTableNameLength + 1] = {};
   std::unique_ptr<CUnicodeMultibyteHelper> m_relayoutCopy;
+  // Memory that borrowed buffers point into, held while any does.
+  std::shared_ptr<uint8_t> m_arena;
+  const std::shared_ptr<uint8_t>* m_parseArena = nullptr;  // set during ParseDataBlock only
+  void DropArenaIfUnused();
   mutable std::vector<KeyComponent> m_keyComponents;
   mutable bool m_keyComponentsValid = false;
 };

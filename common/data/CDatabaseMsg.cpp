@@ -510,6 +510,11 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available, Od
     end = size_t(origin);
   }
 
+  // The inflated body is shared by the tables whose rows stay in it.
+  std::shared_ptr<uint8_t> arena;
+  if (inflated)
+    arena = std::shared_ptr<uint8_t>(inflated.release(), [](uint8_t* p) { std::free(p); });
+
   const int16_t action = ReadWire<int16_t>(msg + 40);
   const int16_t blockCount = ReadWire<int16_t>(msg + 38);
   const int32_t relationCount = ReadWire<int32_t>(msg + 34);
@@ -527,7 +532,7 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available, Od
       return false;
     }
     auto table = std::make_unique<CBaseData>();
-    if (!table->ParseDataBlock(msg + at, size_t(blockLength))) {
+    if (!table->ParseDataBlock(msg + at, size_t(blockLength), arena)) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: block %d is malformed\n", i);
       return false;
     }
