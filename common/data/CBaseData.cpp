@@ -913,14 +913,21 @@ int CBaseData::DeleteRecords(const std::vector<int>& rows) {
     return n;
   }
   // One compaction pass; the freed slots at the end are zeroed as single deletions do.
+  // Runs of kept rows move as one block each.
   int kept = 0;
-  for (int i = 0; i < m_count; ++i) {
-    if (doomed[i]) continue;
-    if (kept != i) {
-      std::memcpy(GetRecord(kept), GetRecord(i), m_recordLength);
-      if (m_keys && m_keyLength) std::memcpy(GetKey(kept), GetKey(i), m_keyLength);
+  while (kept < m_count && !doomed[kept]) ++kept;
+  for (int i = kept; i < m_count;) {
+    if (doomed[i]) {
+      ++i;
+      continue;
     }
-    ++kept;
+    int end = i;
+    while (end < m_count && !doomed[end]) ++end;
+    const size_t run = size_t(end - i);
+    std::memmove(GetRecord(kept), GetRecord(i), run * m_recordLength);
+    if (m_keys && m_keyLength) std::memmove(GetKey(kept), GetKey(i), run * m_keyLength);
+    kept += int(run);
+    i = end;
   }
   std::memset(GetRecord(kept), 0, size_t(m_count - kept) * m_recordLength);
   if (m_keys && m_keyLength) std::memset(GetKey(kept), 0, size_t(m_count - kept) * m_keyLength);
