@@ -609,6 +609,7 @@ uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes, const
   m_recordsSize = 0;
   m_keys.reset();
   m_keysSize = 0;
+  m_arena.reset();
   m_descriptorCache.clear();
   m_count = m_capacity = m_cursor = 0;
   if (records == nullptr || recordBytes == 0 || m_recordLength == 0 ||
@@ -645,6 +646,7 @@ bool CBaseData::CopyFrom(const CBaseData* source, int n) {
   m_recordsSize = 0;
   m_keys.reset();
   m_keysSize = 0;
+  m_arena.reset();
   m_count = m_capacity = m_cursor = 0;
   if (source == nullptr || source == this) {
     ResetFlagsByCount();
@@ -737,6 +739,7 @@ bool CBaseData::AllocateRecords(int n) {
   m_recordsSize = 0;
   m_keys.reset();
   m_keysSize = 0;
+  m_arena.reset();
   m_count = m_capacity = 0;
   if (n < 1 || size_t(n) > kMaxRecords) return false;
   m_records = NewFilled(size_t(n) * m_recordLength, 0);
