@@ -15,8 +15,12 @@
 
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -67,8 +71,29 @@ void BM_StartWith10000Nodes(benchmark::State& state) {
 }
 BENCHMARK(BM_StartWith10000Nodes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_ServeReloadOf10000Nodes(benchmark::State& state) {
-  const std::vector<uint8_t> plain = PlainReload();
+long RssKb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Serving the reload at a size and data set (ZLM_BENCH_NODES, default 10000,60000): the first
+// answer after start-up (building and compressing it) and the repeated ones, as ratios to raw
+// LZO compression of the same body; and what the process holds after the first answer
+// beyond the answer the console received, over the uncompressed database.
+void BM_ServeReload(benchmark::State& state, bool filled) {
+  ZlmServerOptions options = BenchOptions();
+  options.nodes = int(state.range(0));
+  options.filledText = filled;
+  std::vector<uint8_t> plain;
+  {
+    CDatabaseMsg tables;
+    CDemoDatabase::Build(options, tables);
+    plain = tables.BuildPlainMessage(DB_ADDNEW, true, 0);
+  }
   std::vector<uint8_t> packed(plain.size() + plain.size() / 16 + 64 + 3);
   std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
   lzo_init();
@@ -78,8 +103,12 @@ void BM_ServeReloadOf10000Nodes(benchmark::State& state) {
                      packed.data(), &n, work.data());
     benchmark::DoNotOptimize(packed.data());
   });
+  const double plainBytes = double(plain.size());
+  std::vector<uint8_t>().swap(plain);
+  std::vector<uint8_t>().swap(packed);
 
-  CZlmServer server(BenchOptions());
+  const long before = RssKb();
+  CZlmServer server(options);
   std::string error;
   if (!server.Start(error)) {
     state.SkipWithError(error.c_str());
@@ -93,26 +122,51 @@ void BM_ServeReloadOf10000Nodes(benchmark::State& state) {
     ZlmConsole console(&manager, server.Port());
     if (!console.Connect() || console.Login("admin", "admin") != 1)
       state.SkipWithError("login refused");
-    std::vector<uint8_t> answer;
     auto start = std::chrono::steady_clock::now();
+    std::optional<std::vector<uint8_t>> first = console.ReloadMessage(120000);
+    const double firstSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!first) {
+      state.SkipWithError("no reload answer");
+    } else {
+      const double held = double(RssKb() - before) * 1024 - double(first->size());
+      state.counters["held_x_db"] = held / plainBytes;
+      state.counters["first_x_raw_lzo"] = firstSeconds / lzo;
+      state.counters["compress_x"] = plainBytes / double(first->size());
+    }
+    first.reset();
+    start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-      std::optional<std::vector<uint8_t>> reply = console.ReloadMessage();
+      std::optional<std::vector<uint8_t>> reply = console.ReloadMessage(120000);
       if (!reply) {
         state.SkipWithError("no reload answer");
         break;
       }
-      answer = std::move(*reply);
+      benchmark::DoNotOptimize(reply->data());
     }
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const double perRun = took.count() / double(std::max<int64_t>(state.iterations(), 1));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plain.size()));
-    state.counters["wire_bytes"] = double(answer.size());
-    state.counters["speed_vs_raw_lzo"] = lzo / perRun;
+    state.counters["x_raw_lzo"] = perRun / lzo;
     state.counters["raw_lzo_ms"] = lzo * 1e3;
   }
   server.Stop();
   serving.join();
 }
-BENCHMARK(BM_ServeReloadOf10000Nodes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void RegisterServe() {
+  std::vector<int> sizes;
+  const char* env = std::getenv("ZLM_BENCH_NODES");
+  std::stringstream list(env && *env ? env : "10000,60000");
+  for (std::string item; std::getline(list, item, ',');)
+    if (int n = std::atoi(item.c_str()); n > 0 && n <= 60000) sizes.push_back(n);
+  for (bool filled : {false, true}) {
+    auto* b = benchmark::RegisterBenchmark(filled ? "BM_ServeReload/filled" : "BM_ServeReload/demo",
+                                           BM_ServeReload, filled);
+    for (int n : sizes) b->Arg(n);
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
+  }
+}
+
+const bool g_registered = (RegisterServe(), true);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "scrambler/Scrambler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -157,6 +158,43 @@ class TableRows {
     uint8_t* at = m_rows[row].data() + m_table->GetFieldOffset(i);
     std::memset(at, 0, size);
     std::memcpy(at, &value, std::min<size_t>(sizeof(T), size));
+  }
+  // Writes varied words into every empty text field that is not a key field, to a typical
+  // length of about half the field. `seed` carries the word generator from table to table.
+  void FillText(uint32_t& seed) {
+    static const char* const kWords[] = {
+        "north", "wing",    "floor",  "room",     "meeting", "board",   "studio", "lab",
+        "east",  "office",  "main",   "backup",   "sales",   "support", "video",  "desk",
+        "west",  "lobby",   "annex",  "second",   "third",   "remote",  "branch", "site",
+        "south", "central", "campus", "training", "hall",    "corner",  "suite",  "level",
+        "red",   "blue",    "green",  "amber",    "silver",  "cedar",   "maple",  "harbor",
+        "link",  "route",   "trunk",  "primary",  "spare",   "old",     "new",    "temporary"};
+    constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
+    std::vector<int> fields;
+    for (int i = 0; i < m_table->GetFieldCount(); ++i)
+      if (m_table->GetFieldType(i) == FT_TEXT &&
+          m_table->GetKeyComponentOffset(m_table->GetFieldName(i)) < 0 &&
+          m_table->GetFieldSizeByIndex(i) > 1)
+        fields.push_back(i);
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed >> 8;
+    };
+    for (std::vector<uint8_t>& row : m_rows) {
+      for (int i : fields) {
+        uint8_t* at = row.data() + m_table->GetFieldOffset(i);
+        if (at[0] != 0) continue;
+        const size_t size = m_table->GetFieldSizeByIndex(i);
+        const size_t length = std::min<size_t>(size - 1, size / 10 + next() % (size / 5 + 1));
+        std::string text;
+        while (text.size() < length) {
+          if (!text.empty()) text += ' ';
+          text += kWords[next() % kWordCount];
+          if (next() % 4 == 0) text += std::to_string(next() % 1000);
+        }
+        std::memcpy(at, text.data(), length);
+      }
+    }
   }
   void Store() {
     if (m_rows.empty()) return;
@@ -395,6 +433,10 @@ class Builder {
       registrations.Value<uint8_t>(r, "SupportsWebManagment", 1);
     }
 
+    if (m_options.filledText) {
+      uint32_t seed = 20261217u;
+      for (auto& [id, rows] : m_rows) rows->FillText(seed);
+    }
     for (auto& [id, rows] : m_rows) rows->Store();
     m_out.SetRelations(CServerRelations::Entries().data(),
                        static_cast<int>(CServerRelations::Entries().size()));

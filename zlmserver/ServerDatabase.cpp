@@ -155,7 +155,16 @@ void StoreFieldValue(CBaseData& table, const FieldValue& value) {
 
 CServerDatabase::CServerDatabase() : m_tables(std::make_unique<CDatabaseMsg>()) {}
 
+void CServerDatabase::ForgetReload() { std::vector<uint8_t>().swap(m_reload); }
+
+const std::vector<uint8_t>& CServerDatabase::ReloadMessage() {
+  if (m_reload.empty())
+    m_reload = CServerMessages::Database(*m_tables, DB_ADDNEW, m_relations, 0, 0);
+  return m_reload;
+}
+
 void CServerDatabase::Generate(const ZlmServerOptions& options) {
+  ForgetReload();
   CDemoDatabase::Build(options, *m_tables);
   m_relations = CServerRelations::Entries();
   m_nextUid = 1;
@@ -163,6 +172,7 @@ void CServerDatabase::Generate(const ZlmServerOptions& options) {
 }
 
 bool CServerDatabase::Load(const std::string& path, std::string& error) {
+  ForgetReload();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open " + path;
@@ -234,6 +244,7 @@ bool CServerDatabase::Save(const std::string& path, std::string& error) const {
 }
 
 void CServerDatabase::EnsureAllTables() {
+  ForgetReload();
   for (const ServerTableInfo& info : GetServerTableCatalogue())
     if (m_tables->FindTableById(info.id) == nullptr)
       m_tables->AddTable(CreateServerTable(info.id).release());
@@ -317,6 +328,7 @@ std::vector<std::string> CServerDatabase::EndpointNumbers() const {
 
 bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg& result,
                             int16_t& resultAction, std::string& error) {
+  ForgetReload();
   if (action != DB_ADDNEW && action != DB_UPDATE && action != DB_DELETE && action != DB_CREATENEW) {
     error = "Action " + std::to_string(action) + " is not supported";
     return false;
@@ -449,6 +461,7 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
 bool CServerDatabase::UpdateRow(const std::string& tableName, const std::string& keyText,
                                 const std::vector<std::pair<std::string, std::string>>& fields,
                                 CDatabaseMsg& result, std::string& error) {
+  ForgetReload();
   CBaseData* table = m_tables->FindTableByName(tableName.c_str());
   if (table == nullptr) {
     error = "no table " + tableName;

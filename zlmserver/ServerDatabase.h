@@ -30,7 +30,14 @@ class CServerDatabase {
   // Writes a temporary file beside the target, flushes it and renames it over the target.
   bool Save(const std::string& path, std::string& error) const;
 
-  CDatabaseMsg& Tables() { return *m_tables; }
+  // Whoever may change the tables ends the cached reload answer.
+  CDatabaseMsg& Tables() {
+    ForgetReload();
+    return *m_tables;
+  }
+  // The whole database as a reload answer (session code and remote id 0), compressed once
+  // and kept until the tables change.
+  const std::vector<uint8_t>& ReloadMessage();
   const std::vector<DB_RELATION_ENTRY>& Relations() const { return m_relations; }
 
   // The administrator whose node Description equals the login name (letter case ignored).
@@ -51,9 +58,11 @@ class CServerDatabase {
 
  private:
   void EnsureAllTables();
+  void ForgetReload();
   int32_t NextUniqueId();
 
   std::unique_ptr<CDatabaseMsg> m_tables;
   std::vector<DB_RELATION_ENTRY> m_relations;
   int32_t m_nextUid = 1;
+  std::vector<uint8_t> m_reload;
 };

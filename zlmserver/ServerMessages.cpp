@@ -10,16 +10,17 @@
 std::vector<uint8_t> CServerMessages::Database(CDatabaseMsg& tables, int16_t action,
                                                const std::vector<DB_RELATION_ENTRY>& relations,
                                                int32_t code, int32_t remoteUniqueId) {
-  const uint8_t* built = tables.BuildWireMessage(action, 0, true);
-  if (built == nullptr) return {};
-  std::vector<uint8_t> plain(built, built + tables.GetWireLength());
   const size_t relationBytes = relations.size() * kRelationEntrySize;
+  // Built once, with room for the relations behind the blocks.
+  std::vector<uint8_t> plain = tables.BuildPlainMessage(action, true, relationBytes);
+  if (plain.empty()) return {};
   const size_t at = plain.size();
   plain.resize(at + relationBytes);
   if (relationBytes) std::memcpy(plain.data() + at, relations.data(), relationBytes);
   WriteWire<int32_t>(plain.data() + 34, static_cast<int32_t>(relations.size()));
+  const size_t plainSize = plain.size();
 
-  std::vector<uint8_t> out(plain.begin(), plain.begin() + kDatabaseHeaderSize);
+  std::vector<uint8_t> out;
   {
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
@@ -27,14 +28,19 @@ std::vector<uint8_t> CServerMessages::Database(CDatabaseMsg& tables, int16_t act
     const uint8_t* packed = lzo.Compress(plain.data() + kDatabaseHeaderSize,
                                          plain.size() - kDatabaseHeaderSize, packedLength);
     // A body that does not shrink goes as it is: equal sizes read as uncompressed.
-    if (packed != nullptr && packedLength < plain.size() - kDatabaseHeaderSize)
+    if (packed != nullptr && packedLength < plain.size() - kDatabaseHeaderSize) {
+      out.reserve(kDatabaseHeaderSize + packedLength);
+      out.assign(plain.begin(), plain.begin() + kDatabaseHeaderSize);
       out.insert(out.end(), packed, packed + packedLength);
-    else
-      out = plain;
+    } else {
+      out = std::move(plain);
+    }
+    // A whole database's worst-case buffer is not kept for the next message.
+    lzo.ReleaseOutput();
   }
   WriteWire<int32_t>(out.data() + 1, code);
   WriteWire<int32_t>(out.data() + 5, static_cast<int32_t>(out.size()));
-  WriteWire<int32_t>(out.data() + 9, static_cast<int32_t>(plain.size()));
+  WriteWire<int32_t>(out.data() + 9, static_cast<int32_t>(plainSize));
   WriteWire<int32_t>(out.data() + 17, remoteUniqueId);
   return out;
 }

@@ -29,6 +29,7 @@ constexpr size_t kMaxPendingOut = 512u << 20;
 constexpr size_t kMaxControlLine = 64 * 1024;
 // A login request is about a kilobyte.
 constexpr size_t kMaxMessageBeforeLogin = 64 * 1024;
+constexpr size_t kKeepOutBuffer = 1 << 20;
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -378,7 +379,11 @@ bool CZlmServer::FlushSession(Session& session) {
     }
     session.outSent += size_t(n);
   }
-  session.out.clear();
+  // A large answer's buffer is not kept once it is on its way.
+  if (session.out.capacity() > kKeepOutBuffer)
+    std::vector<uint8_t>().swap(session.out);
+  else
+    session.out.clear();
   session.outSent = 0;
   return true;
 }
@@ -528,8 +533,12 @@ bool CZlmServer::OnReload(Session& session) {
     return true;
   }
   const int32_t code = session.account.uniqueId;
-  Reply(session, CServerMessages::Database(m_database.Tables(), DB_ADDNEW, m_database.Relations(),
-                                           code, code));
+  std::vector<uint8_t> reply = m_database.ReloadMessage();
+  if (reply.size() >= kDatabaseHeaderSize) {
+    WriteWire<int32_t>(reply.data() + 1, code);
+    WriteWire<int32_t>(reply.data() + 17, code);
+  }
+  Reply(session, std::move(reply));
   return true;
 }
 

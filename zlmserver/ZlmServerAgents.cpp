@@ -169,9 +169,12 @@ bool CZlmServer::OnAgentMessage(Session& session, const uint8_t* message, size_t
         return true;
       }
       const int32_t uid = session.account.uniqueId;
-      std::vector<uint8_t> reply = CServerMessages::Database(m_database.Tables(), DB_ADDNEW,
-                                                             m_database.Relations(), uid, uid);
-      if (reply.size() > kMsgHeaderSize) reply[offsetof(MSG_HEADER, AckNumber)] = ack;
+      std::vector<uint8_t> reply = m_database.ReloadMessage();
+      if (reply.size() >= kDatabaseHeaderSize) {
+        WriteWire<int32_t>(reply.data() + 1, uid);
+        WriteWire<int32_t>(reply.data() + 17, uid);
+        reply[offsetof(MSG_HEADER, AckNumber)] = ack;
+      }
       Reply(session, std::move(reply));
       return true;
     }

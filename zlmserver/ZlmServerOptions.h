@@ -14,8 +14,11 @@ struct ZlmDemoAdmin {
 
 struct ZlmServerOptions {
   std::string address = "0.0.0.0";
-  uint16_t port = 26505;     // 0: any free port
-  int nodes = 24;            // endpoints in the generated demo database
+  uint16_t port = 26505;  // 0: any free port
+  int nodes = 24;         // endpoints in the generated demo database
+  // Fill every empty text field (other than key fields) with varied words, so the database
+  // compresses like a real one instead of being mostly zeros (benchmarks).
+  bool filledText = false;
   std::string databaseFile;  // empty: keep the database in memory only
   ZlmDemoAdmin admin{"admin", "admin", 3};
   ZlmDemoAdmin viewer{"viewer", "viewer", 2};

@@ -29,6 +29,7 @@ void Usage() {
       "  --agent-port P      update agents' port (default 22136; 0 = any free port)\n"
       "  --agent-port-file F write the agents' port in use to F once listening\n"
       "  --nodes N           endpoints in a generated demo database (default 24)\n"
+      "  --filled-text       fill the demo's empty text fields with varied words\n"
       "  --db F              database file: loaded when present, else generated and saved\n"
       "  --admin NAME        name of the level-3 demo administrator (default admin)\n"
       "  --viewer NAME       name of the level-2 demo administrator (default viewer)\n"
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
         agentPortFile = value();
       else if (arg == "--nodes")
         options.nodes = std::stoi(value());
+      else if (arg == "--filled-text")
+        options.filledText = true;
       else if (arg == "--db")
         options.databaseFile = value();
       else if (arg == "--admin")

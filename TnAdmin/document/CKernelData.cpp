@@ -546,8 +546,8 @@ uint8_t* CKernelData::GetMirrorNode(const std::string& number) const {
   const uint64_t mask = uint64_t(RowInt(nodes, node, "NodeTypeMask"));
   const bool byParent = ((mask >> 32) & 0x200000u) != 0;
   const FieldRef field = Field(nodes, byParent ? "ParentUniqueID" : "UniqueID");
-  const int64_t wanted = byParent ? RowInt(nodes, node, "ParentUniqueID")
-                                  : RowInt(nodes, node, "BWGroup");
+  const int64_t wanted =
+      byParent ? RowInt(nodes, node, "ParentUniqueID") : RowInt(nodes, node, "BWGroup");
   for (int i = nodes->GetRecordCount() - 1; i >= 0; --i)
     if (IntAt(nodes->GetRecord(i), field) == wanted) return nodes->GetRecord(i);
   return nullptr;
@@ -590,8 +590,7 @@ void CKernelData::GetHardwareRecords(const std::vector<std::string>& numbers,
   for (const std::string& number : numbers) {
     uint8_t* node = FindRecord(number, kNodeBaseTableId);
     if (node == nullptr) continue;
-    if (uint8_t* row =
-            FindRecord(RowText(GetTable(kNodeBaseTableId), node, "MACAddress"), tableId))
+    if (uint8_t* row = FindRecord(RowText(GetTable(kNodeBaseTableId), node, "MACAddress"), tableId))
       rows.push_back(row);
   }
 }
@@ -656,8 +655,7 @@ bool CKernelData::SendDBMessage(CDatabaseMsg& tables, int16_t action, unsigned m
       error.assign(text, strnlen(text, size_t(length) - kHeaderSize));
     }
     Deliver(FormatResString(msgId, {address, error}), errorText);
-    dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Kernel db update failed. Error is: %s\n",
-                    error.c_str());
+    dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Kernel db update failed. Error is: %s\n", error.c_str());
     m_connection->RemoveReceivedMessage(reply);
     return false;
   }
@@ -678,6 +676,7 @@ bool CKernelData::CreateNodesInServer(CDatabaseMsg& tables) {
 
 bool CKernelData::ParseDatabaseMessage(const uint8_t* message, size_t available) {
   m_lastMessage.RemoveAll();
+  m_lastMessageLends = false;
   m_lastMessage.SetAction(0);
   m_lastRemoteUniqueID = 0;
   if (message == nullptr || available < kDatabaseHeaderSize) return false;
@@ -732,7 +731,19 @@ void CKernelData::ApplyAddMessage() {
     const int16_t id = received->GetTableId();
     CBaseData* server = m_tables->FindTableById(id);
     if (server == nullptr) {
-      m_tables->AddTableCopy(received);
+      // A table new to the console (a reload) is taken over as parsed, not copied; this
+      // message keeps a view of it until the next message replaces it.
+      if (received->GetRecordCount() > 0 &&
+          (received->GetKeyLength() == 0 || received->GetKeyBuffer() != nullptr) &&
+          m_tables->FindTableByName(received->GetTableName()) == nullptr) {
+        std::unique_ptr<CBaseData> taken = m_lastMessage.LendTable(t);
+        taken->SettleAsCopy();
+        m_tables->AddTable(taken.release());
+        m_lastMessageLends = true;
+        received = m_lastMessage.GetTable(t);
+      } else {
+        m_tables->AddTableCopy(received);
+      }
     } else if (AcceptsLayout(*server, *received, "Add")) {
       for (int i = 0; i < received->GetRecordCount(); ++i) {
         if (UpdateIndexed(server, received->GetRecord(i), received->GetKey(i)) < 0)
@@ -765,6 +776,30 @@ void CKernelData::AnnounceServerDataChanged() {
   m_document->NotifyServerFrames(HINT_SERVER_DATA_CHANGED, this);
 }
 
+// The key changes of one table's rows in an update message. When the cascade cannot come
+// back to the table they are carried together after its rows are updated (one pass per
+// related table), else each as soon as it is made.
+class CKernelData::KeyChanges {
+ public:
+  KeyChanges(CDatabaseMsg& tables, int16_t tableId)
+      : m_tables(tables), m_tableId(tableId), m_deferred(tables.CanBatchKeyChanges(tableId)) {}
+  void Add(const uint8_t* record, const uint8_t* oldKey) { m_pending.push_back({record, oldKey}); }
+  // Carries the pending changes unless they may wait (`all`: they may not). True when any
+  // were carried.
+  bool Flush(bool all = false) {
+    if (m_pending.empty() || (m_deferred && !all)) return false;
+    m_tables.CascadeKeyChanges(m_tableId, m_pending);
+    m_pending.clear();
+    return true;
+  }
+
+ private:
+  CDatabaseMsg& m_tables;
+  int16_t m_tableId;
+  bool m_deferred;
+  std::vector<CDatabaseMsg::KeyChange> m_pending;
+};
+
 void CKernelData::ApplyUpdateMessage() {
   if (!m_tables) return;
   // Everything but NodeBase first, so that a node's related rows are in place when the node
@@ -783,6 +818,7 @@ void CKernelData::ApplyUpdateMessage() {
     const FieldRef adminPassword = Field(received, "AdminPassword");
     const int adminKey = id == kAdminTableId ? received->GetKeyComponentOffset("AdminName") : -1;
     const FieldRef adminName = Field(received, "AdminName");
+    KeyChanges changes(*m_tables, id);
     for (int i = 0; i < received->GetRecordCount(); ++i) {
       const uint8_t* record = received->GetRecord(i);
       const uint8_t* oldKey = received->GetKey(i);
@@ -790,8 +826,8 @@ void CKernelData::ApplyUpdateMessage() {
       if (row < 0) {
         dbg_PrintModule(TRC_DBOUT, DBG_WARN, "Update of table record failed: %d\n", int(id));
       } else if (!server->KeyEquals(row, oldKey)) {
-        m_tables->CascadeKeyChange(id, record, oldKey);
-        InvalidateOtherIndexes(server);
+        changes.Add(record, oldKey);
+        if (changes.Flush()) InvalidateOtherIndexes(server);
       }
       if (adminKey >= 0 && adminName.index >= 0) {
         const uint8_t* key = oldKey + adminKey;
@@ -803,6 +839,7 @@ void CKernelData::ApplyUpdateMessage() {
         }
       }
     }
+    if (changes.Flush(true)) InvalidateOtherIndexes(server);
   }
 
   CBaseData* receivedNodes = m_lastMessage.FindTableById(kNodeBaseTableId);
@@ -813,6 +850,7 @@ void CKernelData::ApplyUpdateMessage() {
     const FieldRef unique = Field(receivedNodes, "UniqueID");
     const FieldRef description = Field(receivedNodes, "Description");
     const int keyNumber = receivedNodes->GetKeyComponentOffset("Number");
+    KeyChanges changes(*m_tables, kNodeBaseTableId);
     for (int i = 0; i < receivedNodes->GetRecordCount(); ++i) {
       const uint8_t* record = receivedNodes->GetRecord(i);
       const uint8_t* oldKey = receivedNodes->GetKey(i);
@@ -821,8 +859,8 @@ void CKernelData::ApplyUpdateMessage() {
         dbg_PrintModule(TRC_DBIN, DBG_WARN, "Update of table record failed: %d\n/",
                         int(kNodeBaseTableId));
       } else if (!serverNodes->KeyEquals(row, oldKey)) {
-        m_tables->CascadeKeyChange(kNodeBaseTableId, record, oldKey);
-        InvalidateOtherIndexes(serverNodes);
+        changes.Add(record, oldKey);
+        if (changes.Flush()) InvalidateOtherIndexes(serverNodes);
       }
       const std::string newNumber = TextAt(record, number);
       if (IntAt(record, unique) == m_sessionCode) {
@@ -830,6 +868,8 @@ void CKernelData::ApplyUpdateMessage() {
         if (newDescription != m_userName) {
           m_userName = newDescription;
           if (m_document) m_document->SetModifiedFlag();
+          // The views read the tables: the changes so far are carried first.
+          if (changes.Flush(true)) InvalidateOtherIndexes(serverNodes);
           AnnounceServerDataChanged();
         }
       }
@@ -847,6 +887,7 @@ void CKernelData::ApplyUpdateMessage() {
         }
       }
     }
+    if (changes.Flush(true)) InvalidateOtherIndexes(serverNodes);
   }
 
   if (CBaseData* system = m_lastMessage.FindTableById(kSystemTableId)) {
@@ -956,8 +997,7 @@ void CKernelData::FreeStatusMap() {
   m_statusHashAllocated = false;
 }
 
-void CKernelData::ApplyDistributionStatus(const CDistributionStatusMsg& message,
-                                          bool countTotals) {
+void CKernelData::ApplyDistributionStatus(const CDistributionStatusMsg& message, bool countTotals) {
   m_lastStatusNode = message.nodeNumber;
   CNodeStatus& entry = NodeStatusAt(message.nodeNumber);
   const uint32_t oldWord = entry.GetNodeWord();
@@ -969,8 +1009,8 @@ void CKernelData::ApplyDistributionStatus(const CDistributionStatusMsg& message,
   entry.ApplyDistributionStatus(message);
 
   const uint32_t newWord = entry.GetNodeWord();
-  m_endpointCalls = int16_t(m_endpointCalls + int(entry.GetEndpointCalls().size()) -
-                            oldEndpointCalls);
+  m_endpointCalls =
+      int16_t(m_endpointCalls + int(entry.GetEndpointCalls().size()) - oldEndpointCalls);
   if ((oldWord & kMulticastBits) == 0 && (newWord & kMulticastBits) == 0) {
     if (countTotals) {
       m_talkingCalls = int16_t(m_talkingCalls + entry.GetTalkingCalls() - oldTalking);
@@ -1019,7 +1059,14 @@ void CKernelData::SizeNodeStatusMap(const CBaseData& nodeTable) {
 // ---------------------------------------------------------------------------------------
 // Life cycle
 
+void CKernelData::KeepLastMessageReadable() {
+  if (!m_lastMessageLends) return;
+  for (int t = 0; t < m_lastMessage.GetTableCount(); ++t) m_lastMessage.GetTable(t)->OwnBuffers();
+  m_lastMessageLends = false;
+}
+
 void CKernelData::ResetData() {
+  KeepLastMessageReadable();
   if (m_tables) {
     m_tables.reset();
     m_keyIndexes.clear();
@@ -1031,6 +1078,7 @@ void CKernelData::ResetData() {
 }
 
 void CKernelData::DropData() {
+  KeepLastMessageReadable();
   m_tables.reset();
   m_keyIndexes.clear();
   FreeStatusMap();

@@ -225,6 +225,9 @@ class CKernelData : public CObject {
  private:
   void InvalidateOtherIndexes(const CBaseData* kept);
   struct KeyIndex;
+  class KeyChanges;
+  // Gives the last message's views their own copies before the console's tables go.
+  void KeepLastMessageReadable();
   KeyIndex* IndexOf(const CBaseData* table) const;
   int FindIndex(CBaseData* table, const uint8_t* keyImage) const;
   void AppendIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key);
@@ -250,6 +253,8 @@ class CKernelData : public CObject {
   bool m_rememberPassword = false;
   std::unique_ptr<CDatabaseMsg> m_tables;
   CDatabaseMsg m_lastMessage;
+  // The last message holds views of tables the console took over from it (a reload).
+  bool m_lastMessageLends = false;
   int32_t m_lastRemoteUniqueID = 0;
   std::string m_lastStatusNode;
   std::vector<IDocumentUpdateTarget*> m_frames;

@@ -12,7 +12,8 @@ class CAdditionalData : public CBaseData {
   CAdditionalData(const uint8_t* block, size_t available);
   // A copy of another table: fields declared again (no key fields) and values copied by name.
   explicit CAdditionalData(const CBaseData& other);
-  CAdditionalData(const CAdditionalData& other) : CAdditionalData(static_cast<const CBaseData&>(other)) {}
+  CAdditionalData(const CAdditionalData& other)
+      : CAdditionalData(static_cast<const CBaseData&>(other)) {}
   CAdditionalData& operator=(const CBaseData& other) { return Assign(other); }
   CAdditionalData& operator=(const CAdditionalData& other) { return Assign(other); }
   ~CAdditionalData() override = default;

@@ -117,7 +117,9 @@ int CompareFieldText(const uint8_t* a, const uint8_t* b, size_t size, bool ignor
   return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
-void CBaseData::FreeBuffer::operator()(uint8_t* p) const { std::free(p); }
+void CBaseData::FreeBuffer::operator()(uint8_t* p) const {
+  if (!borrowed) std::free(p);
+}
 
 CBaseData::Buffer CBaseData::NewBuffer(size_t bytes) {
   void* p = std::malloc(bytes ? bytes : 1);
@@ -528,7 +530,11 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
   size_t needRecords = newRecords * m_recordLength;
   if (!m_records || m_recordsSize < needRecords) {
     size_t bytes = std::max(needRecords, m_recordsSize + m_recordsSize / 2);
-    if (m_records) {
+    if (m_records && m_records.get_deleter().borrowed) {
+      auto grown = NewFilled(bytes, 0);
+      std::memcpy(grown.get(), m_records.get(), std::min(m_recordsSize, bytes));
+      m_records = std::move(grown);
+    } else if (m_records) {
       // realloc moves large tables by remapping their pages instead of copying them.
       void* grown = std::realloc(m_records.get(), bytes ? bytes : 1);
       if (grown == nullptr) throw std::bad_alloc();
@@ -548,6 +554,7 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
     m_keys = std::move(grown);
     m_keysSize = bytes;
   }
+  DropArenaIfUnused();
 }
 
 uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
@@ -602,6 +609,7 @@ uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes, const
   m_recordsSize = 0;
   m_keys.reset();
   m_keysSize = 0;
+  m_arena.reset();
   m_descriptorCache.clear();
   m_count = m_capacity = m_cursor = 0;
   if (records == nullptr || recordBytes == 0 || m_recordLength == 0 ||
@@ -638,6 +646,7 @@ bool CBaseData::CopyFrom(const CBaseData* source, int n) {
   m_recordsSize = 0;
   m_keys.reset();
   m_keysSize = 0;
+  m_arena.reset();
   m_count = m_capacity = m_cursor = 0;
   if (source == nullptr || source == this) {
     ResetFlagsByCount();
@@ -667,6 +676,53 @@ bool CBaseData::CopyFrom(const CBaseData* source, int n) {
   return true;
 }
 
+std::unique_ptr<CBaseData> CBaseData::NewView() const {
+  auto view = std::make_unique<CBaseData>();
+  view->CopyFieldDefinitions(this);
+  view->m_records = Buffer(m_records.get(), FreeBuffer{true});
+  // Sized to the rows, so that a view that grows copies instead of writing past them.
+  view->m_recordsSize = size_t(m_count) * m_recordLength;
+  view->m_keys = Buffer(m_keys.get(), FreeBuffer{true});
+  view->m_keysSize = size_t(m_count) * m_keyLength;
+  view->m_count = m_count;
+  view->m_cursor = m_cursor;
+  view->m_capacity = m_capacity;
+  view->m_growth = m_growth;
+  view->m_charWidth = m_charWidth;
+  view->m_descriptorCache = m_descriptorCache;
+  view->m_descriptorsIncluded = m_descriptorsIncluded;
+  view->m_atBegin = m_atBegin;
+  view->m_atEnd = m_atEnd;
+  view->m_arena = m_arena;
+  return view;
+}
+
+void CBaseData::DropArenaIfUnused() {
+  if (m_arena && !IsView()) m_arena.reset();
+}
+
+void CBaseData::OwnBuffers() {
+  if (m_records && m_records.get_deleter().borrowed) {
+    auto own = NewUnfilled(std::max<size_t>(m_recordsSize, 1));
+    std::memcpy(own.get(), m_records.get(), m_recordsSize);
+    m_records = std::move(own);
+  }
+  if (m_keys && m_keys.get_deleter().borrowed) {
+    auto own = NewUnfilled(std::max<size_t>(m_keysSize, 1));
+    std::memcpy(own.get(), m_keys.get(), m_keysSize);
+    m_keys = std::move(own);
+  }
+  DropArenaIfUnused();
+}
+
+void CBaseData::SettleAsCopy() {
+  FreeWireBlock();
+  m_capacity = m_count;
+  m_cursor = 0;
+  m_descriptorsIncluded = 0;
+  ResetFlagsByCount();
+}
+
 bool CBaseData::CopyTable(const CBaseData* source) {
   CopyFrom(source, -1);
   if (source != nullptr && source != this) {
@@ -683,6 +739,7 @@ bool CBaseData::AllocateRecords(int n) {
   m_recordsSize = 0;
   m_keys.reset();
   m_keysSize = 0;
+  m_arena.reset();
   m_count = m_capacity = 0;
   if (n < 1 || size_t(n) > kMaxRecords) return false;
   m_records = NewFilled(size_t(n) * m_recordLength, 0);
@@ -715,6 +772,17 @@ void CBaseData::BuildKeys(bool currentOnly) {
     return;
   }
   for (size_t i = 0; i < m_count; ++i) buildOne(i);
+  m_cursor = 0;
+  ResetFlagsByCount();
+}
+
+void CBaseData::BuildKeysOf(const std::vector<int>& rows) {
+  if (m_keyLength == 0 || !m_records || !m_keys || m_count == 0) return;
+  for (int row : rows) {
+    if (row < 0 || row >= m_count) continue;
+    m_cursor = static_cast<uint16_t>(row);
+    BuildKeys(true);
+  }
   m_cursor = 0;
   ResetFlagsByCount();
 }
@@ -769,6 +837,7 @@ void CBaseData::DeleteWhere(const char* name, const void* value) {
 }
 
 bool CBaseData::DeleteCurrentRecord() {
+  OwnBuffers();  // a view deletes from its own copy
   if (m_count == 0 || m_cursor >= m_count) return true;
   if (m_count == 1) {
     m_records.reset();
@@ -806,6 +875,7 @@ bool CBaseData::DeleteRecord(int i) {
 }
 
 int CBaseData::DeleteRecords(const std::vector<int>& rows) {
+  OwnBuffers();  // a view deletes from its own copy
   std::vector<int> order;
   order.reserve(rows.size());
   std::vector<uint8_t> doomed(m_count, 0);
@@ -846,14 +916,21 @@ int CBaseData::DeleteRecords(const std::vector<int>& rows) {
     return n;
   }
   // One compaction pass; the freed slots at the end are zeroed as single deletions do.
+  // Runs of kept rows move as one block each.
   int kept = 0;
-  for (int i = 0; i < m_count; ++i) {
-    if (doomed[i]) continue;
-    if (kept != i) {
-      std::memcpy(GetRecord(kept), GetRecord(i), m_recordLength);
-      if (m_keys && m_keyLength) std::memcpy(GetKey(kept), GetKey(i), m_keyLength);
+  while (kept < m_count && !doomed[kept]) ++kept;
+  for (int i = kept; i < m_count;) {
+    if (doomed[i]) {
+      ++i;
+      continue;
     }
-    ++kept;
+    int end = i;
+    while (end < m_count && !doomed[end]) ++end;
+    const size_t run = size_t(end - i);
+    std::memmove(GetRecord(kept), GetRecord(i), run * m_recordLength);
+    if (m_keys && m_keyLength) std::memmove(GetKey(kept), GetKey(i), run * m_keyLength);
+    kept += int(run);
+    i = end;
   }
   std::memset(GetRecord(kept), 0, size_t(m_count - kept) * m_recordLength);
   if (m_keys && m_keyLength) std::memset(GetKey(kept), 0, size_t(m_count - kept) * m_keyLength);
@@ -869,6 +946,7 @@ bool CBaseData::ClearRecords() {
   m_recordsSize = 0;
   m_keys.reset();
   m_keysSize = 0;
+  m_arena.reset();
   m_count = m_cursor = m_capacity = 0;
   m_atBegin = m_atEnd = 1;
   return true;
@@ -1202,6 +1280,14 @@ const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, boo
   return m_wireBlock.get();
 }
 
+bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available,
+                               const std::shared_ptr<uint8_t>& arena) {
+  m_parseArena = arena ? &arena : nullptr;
+  const bool parsed = ParseDataBlock(block, available);
+  m_parseArena = nullptr;
+  return parsed;
+}
+
 bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
   if (block == nullptr || available < kBlockHeaderSize) return false;
   const int32_t length = ReadWire<int32_t>(block + 5);
@@ -1288,8 +1374,26 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
     m_keyLength = uint32_t(keyLength);
     InvalidateLayoutCaches();
   }
-  SetRecords(count ? bodyAt : nullptr, size_t(recordBytes),
-             keyBytes ? bodyAt + recordBytes : nullptr, size_t(keyBytes));
+  const size_t rows = m_recordLength ? size_t(recordBytes) / m_recordLength : 0;
+  if (m_parseArena != nullptr && !compressed && count && rows > 0 && rows <= kMaxRecords &&
+      (m_keyLength == 0 || (keyBytes && size_t(keyBytes) >= rows * m_keyLength))) {
+    // The rows stay where they were inflated, as SetRecords would leave a copy of them.
+    SetRecords(nullptr, 0, nullptr, 0);
+    uint8_t* records = const_cast<uint8_t*>(bodyAt);
+    m_records = Buffer(records, FreeBuffer(true));
+    m_recordsSize = rows * m_recordLength;
+    if (m_keyLength != 0) {
+      m_keys = Buffer(records + recordBytes, FreeBuffer(true));
+      m_keysSize = rows * m_keyLength;
+    }
+    m_count = m_capacity = static_cast<uint16_t>(rows);
+    m_cursor = 0;
+    m_atBegin = m_atEnd = 0;
+    m_arena = *m_parseArena;
+  } else {
+    SetRecords(count ? bodyAt : nullptr, size_t(recordBytes),
+               keyBytes ? bodyAt + recordBytes : nullptr, size_t(keyBytes));
+  }
   m_descriptorsIncluded = descriptors;
   m_tableId = static_cast<int16_t>(ReadWire<int32_t>(block + 38));
   std::memset(m_tableName, 0, sizeof m_tableName);

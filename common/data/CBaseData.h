@@ -65,6 +65,9 @@ class CBaseData {
 
   // Buffers come from malloc so that a growing table can be realloc'ed in place.
   struct FreeBuffer {
+    constexpr FreeBuffer() : borrowed(false) {}
+    constexpr explicit FreeBuffer(bool isBorrowed) : borrowed(isBorrowed) {}
+    bool borrowed;  // a view of another table's buffer: never freed here
     void operator()(uint8_t* p) const;
   };
   using Buffer = std::unique_ptr<uint8_t[], FreeBuffer>;
@@ -176,6 +179,9 @@ class CBaseData {
   bool AllocateRecords(int n);
   bool SetRecordCount(int n) { return AllocateRecords(n); }
   void BuildKeys(bool currentOnly = false);
+  // Rebuilds the keys of the given rows only, ending like BuildKeys(false) (cursor on the
+  // first row): for changes that can only have moved those rows' keys.
+  void BuildKeysOf(const std::vector<int>& rows);
   void SetFieldInAllRecords(const char* name, const void* value);
   bool ReplaceFieldValue(const char* name, const void* oldValue, const void* newValue);
   void DeleteWhere(const char* name, const void* value);
@@ -189,6 +195,15 @@ class CBaseData {
   bool ClearRecords();
   bool ReleaseBuffers();
   bool CopyTable(const CBaseData* source);
+  // A table of the same layout and state that reads this table's records and keys in place
+  // (no copy). It stays valid until this table's buffers change or go; a view that grows
+  // copies first, OwnBuffers makes it independent.
+  std::unique_ptr<CBaseData> NewView() const;
+  bool IsView() const { return m_records.get_deleter().borrowed || m_keys.get_deleter().borrowed; }
+  void OwnBuffers();
+  // Leaves the table's rows as they are and the rest as CopyTable leaves a copy of it:
+  // cursor on the first row, capacity at the row count, no wire block or descriptor flag.
+  void SettleAsCopy();
 
   // Searches.
   int FindIndexByKey(const void* keyImage) const;
@@ -223,6 +238,11 @@ class CBaseData {
   // does not decompress, contradicts this table's layout or gives a key field a name that
   // another field has too is refused (false) and the table is left as it was.
   bool ParseDataBlock(const uint8_t* block, size_t available);
+  // The same, for a block inside `arena` (memory this process owns and may write): an
+  // uncompressed block's records and keys are read where they lie instead of being copied,
+  // and the table keeps the arena alive while it does (see NewView for how it grows).
+  bool ParseDataBlock(const uint8_t* block, size_t available,
+                      const std::shared_ptr<uint8_t>& arena);
   void BuildFieldDescriptors();
 
   // Moves the records into a chained helper and copies them back field by field under the
@@ -283,6 +303,10 @@ class CBaseData {
   int16_t m_tableId = 0;
   char m_tableName[kTableNameLength + 1] = {};
   std::unique_ptr<CUnicodeMultibyteHelper> m_relayoutCopy;
+  // Memory that borrowed buffers point into, held while any does.
+  std::shared_ptr<uint8_t> m_arena;
+  const std::shared_ptr<uint8_t>* m_parseArena = nullptr;  // set during ParseDataBlock only
+  void DropArenaIfUnused();
   mutable std::vector<KeyComponent> m_keyComponents;
   mutable bool m_keyComponentsValid = false;
 };

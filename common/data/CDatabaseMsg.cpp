@@ -19,6 +19,8 @@ namespace {
 constexpr uint64_t kMaxInflation = 256;
 constexpr uint64_t kInflationSlack = 4096;
 constexpr size_t kMaxRecords = 0xFFFF;
+// Bodies from this size on do not leave the compressor holding their worst-case output.
+constexpr size_t kKeepCompressorOutput = size_t(4) << 20;
 
 const char* ActionName(int16_t action) {
   switch (action) {
@@ -311,6 +313,13 @@ std::unique_ptr<CBaseData> CDatabaseMsg::ReleaseTable(int index) {
   return table;
 }
 
+std::unique_ptr<CBaseData> CDatabaseMsg::LendTable(int index) {
+  if (index < 0 || index >= static_cast<int>(m_tables.size())) return nullptr;
+  std::unique_ptr<CBaseData> view = m_tables[size_t(index)]->NewView();
+  std::swap(view, m_tables[size_t(index)]);
+  return view;
+}
+
 void CDatabaseMsg::RemoveTableById(int16_t tableId) {
   for (auto it = m_tables.begin(); it != m_tables.end(); ++it) {
     if ((*it)->GetTableId() == tableId) {
@@ -389,24 +398,24 @@ size_t CDatabaseMsg::GetWireSize(bool withDescriptors) const {
   return total;
 }
 
-const uint8_t* CDatabaseMsg::BuildWireMessage(int16_t action, uint8_t compress,
-                                              bool withDescriptors) {
-  m_wire.clear();
+std::vector<uint8_t> CDatabaseMsg::BuildPlainMessage(int16_t action, bool withDescriptors,
+                                                     size_t tailRoom) {
   // Blocks are built first and measured as built, so a size never comes from a stale block.
   size_t total = 0;
   for (auto& table : m_tables) {
     table->FreeWireBlock();
     total += table->GetDataBlockSize(withDescriptors);
   }
-  if (kDatabaseHeaderSize + total > size_t(INT32_MAX) || m_tables.size() > 0x7FFF) return nullptr;
-  std::vector<uint8_t> wire(kDatabaseHeaderSize, 0);
-  wire.reserve(kDatabaseHeaderSize + total);
+  if (kDatabaseHeaderSize + total > size_t(INT32_MAX) || m_tables.size() > 0x7FFF) return {};
+  std::vector<uint8_t> wire;
+  wire.reserve(kDatabaseHeaderSize + total + tailRoom);
+  wire.resize(kDatabaseHeaderSize, 0);
   for (auto& table : m_tables) {
     const uint8_t* block = table->BuildDataBlock(kBlockMoreInfo, false, withDescriptors, false);
     if (block == nullptr) {
       dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Cannot build the block of table %s\n",
                       table->GetTableName());
-      return nullptr;
+      return {};
     }
     wire.insert(wire.end(), block, block + table->GetWireBlockLength());
     table->FreeWireBlock();
@@ -424,6 +433,14 @@ const uint8_t* CDatabaseMsg::BuildWireMessage(int16_t action, uint8_t compress,
   WriteWire<int16_t>(h + 38, static_cast<int16_t>(m_tables.size()));
   WriteWire<int16_t>(h + 40, action);
   m_action = action;
+  return wire;
+}
+
+const uint8_t* CDatabaseMsg::BuildWireMessage(int16_t action, uint8_t compress,
+                                              bool withDescriptors) {
+  m_wire.clear();
+  std::vector<uint8_t> wire = BuildPlainMessage(action, withDescriptors, 0);
+  if (wire.empty()) return nullptr;
 
   if (compress == 1) {
     const size_t body = wire.size() - kDatabaseHeaderSize;
@@ -434,11 +451,14 @@ const uint8_t* CDatabaseMsg::BuildWireMessage(int16_t action, uint8_t compress,
     // A body that would not shrink goes uncompressed: equal sizes read as uncompressed.
     // The empty body keeps its 3-byte compressed form, which cannot be misread.
     if (packed != nullptr && (packedLength < body || body == 0)) {
-      std::vector<uint8_t> small(wire.begin(), wire.begin() + kDatabaseHeaderSize);
+      std::vector<uint8_t> small;
+      small.reserve(kDatabaseHeaderSize + packedLength);
+      small.assign(wire.begin(), wire.begin() + kDatabaseHeaderSize);
       small.insert(small.end(), packed, packed + packedLength);
       WriteWire<int32_t>(small.data() + 5, static_cast<int32_t>(small.size()));
       wire = std::move(small);
     }
+    if (body >= kKeepCompressorOutput) lzo.ReleaseOutput();
   }
   m_wire = std::move(wire);
   return m_wire.data();
@@ -490,6 +510,11 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available, Od
     end = size_t(origin);
   }
 
+  // The inflated body is shared by the tables whose rows stay in it.
+  std::shared_ptr<uint8_t> arena;
+  if (inflated)
+    arena = std::shared_ptr<uint8_t>(inflated.release(), [](uint8_t* p) { std::free(p); });
+
   const int16_t action = ReadWire<int16_t>(msg + 40);
   const int16_t blockCount = ReadWire<int16_t>(msg + 38);
   const int32_t relationCount = ReadWire<int32_t>(msg + 34);
@@ -507,7 +532,7 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available, Od
       return false;
     }
     auto table = std::make_unique<CBaseData>();
-    if (!table->ParseDataBlock(msg + at, size_t(blockLength))) {
+    if (!table->ParseDataBlock(msg + at, size_t(blockLength), arena)) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: block %d is malformed\n", i);
       return false;
     }
@@ -669,21 +694,24 @@ void CDatabaseMsg::CarryChange(int16_t tableId, const std::string& field,
               0) {
             related->SetCursor(i);
             related->SetFieldByIndex(index, newFit.data());
-            related->BuildKeys(false);
+            related->BuildKeysOf({i});
             break;
           }
         }
       }
     } else if (related->GetRecordBuffer() != nullptr) {
+      // Only the rows changed here can have a new key.
+      std::vector<int> changed;
       for (int i = 0; i < related->GetRecordCount(); ++i) {
         const uint8_t* at = related->GetRecord(i) + offset;
         if (related->CompareFieldValue(at, oldFit.data(), index) == 0 &&
             related->CompareFieldValue(at, newFit.data(), index) != 0) {
           related->SetCursor(i);
           related->SetFieldByIndex(index, newFit.data());
+          changed.push_back(i);
         }
       }
-      related->BuildKeys(false);
+      related->BuildKeysOf(changed);
       related->MoveFirst();
     }
     CarryChange(relatedId, relatedField, oldFit, newFit, visited);
@@ -729,6 +757,154 @@ void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
       related->MoveFirst();
     }
     CarryDelete(relatedId, relatedField, fit, visited);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Batched key changes
+
+bool CDatabaseMsg::WalkChanges(int16_t tableId, const std::string& field, int32_t type,
+                               int16_t avoid, std::vector<Visit>& visited, size_t& smallest) const {
+  if (!FirstVisit(visited, tableId, field)) return true;
+  for (const RelatedField& target : RelationsFrom(tableId, field)) {
+    if (target.tableId == avoid || target.table->GetFieldType(target.index) != type) return false;
+    smallest = std::min<size_t>(smallest, target.size);
+    if (!WalkChanges(target.tableId, target.field, type, avoid, visited, smallest)) return false;
+  }
+  return true;
+}
+
+bool CDatabaseMsg::CanBatchKeyChanges(int16_t tableId) const {
+  CBaseData* table = FindTableById(tableId);
+  if (table == nullptr) return false;
+  for (int k = table->GetKeyFieldCount() - 1; k >= 0; --k) {
+    const char* name = table->GetKeyFieldName(k);
+    const int index = table->GetFieldIndex(name);
+    if (index < 0) continue;
+    std::vector<Visit> visited;
+    size_t smallest = table->GetFieldSizeByIndex(index);
+    if (!WalkChanges(tableId, name, table->GetFieldType(index), tableId, visited, smallest))
+      return false;
+  }
+  return true;
+}
+
+bool CDatabaseMsg::OrderFreeChanges(const CBaseData& table,
+                                    const std::vector<KeyChange>& changes) const {
+  std::unordered_map<std::string, int> olds;
+  std::vector<std::string> news;
+  for (int k = table.GetKeyFieldCount() - 1; k >= 0; --k) {
+    const char* name = table.GetKeyFieldName(k);
+    const int index = table.GetFieldIndex(name);
+    const int keyOffset = table.GetKeyComponentOffset(name);
+    if (index < 0 || keyOffset < 0) continue;
+    const int32_t type = table.GetFieldType(index);
+    const size_t size = table.GetFieldSizeByIndex(index);
+    std::vector<Visit> visited;
+    size_t smallest = size;
+    if (!WalkChanges(table.GetTableId(), name, type, table.GetTableId(), visited, smallest))
+      return false;
+    // Values as the narrowest field reached holds and compares them.
+    auto canonical = [&](const uint8_t* v) {
+      if (type != FT_TEXT) return std::string(reinterpret_cast<const char*>(v), smallest);
+      std::string out(reinterpret_cast<const char*>(v), FieldTextLength(v, size, smallest));
+      for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+      return out;
+    };
+    for (const KeyChange& change : changes) {
+      const uint8_t* newValue = change.newRecord + table.GetFieldOffset(index);
+      const uint8_t* oldValue = change.oldKey + keyOffset;
+      if (table.CompareFieldValue(newValue, oldValue, index) == 0) continue;
+      if (!olds.emplace(canonical(oldValue), 0).second) return false;
+      news.push_back(canonical(newValue));
+    }
+  }
+  for (const std::string& value : news)
+    if (olds.count(value)) return false;
+  return true;
+}
+
+void CDatabaseMsg::CascadeKeyChanges(int16_t tableId, const std::vector<KeyChange>& changes) {
+  CBaseData* table = FindTableById(tableId);
+  if (table == nullptr || changes.empty()) return;
+  if (changes.size() == 1 || !OrderFreeChanges(*table, changes)) {
+    for (const KeyChange& change : changes)
+      CascadeKeyChange(tableId, change.newRecord, change.oldKey);
+    return;
+  }
+  for (int k = table->GetKeyFieldCount() - 1; k >= 0; --k) {
+    std::string name = table->GetKeyFieldName(k);
+    int index = table->GetFieldIndex(name.c_str());
+    int keyOffset = table->GetKeyComponentOffset(name.c_str());
+    if (index < 0 || keyOffset < 0) continue;
+    const uint16_t size = table->GetFieldSizeByIndex(index);
+    Values olds{{}, size}, news{{}, size};
+    for (const KeyChange& change : changes) {
+      if (change.newRecord == nullptr || change.oldKey == nullptr) continue;
+      const uint8_t* newValue = change.newRecord + table->GetFieldOffset(index);
+      const uint8_t* oldValue = change.oldKey + keyOffset;
+      if (table->CompareFieldValue(newValue, oldValue, index) == 0) continue;
+      olds.bytes.insert(olds.bytes.end(), oldValue, oldValue + size);
+      news.bytes.insert(news.bytes.end(), newValue, newValue + size);
+    }
+    if (olds.bytes.empty()) continue;
+    std::vector<Visit> visited;
+    CarryChanges(tableId, name, olds, news, visited);
+  }
+}
+
+void CDatabaseMsg::CarryChanges(int16_t tableId, const std::string& field, const Values& oldValues,
+                                const Values& newValues, std::vector<Visit>& visited) {
+  if (!FirstVisit(visited, tableId, field)) return;
+  const size_t count = oldValues.size ? oldValues.bytes.size() / oldValues.size : 0;
+  auto fit = [count](const Values& values, size_t size) {
+    Values out{std::vector<uint8_t>(count * size, 0), size};
+    const size_t common = std::min<size_t>(values.size, size);
+    for (size_t v = 0; v < count; ++v)
+      std::memcpy(out.bytes.data() + v * size, values.bytes.data() + v * values.size, common);
+    return out;
+  };
+  for (const RelatedField& target : RelationsFrom(tableId, field)) {
+    CBaseData* related = target.table;
+    const int index = target.index;
+    const uint16_t size = target.size;
+    const Values oldFit = fit(oldValues, size);
+    const Values newFit = fit(newValues, size);
+    // The old values are distinct here too, so each has the slot of its position.
+    const ValueMatcher match(related->GetFieldType(index) == FT_TEXT, size, oldFit.bytes.data(),
+                             count);
+    std::vector<int> changed;
+    if (target.relation->relatedIsKey == 1) {
+      // Each value moves the last row holding it.
+      const int keyOffset = related->GetKeyComponentOffset(target.field.c_str());
+      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr) {
+        std::vector<uint8_t> used(count, 0);
+        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
+          const int slot = match.Find(related->GetKey(i) + keyOffset);
+          if (slot < 0 || used[size_t(slot)]) continue;
+          used[size_t(slot)] = 1;
+          related->SetCursor(i);
+          related->SetFieldByIndex(index, newFit.bytes.data() + size_t(slot) * size);
+          changed.push_back(i);
+        }
+        if (!changed.empty()) related->BuildKeysOf(changed);
+      }
+    } else if (related->GetRecordBuffer() != nullptr) {
+      for (int i = 0; i < related->GetRecordCount(); ++i) {
+        const uint8_t* at = related->GetRecord(i) + target.offset;
+        const int slot = match.Find(at);
+        if (slot < 0) continue;
+        const uint8_t* newValue = newFit.bytes.data() + size_t(slot) * size;
+        if (related->CompareFieldValue(at, newValue, index) == 0) continue;
+        related->SetCursor(i);
+        related->SetFieldByIndex(index, newValue);
+        changed.push_back(i);
+      }
+      related->BuildKeysOf(changed);
+      related->MoveFirst();
+    }
+    CarryChanges(target.tableId, target.field, oldFit, newFit, visited);
   }
 }
 

@@ -77,6 +77,9 @@ class CDatabaseMsg {
   void RemoveTableById(int16_t tableId);
   // Takes the table at the index out of the list and hands it over (null when out of range).
   std::unique_ptr<CBaseData> ReleaseTable(int index);
+  // Hands the table at `index` over without copying it and keeps a view of it in its place
+  // (CBaseData::NewView), so that readers of this message still find it.
+  std::unique_ptr<CBaseData> LendTable(int index);
   void ClearAllRecords();
   void SelectFromTable(CBaseData* output, int16_t tableId, const char* field, const void* value,
                        bool firstOnly);
@@ -103,6 +106,9 @@ class CDatabaseMsg {
   // its length is its Length field (GetWireLength).
   size_t GetWireSize(bool withDescriptors) const;
   const uint8_t* BuildWireMessage(int16_t action, uint8_t compress, bool withDescriptors);
+  // The uncompressed message, handed over (nothing kept here), with room reserved for
+  // `tailRoom` more bytes behind it; empty when it cannot be built.
+  std::vector<uint8_t> BuildPlainMessage(int16_t action, bool withDescriptors, size_t tailRoom);
   const uint8_t* BuildWireMessageAlt(int16_t action, uint8_t compress, bool withDescriptors);
   size_t GetWireLength() const { return m_wire.size(); }
   // What becomes of a well-formed block that cannot join the table of its name here (another
@@ -130,6 +136,18 @@ class CDatabaseMsg {
   // The same as CascadeDelete for each key in turn, in one pass per related table when
   // CanBatchDeletes holds.
   void CascadeDeletes(int16_t tableId, const std::vector<const uint8_t*>& oldKeys);
+  // The key changes of rows of `tableId` can be carried after all the rows are updated: the
+  // cascade never comes back to `tableId` and keeps the key fields' types along the way.
+  bool CanBatchKeyChanges(int16_t tableId) const;
+  // A row's key change: its new record and its old key entry.
+  struct KeyChange {
+    const uint8_t* newRecord;
+    const uint8_t* oldKey;
+  };
+  // The same as CascadeKeyChange for each change in turn. When no old value repeats and no
+  // new value equals an old one (as the narrowest related field compares them), so that
+  // the order of the changes cannot matter, in one pass per related table.
+  void CascadeKeyChanges(int16_t tableId, const std::vector<KeyChange>& changes);
 
  private:
   struct Visit;
@@ -159,6 +177,13 @@ class CDatabaseMsg {
   };
   void CarryDeletes(int16_t tableId, const std::string& field, const Values& values,
                     std::vector<Visit>& visited);
+  void CarryChanges(int16_t tableId, const std::string& field, const Values& oldValues,
+                    const Values& newValues, std::vector<Visit>& visited);
+  // Walks the relations from a field: false when the walk reaches `avoid` or a field of
+  // another type; else lowers `smallest` to the narrowest field reached.
+  bool WalkChanges(int16_t tableId, const std::string& field, int32_t type, int16_t avoid,
+                   std::vector<Visit>& visited, size_t& smallest) const;
+  bool OrderFreeChanges(const CBaseData& table, const std::vector<KeyChange>& changes) const;
   struct DeleteShape;
   void WalkDeletes(int16_t tableId, const std::string& field, std::vector<Visit>& visited,
                    DeleteShape& shape) const;

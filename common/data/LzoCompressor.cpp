@@ -16,33 +16,38 @@ bool InitialiseLibrary() {
 
 }  // namespace
 
-LzoCompressor::LzoCompressor() : m_workMemory(LZO1X_1_MEM_COMPRESS, 0x01) {
-  InitialiseLibrary();
-}
+LzoCompressor::LzoCompressor() : m_workMemory(LZO1X_1_MEM_COMPRESS, 0x01) { InitialiseLibrary(); }
 
 LzoCompressor::~LzoCompressor() = default;
 
 const uint8_t* LzoCompressor::Compress(const uint8_t* source, size_t length, size_t& outLength) {
   outLength = 0;
-  m_output.clear();
   if (!InitialiseLibrary() || (source == nullptr && length != 0)) return nullptr;
-  m_output.assign(WorstCaseOutput(length), 0x01);
+  const size_t worst = WorstCaseOutput(length);
+  if (m_outputCapacity < worst) {
+    m_output.reset();
+    m_output.reset(new uint8_t[worst]);
+    m_outputCapacity = worst;
+  }
   lzo_uint produced = 0;
   static const uint8_t kEmpty = 0;
-  int rc = lzo1x_1_compress(length ? source : &kEmpty, length, m_output.data(), &produced,
+  int rc = lzo1x_1_compress(length ? source : &kEmpty, length, m_output.get(), &produced,
                             m_workMemory.data());
-  if (rc != LZO_E_OK || produced > m_output.size()) {
-    m_output.clear();
-    m_output.shrink_to_fit();
+  if (rc != LZO_E_OK || produced > worst) {
+    ReleaseOutput();
     return nullptr;
   }
-  m_output.resize(produced);
   outLength = produced;
-  return m_output.data();
+  return m_output.get();
 }
 
-uint8_t* LzoCompressor::Decompress(const uint8_t* source, size_t sourceLength,
-                                   uint8_t* destination, size_t expectedLength) {
+void LzoCompressor::ReleaseOutput() {
+  m_output.reset();
+  m_outputCapacity = 0;
+}
+
+uint8_t* LzoCompressor::Decompress(const uint8_t* source, size_t sourceLength, uint8_t* destination,
+                                   size_t expectedLength) {
   if (!InitialiseLibrary() || source == nullptr || destination == nullptr) return nullptr;
   lzo_uint produced = expectedLength;
   int rc = lzo1x_decompress_safe(source, sourceLength, destination, &produced, nullptr);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,9 @@ class LzoCompressor {
   uint8_t* Decompress(const uint8_t* source, size_t sourceLength, uint8_t* destination,
                       size_t expectedLength);
 
+  // Frees the output of the last Compress (a large message's worst-case buffer).
+  void ReleaseOutput();
+
   // Guards the shared instances; hold it across Compress and the copy of its output.
   std::mutex& Lock() { return m_lock; }
 
@@ -34,6 +38,8 @@ class LzoCompressor {
 
  private:
   std::vector<uint8_t> m_workMemory;
-  std::vector<uint8_t> m_output;
+  // Sized for the worst case of the largest input so far and never filled beforehand.
+  std::unique_ptr<uint8_t[]> m_output;
+  size_t m_outputCapacity = 0;
   std::mutex m_lock;
 };

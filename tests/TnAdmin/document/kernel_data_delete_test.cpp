@@ -55,13 +55,20 @@ TEST(KernelDataDelete, DuplicateNumbersGoLastFirstAndTheIndexStaysInStep) {
     server.SetUserName("nobody");
     server.ResetData();
     std::vector<Node> nodes;
-    for (int i = 0; i < 20; ++i) nodes.push_back({std::to_string(2000 + i), "Desk " + std::to_string(i)});
+    for (int i = 0; i < 20; ++i)
+      nodes.push_back({std::to_string(2000 + i), "Desk " + std::to_string(i)});
     nodes.push_back({"2005", "second 2005"});
     nodes.push_back({"2005", "third 2005"});
     nodes.push_back({"DESK", "upper"});
     CDatabaseMsg load;
     kdtest::NodeTable(load, nodes);
-    kdtest::AddGroup(load, "Tens", "2010");
+    // The cascade reaches group rows in the middle of their table.
+    for (auto [name, number] : {std::pair{"A", "2001"},
+                                {"Tens", "2010"},
+                                {"B", "2002"},
+                                {"Again", "2010"},
+                                {"D", "2003"}})
+      kdtest::AddGroup(load, name, number);
     ASSERT_TRUE(Deliver(server, load, DB_ADDNEW));
     server.GetTables()->SetRelations(c.relations.data(), int(c.relations.size()));
     CBaseData* table = server.GetTable(kNodeBaseTableId);
@@ -75,9 +82,12 @@ TEST(KernelDataDelete, DuplicateNumbersGoLastFirstAndTheIndexStaysInStep) {
     ASSERT_TRUE(Deliver(server, remove, DB_DELETE));
     std::vector<std::string> expected;
     for (int i = 0; i < 20; ++i)
-      if (std::find(c.gone.begin(), c.gone.end(), i) == c.gone.end()) expected.push_back("Desk " + std::to_string(i));
+      if (std::find(c.gone.begin(), c.gone.end(), i) == c.gone.end())
+        expected.push_back("Desk " + std::to_string(i));
     EXPECT_EQ(Column(table, "Description"), expected);
-    EXPECT_EQ(server.GetTable(kGroupsTableId)->GetRecordCount(), 0);
+    EXPECT_EQ(Column(server.GetTable(kGroupsTableId), "Name"),
+              (std::vector<std::string>{"A", "B", "D"}));
+    EXPECT_EQ(kdtest::Text(server, "D", kGroupsTableId, "Number"), "2003");
     EXPECT_EQ(server.FindNodeStatus("2010"), nullptr);
 
     // Look-ups and updates after the deletions find the moved rows.

@@ -99,6 +99,40 @@ TEST_F(KernelDataMerge, FirstLoadTakesOnlyTheAnswerToOwnRequest) {
   EXPECT_EQ(fresh.GetTable(kNodeBaseTableId)->GetRecordCount(), 2);
 }
 
+TEST_F(KernelDataMerge, ReloadTablesAreTakenOverAndTheLastMessageStaysReadable) {
+  // The reload's tables became the console's own: the last message reads the same rows.
+  CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+  CBaseData* received = server.GetLastMessage().FindTableById(kNodeBaseTableId);
+  ASSERT_NE(nodes, nullptr);
+  ASSERT_NE(received, nullptr);
+  EXPECT_NE(nodes, received);
+  EXPECT_EQ(nodes->GetRecordCount(), 4);
+  EXPECT_EQ(nodes->GetCursor(), 0);
+  EXPECT_EQ(nodes->GetCapacity(), nodes->GetRecordCount());
+  EXPECT_EQ(received->GetRecordCount(), 4);
+  uint8_t* admin = nullptr;
+  EXPECT_TRUE(server.FindAdminInLastMessage(&admin));
+  ASSERT_NE(admin, nullptr);
+  EXPECT_EQ(CKernelData::RowText(server.GetLastMessage().FindTableById(kAdminTableId), admin,
+                                 "AdminName"),
+            "9001");
+  // The console's tables go; the last message keeps its rows.
+  server.ResetData();
+  EXPECT_EQ(server.GetTable(kNodeBaseTableId), nullptr);
+  EXPECT_TRUE(server.FindAdminInLastMessage(&admin));
+  EXPECT_EQ(
+      CKernelData::RowText(server.GetLastMessage().FindTableById(kNodeBaseTableId),
+                           server.GetLastMessage().FindTableById(kNodeBaseTableId)->GetRecord(1),
+                           "Description"),
+      "Desk A");
+  // A table of the last message that grows leaves the rows it was reading alone.
+  CBaseData* groups = server.GetLastMessage().FindTableById(kGroupsTableId);
+  ASSERT_NE(groups, nullptr);
+  groups->AddRecord();
+  groups->SetText("Number", "2001");
+  EXPECT_EQ(groups->GetRecordCount(), 2);
+}
+
 TEST_F(KernelDataMerge, AddCopiesNewTablesAndUpdatesOrAppendsRows) {
   EXPECT_EQ(server.GetSysName(), "ZLM One");
   EXPECT_EQ(server.GetAdminNodeNumber(), "9001");
@@ -120,8 +154,8 @@ TEST_F(KernelDataMerge, UpdateAppliesNodeBaseLastAndMovesStatusOfRenumberedNode)
   CDatabaseMsg update;
   // NodeBase first in the message: the administrator's own node gets a new Description, and
   // node 2000 becomes 2500; the Groups change must be in place before either.
-  kdtest::NodeTable(update, {{"9001", "root", 1, kSession}, {"2500", "Desk A", 0x200, 11, -1,
-                                                              0, "", "2000"},
+  kdtest::NodeTable(update, {{"9001", "root", 1, kSession},
+                             {"2500", "Desk A", 0x200, 11, -1, 0, "", "2000"},
                              {"2600", "Desk B", 0x200, 12, -1, 0, "", "2001"}});
   kdtest::AddGroup(update, "Desks", "2000x");
   ASSERT_TRUE(Deliver(server, update, DB_UPDATE));
@@ -162,9 +196,9 @@ TEST_F(KernelDataMerge, OwnPasswordChangeClearsTheStoredPassword) {
     const char* admin;
     bool kept;
   } cases[] = {
-      {"secret", "9001", true},   // same plain text, other scrambling
-      {"other", "2000", true},    // someone else's row
-      {"other", "9001", false},   // own password changed
+      {"secret", "9001", true},  // same plain text, other scrambling
+      {"other", "2000", true},   // someone else's row
+      {"other", "9001", false},  // own password changed
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.newPassword) + " " + c.admin);

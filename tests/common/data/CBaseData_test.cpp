@@ -638,4 +638,39 @@ TEST(CBaseDataCopy, AdditionalDataGrowsItsSingleRecordField) {
   EXPECT_EQ(copy.GetRecordCount(), 1);
 }
 
+TEST(CBaseDataView, ReadsInPlaceGrowsIntoItsOwnCopyAndCanOwnItsRows) {
+  CBaseData table;
+  table.AddField("Name", 9, FT_TEXT, 1, 0);
+  table.AddField("Value", 4, FT_INT32, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    table.AddRecord();
+    table.SetText("Name", "r" + std::to_string(i));
+    table.SetLong("Value", i);
+    table.BuildKeys(true);
+  }
+  for (bool grow : {false, true}) {
+    std::unique_ptr<CBaseData> view = table.NewView();
+    EXPECT_TRUE(view->IsView());
+    EXPECT_EQ(view->GetRecordBuffer(), table.GetRecordBuffer());
+    EXPECT_EQ(view->GetKeyBuffer(), table.GetKeyBuffer());
+    EXPECT_EQ(view->GetRecordCount(), 3);
+    EXPECT_EQ(view->GetCursor(), table.GetCursor());
+    if (grow) {
+      view->AddRecord();
+      view->SetText("Name", "r3");
+      EXPECT_NE(view->GetRecordBuffer(), table.GetRecordBuffer());
+      EXPECT_EQ(table.GetRecordCount(), 3);
+    } else {
+      view->OwnBuffers();
+      EXPECT_FALSE(view->IsView());
+    }
+    EXPECT_NE(view->GetRecordBuffer(), table.GetRecordBuffer());
+    EXPECT_EQ(
+        std::memcmp(view->GetRecordBuffer(), table.GetRecordBuffer(), 3 * table.GetRecordLength()),
+        0);
+    view->SetCursor(1);
+    EXPECT_EQ(view->GetText("Name"), "r1");
+  }
+}
+
 }  // namespace

@@ -83,7 +83,8 @@ TEST(CDatabaseMsgWire, BlocksInsideAMessageCarryMoreInfo2AndAreNotCompressedOneB
   AddNode(single, "ab", 0x01020304);
   const uint8_t* block = single.BuildDataBlock(2, false, true, false);
   EXPECT_EQ(Bytes(wire.data() + 42, 252), Bytes(block, 252));
-  EXPECT_EQ(Bytes(wire.data() + 42 + 252, 17), Hex("12 01 01 01 01 58 00 00 00 58 00 00 00 02 00 00 00"));
+  EXPECT_EQ(Bytes(wire.data() + 42 + 252, 17),
+            Hex("12 01 01 01 01 58 00 00 00 58 00 00 00 02 00 00 00"));
   EXPECT_EQ(msg.BuildWireMessageAlt(DB_ADDNEW, 0, true) != nullptr, true);
   EXPECT_EQ(Bytes(msg.BuildWireMessageAlt(DB_ADDNEW, 0, true), msg.GetWireLength()), wire);
 }
@@ -191,7 +192,9 @@ TEST(CDatabaseMsgWire, MalformedMessagesAreRefusedAsAWhole) {
   ASSERT_LT(packed.size(), plain.size());
   const size_t firstBlock = 42, secondBlock = 42 + 88 + 40 * 22 + 142;
 
-  auto set32 = [](std::vector<uint8_t>& w, size_t at, int32_t v) { WriteWire<int32_t>(w.data() + at, v); };
+  auto set32 = [](std::vector<uint8_t>& w, size_t at, int32_t v) {
+    WriteWire<int32_t>(w.data() + at, v);
+  };
   struct Case {
     const char* name;
     bool compressed;
@@ -200,19 +203,30 @@ TEST(CDatabaseMsgWire, MalformedMessagesAreRefusedAsAWhole) {
   std::vector<Case> cases = {
       {"shorter than the header", false, [](auto& w) { w.resize(41); }},
       {"truncated", false, [](auto& w) { w.resize(w.size() - 1); }},
-      {"Length 0", false, [&](auto& w) { set32(w, 5, 0); set32(w, 9, 0); }},
-      {"Length past the end", false, [&](auto& w) { set32(w, 5, int32_t(w.size() + 10)); set32(w, 9, 0); }},
+      {"Length 0", false,
+       [&](auto& w) {
+         set32(w, 5, 0);
+         set32(w, 9, 0);
+       }},
+      {"Length past the end", false,
+       [&](auto& w) {
+         set32(w, 5, int32_t(w.size() + 10));
+         set32(w, 9, 0);
+       }},
       {"block Length 0", false, [&](auto& w) { set32(w, firstBlock + 5, 0); }},
       {"block Length past the end", false, [&](auto& w) { set32(w, secondBlock + 5, 100000); }},
       {"block count past the end", false, [](auto& w) { WriteWire<int16_t>(w.data() + 38, 3); }},
       {"block count negative", false, [](auto& w) { WriteWire<int16_t>(w.data() + 38, -1); }},
-      {"record count past the end", false, [](auto& w) { WriteWire<uint16_t>(w.data() + firstBlock + 51, 41); }},
+      {"record count past the end", false,
+       [](auto& w) { WriteWire<uint16_t>(w.data() + firstBlock + 51, 41); }},
       {"relation count past the end", false, [&](auto& w) { set32(w, 34, 2); }},
       {"relation count negative", false, [&](auto& w) { set32(w, 34, -1); }},
       {"bad LZO", true, [](auto& w) { std::fill(w.begin() + 42, w.end(), 0xFF); }},
-      {"inflates to less than announced", true, [&](auto& w) { set32(w, 9, ReadWire<int32_t>(w.data() + 9) + 1); }},
+      {"inflates to less than announced", true,
+       [&](auto& w) { set32(w, 9, ReadWire<int32_t>(w.data() + 9) + 1); }},
       {"absurd inflated size", true, [&](auto& w) { set32(w, 9, 0x7FFFFFF0); }},
-      {"second block of another layout", false, [](auto& w) {
+      {"second block of another layout", false,
+       [](auto& w) {
          // Rename the System block to "Nodes": same name, other layout.
          std::memcpy(w.data() + secondBlock + 55, "Nodes\0", 6);
        }},
@@ -318,9 +332,8 @@ class Cascade : public ::testing::Test {
     AddNode(*ext, "N2", 20);
     msg.AddTable(ext);
     std::vector<DB_RELATION_ENTRY> relations = {
-        Relation(76, "Number", 48, "MemberNumber", 0),
-        Relation(76, "Number", 77, "Number", 1),
-        Relation(76, "Number", 99, "Number", 1),      // table not in the message
+        Relation(76, "Number", 48, "MemberNumber", 0), Relation(76, "Number", 77, "Number", 1),
+        Relation(76, "Number", 99, "Number", 1),        // table not in the message
         Relation(48, "MemberNumber", 76, "Number", 1),  // back to the start: a cycle
     };
     msg.SetRelations(relations.data(), int(relations.size()));
@@ -418,7 +431,51 @@ TEST(CDatabaseMsgTrace, ContentTextMasksPasswords) {
   EXPECT_EQ(admin->GetCursor(), 1);
   msg.SetAction(0);
   EXPECT_EQ(msg.FormatContent().rfind("---", 0), 0u);  // no action line for 0
-  msg.TraceContent(TRC_DBOUT, DBG_TRACE6);  // level off: writes nothing, must not fail
+  msg.TraceContent(TRC_DBOUT, DBG_TRACE6);             // level off: writes nothing, must not fail
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of a compressed message stay in its inflated body: a table taken out of the message
+// keeps them readable after the message is gone, and grows or deletes on its own copy.
+TEST(CDatabaseMsgInPlace, TablesOfAnInflatedMessageKeepTheirRowsAfterIt) {
+  CDatabaseMsg sent;
+  auto* table = new CBaseData();
+  table->AddField("Name", 9, FT_TEXT, 1, 0);
+  table->AddField("Value", 4, FT_INT32, 0, 0);
+  for (int i = 0; i < 40; ++i) {
+    table->AddRecord();
+    table->SetText("Name", "row" + std::to_string(i));
+    table->SetLong("Value", i);
+    table->BuildKeys(true);
+  }
+  sent.AddTable(table);
+  const uint8_t* built = sent.BuildWireMessage(DB_ADDNEW, 1, true);
+  ASSERT_NE(built, nullptr);
+  std::vector<uint8_t> wire(built, built + sent.GetWireLength());
+  ASSERT_NE(ReadWire<int32_t>(wire.data() + 5), ReadWire<int32_t>(wire.data() + 9));  // compressed
+
+  std::unique_ptr<CBaseData> taken;
+  {
+    CDatabaseMsg received;
+    ASSERT_TRUE(received.ParseWireMessage(wire.data(), wire.size()));
+    EXPECT_TRUE(received.GetTable(0)->IsView());
+    taken = received.LendTable(0);
+  }
+  ASSERT_EQ(taken->GetRecordCount(), 40);
+  taken->SetCursor(39);
+  EXPECT_EQ(taken->GetText("Name"), "row39");
+  taken->AddRecord();
+  taken->SetText("Name", "row40");
+  taken->BuildKeys(true);
+  EXPECT_FALSE(taken->IsView());
+  EXPECT_TRUE(taken->DeleteRecord(0));
+  taken->SetCursor(0);
+  EXPECT_EQ(taken->GetText("Name"), "row1");
+  taken->SetCursor(39);
+  EXPECT_EQ(taken->GetText("Name"), "row40");
 }
 
 }  // namespace

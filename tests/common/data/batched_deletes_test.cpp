@@ -1,5 +1,6 @@
-// Deletions carried as a batch (CBaseData::DeleteRecords, CDatabaseMsg::CascadeDeletes) must
-// leave exactly what the same deletions one at a time leave.
+// Deletions and key changes carried as a batch (CBaseData::DeleteRecords,
+// CDatabaseMsg::CascadeDeletes, CDatabaseMsg::CascadeKeyChanges) must leave exactly what the
+// same deletions or changes one at a time leave.
 #include "data/CDatabaseMsg.h"
 #include "TableFixtures.h"
 
@@ -65,8 +66,14 @@ TEST(DeleteRecords, SameAsDeletingOneByOne) {
     std::vector<int> rows;
     int cursor;
   } cases[] = {
-      {{5}, 2},          {{0}, 3},          {{2, 3}, 0},         {{3, 2}, 5},
-      {{5, 4, 3, 2, 1, 0}, 1}, {{0, 1, 2, 3, 4, 5}, 4}, {{1, 5, 0}, 0}, {{4, 0, 5}, 2},
+      {{5}, 2},
+      {{0}, 3},
+      {{2, 3}, 0},
+      {{3, 2}, 5},
+      {{5, 4, 3, 2, 1, 0}, 1},
+      {{0, 1, 2, 3, 4, 5}, 4},
+      {{1, 5, 0}, 0},
+      {{4, 0, 5}, 2},
       {{3, 1, 3, 9, -1}, 2},  // repeats and strangers are ignored
       {{}, 3},
   };
@@ -103,8 +110,12 @@ void BuildMessage(CDatabaseMsg& msg, const std::vector<DB_RELATION_ENTRY>& relat
   auto* groups = new FixedTable(48, "Groups");
   groups->AddField("GroupNumber", 9, FT_TEXT, 1, 0);
   groups->AddField("MemberNumber", 9, FT_TEXT, 1, 0);
-  for (auto [g, m] : {std::pair{"g1", "n1"}, {"G2", "N1"}, {"g3", "N2"}, {"n1", "x"},
-                      {"g4", "n1"}, {"N2", "n2"}}) {
+  for (auto [g, m] : {std::pair{"g1", "n1"},
+                      {"G2", "N1"},
+                      {"g3", "N2"},
+                      {"n1", "x"},
+                      {"g4", "n1"},
+                      {"N2", "n2"}}) {
     groups->AddRecord();
     groups->SetText("GroupNumber", g);
     groups->SetText("MemberNumber", m);
@@ -233,6 +244,87 @@ TEST(CascadeDeletes, SameAsOneKeyAtATime) {
       after += a->GetRecordCount();
     }
     EXPECT_LT(after, before) << c.name;  // the case does delete something
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(CascadeKeyChanges, SameAsOneChangeAtATime) {
+  using Change = std::pair<const char*, const char*>;  // old key, new value
+  const struct {
+    const char* name;
+    int16_t table;
+    std::vector<DB_RELATION_ENTRY> relations;
+    std::vector<Change> changes;
+    bool batchable;
+  } cases[] = {
+      {"by value and by sole key, case-insensitive, rows in the middle",
+       76,
+       {Rel(76, "Number", 48, "MemberNumber", 0), Rel(76, "Number", 77, "Number", 1)},
+       {{"n1", "A1"}, {"N2", "b2"}, {"N3", "c3"}},
+       true},
+      {"a new value equal to another change's old one",
+       76,
+       {Rel(76, "Number", 48, "MemberNumber", 0), Rel(76, "Number", 77, "Number", 1)},
+       {{"n1", "N2"}, {"N2", "q"}},
+       true},
+      {"an old value twice",
+       76,
+       {Rel(76, "Number", 77, "Number", 1)},
+       {{"n1", "A1"}, {"N1", "B1"}},
+       true},
+      {"values alike once cut to a shorter field",
+       76,
+       {Rel(76, "Number", 50, "Owner", 0)},
+       {{"abcdefgh", "abcdXYZ"}, {"N1", "M1"}},
+       true},
+      {"a chain, the same relation twice and a table not in the message",
+       76,
+       {Rel(76, "Number", 77, "Number", 1), Rel(77, "Number", 78, "Number", 0),
+        Rel(76, "Number", 77, "Number", 1), Rel(76, "Number", 99, "Number", 1)},
+       {{"n1", "A1"}, {"N2", "B2"}},
+       true},
+      {"a cycle back to the first table",
+       76,
+       {Rel(76, "Number", 48, "MemberNumber", 0), Rel(48, "MemberNumber", 76, "Number", 1)},
+       {{"n1", "A1"}, {"N2", "B2"}},
+       false},
+      {"to a field of another type",
+       76,
+       {Rel(76, "Number", 77, "Number", 1), Rel(77, "Number", 50, "Id", 1)},
+       {{"n1", "A1"}, {"N2", "B2"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    CDatabaseMsg one, batch;
+    BuildMessage(one, c.relations);
+    BuildMessage(batch, c.relations);
+    EXPECT_EQ(batch.CanBatchKeyChanges(c.table), c.batchable) << c.name;
+    // New records of the changed table, each with its old key.
+    FixedTable records(c.table, "NodeBase");
+    DeclareNodes(records);
+    std::vector<std::vector<uint8_t>> keys;
+    for (const auto& [old, renamed] : c.changes) {
+      AddNode(records, renamed, 7);
+      keys.push_back(KeyOf({{old, 9}}));
+    }
+    std::vector<CDatabaseMsg::KeyChange> changes;
+    for (size_t i = 0; i < c.changes.size(); ++i) {
+      one.CascadeKeyChange(c.table, records.GetRecord(int(i)), keys[i].data());
+      changes.push_back({records.GetRecord(int(i)), keys[i].data()});
+    }
+    batch.CascadeKeyChanges(c.table, changes);
+    CDatabaseMsg fresh;
+    BuildMessage(fresh, c.relations);
+    bool changed = false;
+    for (int t = 0; t < one.GetTableCount(); ++t) {
+      CBaseData* a = one.GetTable(t);
+      CBaseData* b = batch.FindTableById(a->GetTableId());
+      ASSERT_NE(b, nullptr);
+      EXPECT_TRUE(StateOf(*a) == StateOf(*b)) << c.name << ", table " << a->GetTableName();
+      changed |= !(StateOf(*a) == StateOf(*fresh.GetTable(t)));
+    }
+    EXPECT_TRUE(changed) << c.name;  // the case does change something
   }
 }
 
