@@ -104,27 +104,7 @@ std::string TextAt(const uint8_t* row, const FieldRef& f) {
 int64_t IntAt(const uint8_t* row, const FieldRef& f) {
   if (row == nullptr || f.index < 0) return 0;
   const uint8_t* p = row + f.offset;
-  switch (f.size) {
-    case 1:
-      return f.type == FT_BOOL ? p[0] : int8_t(p[0]);
-    case 2: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-    case 8: {
-      int64_t v;
-      std::memcpy(&v, p, 8);
-      return v;
-    }
-    default:
-      return 0;
-  }
+  return FieldIntValue(p, f.size, f.type == FT_BOOL);
 }
 
 bool SameFields(const CBaseData& a, const CBaseData& b) {

@@ -76,27 +76,7 @@ std::string_view TextOf(const uint8_t* row, const Column& c) {
 int64_t IntOf(const uint8_t* row, const Column& c) {
   if (row == nullptr || c.offset < 0) return 0;
   const uint8_t* p = row + c.offset;
-  switch (c.size) {
-    case 1:
-      return c.type == FT_BOOL ? p[0] : int8_t(p[0]);
-    case 2: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-    case 8: {
-      int64_t v;
-      std::memcpy(&v, p, 8);
-      return v;
-    }
-    default:
-      return 0;
-  }
+  return FieldIntValue(p, c.size, c.type == FT_BOOL);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {

@@ -39,6 +39,9 @@ inline size_t FieldTextLength(const uint8_t* field, size_t size) {
 }
 // Compares two stored type-10 values by that rule; ASCII letters fold when ignoreCase.
 int CompareFieldText(const uint8_t* a, const uint8_t* b, size_t size, bool ignoreCase);
+// The signed value of a stored integer field of 1, 2, 4 or 8 bytes (a 1-byte bool field reads
+// unsigned); 0 for any other size.
+int64_t FieldIntValue(const uint8_t* field, size_t size, bool isBool);
 
 struct FIELD_DESCRIPTION {
   std::string name;

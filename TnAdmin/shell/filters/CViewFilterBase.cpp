@@ -61,27 +61,7 @@ class CRowField {
   int64_t Int(const uint8_t* row) const {
     if (row == nullptr || m_index < 0) return 0;
     const uint8_t* p = row + m_offset;
-    switch (m_size) {
-      case 1:
-        return m_bool ? p[0] : int8_t(p[0]);
-      case 2: {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-      }
-      case 4: {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-      }
-      case 8: {
-        int64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-      }
-      default:
-        return 0;
-    }
+    return FieldIntValue(p, m_size, m_bool);
   }
 
  private:

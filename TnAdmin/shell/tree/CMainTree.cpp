@@ -92,27 +92,9 @@ int64_t Int(const CBaseData* table, const uint8_t* row, const char* field) {
   const FieldPlace& f = Place(table, field);
   if (f.index < 0) return 0;
   const uint8_t* p = row + f.offset;
-  switch (f.size) {
-    case 1:
-      return f.type == FT_BOOL ? p[0] : int8_t(p[0]);
-    case 2: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-    case 8: {
-      int64_t v;
-      std::memcpy(&v, p, 8);
-      return v;
-    }
-    default:
-      return CKernelData::RowInt(table, row, field);
-  }
+  if (f.size != 1 && f.size != 2 && f.size != 4 && f.size != 8)
+    return CKernelData::RowInt(table, row, field);
+  return FieldIntValue(p, f.size, f.type == FT_BOOL);
 }
 
 std::string Printf(unsigned id, long a) {
