@@ -4,6 +4,7 @@
 
 #include "CKernelData.h"
 #include "ConsoleStrings.h"
+#include "KernelDataStandIn.h"
 #include "TestEnvironment.h"
 #include "ZlmServer.h"
 
@@ -28,26 +29,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-class Waker : public IServerMessageWaker {
- public:
-  explicit Waker(std::condition_variable& event) : m_event(event) {}
-  bool Wake() override {
-    m_event.notify_all();
-    return true;
-  }
-
- private:
-  std::condition_variable& m_event;
-};
-
-class Factory : public IServerHandOverFactory {
- public:
-  std::unique_ptr<IServerMessageWaker> CreateWaker(CServerConnection&) override {
-    return std::make_unique<Waker>(event);
-  }
-  std::condition_variable event;
-};
 
 // What the node's status said right after one status message was applied.
 struct Applied {
@@ -121,54 +102,20 @@ ON_SERVER_MESSAGE(24, Document::OnDistributionStatus)
 ON_SERVER_MESSAGE(76, Document::OnEndpointStatusReport)
 END_SERVER_MESSAGE_MAP(Document, CServerDispInterface)
 
-class KernelDataLiveStatus : public ::testing::Test {
+class KernelDataLiveStatus : public ::testing::Test,
+                             protected zlmtest::KernelDataStandIn<Document> {
  protected:
   virtual void Configure(ZlmServerOptions&) {}
   void SetUp() override {
     RegisterConsoleStrings();
-    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
     ZlmServerOptions options;
-    options.address = "127.0.0.2";
-    options.port = 0;
     options.nodes = 12;
     Configure(options);
-    zlm = std::make_unique<CZlmServer>(options);
-    std::string error;
-    ASSERT_TRUE(zlm->Start(error)) << error;
-    thread = std::thread([this] { zlm->Run(); });
-    previousFactory = SetServerHandOverFactory(&factory);
-    manager = std::make_unique<CXRSockMgr>(0, "KDLIVE", E_APP_ID_TNADMIN);
-    manager->Init(30, 5, "SOFTWARE\\Tolvan\\KernelDataLiveTest");
-    auto connection = std::make_unique<CAdminKernelConnection>("127.0.0.2", manager.get());
-    connection->SetPort(zlm->Port());
-    server.SetConnection(std::move(connection));
-    server.SetUserName("admin");
-    document = std::make_unique<Document>(server);
-    ASSERT_TRUE(server.GetConnection()->Connect());
-    LoginAndLoad();
+    StartStandIn(options, "KDLIVE", "SOFTWARE\\Tolvan\\KernelDataLiveTest");
+    LoginAndLoad(false);
   }
-  void TearDown() override {
-    if (server.GetConnection()) server.GetConnection()->Stop();
-    document.reset();
-    SetServerHandOverFactory(previousFactory);
-    zlm->Stop();
-    if (thread.joinable()) thread.join();
-  }
+  void TearDown() override { StopStandIn(); }
 
-  // Dispatches handed-over messages until the condition holds (at most 20 s).
-  template <typename Condition>
-  bool PumpUntil(Condition condition) {
-    std::mutex lock;
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!server.GetConnection()->DispatchNextHandedOver()) {
-        std::unique_lock<std::mutex> guard(lock);
-        factory.event.wait_for(guard, 50ms);
-      }
-    }
-    return true;
-  }
   // Runs a control command and dispatches until `count` more status messages were applied.
   std::string Drive(const std::string& command, size_t count) {
     const size_t before = document->applied.size();
@@ -183,24 +130,6 @@ class KernelDataLiveStatus : public ::testing::Test {
   // The status messages applied from `from` on.
   std::vector<Applied> Since(size_t from) {
     return std::vector<Applied>(document->applied.begin() + long(from), document->applied.end());
-  }
-
-  void LoginAndLoad() {
-    ASSERT_TRUE(PumpUntil([&] { return server.GetConnection()->IsConnected(); }));
-    server.ResetData();
-    CTolvanRegisterMsg request(1, 0);
-    request.SetZRTVersion(kConsoleZRTVersion);
-    request.SetLoginName("admin");
-    char scrambled[512] = {};
-    int16_t n = Scramble("admin", scrambled, sizeof scrambled - 1, 'C');
-    request.SetPassword(std::string(scrambled, size_t(n)));
-    const uint8_t* built = request.BuildMessage(true, 1);
-    ASSERT_NE(built, nullptr);
-    std::vector<uint8_t> login(built, built + request.GetMessageLength());
-    ASSERT_GT(server.GetConnection()->SendNoWait(login.data()), 0);
-    ASSERT_TRUE(PumpUntil([&] { return server.GetLoginReplyCode() == 1; }));
-    ASSERT_TRUE(server.SendReloadRequest());
-    ASSERT_TRUE(PumpUntil([&] { return !server.IsFirstLoadPending(); }));
   }
 
   int32_t UniqueIdOf(const std::string& number) {
@@ -222,14 +151,6 @@ class KernelDataLiveStatus : public ::testing::Test {
                            : nullptr;
     return table ? table->GetRecordCount() : -1;
   }
-
-  Factory factory;
-  IServerHandOverFactory* previousFactory = nullptr;
-  std::unique_ptr<CZlmServer> zlm;
-  std::thread thread;
-  std::unique_ptr<CXRSockMgr> manager;
-  CKernelData server;
-  std::unique_ptr<Document> document;
 };
 
 // Endpoints 2000 and 2003 share the bandwidth group 6300, their mirror node.

@@ -5,6 +5,7 @@
 #include "ConsoleStrings.h"
 #include "FakeUserInteraction.h"
 #include "KernelDataFixtures.h"
+#include "KernelDataStandIn.h"
 #include "TestEnvironment.h"
 #include "TraceTestSupport.h"
 #include "ZlmServer.h"
@@ -27,28 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The GUI thread's side of the hand-over: the waker only counts; the test thread
-// dispatches while it waits for a condition.
-class CountingWaker : public IServerMessageWaker {
- public:
-  explicit CountingWaker(std::condition_variable& event) : m_event(event) {}
-  bool Wake() override {
-    m_event.notify_all();
-    return true;
-  }
-
- private:
-  std::condition_variable& m_event;
-};
-
-class Factory : public IServerHandOverFactory {
- public:
-  std::unique_ptr<IServerMessageWaker> CreateWaker(CServerConnection&) override {
-    return std::make_unique<CountingWaker>(event);
-  }
-  std::condition_variable event;
-};
 
 // Acts as the document: login replies and database messages go into the server object.
 class Document : public CServerDispInterface {
@@ -79,71 +58,15 @@ ON_SERVER_MESSAGE(8, Document::OnLogin)
 ON_SERVER_MESSAGE(18, Document::OnDatabase)
 END_SERVER_MESSAGE_MAP(Document, CServerDispInterface)
 
-class KernelDataServer : public ::testing::Test {
+class KernelDataServer : public ::testing::Test, protected zlmtest::KernelDataStandIn<Document> {
  protected:
   void SetUp() override {
     RegisterConsoleStrings();
-    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
     ZlmServerOptions options;
-    options.address = "127.0.0.2";
-    options.port = 0;
     options.nodes = 12;
-    zlm = std::make_unique<CZlmServer>(options);
-    std::string error;
-    ASSERT_TRUE(zlm->Start(error)) << error;
-    thread = std::thread([this] { zlm->Run(); });
-    previousFactory = SetServerHandOverFactory(&factory);
-    manager = std::make_unique<CXRSockMgr>(0, "KDTEST", E_APP_ID_TNADMIN);
-    manager->Init(30, 5, "SOFTWARE\\Tolvan\\KernelDataTest");
-    auto connection = std::make_unique<CAdminKernelConnection>("127.0.0.2", manager.get());
-    connection->SetPort(zlm->Port());
-    server.SetConnection(std::move(connection));
-    server.SetUserName("admin");
-    document = std::make_unique<Document>(server);
-    ASSERT_TRUE(server.GetConnection()->Connect());
+    StartStandIn(options, "KDTEST", "SOFTWARE\\Tolvan\\KernelDataTest");
   }
-  void TearDown() override {
-    if (server.GetConnection()) server.GetConnection()->Stop();
-    document.reset();
-    SetServerHandOverFactory(previousFactory);
-    zlm->Stop();
-    if (thread.joinable()) thread.join();
-  }
-
-  // Dispatches handed-over messages until the condition holds (at most 20 s).
-  template <typename Condition>
-  bool PumpUntil(Condition condition) {
-    std::mutex lock;
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!server.GetConnection()->DispatchNextHandedOver()) {
-        std::unique_lock<std::mutex> guard(lock);
-        factory.event.wait_for(guard, 50ms);
-      }
-    }
-    return true;
-  }
-
-  void LoginAndLoad() {
-    ASSERT_TRUE(PumpUntil([&] { return server.GetConnection()->IsConnected(); }));
-    server.ResetData();
-    server.SetConnected(true);
-    CTolvanRegisterMsg request(1, 0);
-    request.SetZRTVersion(kConsoleZRTVersion);
-    request.SetLoginName("admin");
-    char scrambled[512] = {};
-    int16_t n = Scramble("admin", scrambled, sizeof scrambled - 1, 'C');
-    request.SetPassword(std::string(scrambled, size_t(n)));
-    const uint8_t* built = request.BuildMessage(true, 1);
-    ASSERT_NE(built, nullptr);
-    std::vector<uint8_t> login(built, built + request.GetMessageLength());
-    ASSERT_GT(server.GetConnection()->SendNoWait(login.data()), 0);
-    ASSERT_TRUE(PumpUntil([&] { return server.GetLoginReplyCode() == 1; }));
-
-    ASSERT_TRUE(server.SendReloadRequest());
-    ASSERT_TRUE(PumpUntil([&] { return !server.IsFirstLoadPending(); }));
-  }
+  void TearDown() override { StopStandIn(); }
 
   void Rename(const std::string& number, const std::string& description, CDatabaseMsg& changes) {
     CBaseData* nodes = server.GetTable(kNodeBaseTableId);
@@ -154,14 +77,6 @@ class KernelDataServer : public ::testing::Test {
       table->SetText("Description", description);
     }
   }
-
-  Factory factory;
-  IServerHandOverFactory* previousFactory = nullptr;
-  std::unique_ptr<CZlmServer> zlm;
-  std::thread thread;
-  std::unique_ptr<CXRSockMgr> manager;
-  CKernelData server;
-  std::unique_ptr<Document> document;
 };
 
 TEST_F(KernelDataServer, AcknowledgedChangeComesBackAsTheServersMessage) {
