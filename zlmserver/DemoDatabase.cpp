@@ -160,8 +160,8 @@ class TableRows {
     std::memcpy(at, &value, std::min<size_t>(sizeof(T), size));
   }
   // Writes varied words into every empty text field that is not a key field, to a typical
-  // length of about half the field. `seed` carries the word generator from table to table.
-  void FillText(uint32_t& seed) {
+  // length of about half the field. `state` carries the word generator from table to table.
+  void FillText(uint32_t& state) {
     static const char* const kWords[] = {
         "north", "wing",    "floor",  "room",     "meeting", "board",   "studio", "lab",
         "east",  "office",  "main",   "backup",   "sales",   "support", "video",  "desk",
@@ -176,9 +176,9 @@ class TableRows {
           m_table->GetKeyComponentOffset(m_table->GetFieldName(i)) < 0 &&
           m_table->GetFieldSizeByIndex(i) > 1)
         fields.push_back(i);
-    auto next = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return seed >> 8;
+    auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return state >> 8;
     };
     for (std::vector<uint8_t>& row : m_rows) {
       for (int i : fields) {
@@ -434,8 +434,8 @@ class Builder {
     }
 
     if (m_options.filledText) {
-      uint32_t seed = 20261217u;
-      for (auto& [id, rows] : m_rows) rows->FillText(seed);
+      uint32_t state = 20261217u;
+      for (auto& [id, rows] : m_rows) rows->FillText(state);
     }
     for (auto& [id, rows] : m_rows) rows->Store();
     m_out.SetRelations(CServerRelations::Entries().data(),
