@@ -46,4 +46,6 @@ jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja "${opts[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
+# Under the sanitizers, leaks that belong to outside libraries are not ours to report.
+export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs" "$@"
