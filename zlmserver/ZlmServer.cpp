@@ -83,31 +83,15 @@ bool CZlmServer::Start(std::string& error) {
   }
 
   m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_wakeFd < 0 || m_listenFd < 0) {
+  if (m_wakeFd < 0) {
     error = std::string("socket: ") + std::strerror(errno);
     return false;
   }
-  int on = 1;
-  ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(m_options.port);
-  if (::inet_pton(AF_INET, m_options.address.c_str(), &address.sin_addr) != 1) {
-    error = "not an IPv4 address: " + m_options.address;
+  if (!Listen(m_options.port, "", m_listenFd, m_port, error) ||
+      !Listen(m_options.agentPort, " for agents", m_agentListenFd, m_agentPort, error))
     return false;
-  }
-  if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(m_listenFd, 64) != 0) {
-    error = "cannot listen on " + m_options.address + ":" + std::to_string(m_options.port) + ": " +
-            std::strerror(errno);
-    return false;
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-  m_port = ntohs(address.sin_port);
-  SetNonBlocking(m_listenFd);
-  if (!StartAgentListener(error)) return false;
+  dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Listening for agents on %s:%u\n",
+                  m_options.address.c_str(), unsigned(m_agentPort));
 
   if (!m_options.controlSocket.empty()) {
     sockaddr_un control{};
@@ -205,9 +189,9 @@ void CZlmServer::Run() {
       }
       ProcessControlQueue();
     }
-    if (fds[1].revents & POLLIN) Accept();
+    if (fds[1].revents & POLLIN) Accept(m_listenFd, false);
     if (m_controlFd >= 0 && (fds[2].revents & POLLIN)) AcceptControl();
-    if (fds[3].revents & POLLIN) AcceptAgents();
+    if (fds[3].revents & POLLIN) Accept(m_agentListenFd, true);
 
     std::vector<int> closedClients;
     for (size_t i = firstClient; i < firstSession; ++i) {
@@ -276,11 +260,40 @@ CZlmServer::Session* CZlmServer::FindSession(int id) {
   return it == m_sessions.end() ? nullptr : &it->second;
 }
 
-void CZlmServer::Accept() {
+bool CZlmServer::Listen(uint16_t port, const char* what, int& fd, uint16_t& bound,
+                        std::string& error) {
+  fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return false;
+  }
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  if (::inet_pton(AF_INET, m_options.address.c_str(), &address.sin_addr) != 1) {
+    error = "not an IPv4 address: " + m_options.address;
+    return false;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 64) != 0) {
+    error = std::string("cannot listen") + what + " on " + m_options.address + ":" +
+            std::to_string(port) + ": " + std::strerror(errno);
+    return false;
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  bound = ntohs(address.sin_port);
+  SetNonBlocking(fd);
+  return true;
+}
+
+void CZlmServer::Accept(int listenFd, bool agent) {
   for (;;) {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
-    int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &length,
+    int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length,
                        SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     int on = 1;
@@ -291,7 +304,9 @@ void CZlmServer::Accept() {
     session.id = m_nextSessionId++;
     session.fd = fd;
     session.peer = text;
-    dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Connection %d from %s\n", session.id, text);
+    session.agent = agent;
+    dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "%s %d from %s\n",
+                    agent ? "Agent connection" : "Connection", session.id, text);
     m_sessions.emplace(session.id, std::move(session));
   }
 }

@@ -86,7 +86,10 @@ class CZlmServer {
     std::promise<std::string> answer;
   };
 
-  void Accept();
+  // Listens on the options' address at `port` (0: a free one, written to `bound`).
+  bool Listen(uint16_t port, const char* what, int& fd, uint16_t& bound, std::string& error);
+  // Takes every waiting connection of the listener as a console's or an agent's session.
+  void Accept(int listenFd, bool agent);
   void AcceptControl();
   bool ReadSession(Session& session);
   bool FlushSession(Session& session);
@@ -103,8 +106,6 @@ class CZlmServer {
   bool HasSessionCode(const Session& session, const uint8_t* message) const;
 
   // The update agents' side (ZlmServerAgents.cpp).
-  bool StartAgentListener(std::string& error);
-  void AcceptAgents();
   bool OnAgentMessage(Session& session, const uint8_t* message, size_t length);
   bool OnAgentLogin(Session& session, const uint8_t* message, size_t length);
   bool OnAgentEvent(Session& session, const uint8_t* message, size_t length);

@@ -106,55 +106,6 @@ std::vector<ZlmAgentEvent> ParseAgentEvents(const std::string& answer) {
   return events;
 }
 
-bool CZlmServer::StartAgentListener(std::string& error) {
-  m_agentListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_agentListenFd < 0) {
-    error = std::string("socket: ") + std::strerror(errno);
-    return false;
-  }
-  int on = 1;
-  ::setsockopt(m_agentListenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(m_options.agentPort);
-  ::inet_pton(AF_INET, m_options.address.c_str(), &address.sin_addr);
-  if (::bind(m_agentListenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(m_agentListenFd, 64) != 0) {
-    error = "cannot listen for agents on " + m_options.address + ":" +
-            std::to_string(m_options.agentPort) + ": " + std::strerror(errno);
-    return false;
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(m_agentListenFd, reinterpret_cast<sockaddr*>(&address), &length);
-  m_agentPort = ntohs(address.sin_port);
-  ::fcntl(m_agentListenFd, F_SETFL, ::fcntl(m_agentListenFd, F_GETFL) | O_NONBLOCK);
-  dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Listening for agents on %s:%u\n",
-                  m_options.address.c_str(), unsigned(m_agentPort));
-  return true;
-}
-
-void CZlmServer::AcceptAgents() {
-  for (;;) {
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    int fd = ::accept4(m_agentListenFd, reinterpret_cast<sockaddr*>(&peer), &length,
-                       SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-    Session session;
-    session.id = m_nextSessionId++;
-    session.fd = fd;
-    session.peer = text;
-    session.agent = true;
-    dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Agent connection %d from %s\n", session.id,
-                    text);
-    m_sessions.emplace(session.id, std::move(session));
-  }
-}
-
 bool CZlmServer::OnAgentMessage(Session& session, const uint8_t* message, size_t length) {
   const uint8_t id = message[0];
   const uint8_t ack = message[offsetof(MSG_HEADER, AckNumber)];
