@@ -1,6 +1,7 @@
 #include "QRMAdmin.h"
 
 #include "SUTraceModules.h"
+#include "data/CBaseData.h"
 
 #include "link/MsgHeader.h"
 #include "messages/CRegisterMsg.h"
@@ -213,7 +214,8 @@ bool QRMAdmin::FindNodeNumber(CDatabaseMsg& message, std::string& number) const 
     const uint8_t* record = nodes->GetRecord(i);
     if (ReadWire<int32_t>(record + nodes->GetFieldOffset(uidField)) != m_login.uid) continue;
     const char* text = reinterpret_cast<const char*>(record + nodes->GetFieldOffset(numberField));
-    number.assign(text, strnlen(text, nodes->GetFieldSizeByIndex(numberField)));
+    number.assign(text, FieldTextLength(reinterpret_cast<const uint8_t*>(text),
+                                        nodes->GetFieldSizeByIndex(numberField)));
     return true;
   }
   return false;

@@ -1,5 +1,7 @@
 #include "QRMTemplateNumbers.h"
 
+#include "data/CBaseData.h"
+
 #include <strings.h>
 
 #include <cstring>
@@ -13,7 +15,8 @@ std::string FieldText(CBaseData& table, int row, const char* name) {
   if (index < 0) return {};
   const char* at =
       reinterpret_cast<const char*>(table.GetRecord(row) + table.GetFieldOffset(index));
-  return std::string(at, strnlen(at, table.GetFieldSizeByIndex(index)));
+  return std::string(
+      at, FieldTextLength(reinterpret_cast<const uint8_t*>(at), table.GetFieldSizeByIndex(index)));
 }
 
 // The node's name: its Name field, or the Description where the table has no Name.

@@ -70,7 +70,7 @@ Column ColumnOf(const CBaseData* table, const char* name) {
 std::string_view TextOf(const uint8_t* row, const Column& c) {
   if (row == nullptr || c.offset < 0) return {};
   const char* p = reinterpret_cast<const char*>(row + c.offset);
-  return std::string_view(p, strnlen(p, c.size));
+  return std::string_view(p, FieldTextLength(reinterpret_cast<const uint8_t*>(p), c.size));
 }
 
 int64_t IntOf(const uint8_t* row, const Column& c) {

@@ -20,7 +20,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 std::string_view TextField(const uint8_t* row, uint32_t offset, uint16_t size) {
   const char* p = reinterpret_cast<const char*>(row + offset);
-  return std::string_view(p, strnlen(p, size));
+  return std::string_view(p, FieldTextLength(reinterpret_cast<const uint8_t*>(p), size));
 }
 
 // The texts of one field of every row, skipping rows of another alias type than 0 and

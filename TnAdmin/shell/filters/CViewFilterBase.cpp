@@ -56,7 +56,7 @@ class CRowField {
   std::string_view Text(const uint8_t* row) const {
     if (row == nullptr || m_index < 0) return {};
     const char* p = reinterpret_cast<const char*>(row + m_offset);
-    return {p, strnlen(p, m_size)};
+    return {p, FieldTextLength(reinterpret_cast<const uint8_t*>(p), m_size)};
   }
   int64_t Int(const uint8_t* row) const {
     if (row == nullptr || m_index < 0) return 0;

@@ -85,15 +85,13 @@ std::string Text(const CBaseData* table, const uint8_t* row, const char* field) 
   const FieldPlace& f = Place(table, field);
   if (f.index < 0) return {};
   const char* p = reinterpret_cast<const char*>(row + f.offset);
-  return std::string(p, strnlen(p, f.size));
+  return std::string(p, FieldTextLength(reinterpret_cast<const uint8_t*>(p), f.size));
 }
 int64_t Int(const CBaseData* table, const uint8_t* row, const char* field) {
   if (table == nullptr || row == nullptr) return 0;
   const FieldPlace& f = Place(table, field);
   if (f.index < 0) return 0;
   const uint8_t* p = row + f.offset;
-  if (f.size != 1 && f.size != 2 && f.size != 4 && f.size != 8)
-    return CKernelData::RowInt(table, row, field);
   return FieldIntValue(p, f.size, f.type == FT_BOOL);
 }
 
@@ -116,7 +114,7 @@ std::string KeyText(const CBaseData* table, int row, const char* field) {
   const uint16_t size = table->GetFieldSizeByIndex(index);
   if (uint64_t(offset) + size > table->GetKeyLength()) return {};
   const char* p = reinterpret_cast<const char*>(table->GetKey(row) + offset);
-  return std::string(p, strnlen(p, size));
+  return std::string(p, FieldTextLength(reinterpret_cast<const uint8_t*>(p), size));
 }
 int64_t KeyInt64(const CBaseData* table, int row, const char* field) {
   const int offset = table->GetKeyComponentOffset(field);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -622,6 +623,27 @@ TEST_F(NumberRulesTest, BlockersAgreeWithIsNumberFree) {
   EXPECT_TRUE(ParseDecimal("2147483648").overflow);
   EXPECT_FALSE(ParseDecimal("-2147483648").overflow);
   EXPECT_EQ(ParseDecimal("abc").value, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A Number that fills its whole field reads, as every text field does, without the field's
+// last byte: the number rules name the same text as the rest of the console.
+TEST_F(NumberRulesTest, FullWidthNumberReadsAsEverywhereElse) {
+  CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+  ASSERT_NE(nodes, nullptr);
+  const int field = nodes->GetFieldIndex("Number");
+  ASSERT_GE(field, 0);
+  uint8_t* row = server.FindRecord("1001", kNodeBaseTableId);
+  ASSERT_NE(row, nullptr);
+  std::memset(row + nodes->GetFieldOffset(field), '8', nodes->GetFieldSizeByIndex(field));
+  server.InvalidateKeyIndexes();
+  const std::string stored = CKernelData::RowText(nodes, row, "Number");
+  ASSERT_EQ(stored.size(), size_t(nodes->GetFieldSizeByIndex(field) - 1));
+  EXPECT_FALSE(server.IsNumberFree(stored, "", true));
+  EXPECT_EQ(Texts(), std::vector<std::string>{Used(stored, "Desk 1001")});
 }
 
 }  // namespace
