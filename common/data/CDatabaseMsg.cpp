@@ -209,7 +209,19 @@ void CDatabaseMsg::RemoveAll() {
   m_wire.shrink_to_fit();
   m_relations.clear();
   m_tables.clear();
+  m_byId.clear();
   m_tableCursor = 0;
+}
+
+void CDatabaseMsg::IndexTables() {
+  // Lookups by id answer as the list's first match would.
+  m_byId.clear();
+  for (const auto& table : m_tables) {
+    const int16_t id = table->GetTableId();
+    if (id < 0 || id >= kIndexedTableIds) continue;
+    if (size_t(id) >= m_byId.size()) m_byId.resize(size_t(id) + 1, nullptr);
+    if (m_byId[size_t(id)] == nullptr) m_byId[size_t(id)] = table.get();
+  }
 }
 
 void CDatabaseMsg::CopyConstruct(const CDatabaseMsg& other) {
@@ -230,6 +242,7 @@ CBaseData* CDatabaseMsg::AddTable(CBaseData* table) {
     if (std::strcmp(existing->GetTableName(), name ? name : "") != 0) continue;
     if (IsBlank(*existing) && !SameLayout(*existing, *table)) {
       existing = std::move(owned);
+      IndexTables();
       return existing.get();
     }
     if (!SameLayout(*existing, *table)) {
@@ -247,6 +260,7 @@ CBaseData* CDatabaseMsg::AddTable(CBaseData* table) {
     return existing.get();
   }
   m_tables.push_back(std::move(owned));
+  IndexTables();
   return table;
 }
 
@@ -293,6 +307,8 @@ CBaseData* CDatabaseMsg::GetTable(int index) const {
 }
 
 CBaseData* CDatabaseMsg::FindTableById(int16_t tableId) const {
+  if (tableId >= 0 && tableId < kIndexedTableIds)
+    return size_t(tableId) < m_byId.size() ? m_byId[size_t(tableId)] : nullptr;
   for (const auto& table : m_tables)
     if (table->GetTableId() == tableId) return table.get();
   return nullptr;
@@ -309,6 +325,7 @@ std::unique_ptr<CBaseData> CDatabaseMsg::ReleaseTable(int index) {
   if (index < 0 || index >= static_cast<int>(m_tables.size())) return nullptr;
   std::unique_ptr<CBaseData> table = std::move(m_tables[static_cast<size_t>(index)]);
   m_tables.erase(m_tables.begin() + index);
+  IndexTables();
   if (m_tableCursor > index) --m_tableCursor;
   return table;
 }
@@ -317,6 +334,7 @@ std::unique_ptr<CBaseData> CDatabaseMsg::LendTable(int index) {
   if (index < 0 || index >= static_cast<int>(m_tables.size())) return nullptr;
   std::unique_ptr<CBaseData> view = m_tables[size_t(index)]->NewView();
   std::swap(view, m_tables[size_t(index)]);
+  IndexTables();
   return view;
 }
 
@@ -324,6 +342,7 @@ void CDatabaseMsg::RemoveTableById(int16_t tableId) {
   for (auto it = m_tables.begin(); it != m_tables.end(); ++it) {
     if ((*it)->GetTableId() == tableId) {
       m_tables.erase(it);
+      IndexTables();
       return;
     }
   }
@@ -383,6 +402,7 @@ bool CDatabaseMsg::RemoveCurrentTable() {
   for (auto it = m_tables.begin(); it != m_tables.end(); ++it) {
     if (name == (*it)->GetTableName()) {
       m_tables.erase(it);
+      IndexTables();
       return true;
     }
   }

@@ -188,7 +188,12 @@ class CDatabaseMsg {
   void WalkDeletes(int16_t tableId, const std::string& field, std::vector<Visit>& visited,
                    DeleteShape& shape) const;
 
+  // Table ids below this are looked up through m_byId; others by a walk of the list.
+  static constexpr int16_t kIndexedTableIds = 1024;
+  void IndexTables();
+
   std::vector<std::unique_ptr<CBaseData>> m_tables;
+  std::vector<CBaseData*> m_byId;  // kept in step with every change of m_tables
   std::vector<uint8_t> m_wire;
   std::vector<DB_RELATION_ENTRY> m_relations;
   size_t m_lastTotal = 0;
