@@ -14,21 +14,24 @@ CMainTreeModel::CMainTreeModel(CMainTree& tree, QObject* parent)
 
 CMainTreeModel::~CMainTreeModel() { m_tree.SetObserver(nullptr); }
 
+// An index carries its item: the view walks thousands of rows at expandAll, and a lookup
+// by id per index()/parent()/rowCount() would cost a hash probe each. Indexes of removed
+// rows are not used (Qt moves or drops persistent ones at the remove).
 CTreeItem* CMainTreeModel::ItemOf(const QModelIndex& index) const {
   if (!index.isValid()) return m_tree.Root();
-  return m_tree.ItemById(uint32_t(index.internalId()));
+  return static_cast<CTreeItem*>(index.internalPointer());
 }
 
 QModelIndex CMainTreeModel::IndexOf(const CTreeItem* item, int column) const {
   if (item == nullptr || item->parent == nullptr) return {};
-  return createIndex(item->row, column, quintptr(item->id));
+  return createIndex(item->row, column, const_cast<CTreeItem*>(item));
 }
 
 QModelIndex CMainTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column > 2 || row < 0 || parent.column() > 0) return {};
   const CTreeItem* p = ItemOf(parent);
   if (p == nullptr || row >= int(p->children.size())) return {};
-  return createIndex(row, column, quintptr(p->children[size_t(row)]->id));
+  return createIndex(row, column, p->children[size_t(row)].get());
 }
 
 QModelIndex CMainTreeModel::parent(const QModelIndex& child) const {
@@ -137,7 +140,7 @@ void CMainTreeModel::BeginSort() {
   m_sortSaved = persistentIndexList();
   m_sortIds.clear();
   for (const QModelIndex& index : m_sortSaved)
-    m_sortIds.emplace_back(uint32_t(index.internalId()), index.column());
+    m_sortIds.emplace_back(ItemOf(index)->id, index.column());
 }
 
 void CMainTreeModel::EndSort() {

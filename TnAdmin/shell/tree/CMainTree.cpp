@@ -128,6 +128,8 @@ ItemType RowItemType(const uint8_t* row, const CKernelData* server) {
   return NodeItemTypeOrTemplate(row, server, true);
 }
 
+constexpr ItemType kTypeNotKnown = ~ItemType(0);
+
 }  // namespace
 
 const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty; }
@@ -216,32 +218,70 @@ bool CMainTree::Passes(ItemType type, const std::string& key, CKernelData* serve
 // ---------------------------------------------------------------------------------------
 // Indexes
 
+void CTreeItemBucket::Add(CTreeItem* item) {
+  if (m_first == nullptr)
+    m_first = item;
+  else
+    m_more.push_back(item);
+}
+
+void CTreeItemBucket::Remove(CTreeItem* item) {
+  m_more.erase(std::remove(m_more.begin(), m_more.end(), item), m_more.end());
+  if (m_first != item) return;
+  m_first = nullptr;
+  if (m_more.empty()) return;
+  m_first = m_more.front();
+  m_more.erase(m_more.begin());
+}
+
+ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
+  const CBaseData* nodes = m_bulkServer == server ? Nodes(server) : nullptr;
+  const uintptr_t base = nodes ? uintptr_t(nodes->GetRecordBuffer()) : 0;
+  if (nodes == nullptr || uintptr_t(row) < base || nodes->GetRecordLength() == 0)
+    return RowItemType(row, server);
+  const size_t at = size_t(uintptr_t(row) - base) / nodes->GetRecordLength();
+  if (at >= m_bulkTypes.size()) return RowItemType(row, server);
+  if (m_bulkTypes[at] == kTypeNotKnown) m_bulkTypes[at] = RowItemType(row, server);
+  return m_bulkTypes[at];
+}
+
 CTreeItem* CMainTree::ItemById(uint32_t id) const {
-  auto it = m_byId.find(id);
-  return it == m_byId.end() ? nullptr : it->second;
+  if (id < m_firstId || id - m_firstId >= m_byId.size()) return nullptr;
+  return m_byId[id - m_firstId];
 }
 
 void CMainTree::Index(CTreeItem* item) {
-  m_byId[item->id] = item;
+  const size_t slot = item->id - m_firstId;
+  if (slot >= m_byId.size()) m_byId.resize(slot + 1, nullptr);
+  if (m_byId[slot] == nullptr) ++m_itemCount;
+  m_byId[slot] = item;
   const CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty()) m_byKey[{p->m_server, p->m_key}].push_back(item);
-  if (p->m_uniqueId != -1)
-    m_byUid[{p->m_server, uint64_t(uint32_t(p->m_uniqueId))}].push_back(item);
+  if (!p->m_key.empty()) m_byKey[{p->m_server, p->m_key}].Add(item);
+  if (p->m_uniqueId != -1) m_byUid[{p->m_server, uint64_t(uint32_t(p->m_uniqueId))}].Add(item);
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
-    m_byFolderType[{p->m_server, p->m_type}].push_back(item);
+    m_byFolderType[{p->m_server, p->m_type}].Add(item);
 }
 
 template <typename Map, typename Key>
 static void EraseFrom(Map& map, const Key& key, CTreeItem* item) {
   auto it = map.find(key);
   if (it == map.end()) return;
-  auto& v = it->second;
-  v.erase(std::remove(v.begin(), v.end(), item), v.end());
-  if (v.empty()) map.erase(it);
+  it->second.Remove(item);
+  if (it->second.Empty()) map.erase(it);
 }
 
 void CMainTree::Unindex(CTreeItem* item) {
-  m_byId.erase(item->id);
+  if (ItemById(item->id) == item) {
+    m_byId[item->id - m_firstId] = nullptr;
+    --m_itemCount;
+  }
+  // The slots before the oldest live item are given back once they are the larger part.
+  while (m_deadSlots < m_byId.size() && m_byId[m_deadSlots] == nullptr) ++m_deadSlots;
+  if (m_deadSlots >= 1024 && m_deadSlots * 2 >= m_byId.size()) {
+    m_byId.erase(m_byId.begin(), m_byId.begin() + std::ptrdiff_t(m_deadSlots));
+    m_firstId += uint32_t(m_deadSlots);
+    m_deadSlots = 0;
+  }
   const CTreeItemParam* p = item->param.get();
   if (!p->m_key.empty())
     EraseFrom(m_byKey, std::make_pair((const void*)p->m_server, p->m_key), item);
@@ -264,7 +304,7 @@ void CMainTree::ChangeKey(CTreeItem* item, const std::string& key) {
   if (!p->m_key.empty())
     EraseFrom(m_byKey, std::make_pair((const void*)p->m_server, p->m_key), item);
   p->m_key = key;
-  if (!key.empty()) m_byKey[{p->m_server, key}].push_back(item);
+  if (!key.empty()) m_byKey[{p->m_server, key}].Add(item);
 }
 
 bool CMainTree::Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
@@ -280,14 +320,22 @@ bool CMainTree::Matches(const CTreeItem* item, const char* key, ItemType type, C
 }
 
 bool CMainTree::PreOrderLess(const CTreeItem* a, const CTreeItem* b) {
-  auto path = [](const CTreeItem* item) {
-    std::vector<int> rows;
-    for (; item != nullptr && item->parent != nullptr; item = item->parent)
-      rows.push_back(item->row);
-    std::reverse(rows.begin(), rows.end());
-    return rows;
+  // Row paths from the top compared in order, an item before its descendants.
+  auto depth = [](const CTreeItem* item) {
+    int d = 0;
+    for (; item != nullptr && item->parent != nullptr; item = item->parent) ++d;
+    return d;
   };
-  return path(a) < path(b);
+  int da = depth(a), db = depth(b);
+  const bool aShallower = da < db;
+  for (; da > db; --da) a = a->parent;
+  for (; db > da; --db) b = b->parent;
+  if (a == b) return aShallower;  // an ancestor comes first
+  while (a->parent != b->parent) {
+    a = a->parent;
+    b = b->parent;
+  }
+  return a->row < b->row;
 }
 
 void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type,
@@ -309,8 +357,8 @@ CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type
                                CKernelData* server, int32_t uniqueId, bool recurse,
                                std::vector<CTreeItem*>* list, const char* caption) const {
   const CTreeItem* top = parent ? parent : &m_root;
-  const std::vector<CTreeItem*>* candidates = nullptr;
-  static const std::vector<CTreeItem*> kNone;
+  const CTreeItemBucket* candidates = nullptr;
+  static const CTreeItemBucket kNone;
   bool indexed = false;
   if (server != nullptr && key != nullptr && *key != 0) {
     auto it = m_byKey.find({server, std::string(key)});
@@ -330,31 +378,34 @@ CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type
     FindWalk(top, key, type, server, uniqueId, recurse, list, caption, first);
     return list != nullptr && !list->empty() ? list->front() : first;
   }
+  // The first in pre-order, or every one of them in pre-order for a list.
+  CTreeItem* first = nullptr;
   std::vector<CTreeItem*> found;
-  for (CTreeItem* c : *candidates) {
-    if (!Matches(c, key, type, server, uniqueId, caption)) continue;
-    if (c == top) continue;
+  candidates->ForEach([&](CTreeItem* c) {
+    if (c == top || !Matches(c, key, type, server, uniqueId, caption)) return;
     if (!recurse) {
-      if (c->parent == top) found.push_back(c);
-      continue;
-    }
-    // Below top, with no matching item between (a match is not descended into).
-    bool ok = false;
-    for (const CTreeItem* a = c->parent; a != nullptr; a = a->parent) {
-      if (a == top) {
-        ok = true;
-        break;
+      if (c->parent != top) return;
+    } else {
+      // Below top, with no matching item between (a match is not descended into).
+      bool ok = false;
+      for (const CTreeItem* a = c->parent; a != nullptr; a = a->parent) {
+        if (a == top) {
+          ok = true;
+          break;
+        }
+        if (Matches(a, key, type, server, uniqueId, caption)) break;
       }
-      if (Matches(a, key, type, server, uniqueId, caption)) break;
+      if (!ok) return;
     }
-    if (ok) found.push_back(c);
-  }
-  if (found.size() > 1) std::sort(found.begin(), found.end(), PreOrderLess);
+    if (list != nullptr) found.push_back(c);
+    if (first == nullptr || PreOrderLess(c, first)) first = c;
+  });
   if (list != nullptr) {
+    if (found.size() > 1) std::sort(found.begin(), found.end(), PreOrderLess);
     list->insert(list->end(), found.begin(), found.end());
     return list->empty() ? nullptr : list->front();
   }
-  return found.empty() ? nullptr : found.front();
+  return first;
 }
 
 CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
@@ -366,7 +417,7 @@ CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
 
 void CMainTree::Changed(CTreeItem* item) {
   if (m_observer != nullptr && m_resetDepth == 0 && item != nullptr && item->parent != nullptr &&
-      m_byId.count(item->id))
+      ItemById(item->id) != nullptr)
     m_observer->ItemChanged(item);
 }
 
@@ -449,7 +500,7 @@ void CMainTree::InsertChecked(CTreeItem* parent, ItemType type, CKernelData* ser
 CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CTreeItem* top) {
   if (server == nullptr || row == nullptr || top == nullptr) return nullptr;
   const CBaseData* nodes = Nodes(server);
-  const ItemType type = RowItemType(row, server);
+  const ItemType type = RowType(server, row);
   const std::string key = Text(nodes, row, "Number");
 
   // Visibility.
@@ -588,8 +639,16 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
     return;
   }
   CWaitCursor wait;
+  // The tables hold still while the rows go in: each row's item type is worked out once.
+  m_bulkServer = server;
+  m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
+  const size_t expected = m_byKey.size() + size_t(nodes->GetRecordCount()) * 3 / 2;
+  m_byKey.reserve(expected);
+  m_byUid.reserve(expected);
   for (int i = 0; i < nodes->GetRecordCount(); ++i)
     InsertNodeItem(server, nodes->GetRecord(i), serverItem);
+  m_bulkServer = nullptr;
+  m_bulkTypes.clear();
   SortChildren(serverItem, true, true);
 }
 
@@ -648,7 +707,7 @@ void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
                       "command)");
       continue;
     }
-    InsertChecked(current, RowItemType(memberRow, server), server, memberRow);
+    InsertChecked(current, RowType(server, memberRow), server, memberRow);
   }
 }
 
@@ -693,14 +752,14 @@ CTreeItem* CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint
   if (group == nullptr) return nullptr;
   const std::string key = Text(nodes, row, "Number");
   if (CTreeItem* existing = FindItem(group, key.c_str(), 0, server, -1, true)) return existing;
-  const ItemType type = RowItemType(row, server);
+  const ItemType type = RowType(server, row);
   if (type == 0 || !Passes(type, key, server)) return nullptr;
   if (!isGroup && parentUid != -1) {
     CTreeItem* device = FindItem(group, nullptr, 0, server, parentUid, true);
     if (device == nullptr) {
       const uint8_t* parentRow = RowByUid(server, parentUid);
       if (parentRow == nullptr) return nullptr;
-      device = InsertItem(group, RowItemType(parentRow, server), server, parentRow, nullptr, true);
+      device = InsertItem(group, RowType(server, parentRow), server, parentRow, nullptr, true);
     }
     return InsertItem(device, type, server, row, nullptr, true);
   }
@@ -981,6 +1040,9 @@ void CMainTree::DeleteAllItems() {
   if (notify) m_observer->BeginReset();
   m_root.children.clear();
   m_byId.clear();
+  m_firstId = m_nextId;
+  m_itemCount = 0;
+  m_deadSlots = 0;
   m_byKey.clear();
   m_byUid.clear();
   m_byFolderType.clear();
@@ -1145,7 +1207,7 @@ void CMainTree::ReevaluateFilter(CKernelData* server, int hint) {
           FindItem(folder, group.c_str(), ITEM_GROUP, server, -1, true, &groupItems);
           for (CTreeItem* g : groupItems)
             if (!FindItem(g, key.c_str(), 0, server, -1, false))
-              InsertChecked(g, RowItemType(row, server), server, row);
+              InsertChecked(g, RowType(server, row), server, row);
         }
       }
       PlaceUnderBandwidthGroup(serverItem, row);
@@ -1154,7 +1216,7 @@ void CMainTree::ReevaluateFilter(CKernelData* server, int hint) {
       std::vector<CTreeItem*> items;
       FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
       for (CTreeItem* item : items)
-        if (m_byId.count(item->id)) RemoveItem(item, false);
+        if (ItemById(item->id) != nullptr) RemoveItem(item, false);
     }
   }
   if (sort) SortChildren(serverItem, true, true);
@@ -1184,7 +1246,7 @@ void CMainTree::MergeNodeUpdate(CKernelData* server, const CBaseData* newRows) {
     if (newIp != oldIp) {
       if (newMask == 32 && newIp == "0.0.0.0") {
         for (CTreeItem* item : items)
-          if (m_byId.count(item->id)) RemoveItem(item, false);
+          if (ItemById(item->id) != nullptr) RemoveItem(item, false);
         items.clear();
       } else if (newMask == 32 && oldIp == "0.0.0.0" && items.empty()) {
         CTreeItem* systemItems =
@@ -1214,7 +1276,7 @@ void CMainTree::MergeNodeUpdate(CKernelData* server, const CBaseData* newRows) {
         bool reinsert = false;
         for (CTreeItem* item : items) {
           if (item->parent != nullptr && item->parent->Type() == ITEM_GROUP) {
-            item->image = NodeTypeToImageIndex(RowItemType(row, server));
+            item->image = NodeTypeToImageIndex(RowType(server, row));
             Changed(item);
           } else {
             RemoveItem(item, false);
@@ -1413,7 +1475,7 @@ void CMainTree::OnUpdate(int hint, CKernelData* server) {
         std::vector<CTreeItem*> items;
         FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
         for (CTreeItem* item : items)
-          if (m_byId.count(item->id)) RemoveItem(item, false);
+          if (ItemById(item->id) != nullptr) RemoveItem(item, false);
       }
     }
   }

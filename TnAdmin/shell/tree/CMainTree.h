@@ -45,6 +45,23 @@ struct CTreeItem {
   bool IsFolder() const { return (Type() & ITEM_GROUP_FLAG) != 0; }
 };
 
+// The items under one index key: nearly always one, kept without a heap block of its own.
+class CTreeItemBucket {
+ public:
+  void Add(CTreeItem* item);
+  void Remove(CTreeItem* item);
+  bool Empty() const { return m_first == nullptr; }
+  template <typename F>
+  void ForEach(F&& f) const {
+    if (m_first != nullptr) f(m_first);
+    for (CTreeItem* item : m_more) f(item);
+  }
+
+ private:
+  CTreeItem* m_first = nullptr;
+  std::vector<CTreeItem*> m_more;
+};
+
 class IMainTreeObserver {
  public:
   virtual ~IMainTreeObserver() = default;
@@ -80,7 +97,7 @@ class CMainTree {
 
   CTreeItem* Root() { return &m_root; }
   CTreeItem* ItemById(uint32_t id) const;
-  size_t ItemCount() const { return m_byId.size(); }
+  size_t ItemCount() const { return m_itemCount; }
 
   // --- Building ---
   // The first fill: every server of the document, under a model reset.
@@ -151,6 +168,8 @@ class CMainTree {
   const uint8_t* RowByUid(CKernelData* server, int32_t uid);
   const uint8_t* ZoneRowOf(CKernelData* server, const uint8_t* row);
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
+  // The item type of a NodeBase row (remembered per row during a bulk insertion).
+  ItemType RowType(CKernelData* server, const uint8_t* row);
 
   void Index(CTreeItem* item);
   void Unindex(CTreeItem* item);
@@ -176,16 +195,19 @@ class CMainTree {
   CTreeItem m_root;
   uint32_t m_nextId = 1;
   int m_resetDepth = 0;
-  std::unordered_map<uint32_t, CTreeItem*> m_byId;
+  // Items by id: ids are handed out in order and never reused, so slot id - m_firstId holds
+  // the item (null once removed); a full clear starts the slots again at the next id.
+  std::vector<CTreeItem*> m_byId;
+  uint32_t m_firstId = 1;
+  size_t m_itemCount = 0;
+  size_t m_deadSlots = 0;  // leading slots known to be empty
   struct PairHash {
     size_t operator()(const std::pair<const void*, std::string>& p) const;
     size_t operator()(const std::pair<const void*, uint64_t>& p) const;
   };
-  std::unordered_map<std::pair<const void*, std::string>, std::vector<CTreeItem*>, PairHash>
-      m_byKey;
-  std::unordered_map<std::pair<const void*, uint64_t>, std::vector<CTreeItem*>, PairHash> m_byUid;
-  std::unordered_map<std::pair<const void*, uint64_t>, std::vector<CTreeItem*>, PairHash>
-      m_byFolderType;
+  std::unordered_map<std::pair<const void*, std::string>, CTreeItemBucket, PairHash> m_byKey;
+  std::unordered_map<std::pair<const void*, uint64_t>, CTreeItemBucket, PairHash> m_byUid;
+  std::unordered_map<std::pair<const void*, uint64_t>, CTreeItemBucket, PairHash> m_byFolderType;
   std::vector<CTreeItem*> m_selected;
   std::vector<CTreeItem*> m_copied;
   // (type, key, server) of the rows shown when a server reload began.
@@ -194,4 +216,7 @@ class CMainTree {
   std::unordered_map<CKernelData*, std::unique_ptr<ServerCache>> m_caches;
   std::unordered_set<const uint8_t*> m_inserting;  // zone rows being inserted
   bool m_sorting = false;
+  // The server whose nodes are being inserted in bulk, with its rows' item types.
+  CKernelData* m_bulkServer = nullptr;
+  std::vector<ItemType> m_bulkTypes;
 };
