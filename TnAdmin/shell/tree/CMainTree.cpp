@@ -245,6 +245,20 @@ ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
   return m_bulkTypes[at];
 }
 
+const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* server,
+                                                 const uint8_t* row, std::string& scratch) {
+  if (m_bulkServer != server || FolderCaptionFromRow(folder)) {
+    scratch = GetItemCaption(folder, server, row, nullptr, false);
+    return scratch;
+  }
+  auto found = m_bulkFolderCaptions.find(folder);
+  if (found == m_bulkFolderCaptions.end())
+    found =
+        m_bulkFolderCaptions.emplace(folder, GetItemCaption(folder, server, row, nullptr, false))
+            .first;
+  return found->second;
+}
+
 CTreeItem* CMainTree::ItemById(uint32_t id) const {
   if (id < m_firstId || id - m_firstId >= m_byId.size()) return nullptr;
   return m_byId[id - m_firstId];
@@ -571,9 +585,10 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
     }
     CTreeItem* current = top;
     bool reached = true;
+    std::string scratch;
     for (ItemType entry : chain) {
       if ((entry & ITEM_GROUP_FLAG) != 0) {
-        const std::string caption = GetItemCaption(entry, server, row, nullptr, false);
+        const std::string& caption = ChainFolderCaption(entry, server, row, scratch);
         CTreeItem* folder =
             FindItem(current, nullptr, entry, server, -1, true, nullptr, caption.c_str());
         current = folder ? folder : InsertItem(current, entry, server, row, nullptr, false);
@@ -649,6 +664,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
     InsertNodeItem(server, nodes->GetRecord(i), serverItem);
   m_bulkServer = nullptr;
   m_bulkTypes.clear();
+  m_bulkFolderCaptions.clear();
   SortChildren(serverItem, true, true);
 }
 

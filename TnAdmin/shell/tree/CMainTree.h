@@ -170,6 +170,10 @@ class CMainTree {
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
   // The item type of a NodeBase row (remembered per row during a bulk insertion).
   ItemType RowType(CKernelData* server, const uint8_t* row);
+  // The caption of a folder on a node's placement path (one per kind during a bulk insertion
+  // unless read from the row); `scratch` holds it otherwise.
+  const std::string& ChainFolderCaption(ItemType folder, CKernelData* server, const uint8_t* row,
+                                        std::string& scratch);
 
   void Index(CTreeItem* item);
   void Unindex(CTreeItem* item);
@@ -219,4 +223,5 @@ class CMainTree {
   // The server whose nodes are being inserted in bulk, with its rows' item types.
   CKernelData* m_bulkServer = nullptr;
   std::vector<ItemType> m_bulkTypes;
+  std::unordered_map<ItemType, std::string> m_bulkFolderCaptions;
 };
