@@ -16,9 +16,11 @@
 #include "util/UserInteraction.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <strings.h>
 
 namespace {
@@ -41,6 +43,11 @@ constexpr ItemType kAccordGatewaysFolder = ITEM_GROUP_FLAG | ITEM_ACCORD_GATEWAY
 constexpr uint64_t kBandwidthGroupNodeBit = 1ull << 53;
 
 const std::string kEmpty;
+
+// The NodeBase integer fields kept per row while a server's nodes go in (see NodeInt).
+enum NodeIntField { kMask, kUid, kParentUid, kBWGroup, kNodeIntCount };
+constexpr const char* kNodeIntNames[kNodeIntCount] = {"NodeTypeMask", "UniqueID", "ParentUniqueID",
+                                                      "BWGroup"};
 
 const CBaseData* Nodes(const CKernelData* server) {
   return server ? server->GetTable(kNodeBaseTableId) : nullptr;
@@ -134,6 +141,68 @@ constexpr ItemType kTypeNotKnown = ~ItemType(0);
 
 const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty; }
 
+namespace {
+
+// Slabs of item-sized blocks, handed out in order; freed blocks are reused first, and once
+// no item is left the slabs are handed out from the start again.
+class CTreeItemSlabs {
+ public:
+  static CTreeItemSlabs& Instance() {
+    static CTreeItemSlabs* slabs = new CTreeItemSlabs;  // outlives every tree
+    return *slabs;
+  }
+  void* Take() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_live;
+    if (!m_free.empty()) {
+      void* p = m_free.back();
+      m_free.pop_back();
+      return p;
+    }
+    if (m_used == kPerSlab) {
+      if (m_inUse == m_slabs.size()) m_slabs.push_back(std::make_unique<Block[]>(kPerSlab));
+      ++m_inUse;
+      m_used = 0;
+    }
+    return &m_slabs[m_inUse - 1][m_used++];
+  }
+  void Give(void* p) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (--m_live == 0) {
+      m_free.clear();
+      m_inUse = 0;
+      m_used = kPerSlab;
+      return;
+    }
+    m_free.push_back(p);
+  }
+
+ private:
+  static constexpr size_t kPerSlab = 4096;
+  struct Block {
+    alignas(CTreeItem) std::byte bytes[sizeof(CTreeItem)];
+  };
+  std::mutex m_lock;
+  std::vector<std::unique_ptr<Block[]>> m_slabs;
+  size_t m_inUse = 0;        // slabs handed out from, the last one partly
+  size_t m_used = kPerSlab;  // blocks taken from the last slab in use
+  size_t m_live = 0;
+  std::vector<void*> m_free;
+};
+
+}  // namespace
+
+void* CTreeItem::operator new(size_t size) {
+  if (size != sizeof(CTreeItem)) return ::operator new(size);
+  return CTreeItemSlabs::Instance().Take();
+}
+
+void CTreeItem::operator delete(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size != sizeof(CTreeItem)) return ::operator delete(p);
+  CTreeItemSlabs::Instance().Give(p);
+}
+
 size_t CMainTree::PairHash::operator()(const std::pair<const void*, std::string>& p) const {
   return std::hash<std::string>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
 }
@@ -144,6 +213,9 @@ size_t CMainTree::PairHash::operator()(const std::pair<const void*, uint64_t>& p
 // Lookups over one server's tables, made on first use and dropped whenever the tables may
 // have changed.
 struct CMainTree::ServerCache {
+  // The NodeBase fields the placement reads again and again, per row in table order, read in
+  // one pass over the rows.
+  std::vector<std::array<int64_t, kNodeIntCount>> ints;
   std::unordered_map<int32_t, const uint8_t*> byUid;
   std::unordered_map<int32_t, std::vector<const uint8_t*>> byBWGroup;
   std::unordered_map<std::string, std::string> firstGroupOf;
@@ -163,14 +235,16 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   slot = std::make_unique<ServerCache>();
   const CBaseData* nodes = Nodes(server);
   if (nodes != nullptr) {
-    const int uidIndex = nodes->GetFieldIndex("UniqueID");
-    const int bwIndex = nodes->GetFieldIndex("BWGroup");
     slot->nodeCount = nodes->GetRecordCount();
+    slot->ints.resize(size_t(slot->nodeCount));
+    const bool hasUid = Place(nodes, "UniqueID").index >= 0;
+    const bool hasBW = Place(nodes, "BWGroup").index >= 0;
     for (int i = 0; i < nodes->GetRecordCount(); ++i) {
       const uint8_t* row = nodes->GetRecord(i);
-      int32_t uid = -1, bw = -1;
-      if (uidIndex >= 0) std::memcpy(&uid, row + nodes->GetFieldOffset(uidIndex), 4);
-      if (bwIndex >= 0) std::memcpy(&bw, row + nodes->GetFieldOffset(bwIndex), 4);
+      auto& ints = slot->ints[size_t(i)];
+      for (int f = 0; f < kNodeIntCount; ++f) ints[size_t(f)] = Int(nodes, row, kNodeIntNames[f]);
+      const int32_t uid = hasUid ? int32_t(ints[kUid]) : -1;
+      const int32_t bw = hasBW ? int32_t(ints[kBWGroup]) : -1;
       slot->byUid.emplace(uid, row);
       if (bw != -1) slot->byBWGroup[bw].push_back(row);
     }
@@ -188,6 +262,18 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   return *slot;
 }
 
+int64_t CMainTree::NodeInt(CKernelData* server, const uint8_t* row, int field) {
+  const CBaseData* nodes = Nodes(server);
+  if (m_bulkServer == server && nodes != nullptr && row != nullptr &&
+      nodes->GetRecordLength() != 0) {
+    const uintptr_t base = uintptr_t(nodes->GetRecordBuffer());
+    const size_t at = size_t(uintptr_t(row) - base) / nodes->GetRecordLength();
+    const ServerCache& cache = Cache(server);
+    if (uintptr_t(row) >= base && at < cache.ints.size()) return cache.ints[at][size_t(field)];
+  }
+  return Int(nodes, row, kNodeIntNames[field]);
+}
+
 const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
   if (uid == -1) return nullptr;
   ServerCache& cache = Cache(server);
@@ -196,13 +282,12 @@ const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
 }
 
 const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const uint8_t* row) {
-  const CBaseData* nodes = Nodes(server);
   const int limit = Cache(server).nodeCount;
   // Bounded by the row count: a parent chain that loops ends without a zone.
-  const uint8_t* current = RowByUid(server, int32_t(Int(nodes, row, "ParentUniqueID")));
+  const uint8_t* current = RowByUid(server, int32_t(NodeInt(server, row, kParentUid)));
   for (int steps = 0; current != nullptr && steps <= limit; ++steps) {
-    if (Int(nodes, current, "NodeTypeMask") == 4) return current;
-    current = RowByUid(server, int32_t(Int(nodes, current, "ParentUniqueID")));
+    if (NodeInt(server, current, kMask) == 4) return current;
+    current = RowByUid(server, int32_t(NodeInt(server, current, kParentUid)));
   }
   return nullptr;
 }
@@ -453,7 +538,7 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
     // A folder made for a node takes the node's row for its caption only.
     if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
       param->m_key = Text(nodes, row, "Number");
-      if (takeUniqueId) param->m_uniqueId = int32_t(Int(nodes, row, "UniqueID"));
+      if (takeUniqueId) param->m_uniqueId = int32_t(NodeInt(server, row, kUid));
     }
   }
   auto owned = std::make_unique<CTreeItem>();
@@ -462,7 +547,7 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
   item->param = std::move(param);
   ItemType imageType = type;
   if (type == ITEM_TEMPLATE && row != nullptr) {
-    const uint64_t mask = uint64_t(Int(nodes, row, "NodeTypeMask"));
+    const uint64_t mask = uint64_t(NodeInt(server, row, kMask));
     imageType = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
   }
   item->image = NodeTypeToImageIndex(imageType);
@@ -534,7 +619,7 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
   ItemType topType = top->Type();
   if (const uint8_t* zone = ZoneRowOf(server, row)) {
     if (m_inserting.count(zone)) return nullptr;  // zones naming each other
-    const int32_t zoneUid = int32_t(Int(nodes, zone, "UniqueID"));
+    const int32_t zoneUid = int32_t(NodeInt(server, zone, kUid));
     auto findZone = [&]() -> CTreeItem* {
       CTreeItem* zones = FindItem(top, nullptr, kZonesFolder, server, -1, true);
       return zones ? FindItem(zones, nullptr, ITEM_ZONE, server, zoneUid, true) : nullptr;
@@ -573,11 +658,10 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
       parent = next < 0 ? 0 : table[next].parent;
     }
     std::reverse(chain.begin(), chain.end());
-    const int32_t parentUid = int32_t(Int(nodes, row, "ParentUniqueID"));
+    const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
     if (type == ITEM_GATEWAY_SERVICE) {
       const uint8_t* device = RowByUid(server, parentUid);
-      if (device != nullptr &&
-          uint64_t(Int(nodes, device, "NodeTypeMask")) == 0x0000008000000000ull)
+      if (device != nullptr && uint64_t(NodeInt(server, device, kMask)) == 0x0000008000000000ull)
         for (ItemType& entry : chain) {
           if (entry == kGatewaysFolder) entry = kAccordGatewaysFolder;
           if (entry == ITEM_GATEWAY) entry = ITEM_ACCORD_GATEWAY;
@@ -626,7 +710,7 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
       }
     }
     if (!reached) continue;
-    const int32_t uid = int32_t(Int(nodes, row, "UniqueID"));
+    const int32_t uid = int32_t(NodeInt(server, row, kUid));
     if ((IsParentDeviceKind(type) || type == ITEM_ZONE) &&
         FindItem(current, nullptr, type, server, uid, true) != nullptr)
       continue;
@@ -732,9 +816,9 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   if (serverItem == nullptr || row == nullptr) return;
   const CBaseData* nodes = Nodes(server);
   std::vector<const uint8_t*> path{row};
-  for (const uint8_t* r = RowByUid(server, int32_t(Int(nodes, row, "ParentUniqueID")));
+  for (const uint8_t* r = RowByUid(server, int32_t(NodeInt(server, row, kParentUid)));
        r != nullptr && std::find(path.begin(), path.end(), r) == path.end();
-       r = RowByUid(server, int32_t(Int(nodes, r, "ParentUniqueID"))))
+       r = RowByUid(server, int32_t(NodeInt(server, r, kParentUid))))
     path.push_back(r);
   CTreeItem* current = FindItem(serverItem, nullptr, kBandwidthGroupsFolder, server, -1, true);
   if (current == nullptr) {
@@ -750,7 +834,7 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
     current = group;
   }
   ServerCache& cache = Cache(server);
-  auto members = cache.byBWGroup.find(int32_t(Int(nodes, row, "UniqueID")));
+  auto members = cache.byBWGroup.find(int32_t(NodeInt(server, row, kUid)));
   if (members == cache.byBWGroup.end()) return;
   const std::vector<const uint8_t*> rows = members->second;
   for (const uint8_t* member : rows) PlaceUnderBandwidthGroup(serverItem, member);
@@ -760,9 +844,9 @@ CTreeItem* CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint
   if (serverItem == nullptr || row == nullptr) return nullptr;
   CKernelData* server = serverItem->Server();
   const CBaseData* nodes = Nodes(server);
-  const bool isGroup = (uint64_t(Int(nodes, row, "NodeTypeMask")) & kBandwidthGroupNodeBit) != 0;
-  const int32_t parentUid = int32_t(Int(nodes, row, "ParentUniqueID"));
-  const int32_t target = isGroup ? parentUid : int32_t(Int(nodes, row, "BWGroup"));
+  const bool isGroup = (uint64_t(NodeInt(server, row, kMask)) & kBandwidthGroupNodeBit) != 0;
+  const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
+  const int32_t target = isGroup ? parentUid : int32_t(NodeInt(server, row, kBWGroup));
   if (target == -1) return nullptr;
   CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
   if (group == nullptr) return nullptr;

@@ -39,6 +39,11 @@ struct CTreeItem {
   bool disabled = false;  // a server item while its server is not connected
   bool expanded = false;
 
+  // Items come from slabs of their own: a fill makes tens of thousands of them, and a view
+  // walking the tree touches every one, so they are made fast and lie close together.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   ItemType Type() const { return param ? param->m_type : 0; }
   CKernelData* Server() const { return param ? param->m_server : nullptr; }
   const std::string& Key() const;
@@ -166,6 +171,9 @@ class CMainTree {
   ServerCache& Cache(CKernelData* server);
   void DropCaches();
   const uint8_t* RowByUid(CKernelData* server, int32_t uid);
+  // A NodeBase integer field of a row (NodeIntField in the source), from the server cache
+  // while the server's nodes go in, from the row otherwise.
+  int64_t NodeInt(CKernelData* server, const uint8_t* row, int field);
   const uint8_t* ZoneRowOf(CKernelData* server, const uint8_t* row);
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
   // The item type of a NodeBase row (remembered per row during a bulk insertion).
