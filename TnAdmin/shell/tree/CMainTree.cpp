@@ -102,6 +102,23 @@ int64_t Int(const CBaseData* table, const uint8_t* row, const char* field) {
   return FieldIntValue(p, f.size, f.type == FT_BOOL);
 }
 
+// Rows of a large table lie far apart (NodeBase rows are kilobytes long), so a pass over
+// them waits on memory for every field it reads: the fields' lines of a row a few rows
+// ahead are asked for early.
+constexpr int kRowsAhead = 6;
+struct RowLines {
+  std::vector<uint32_t> offsets;  // first byte of each cache line to fetch
+  void Add(const CBaseData* table, const char* field) {
+    const FieldPlace& f = Place(table, field);
+    if (f.index < 0) return;
+    for (uint32_t at = f.offset & ~63u; at < f.offset + f.size; at += 64)
+      if (std::find(offsets.begin(), offsets.end(), at) == offsets.end()) offsets.push_back(at);
+  }
+  void Fetch(const uint8_t* row) const {
+    for (uint32_t at : offsets) __builtin_prefetch(row + at);
+  }
+};
+
 std::string Printf(unsigned id, long a) {
   char buffer[256];
   std::snprintf(buffer, sizeof buffer, LoadResString(id).c_str(), a);
@@ -227,11 +244,22 @@ struct CMainTree::ServerCache {
 CMainTree::CMainTree(IMainTreeDocument* document) : m_document(document) {}
 CMainTree::~CMainTree() = default;
 
-void CMainTree::DropCaches() { m_caches.clear(); }
+void CMainTree::DropCaches() {
+  m_caches.clear();
+  m_lastCache = {nullptr, nullptr};
+}
+
+void CMainTree::DropCache(CKernelData* server) {
+  m_caches.erase(server);
+  m_lastCache = {nullptr, nullptr};
+}
 
 CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
+  // The same server is asked for many times in a row.
+  if (m_lastCache.first == server && m_lastCache.second != nullptr) return *m_lastCache.second;
   auto& slot = m_caches[server];
-  if (slot) return *slot;
+  m_lastCache = {server, nullptr};
+  if (slot) return *(m_lastCache.second = slot.get());
   slot = std::make_unique<ServerCache>();
   const CBaseData* nodes = Nodes(server);
   if (nodes != nullptr) {
@@ -239,7 +267,10 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
     slot->ints.resize(size_t(slot->nodeCount));
     const bool hasUid = Place(nodes, "UniqueID").index >= 0;
     const bool hasBW = Place(nodes, "BWGroup").index >= 0;
+    RowLines lines;
+    for (const char* field : kNodeIntNames) lines.Add(nodes, field);
     for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+      if (i + kRowsAhead < nodes->GetRecordCount()) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
       const uint8_t* row = nodes->GetRecord(i);
       auto& ints = slot->ints[size_t(i)];
       for (int f = 0; f < kNodeIntCount; ++f) ints[size_t(f)] = Int(nodes, row, kNodeIntNames[f]);
@@ -259,6 +290,7 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
       slot->groupsOf[member].push_back(group);
     }
   }
+  m_lastCache.second = slot.get();
   return *slot;
 }
 
@@ -350,6 +382,7 @@ CTreeItem* CMainTree::ItemById(uint32_t id) const {
 }
 
 void CMainTree::Index(CTreeItem* item) {
+  if (Memoised(item->Type())) m_findMemo.clear();
   const size_t slot = item->id - m_firstId;
   if (slot >= m_byId.size()) m_byId.resize(slot + 1, nullptr);
   if (m_byId[slot] == nullptr) ++m_itemCount;
@@ -370,6 +403,7 @@ static void EraseFrom(Map& map, const Key& key, CTreeItem* item) {
 }
 
 void CMainTree::Unindex(CTreeItem* item) {
+  m_findMemo.clear();
   if (ItemById(item->id) == item) {
     m_byId[item->id - m_firstId] = nullptr;
     --m_itemCount;
@@ -452,9 +486,37 @@ void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type
   }
 }
 
+size_t CMainTree::FindMemoHash::operator()(const FindMemoKey& k) const {
+  return std::hash<const void*>()(k.top) ^ (std::hash<uint64_t>()(k.type) << 1) ^
+         (std::hash<int32_t>()(k.uniqueId) << 2) ^ (std::hash<std::string>()(k.caption) << 3) ^
+         (size_t(k.recurse) << 4) ^ size_t(k.hasCaption);
+}
+
+bool CMainTree::Memoised(ItemType type) {
+  return (type & ITEM_GROUP_FLAG) != 0 || type == ITEM_ZONE || type == ITEM_BANDWIDTH_GROUP ||
+         type == ITEM_SERVER;
+}
+
 CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type,
                                CKernelData* server, int32_t uniqueId, bool recurse,
                                std::vector<CTreeItem*>* list, const char* caption) const {
+  // While a server's nodes go in, the same folders and zones are looked for again and again;
+  // the answers hold until an item of those kinds comes or any item goes (see Index).
+  if (m_bulkServer == nullptr || server != m_bulkServer || key != nullptr || list != nullptr ||
+      !Memoised(type))
+    return FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
+  FindMemoKey memoKey{parent ? parent : &m_root, type, uniqueId, recurse, caption != nullptr,
+                      caption ? caption : ""};
+  auto found = m_findMemo.find(memoKey);
+  if (found != m_findMemo.end()) return found->second;
+  CTreeItem* item = FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
+  m_findMemo.emplace(std::move(memoKey), item);
+  return item;
+}
+
+CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType type,
+                                   CKernelData* server, int32_t uniqueId, bool recurse,
+                                   std::vector<CTreeItem*>* list, const char* caption) const {
   const CTreeItem* top = parent ? parent : &m_root;
   const CTreeItemBucket* candidates = nullptr;
   static const CTreeItemBucket kNone;
@@ -731,7 +793,7 @@ CTreeItem* CMainTree::InsertServerItem(CKernelData* server) {
 void CMainTree::InsertServerNodes(CKernelData* server) {
   CTreeItem* serverItem = FindServerItem(server);
   if (serverItem == nullptr) return;
-  m_caches.erase(server);
+  DropCache(server);
   const CBaseData* nodes = Nodes(server);
   if (nodes == nullptr || nodes->GetRecordCount() == 0) {
     if (m_observer != nullptr && m_resetDepth == 0) m_observer->Refresh();
@@ -740,14 +802,21 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   CWaitCursor wait;
   // The tables hold still while the rows go in: each row's item type is worked out once.
   m_bulkServer = server;
+  m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   const size_t expected = m_byKey.size() + size_t(nodes->GetRecordCount()) * 3 / 2;
   m_byKey.reserve(expected);
   m_byUid.reserve(expected);
-  for (int i = 0; i < nodes->GetRecordCount(); ++i)
+  RowLines lines;
+  for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
+    lines.Add(nodes, field);
+  for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+    if (i + kRowsAhead < nodes->GetRecordCount()) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
     InsertNodeItem(server, nodes->GetRecord(i), serverItem);
+  }
   m_bulkServer = nullptr;
   m_bulkTypes.clear();
+  m_findMemo.clear();
   m_bulkFolderCaptions.clear();
   SortChildren(serverItem, true, true);
 }
@@ -925,6 +994,7 @@ void CMainTree::SetItemCaption(CTreeItem* item, const uint8_t* row, bool redraw)
     item->caption = GetItemCaption(p->m_type, p->m_server, row,
                                    p->m_key.empty() ? nullptr : p->m_key.c_str(), false);
   }
+  if (Memoised(p->m_type)) m_findMemo.clear();
   if (redraw) Changed(item);
 }
 
@@ -1152,6 +1222,7 @@ void CMainTree::DeleteAllItems() {
 }
 
 void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending) {
+  m_findMemo.clear();  // pre-order changes
   auto& c = item->children;
   std::stable_sort(c.begin(), c.end(), [ascending](const auto& a, const auto& b) {
     const bool ac = !a->children.empty(), bc = !b->children.empty();

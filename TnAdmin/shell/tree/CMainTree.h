@@ -170,6 +170,7 @@ class CMainTree {
   struct ServerCache;
   ServerCache& Cache(CKernelData* server);
   void DropCaches();
+  void DropCache(CKernelData* server);
   const uint8_t* RowByUid(CKernelData* server, int32_t uid);
   // A NodeBase integer field of a row (NodeIntField in the source), from the server cache
   // while the server's nodes go in, from the row otherwise.
@@ -189,6 +190,11 @@ class CMainTree {
   void ChangeKey(CTreeItem* item, const std::string& key);
   bool Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
                int32_t uniqueId, const char* caption) const;
+  CTreeItem* FindItemWalk(CTreeItem* parent, const char* key, ItemType type, CKernelData* server,
+                          int32_t uniqueId, bool recurse, std::vector<CTreeItem*>* list,
+                          const char* caption) const;
+  // Kinds whose FindItem answers are remembered during a bulk insertion.
+  static bool Memoised(ItemType type);
   void FindWalk(const CTreeItem* parent, const char* key, ItemType type, CKernelData* server,
                 int32_t uniqueId, bool recurse, std::vector<CTreeItem*>* list, const char* caption,
                 CTreeItem*& first) const;
@@ -226,10 +232,24 @@ class CMainTree {
   CNodeSelection m_savedRows;
   std::unordered_set<std::string> m_savedIndex;
   std::unordered_map<CKernelData*, std::unique_ptr<ServerCache>> m_caches;
-  std::unordered_set<const uint8_t*> m_inserting;  // zone rows being inserted
+  std::pair<CKernelData*, ServerCache*> m_lastCache{nullptr, nullptr};  // the last one asked for
+  std::unordered_set<const uint8_t*> m_inserting;                       // zone rows being inserted
   bool m_sorting = false;
   // The server whose nodes are being inserted in bulk, with its rows' item types.
   CKernelData* m_bulkServer = nullptr;
   std::vector<ItemType> m_bulkTypes;
+  struct FindMemoKey {
+    const CTreeItem* top;
+    ItemType type;
+    int32_t uniqueId;
+    bool recurse;
+    bool hasCaption;
+    std::string caption;
+    bool operator==(const FindMemoKey&) const = default;
+  };
+  struct FindMemoHash {
+    size_t operator()(const FindMemoKey& k) const;
+  };
+  mutable std::unordered_map<FindMemoKey, CTreeItem*, FindMemoHash> m_findMemo;
   std::unordered_map<ItemType, std::string> m_bulkFolderCaptions;
 };
