@@ -488,8 +488,7 @@ void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type
 
 size_t CMainTree::FindMemoHash::operator()(const FindMemoKey& k) const {
   return std::hash<const void*>()(k.top) ^ (std::hash<uint64_t>()(k.type) << 1) ^
-         (std::hash<int32_t>()(k.uniqueId) << 2) ^ (std::hash<std::string>()(k.caption) << 3) ^
-         (size_t(k.recurse) << 4) ^ size_t(k.hasCaption);
+         (std::hash<int32_t>()(k.uniqueId) << 2) ^ size_t(k.recurse);
 }
 
 bool CMainTree::Memoised(ItemType type) {
@@ -505,12 +504,12 @@ CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type
   if (m_bulkServer == nullptr || server != m_bulkServer || key != nullptr || list != nullptr ||
       !Memoised(type))
     return FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
-  FindMemoKey memoKey{parent ? parent : &m_root, type, uniqueId, recurse, caption != nullptr,
-                      caption ? caption : ""};
-  auto found = m_findMemo.find(memoKey);
-  if (found != m_findMemo.end()) return found->second;
+  auto& answers = m_findMemo[{parent ? parent : &m_root, type, uniqueId, recurse}];
+  for (const FindMemoAnswer& a : answers)
+    if (a.hasCaption == (caption != nullptr) && (caption == nullptr || a.caption == caption))
+      return a.item;
   CTreeItem* item = FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
-  m_findMemo.emplace(std::move(memoKey), item);
+  answers.push_back({caption != nullptr, caption ? caption : "", item});
   return item;
 }
 

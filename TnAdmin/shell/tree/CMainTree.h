@@ -243,13 +243,16 @@ class CMainTree {
     ItemType type;
     int32_t uniqueId;
     bool recurse;
-    bool hasCaption;
-    std::string caption;
     bool operator==(const FindMemoKey&) const = default;
   };
   struct FindMemoHash {
     size_t operator()(const FindMemoKey& k) const;
   };
-  mutable std::unordered_map<FindMemoKey, CTreeItem*, FindMemoHash> m_findMemo;
+  struct FindMemoAnswer {
+    bool hasCaption;
+    std::string caption;
+    CTreeItem* item;
+  };
+  mutable std::unordered_map<FindMemoKey, std::vector<FindMemoAnswer>, FindMemoHash> m_findMemo;
   std::unordered_map<ItemType, std::string> m_bulkFolderCaptions;
 };
