@@ -220,9 +220,6 @@ void CTreeItem::operator delete(void* p, size_t size) {
   CTreeItemSlabs::Instance().Give(p);
 }
 
-size_t CMainTree::PairHash::operator()(const std::pair<const void*, std::string>& p) const {
-  return std::hash<std::string>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
-}
 size_t CMainTree::PairHash::operator()(const std::pair<const void*, uint64_t>& p) const {
   return std::hash<uint64_t>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
 }
@@ -376,6 +373,75 @@ const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* s
   return found->second;
 }
 
+size_t CTreeItemKeyTraits::Hash(const Key& key) {
+  return std::hash<std::string_view>()(key.second) ^ (std::hash<const void*>()(key.first) << 1);
+}
+CTreeItemKeyTraits::Key CTreeItemKeyTraits::KeyOf(const CTreeItem* item) {
+  return {item->param->m_server, item->param->m_key};
+}
+bool CTreeItemKeyTraits::Matches(const CTreeItem* item, const Key& key) {
+  return item->param->m_server == key.first && item->param->m_key == key.second;
+}
+
+size_t CTreeItemUidTraits::Hash(const Key& key) {
+  // Ids run in order: mixed, so that neighbours do not crowd one run of slots.
+  uint64_t h = uint64_t(uint32_t(key.second)) ^ (uint64_t(uintptr_t(key.first)) << 32);
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  return size_t(h ^ (h >> 31));
+}
+CTreeItemUidTraits::Key CTreeItemUidTraits::KeyOf(const CTreeItem* item) {
+  return {item->param->m_server, item->param->m_uniqueId};
+}
+bool CTreeItemUidTraits::Matches(const CTreeItem* item, const Key& key) {
+  return item->param->m_server == key.first && item->param->m_uniqueId == key.second;
+}
+
+template <typename Traits>
+void CTreeItemIndex<Traits>::Put(size_t hash, CTreeItem* item) {
+  const size_t mask = m_slots.size() - 1;
+  size_t i = hash & mask;
+  while (m_slots[i].item != nullptr) i = (i + 1) & mask;
+  m_slots[i] = {hash, item};
+}
+
+template <typename Traits>
+void CTreeItemIndex<Traits>::Reserve(size_t count) {
+  size_t size = 64;
+  while (size < count * 2) size *= 2;
+  if (size <= m_slots.size()) return;
+  std::vector<Slot> old(size);
+  old.swap(m_slots);
+  for (const Slot& slot : old)
+    if (slot.item != nullptr) Put(slot.hash, slot.item);
+}
+
+template <typename Traits>
+void CTreeItemIndex<Traits>::Add(CTreeItem* item) {
+  Reserve(m_count + 1);
+  Put(Traits::Hash(Traits::KeyOf(item)), item);
+  ++m_count;
+}
+
+template <typename Traits>
+void CTreeItemIndex<Traits>::Remove(CTreeItem* item) {
+  if (m_slots.empty()) return;
+  const size_t mask = m_slots.size() - 1;
+  size_t i = Traits::Hash(Traits::KeyOf(item)) & mask;
+  for (; m_slots[i].item != item; i = (i + 1) & mask)
+    if (m_slots[i].item == nullptr) return;
+  // Later slots of the run move up where their probe would pass the freed one.
+  for (size_t j = (i + 1) & mask; m_slots[j].item != nullptr; j = (j + 1) & mask) {
+    const size_t home = m_slots[j].hash & mask;
+    const bool passes = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+    if (!passes) continue;
+    m_slots[i] = m_slots[j];
+    i = j;
+  }
+  m_slots[i] = {};
+  --m_count;
+}
+
 CTreeItem* CMainTree::ItemById(uint32_t id) const {
   if (id < m_firstId || id - m_firstId >= m_byId.size()) return nullptr;
   return m_byId[id - m_firstId];
@@ -388,8 +454,8 @@ void CMainTree::Index(CTreeItem* item) {
   if (m_byId[slot] == nullptr) ++m_itemCount;
   m_byId[slot] = item;
   const CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty()) m_byKey[{p->m_server, p->m_key}].Add(item);
-  if (p->m_uniqueId != -1) m_byUid[{p->m_server, uint64_t(uint32_t(p->m_uniqueId))}].Add(item);
+  if (!p->m_key.empty()) m_byKey.Add(item);
+  if (p->m_uniqueId != -1) m_byUid.Add(item);
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
     m_byFolderType[{p->m_server, p->m_type}].Add(item);
 }
@@ -416,11 +482,8 @@ void CMainTree::Unindex(CTreeItem* item) {
     m_deadSlots = 0;
   }
   const CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty())
-    EraseFrom(m_byKey, std::make_pair((const void*)p->m_server, p->m_key), item);
-  if (p->m_uniqueId != -1)
-    EraseFrom(m_byUid, std::make_pair((const void*)p->m_server, uint64_t(uint32_t(p->m_uniqueId))),
-              item);
+  if (!p->m_key.empty()) m_byKey.Remove(item);
+  if (p->m_uniqueId != -1) m_byUid.Remove(item);
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
     EraseFrom(m_byFolderType, std::make_pair((const void*)p->m_server, p->m_type), item);
   m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), item), m_selected.end());
@@ -434,10 +497,9 @@ void CMainTree::UnindexSubtree(CTreeItem* item) {
 
 void CMainTree::ChangeKey(CTreeItem* item, const std::string& key) {
   CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty())
-    EraseFrom(m_byKey, std::make_pair((const void*)p->m_server, p->m_key), item);
+  if (!p->m_key.empty()) m_byKey.Remove(item);
   p->m_key = key;
-  if (!key.empty()) m_byKey[{p->m_server, key}].Add(item);
+  if (!key.empty()) m_byKey.Add(item);
 }
 
 bool CMainTree::Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
@@ -517,23 +579,8 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
                                    CKernelData* server, int32_t uniqueId, bool recurse,
                                    std::vector<CTreeItem*>* list, const char* caption) const {
   const CTreeItem* top = parent ? parent : &m_root;
-  const CTreeItemBucket* candidates = nullptr;
-  static const CTreeItemBucket kNone;
-  bool indexed = false;
-  if (server != nullptr && key != nullptr && *key != 0) {
-    auto it = m_byKey.find({server, std::string(key)});
-    candidates = it == m_byKey.end() ? &kNone : &it->second;
-    indexed = true;
-  } else if (server != nullptr && uniqueId != -1) {
-    auto it = m_byUid.find({server, uint64_t(uint32_t(uniqueId))});
-    candidates = it == m_byUid.end() ? &kNone : &it->second;
-    indexed = true;
-  } else if (server != nullptr && ((type & ITEM_GROUP_FLAG) != 0 || type == ITEM_SERVER)) {
-    auto it = m_byFolderType.find({server, type});
-    candidates = it == m_byFolderType.end() ? &kNone : &it->second;
-    indexed = true;
-  }
-  if (!indexed) {
+  if (server == nullptr || (!(key != nullptr && *key != 0) && uniqueId == -1 &&
+                            (type & ITEM_GROUP_FLAG) == 0 && type != ITEM_SERVER)) {
     CTreeItem* first = nullptr;
     FindWalk(top, key, type, server, uniqueId, recurse, list, caption, first);
     return list != nullptr && !list->empty() ? list->front() : first;
@@ -541,7 +588,7 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
   // The first in pre-order, or every one of them in pre-order for a list.
   CTreeItem* first = nullptr;
   std::vector<CTreeItem*> found;
-  candidates->ForEach([&](CTreeItem* c) {
+  auto visit = [&](CTreeItem* c) {
     if (c == top || !Matches(c, key, type, server, uniqueId, caption)) return;
     if (!recurse) {
       if (c->parent != top) return;
@@ -559,7 +606,15 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
     }
     if (list != nullptr) found.push_back(c);
     if (first == nullptr || PreOrderLess(c, first)) first = c;
-  });
+  };
+  if (key != nullptr && *key != 0) {
+    m_byKey.ForEach({server, key}, visit);
+  } else if (uniqueId != -1) {
+    m_byUid.ForEach({server, uniqueId}, visit);
+  } else {
+    auto it = m_byFolderType.find({server, type});
+    if (it != m_byFolderType.end()) it->second.ForEach(visit);
+  }
   if (list != nullptr) {
     if (found.size() > 1) std::sort(found.begin(), found.end(), PreOrderLess);
     list->insert(list->end(), found.begin(), found.end());
@@ -803,9 +858,9 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkServer = server;
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
-  const size_t expected = m_byKey.size() + size_t(nodes->GetRecordCount()) * 3 / 2;
-  m_byKey.reserve(expected);
-  m_byUid.reserve(expected);
+  const size_t expected = m_byKey.Size() + size_t(nodes->GetRecordCount()) * 3 / 2;
+  m_byKey.Reserve(expected);
+  m_byUid.Reserve(expected);
   RowLines lines;
   for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
     lines.Add(nodes, field);
@@ -1212,8 +1267,8 @@ void CMainTree::DeleteAllItems() {
   m_firstId = m_nextId;
   m_itemCount = 0;
   m_deadSlots = 0;
-  m_byKey.clear();
-  m_byUid.clear();
+  m_byKey.Clear();
+  m_byUid.Clear();
   m_byFolderType.clear();
   m_selected.clear();
   m_copied.clear();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -65,6 +66,53 @@ class CTreeItemBucket {
  private:
   CTreeItem* m_first = nullptr;
   std::vector<CTreeItem*> m_more;
+};
+
+// Items found by something they carry (server and Number, server and UniqueID), several to a
+// key at times: one open-addressed run of (hash, item) slots, so that a fill's tens of
+// thousands of entries cost no block each and a lookup reads a short run of slots.
+template <typename Traits>
+class CTreeItemIndex {
+ public:
+  using Key = typename Traits::Key;
+  void Add(CTreeItem* item);
+  void Remove(CTreeItem* item);
+  void Clear() {
+    m_slots.clear();
+    m_count = 0;
+  }
+  void Reserve(size_t count);
+  size_t Size() const { return m_count; }
+  template <typename F>
+  void ForEach(const Key& key, F&& f) const {
+    if (m_slots.empty()) return;
+    const size_t hash = Traits::Hash(key), mask = m_slots.size() - 1;
+    for (size_t i = hash & mask; m_slots[i].item != nullptr; i = (i + 1) & mask)
+      if (m_slots[i].hash == hash && Traits::Matches(m_slots[i].item, key)) f(m_slots[i].item);
+  }
+
+ private:
+  struct Slot {
+    size_t hash = 0;
+    CTreeItem* item = nullptr;  // null: free
+  };
+  void Put(size_t hash, CTreeItem* item);
+  std::vector<Slot> m_slots;  // a power of two long, at most half full
+  size_t m_count = 0;
+};
+
+struct CTreeItemKeyTraits {
+  using Key = std::pair<const void*, std::string_view>;
+  static size_t Hash(const Key& key);
+  static Key KeyOf(const CTreeItem* item);
+  static bool Matches(const CTreeItem* item, const Key& key);
+};
+
+struct CTreeItemUidTraits {
+  using Key = std::pair<const void*, int32_t>;
+  static size_t Hash(const Key& key);
+  static Key KeyOf(const CTreeItem* item);
+  static bool Matches(const CTreeItem* item, const Key& key);
 };
 
 class IMainTreeObserver {
@@ -220,11 +268,10 @@ class CMainTree {
   size_t m_itemCount = 0;
   size_t m_deadSlots = 0;  // leading slots known to be empty
   struct PairHash {
-    size_t operator()(const std::pair<const void*, std::string>& p) const;
     size_t operator()(const std::pair<const void*, uint64_t>& p) const;
   };
-  std::unordered_map<std::pair<const void*, std::string>, CTreeItemBucket, PairHash> m_byKey;
-  std::unordered_map<std::pair<const void*, uint64_t>, CTreeItemBucket, PairHash> m_byUid;
+  CTreeItemIndex<CTreeItemKeyTraits> m_byKey;
+  CTreeItemIndex<CTreeItemUidTraits> m_byUid;
   std::unordered_map<std::pair<const void*, uint64_t>, CTreeItemBucket, PairHash> m_byFolderType;
   std::vector<CTreeItem*> m_selected;
   std::vector<CTreeItem*> m_copied;
