@@ -1,8 +1,8 @@
-// The main tree on the stand-in's demo databases of 10,000 and 60,000 endpoints, generated
-// at run time by the stand-in's own code: building the tree (every server row placed, texts,
-// images, sorted) and expandAll on the view, each beside a QStandardItemModel tree of the
-// same shape (same rows, same three texts) built and expanded in the same run. The per-node
-// cost at both sizes shows how the building grows.
+// The main tree on the stand-in's demo databases of 10,000 and 60,000 endpoints (or the sizes
+// in ZLM_BENCH_NODES), generated at run time by the stand-in's own code: building the tree
+// (every server row placed, texts, images, sorted) and expandAll on the view, each beside a
+// QStandardItemModel tree of the same shape (same rows, same three texts) built and expanded
+// in the same run. The per-node cost at both sizes shows how the building grows.
 //
 // Both sides time the same work: the reference is built into a fresh model (the old one is
 // freed outside the clock, as our tree's is), and only expandAll is timed on both views.
@@ -31,6 +31,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -143,10 +146,11 @@ void BM_BuildTree(benchmark::State& state) {
   const double perNode = timed / double(state.iterations()) / nodes;
   g_perNode[nodes] = perNode;
   state.counters["us_per_node"] = perNode * 1e6;
-  if (g_perNode.count(10000) && g_perNode.count(60000))
-    state.counters["per_node_60k_over_10k"] = g_perNode[60000] / g_perNode[10000];
+  // The largest size over the smallest (60,000 over 10,000 by default).
+  if (g_perNode.size() > 1 && nodes == g_perNode.rbegin()->first)
+    state.counters["per_node_largest_over_smallest"] =
+        g_perNode.rbegin()->second / g_perNode.begin()->second;
 }
-BENCHMARK(BM_BuildTree)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The view settings of CMainView that are the view's own, not the model's.
 void ConfigureLikeMainView(QTreeView& view) {
@@ -202,6 +206,19 @@ void BM_ExpandAll(benchmark::State& state) {
   bench::ReportRatio(state, timed, referenceSeconds, "x_standard_model");
   state.counters["rows"] = double(CountItems(mainView.Tree().Root()));
 }
-BENCHMARK(BM_ExpandAll)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Sizes from ZLM_BENCH_NODES (default 10000,60000; the smoke run uses small ones).
+const bool g_registered = [] {
+  std::vector<int> sizes;
+  const char* env = std::getenv("ZLM_BENCH_NODES");
+  std::stringstream list(env && *env ? env : "10000,60000");
+  for (std::string item; std::getline(list, item, ',');)
+    if (int n = std::atoi(item.c_str()); n > 0 && n <= 60000) sizes.push_back(n);
+  for (auto* b : {benchmark::RegisterBenchmark("BM_BuildTree", BM_BuildTree),
+                  benchmark::RegisterBenchmark("BM_ExpandAll", BM_ExpandAll)}) {
+    for (int n : sizes) b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->Iterations(3);
+  }
+  return true;
+}();
 
 }  // namespace
