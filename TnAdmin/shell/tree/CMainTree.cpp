@@ -262,6 +262,7 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   if (nodes != nullptr) {
     slot->nodeCount = nodes->GetRecordCount();
     slot->ints.resize(size_t(slot->nodeCount));
+    slot->byUid.reserve(size_t(slot->nodeCount));
     const bool hasUid = Place(nodes, "UniqueID").index >= 0;
     const bool hasBW = Place(nodes, "BWGroup").index >= 0;
     RowLines lines;
