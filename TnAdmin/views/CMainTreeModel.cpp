@@ -17,21 +17,37 @@ CMainTreeModel::~CMainTreeModel() { m_tree.SetObserver(nullptr); }
 // An index carries its item: the view walks thousands of rows at expandAll, and a lookup
 // by id per index()/parent()/rowCount() would cost a hash probe each. Indexes of removed
 // rows are not used (Qt moves or drops persistent ones at the remove).
+//
+// The item's address is turned right by five bits: items lie on 16-byte bounds a fixed
+// stride apart, and Qt hashes an index as row * 16 + column + id, keeping the low bits, so
+// that the expanded and persistent index tables would fill only some of their buckets.
+namespace {
+constexpr int kIdTurn = 5;
+constexpr int kIdBits = int(sizeof(quintptr)) * 8;
+quintptr IdOf(const CTreeItem* item) {
+  const auto v = reinterpret_cast<quintptr>(item);
+  return (v >> kIdTurn) | (v << (kIdBits - kIdTurn));
+}
+CTreeItem* ItemOfId(quintptr id) {
+  return reinterpret_cast<CTreeItem*>((id << kIdTurn) | (id >> (kIdBits - kIdTurn)));
+}
+}  // namespace
+
 CTreeItem* CMainTreeModel::ItemOf(const QModelIndex& index) const {
   if (!index.isValid()) return m_tree.Root();
-  return static_cast<CTreeItem*>(index.internalPointer());
+  return ItemOfId(index.internalId());
 }
 
 QModelIndex CMainTreeModel::IndexOf(const CTreeItem* item, int column) const {
   if (item == nullptr || item->parent == nullptr) return {};
-  return createIndex(item->row, column, const_cast<CTreeItem*>(item));
+  return createIndex(item->row, column, IdOf(item));
 }
 
 QModelIndex CMainTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column > 2 || row < 0 || parent.column() > 0) return {};
   const CTreeItem* p = ItemOf(parent);
   if (p == nullptr || row >= int(p->children.size())) return {};
-  return createIndex(row, column, p->children[size_t(row)].get());
+  return createIndex(row, column, IdOf(p->children[size_t(row)].get()));
 }
 
 QModelIndex CMainTreeModel::parent(const QModelIndex& child) const {

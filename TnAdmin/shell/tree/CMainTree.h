@@ -28,10 +28,12 @@ class CKernelData;
 
 // One item of the tree. The root is an item without data.
 struct CTreeItem {
-  uint32_t id = 0;  // stable for the item's life, never reused
-  CTreeItem* parent = nullptr;
-  int row = 0;  // index among the parent's children
+  // The children first: a view's walk reads them for every row, and at the item's start they
+  // never straddle two cache lines.
   std::vector<std::unique_ptr<CTreeItem>> children;
+  CTreeItem* parent = nullptr;
+  uint32_t id = 0;  // stable for the item's life, never reused
+  int row = 0;      // index among the parent's children
   std::unique_ptr<CTreeItemParam> param;
   std::string caption;    // column 0
   int image = -1;         // item image, -1: none
