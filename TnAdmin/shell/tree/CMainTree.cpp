@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <strings.h>
 
@@ -153,6 +154,25 @@ ItemType RowItemType(const uint8_t* row, const CKernelData* server) {
 }
 
 constexpr ItemType kTypeNotKnown = ~ItemType(0);
+
+// The kinds on the way from a top of kind topType down to the item of placement table row r,
+// topmost first: a function of the constant table, worked out once per row and top kind.
+const std::vector<ItemType>& PlacementChain(size_t r, ItemType topType) {
+  thread_local std::map<std::pair<size_t, ItemType>, std::vector<ItemType>> chains;
+  auto found = chains.find({r, topType});
+  if (found != chains.end()) return found->second;
+  size_t count = 0;
+  const MainTreeTableRow* table = MainTreeTable(count);
+  std::vector<ItemType> chain;
+  for (ItemType parent = table[r].parent;
+       parent != topType && parent != 0 && chain.size() < count;) {
+    chain.push_back(parent);
+    const int next = MainTreeTableRowOf(parent);
+    parent = next < 0 ? 0 : table[next].parent;
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chains.emplace(std::make_pair(r, topType), std::move(chain)).first->second;
+}
 
 }  // namespace
 
@@ -767,27 +787,24 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
   CTreeItem* result = nullptr;
   for (size_t r = 0; r < count; ++r) {
     if (table[r].item != type) continue;
-    std::vector<ItemType> chain;
-    for (ItemType parent = table[r].parent;
-         parent != topType && parent != 0 && chain.size() < count;) {
-      chain.push_back(parent);
-      const int next = MainTreeTableRowOf(parent);
-      parent = next < 0 ? 0 : table[next].parent;
-    }
-    std::reverse(chain.begin(), chain.end());
+    const std::vector<ItemType>* chain = &PlacementChain(r, topType);
     const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
+    std::vector<ItemType> accordChain;
     if (type == ITEM_GATEWAY_SERVICE) {
       const uint8_t* device = RowByUid(server, parentUid);
-      if (device != nullptr && uint64_t(NodeInt(server, device, kMask)) == 0x0000008000000000ull)
-        for (ItemType& entry : chain) {
+      if (device != nullptr && uint64_t(NodeInt(server, device, kMask)) == 0x0000008000000000ull) {
+        accordChain = *chain;
+        for (ItemType& entry : accordChain) {
           if (entry == kGatewaysFolder) entry = kAccordGatewaysFolder;
           if (entry == ITEM_GATEWAY) entry = ITEM_ACCORD_GATEWAY;
         }
+        chain = &accordChain;
+      }
     }
     CTreeItem* current = top;
     bool reached = true;
     std::string scratch;
-    for (ItemType entry : chain) {
+    for (ItemType entry : *chain) {
       if ((entry & ITEM_GROUP_FLAG) != 0) {
         const std::string& caption = ChainFolderCaption(entry, server, row, scratch);
         CTreeItem* folder =
