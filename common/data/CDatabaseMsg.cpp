@@ -706,26 +706,21 @@ void CDatabaseMsg::CarryChange(int16_t tableId, const std::string& field,
     const uint32_t offset = target.offset;
     std::vector<uint8_t> oldFit = Fit(oldValue, size);
     std::vector<uint8_t> newFit = Fit(newValue, size);
+    std::vector<int> rows;
     if (relation.relatedIsKey == 1) {
-      int keyOffset = related->GetKeyComponentOffset(relatedField.c_str());
-      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr) {
-        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
-          if (related->CompareFieldValue(related->GetKey(i) + keyOffset, oldFit.data(), index) ==
-              0) {
-            related->SetCursor(i);
-            related->SetFieldByIndex(index, newFit.data());
-            related->BuildKeysOf({i});
-            break;
-          }
-        }
+      related->FindRowsWithValue(relatedField.c_str(), oldFit.data(), true, rows);
+      if (!rows.empty()) {
+        const int i = rows.back();
+        related->SetCursor(i);
+        related->SetFieldByIndex(index, newFit.data());
+        related->BuildKeysOf({i});
       }
-    } else if (related->GetRecordBuffer() != nullptr) {
+    } else if (related->HasRecordBuffer()) {
       // Only the rows changed here can have a new key.
       std::vector<int> changed;
-      for (int i = 0; i < related->GetRecordCount(); ++i) {
-        const uint8_t* at = related->GetRecord(i) + offset;
-        if (related->CompareFieldValue(at, oldFit.data(), index) == 0 &&
-            related->CompareFieldValue(at, newFit.data(), index) != 0) {
+      related->FindRowsWithValue(relatedField.c_str(), oldFit.data(), false, rows);
+      for (int i : rows) {
+        if (related->CompareFieldValue(related->GetRecord(i) + offset, newFit.data(), index) != 0) {
           related->SetCursor(i);
           related->SetFieldByIndex(index, newFit.data());
           changed.push_back(i);
@@ -762,18 +757,15 @@ void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
     const int16_t relatedId = target.tableId;
     CBaseData* related = target.table;
     const std::string& relatedField = target.field;
-    const int index = target.index;
-    const uint16_t size = target.size;
-    const uint32_t offset = target.offset;
-    std::vector<uint8_t> fit = Fit(value, size);
+    std::vector<uint8_t> fit = Fit(value, target.size);
     if (relation.relatedIsKey == 1) {
       related->DeleteByKeyField(relatedField.c_str(), fit.data());
     } else {
-      for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
-        if (related->GetRecordBuffer() == nullptr) break;
-        if (related->CompareFieldValue(related->GetRecord(i) + offset, fit.data(), index) == 0)
-          related->DeleteRecord(i);
-      }
+      // From the last row, as a scan would delete them.
+      std::vector<int> rows;
+      related->FindRowsWithValue(relatedField.c_str(), fit.data(), false, rows);
+      std::reverse(rows.begin(), rows.end());
+      related->DeleteRecords(rows);
       related->MoveFirst();
     }
     CarryDelete(relatedId, relatedField, fit, visited);
@@ -891,36 +883,34 @@ void CDatabaseMsg::CarryChanges(int16_t tableId, const std::string& field, const
     const uint16_t size = target.size;
     const Values oldFit = fit(oldValues, size);
     const Values newFit = fit(newValues, size);
-    // The old values are distinct here too, so each has the slot of its position.
-    const ValueMatcher match(related->GetFieldType(index) == FT_TEXT, size, oldFit.bytes.data(),
-                             count);
+    // The old values are distinct here too, and no new value equals one of them: the rows
+    // of every value are found before any changes. (row, value) pairs, in row order.
+    const bool byKey = target.relation->relatedIsKey == 1;
+    std::vector<std::pair<int, size_t>> targets;
+    std::vector<int> rows;
+    if (byKey || related->HasRecordBuffer()) {
+      for (size_t v = 0; v < count; ++v) {
+        rows.clear();
+        related->FindRowsWithValue(target.field.c_str(), oldFit.bytes.data() + v * size, byKey,
+                                   rows);
+        if (byKey && !rows.empty()) rows.erase(rows.begin(), rows.end() - 1);  // the last one
+        for (int i : rows) targets.emplace_back(i, v);
+      }
+    }
+    std::sort(targets.begin(), targets.end());
     std::vector<int> changed;
-    if (target.relation->relatedIsKey == 1) {
-      // Each value moves the last row holding it.
-      const int keyOffset = related->GetKeyComponentOffset(target.field.c_str());
-      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr) {
-        std::vector<uint8_t> used(count, 0);
-        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
-          const int slot = match.Find(related->GetKey(i) + keyOffset);
-          if (slot < 0 || used[size_t(slot)]) continue;
-          used[size_t(slot)] = 1;
-          related->SetCursor(i);
-          related->SetFieldByIndex(index, newFit.bytes.data() + size_t(slot) * size);
-          changed.push_back(i);
-        }
-        if (!changed.empty()) related->BuildKeysOf(changed);
-      }
-    } else if (related->GetRecordBuffer() != nullptr) {
-      for (int i = 0; i < related->GetRecordCount(); ++i) {
-        const uint8_t* at = related->GetRecord(i) + target.offset;
-        const int slot = match.Find(at);
-        if (slot < 0) continue;
-        const uint8_t* newValue = newFit.bytes.data() + size_t(slot) * size;
-        if (related->CompareFieldValue(at, newValue, index) == 0) continue;
-        related->SetCursor(i);
-        related->SetFieldByIndex(index, newValue);
-        changed.push_back(i);
-      }
+    for (const auto& [i, v] : targets) {
+      const uint8_t* newValue = newFit.bytes.data() + v * size;
+      if (!byKey &&
+          related->CompareFieldValue(related->GetRecord(i) + target.offset, newValue, index) == 0)
+        continue;
+      related->SetCursor(i);
+      related->SetFieldByIndex(index, newValue);
+      changed.push_back(i);
+    }
+    if (byKey) {
+      if (!changed.empty()) related->BuildKeysOf(changed);
+    } else if (related->HasRecordBuffer()) {
       related->BuildKeysOf(changed);
       related->MoveFirst();
     }
@@ -1002,7 +992,6 @@ void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field, const
     const std::string& relatedField = target.field;
     const int index = target.index;
     const uint16_t size = target.size;
-    const uint32_t offset = target.offset;
     // Each value laid out over the related field's size, as one value at a time would be;
     // shared by the relations whose fields have the same size and kind.
     Fitted& fitted = fittings[{size, related->GetFieldType(index) == FT_TEXT}];
@@ -1020,43 +1009,34 @@ void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field, const
                                                         size, fits.bytes.data(), count);
       return *fitted.matcher;
     };
-    if (relation.relatedIsKey == 1) {
-      // Each value deletes the last row still holding it, in the order the values came.
-      int keyOffset = related->GetKeyComponentOffset(relatedField.c_str());
-      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr && related->GetRecordCount() > 0) {
-        const ValueMatcher& match = matcher();
-        std::vector<int> wanted = match.Counts();
-        std::vector<std::vector<int>> rowsOf;
-        bool any = false;
-        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
-          const int slot = match.Find(related->GetKey(i) + keyOffset);
-          if (slot < 0 || wanted[slot] == 0) continue;
-          --wanted[slot];
-          if (rowsOf.empty()) rowsOf.resize(wanted.size());
-          rowsOf[slot].push_back(i);
-          any = true;
+    const bool byKey = relation.relatedIsKey == 1;
+    if (related->GetRecordCount() > 0 &&
+        (byKey ? related->HasKeyBuffer() : related->HasRecordBuffer())) {
+      // The rows of each distinct value (as the field compares them), found once.
+      const ValueMatcher& match = matcher();
+      std::vector<std::vector<int>> rowsOf(match.Counts().size());
+      std::vector<uint8_t> looked(rowsOf.size(), 0);
+      std::vector<int> doomed;
+      std::vector<size_t> used(rowsOf.size(), 0);
+      for (size_t v = 0; v < count; ++v) {
+        const uint8_t* value = fits.bytes.data() + v * size;
+        const int slot = match.Find(value);
+        if (slot < 0) continue;
+        std::vector<int>& rows = rowsOf[size_t(slot)];
+        if (!looked[size_t(slot)]) {
+          looked[size_t(slot)] = 1;
+          related->FindRowsWithValue(relatedField.c_str(), value, byKey, rows);
+          if (!byKey) doomed.insert(doomed.end(), rows.begin(), rows.end());
         }
-        if (any) {
-          std::vector<size_t> used(rowsOf.size(), 0);
-          std::vector<int> doomed;
-          for (size_t v = 0; v < count; ++v) {
-            const int slot = match.Find(fits.bytes.data() + v * size);
-            if (slot < 0 || used[slot] >= rowsOf[slot].size()) continue;
-            doomed.push_back(rowsOf[slot][used[slot]++]);
-          }
-          related->DeleteRecords(doomed);
-        }
+        // By key, each value deletes the last row still holding it, in the order the values
+        // came.
+        if (byKey && used[size_t(slot)] < rows.size())
+          doomed.push_back(rows[rows.size() - 1 - used[size_t(slot)]++]);
       }
-    } else {
-      if (related->GetRecordBuffer() != nullptr && related->GetRecordCount() > 0) {
-        const ValueMatcher& match = matcher();
-        std::vector<int> doomed;
-        for (int i = related->GetRecordCount() - 1; i >= 0; --i)
-          if (match.Find(related->GetRecord(i) + offset) >= 0) doomed.push_back(i);
-        related->DeleteRecords(doomed);
-      }
-      related->MoveFirst();
+      if (!byKey) std::sort(doomed.begin(), doomed.end(), std::greater<int>());  // from the last
+      related->DeleteRecords(doomed);
     }
+    if (!byKey) related->MoveFirst();
     CarryDeletes(relatedId, relatedField, fits, visited);
   }
 }
