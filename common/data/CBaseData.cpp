@@ -900,9 +900,9 @@ void CBaseData::DeleteWhere(const char* name, const void* value) {
 }
 
 bool CBaseData::DeleteCurrentRecord() {
-  OwnBuffers();  // a view deletes from its own copy
   if (m_count == 0 || m_cursor >= m_count) return true;
   if (m_count == 1) {
+    OwnBuffers();
     DropRowState();
     m_records.reset();
     m_recordsSize = 0;
@@ -925,6 +925,7 @@ bool CBaseData::DeleteCurrentRecord() {
     SettleIfMostlyDead();
     return true;
   }
+  OwnBuffers();  // a view deletes from its own copy
   if (m_cursor == m_count - 1) {
     std::memset(GetRecord(m_cursor), 0, m_recordLength);
     if (m_keys && m_keyLength) std::memset(GetKey(m_cursor), 0, m_keyLength);
@@ -952,7 +953,6 @@ bool CBaseData::DeleteRecord(int i) {
 }
 
 int CBaseData::DeleteRecords(const std::vector<int>& rows) {
-  OwnBuffers();  // a view deletes from its own copy
   std::vector<int> order;
   order.reserve(rows.size());
   std::vector<uint8_t> doomed(m_count, 0);
@@ -1006,6 +1006,7 @@ int CBaseData::DeleteRecords(const std::vector<int>& rows) {
     SettleIfMostlyDead();
     return n;
   }
+  OwnBuffers();  // a view deletes from its own copy
   // One compaction pass; the freed slots at the end are zeroed as single deletions do.
   // Runs of kept rows move as one block each.
   int kept = 0;
@@ -1056,7 +1057,9 @@ bool CBaseData::ReleaseBuffers() {
 
 // Rows by the value of one field (or of the whole key entry), as the field compares values:
 // text folded the way CompareFieldValue folds it and cut the way it cuts, other types byte
-// for byte. Each value lists its rows' slots in ascending order.
+// for byte. A value is known by a 64-bit hash of that form; each hash lists its rows' slots
+// in ascending order. Look-ups check every row they return against the value, so the rare
+// values that share a hash only share a list.
 struct CBaseData::ValueIndex {
   struct Part {
     uint32_t offset;
@@ -1066,41 +1069,104 @@ struct CBaseData::ValueIndex {
   int fieldIndex = -1;  // -1: the whole key entry
   bool inKey = false;
   std::vector<Part> parts;
-  std::unordered_map<std::string, std::vector<uint16_t>> slots;
 
-  static void Append(std::string& out, const Part& part, const uint8_t* p, bool separate) {
+  // Open addressing by hash (0: empty), linear probing, at most half full.
+  struct Entry {
+    uint64_t hash;
+    uint32_t list;
+  };
+  std::vector<Entry> entries;
+  size_t used = 0;
+  std::vector<std::vector<uint16_t>> lists;
+  std::vector<uint32_t> freeLists;
+
+  static uint64_t Mix(uint64_t h, const Part& part, const uint8_t* p) {
+    constexpr uint64_t kPrime = 0x100000001b3ull;
     if (!part.text) {
-      out.append(reinterpret_cast<const char*>(p), part.size);
-      return;
+      for (size_t i = 0; i < part.size; ++i) h = (h ^ p[i]) * kPrime;
+      return h;
     }
     const size_t n = FieldTextLength(p, part.size);
-    for (size_t i = 0; i < n; ++i) out += char(p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : p[i]);
-    if (separate) out += '\0';
+    for (size_t i = 0; i < n; ++i)
+      h = (h ^ uint8_t(p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : p[i])) * kPrime;
+    return (h ^ 0x100) * kPrime;  // ends the text
+  }
+  static uint64_t Finish(uint64_t h) {
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return h ? h : 1;
   }
   // `base`: a record or key entry.
-  std::string Canonical(const uint8_t* base) const {
-    std::string out;
-    for (const Part& part : parts) Append(out, part, base + part.offset, parts.size() > 1);
-    return out;
+  uint64_t Hash(const uint8_t* base) const {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const Part& part : parts) h = Mix(h, part, base + part.offset);
+    return Finish(h);
   }
   // A single field's value, laid out over the field's size.
-  std::string CanonicalValue(const uint8_t* value) const {
-    std::string out;
-    Append(out, parts.front(), value, false);
-    return out;
+  uint64_t HashValue(const uint8_t* value) const {
+    return Finish(Mix(0xcbf29ce484222325ull, parts.front(), value));
   }
-  void Insert(const uint8_t* base, uint16_t slot) {
-    std::vector<uint16_t>& list = slots[Canonical(base)];
+
+  size_t Probe(uint64_t hash) const {
+    const size_t mask = entries.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (entries[i].hash != 0 && entries[i].hash != hash) i = (i + 1) & mask;
+    return i;
+  }
+  const std::vector<uint16_t>* Find(uint64_t hash) const {
+    if (entries.empty()) return nullptr;
+    const Entry& e = entries[Probe(hash)];
+    return e.hash == 0 ? nullptr : &lists[e.list];
+  }
+  void Grow() {
+    std::vector<Entry> old = std::move(entries);
+    entries.assign(std::max<size_t>(64, old.size() * 2), Entry{0, 0});
+    for (const Entry& e : old)
+      if (e.hash != 0) entries[Probe(e.hash)] = e;
+  }
+  void Insert(uint64_t hash, uint16_t slot) {
+    if ((used + 1) * 2 > entries.size()) Grow();
+    Entry& e = entries[Probe(hash)];
+    if (e.hash == 0) {
+      e.hash = hash;
+      if (freeLists.empty()) {
+        e.list = uint32_t(lists.size());
+        lists.emplace_back();
+      } else {
+        e.list = freeLists.back();
+        freeLists.pop_back();
+      }
+      ++used;
+    }
+    std::vector<uint16_t>& list = lists[e.list];
+    if (list.empty() || list.back() < slot) {
+      list.push_back(slot);
+      return;
+    }
     auto at = std::lower_bound(list.begin(), list.end(), slot);
-    if (at == list.end() || *at != slot) list.insert(at, slot);
+    if (*at != slot) list.insert(at, slot);
   }
-  void Erase(const uint8_t* base, uint16_t slot) {
-    auto found = slots.find(Canonical(base));
-    if (found == slots.end()) return;
-    std::vector<uint16_t>& list = found->second;
+  void Erase(uint64_t hash, uint16_t slot) {
+    if (entries.empty()) return;
+    size_t i = Probe(hash);
+    if (entries[i].hash == 0) return;
+    std::vector<uint16_t>& list = lists[entries[i].list];
     auto at = std::lower_bound(list.begin(), list.end(), slot);
     if (at != list.end() && *at == slot) list.erase(at);
-    if (list.empty()) slots.erase(found);
+    if (!list.empty()) return;
+    freeLists.push_back(entries[i].list);
+    // Backward-shift deletion keeps every later entry of the probe run reachable.
+    const size_t mask = entries.size() - 1;
+    for (size_t j = (i + 1) & mask; entries[j].hash != 0; j = (j + 1) & mask) {
+      const size_t home = size_t(entries[j].hash) & mask;
+      if (((j - home) & mask) >= ((j - i) & mask)) {
+        entries[i] = entries[j];
+        i = j;
+      }
+    }
+    entries[i] = Entry{0, 0};
+    --used;
   }
 };
 
@@ -1113,6 +1179,7 @@ CBaseData& CBaseData::Packed() const {
 
 void CBaseData::Settle() {
   if (m_slotOf.empty()) return;
+  OwnBuffers();  // rows read in place elsewhere stay where they are
   if (m_records) {
     // Runs of consecutive slots move as one block each.
     size_t row = 0;
@@ -1152,7 +1219,8 @@ int CBaseData::RowOfSlot(size_t slot) const {
 }
 
 bool CBaseData::KeepsRowsInPlace(int movedRows) const {
-  if (!m_slotOf.empty()) return true;
+  // Rows read in place (a view) are dropped without copying them.
+  if (!m_slotOf.empty() || IsView()) return true;
   if (movedRows <= 0) return false;
   // Moving rows would renumber the slots the indexes hold.
   return !m_indexes.empty() ||
@@ -1204,10 +1272,10 @@ const CBaseData::ValueIndex* CBaseData::IndexOn(int fieldIndex, bool inKey) cons
   const uint8_t* base = inKey ? m_keys.get() : m_records.get();
   const size_t stride = inKey ? m_keyLength : m_recordLength;
   if (base == nullptr) return nullptr;
-  index->slots.reserve(size_t(m_count) * 2);
+  index->lists.reserve(m_count);
   for (int i = 0; i < m_count; ++i) {
     const size_t slot = SlotOf(i);
-    index->slots[index->Canonical(base + slot * stride)].push_back(static_cast<uint16_t>(slot));
+    index->Insert(index->Hash(base + slot * stride), static_cast<uint16_t>(slot));
   }
   m_indexes.push_back(std::move(index));
   return m_indexes.back().get();
@@ -1236,7 +1304,7 @@ void CBaseData::Unindex(size_t slot, int scope, int onlyField) {
     if (onlyField >= 0 && (index->inKey || index->fieldIndex != onlyField)) continue;
     const uint8_t* base =
         index->inKey ? m_keys.get() + slot * m_keyLength : m_records.get() + slot * m_recordLength;
-    index->Erase(base, static_cast<uint16_t>(slot));
+    index->Erase(index->Hash(base), static_cast<uint16_t>(slot));
   }
 }
 
@@ -1246,7 +1314,7 @@ void CBaseData::Reindex(size_t slot, int scope, int onlyField) {
     if (onlyField >= 0 && (index->inKey || index->fieldIndex != onlyField)) continue;
     const uint8_t* base =
         index->inKey ? m_keys.get() + slot * m_keyLength : m_records.get() + slot * m_recordLength;
-    index->Insert(base, static_cast<uint16_t>(slot));
+    index->Insert(index->Hash(base), static_cast<uint16_t>(slot));
   }
 }
 
@@ -1270,15 +1338,16 @@ void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool
   for (int attempt = 0; attempt < 2; ++attempt) {
     const ValueIndex* index = IndexOn(fieldIndex, inKey);
     if (index == nullptr) return;
-    auto found = index->slots.find(index->CanonicalValue(static_cast<const uint8_t*>(value)));
-    if (found == index->slots.end()) return;
+    const std::vector<uint16_t>* slots =
+        index->Find(index->HashValue(static_cast<const uint8_t*>(value)));
+    if (slots == nullptr) return;
     const size_t before = rows.size();
-    for (uint16_t slot : found->second) {
+    for (uint16_t slot : *slots) {
       const int row = RowOfSlot(slot);
       if (row >= 0 && holds(row)) rows.push_back(row);
     }
     // Rows listed under the value that no longer hold it: written behind the index's back.
-    if (rows.size() > before || found->second.empty()) return;
+    if (rows.size() > before) return;
     const_cast<CBaseData*>(this)->InvalidateIndexes();
   }
 }
@@ -1293,14 +1362,15 @@ void CBaseData::FindRowsByKey(const void* keyImage, std::vector<int>& rows) cons
   for (int attempt = 0; attempt < 2; ++attempt) {
     const ValueIndex* index = IndexOn(-1, true);
     if (index == nullptr) return;
-    auto found = index->slots.find(index->Canonical(static_cast<const uint8_t*>(keyImage)));
-    if (found == index->slots.end()) return;
+    const std::vector<uint16_t>* slots =
+        index->Find(index->Hash(static_cast<const uint8_t*>(keyImage)));
+    if (slots == nullptr) return;
     const size_t before = rows.size();
-    for (uint16_t slot : found->second) {
+    for (uint16_t slot : *slots) {
       const int row = RowOfSlot(slot);
       if (row >= 0 && KeyEquals(row, keyImage)) rows.push_back(row);
     }
-    if (rows.size() > before || found->second.empty()) return;
+    if (rows.size() > before) return;
     const_cast<CBaseData*>(this)->InvalidateIndexes();
   }
 }

@@ -5,7 +5,6 @@
 #include "link/MsgHeader.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -89,70 +88,6 @@ std::unique_ptr<CBaseData> CopyOf(const CBaseData* table, bool withRecords) {
     copy->CopyFieldDefinitions(table);
   return copy;
 }
-
-// The values a batched deletion looks for in one field, each with how often it was asked
-// for, and a test per row that needs no setup per call. Values are equal as the field
-// compares them (CompareFieldValue): text up to its first NUL without regard to case,
-// anything else byte for byte. A filter over the first bytes turns most rows away before
-// the exact look-up.
-class ValueMatcher {
- public:
-  ValueMatcher(bool text, uint16_t size, const uint8_t* values, size_t count)
-      : m_text(text), m_size(size) {
-    // The same folding the field comparison applies (ASCII letters only), once per batch.
-    for (int c = 0; c < 256; ++c)
-      m_fold[c] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    m_slots.reserve(count * 2);
-    for (size_t v = 0; v < count; ++v) {
-      const uint8_t* value = values + v * size;
-      auto [at, fresh] = m_slots.emplace(Canonical(value), int(m_counts.size()));
-      if (fresh) m_counts.push_back(0);
-      ++m_counts[at->second];
-      m_filter.set(Prefix(value));
-    }
-  }
-
-  // The slot of the value equal to the field at `at`, or -1.
-  int Find(const uint8_t* at) const {
-    if (!m_filter.test(Prefix(at))) return -1;
-    auto found = m_slots.find(Canonical(at));
-    return found == m_slots.end() ? -1 : found->second;
-  }
-  // How often each slot's value was asked for.
-  const std::vector<int>& Counts() const { return m_counts; }
-
- private:
-  size_t Prefix(const uint8_t* v) const {
-    uint32_t x = 0;
-    size_t n = std::min<size_t>(m_size, 4);
-    // Only in a short field can the cut before the terminator reach the first bytes.
-    if (m_text && m_size <= 8) n = std::min(n, FieldTextLength(v, m_size));
-    for (size_t i = 0; i < n; ++i) {
-      uint8_t c = v[i];
-      if (m_text) {
-        if (c == 0) break;
-        c = m_fold[c];
-      }
-      x |= uint32_t(c) << (8 * i);
-    }
-    return (x * 2654435761u) >> 16;
-  }
-
-  std::string Canonical(const uint8_t* v) const {
-    if (!m_text) return std::string(reinterpret_cast<const char*>(v), m_size);
-    std::string out;
-    const size_t n = FieldTextLength(v, m_size);
-    for (size_t i = 0; i < n; ++i) out += char(m_fold[v[i]]);
-    return out;
-  }
-
-  bool m_text;
-  uint16_t m_size;
-  uint8_t m_fold[256];
-  std::bitset<65536> m_filter;
-  std::unordered_map<std::string, int> m_slots;
-  std::vector<int> m_counts;
-};
 
 }  // namespace
 
@@ -980,63 +915,47 @@ void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field, const
                                 std::vector<Visit>& visited) {
   if (!FirstVisit(visited, tableId, field)) return;
   const size_t count = values.size ? values.bytes.size() / values.size : 0;
-  struct Fitted {
-    Values values{{}, 0};
-    std::unique_ptr<ValueMatcher> matcher;
-  };
-  std::map<std::pair<uint16_t, bool>, Fitted> fittings;
+  // Each value laid out over a related field's size, as one value at a time would be; shared
+  // by the relations whose fields have the same size.
+  std::map<uint16_t, Values> fittings;
+  std::vector<int> rows, doomed;
+  // By key: how many rows each value has taken so far, known by the last row holding it.
+  std::unordered_map<int, size_t> taken;
   for (const RelatedField& target : RelationsFrom(tableId, field)) {
-    const DB_RELATION_ENTRY& relation = *target.relation;
-    const int16_t relatedId = target.tableId;
     CBaseData* related = target.table;
-    const std::string& relatedField = target.field;
-    const int index = target.index;
     const uint16_t size = target.size;
-    // Each value laid out over the related field's size, as one value at a time would be;
-    // shared by the relations whose fields have the same size and kind.
-    Fitted& fitted = fittings[{size, related->GetFieldType(index) == FT_TEXT}];
-    if (fitted.values.size == 0) {
-      fitted.values = Values{std::vector<uint8_t>(count * size, 0), size};
+    Values& fits = fittings[size];
+    if (fits.size == 0) {
+      fits = Values{std::vector<uint8_t>(count * size, 0), size};
       const size_t common = std::min<size_t>(values.size, size);
       for (size_t v = 0; v < count; ++v)
-        std::memcpy(fitted.values.bytes.data() + v * size, values.bytes.data() + v * values.size,
-                    common);
+        std::memcpy(fits.bytes.data() + v * size, values.bytes.data() + v * values.size, common);
     }
-    const Values& fits = fitted.values;
-    auto matcher = [&]() -> const ValueMatcher& {
-      if (!fitted.matcher)
-        fitted.matcher = std::make_unique<ValueMatcher>(related->GetFieldType(index) == FT_TEXT,
-                                                        size, fits.bytes.data(), count);
-      return *fitted.matcher;
-    };
-    const bool byKey = relation.relatedIsKey == 1;
+    const bool byKey = target.relation->relatedIsKey == 1;
+    doomed.clear();
+    taken.clear();
     if (related->GetRecordCount() > 0 &&
         (byKey ? related->HasKeyBuffer() : related->HasRecordBuffer())) {
-      // The rows of each distinct value (as the field compares them), found once.
-      const ValueMatcher& match = matcher();
-      std::vector<std::vector<int>> rowsOf(match.Counts().size());
-      std::vector<uint8_t> looked(rowsOf.size(), 0);
-      std::vector<int> doomed;
-      std::vector<size_t> used(rowsOf.size(), 0);
       for (size_t v = 0; v < count; ++v) {
-        const uint8_t* value = fits.bytes.data() + v * size;
-        const int slot = match.Find(value);
-        if (slot < 0) continue;
-        std::vector<int>& rows = rowsOf[size_t(slot)];
-        if (!looked[size_t(slot)]) {
-          looked[size_t(slot)] = 1;
-          related->FindRowsWithValue(relatedField.c_str(), value, byKey, rows);
-          if (!byKey) doomed.insert(doomed.end(), rows.begin(), rows.end());
+        rows.clear();
+        related->FindRowsWithValue(target.field.c_str(), fits.bytes.data() + v * size, byKey, rows);
+        if (rows.empty()) continue;
+        if (!byKey) {
+          doomed.insert(doomed.end(), rows.begin(), rows.end());
+          continue;
         }
-        // By key, each value deletes the last row still holding it, in the order the values
-        // came.
-        if (byKey && used[size_t(slot)] < rows.size())
-          doomed.push_back(rows[rows.size() - 1 - used[size_t(slot)]++]);
+        // Each value deletes the last row still holding it, in the order the values came.
+        size_t& used = taken[rows.back()];
+        if (used < rows.size()) doomed.push_back(rows[rows.size() - 1 - used++]);
       }
-      if (!byKey) std::sort(doomed.begin(), doomed.end(), std::greater<int>());  // from the last
+      if (!byKey) {
+        // Every row holding any of the values, from the last.
+        std::sort(doomed.begin(), doomed.end(), std::greater<int>());
+        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+      }
       related->DeleteRecords(doomed);
     }
     if (!byKey) related->MoveFirst();
-    CarryDeletes(relatedId, relatedField, fits, visited);
+    CarryDeletes(target.tableId, target.field, fits, visited);
   }
 }
