@@ -565,12 +565,14 @@ bool CBaseData::IsBOF() {
 
 void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
   // Storage grows geometrically underneath so that repeated additions stay linear; the
-  // visible capacity follows the table's own growth rule.
+  // visible capacity follows the table's own growth rule. The room beyond the rows is not
+  // filled: every added row is written whole, and untouched pages of a large table cost
+  // nothing until rows reach them.
   size_t needRecords = newRecords * m_recordLength;
   if (!m_records || m_recordsSize < needRecords) {
     size_t bytes = std::max(needRecords, m_recordsSize + m_recordsSize / 2);
     if (m_records && m_records.get_deleter().borrowed) {
-      auto grown = NewFilled(bytes, 0);
+      auto grown = NewUnfilled(bytes);
       std::memcpy(grown.get(), m_records.get(), std::min(m_recordsSize, bytes));
       m_records = std::move(grown);
     } else if (m_records) {
@@ -579,7 +581,6 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
       if (grown == nullptr) throw std::bad_alloc();
       (void)m_records.release();
       m_records.reset(static_cast<uint8_t*>(grown));
-      std::memset(m_records.get() + m_recordsSize, 0, bytes - m_recordsSize);
     } else {
       m_records = NewFilled(bytes, 0);
     }
