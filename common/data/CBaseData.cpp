@@ -569,6 +569,11 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
   // filled: every added row is written whole, and untouched pages of a large table cost
   // nothing until rows reach them.
   size_t needRecords = newRecords * m_recordLength;
+  if (m_split != 0 ||
+      (m_records && m_records.get_deleter().borrowed && m_recordsSize < needRecords)) {
+    GrowPastReadRows(std::max(newRecords, newKeys));
+    return;
+  }
   if (!m_records || m_recordsSize < needRecords) {
     size_t bytes = std::max(needRecords, m_recordsSize + m_recordsSize / 2);
     if (m_records && m_records.get_deleter().borrowed) {
@@ -597,15 +602,34 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
   DropArenaIfUnused();
 }
 
+void CBaseData::GrowPastReadRows(size_t slots) {
+  // The rows read in place stay there: copying a large table out of a received message at
+  // its first new row would cost as much as the message.
+  if (m_split == 0) m_split = SlotsInUse();
+  auto grow = [&](Buffer& buffer, size_t& size, size_t length) {
+    const size_t need = (slots - m_split) * length;
+    if (length == 0 || (buffer && size >= need)) return;
+    const size_t bytes = std::max({need, size + size / 2, 16 * length});
+    void* grown = std::realloc(buffer.get(), bytes);
+    if (grown == nullptr) throw std::bad_alloc();
+    (void)buffer.release();
+    buffer.reset(static_cast<uint8_t*>(grown));
+    size = bytes;
+  };
+  grow(m_more, m_moreSize, m_recordLength);
+  if (m_keys) grow(m_moreKeys, m_moreKeysSize, m_keyLength);
+}
+
 uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
   if (m_count >= kMaxRecords) return nullptr;
   if (m_count == 0 || m_count >= m_capacity) m_capacity = m_count + m_growth;
-  // A new row takes the slot after the last one in use, dead or not.
-  if (!m_slotOf.empty() && m_slots >= kMaxRecords) Settle();
+  // A new row takes the slot after the last one in use, dead or not. (Deletions pack the
+  // rows before as many slots are dead as live, so the slots stay below twice the rows.)
+  if (!m_slotOf.empty() && m_slots >= 2 * kMaxRecords) Settle();
   const size_t slot = m_slotOf.empty() ? m_count : m_slots;
   ReallocKeepingPrefix(slot + 1, slot + 1);
   if (!m_slotOf.empty()) {
-    m_slotOf.push_back(static_cast<uint16_t>(slot));
+    m_slotOf.push_back(static_cast<uint32_t>(slot));
     ++m_slots;
   }
   m_cursor = m_count;
@@ -757,6 +781,30 @@ void CBaseData::DropArenaIfUnused() {
 }
 
 void CBaseData::OwnBuffers() {
+  if (m_split != 0) {
+    // One buffer again, every slot where it was.
+    const size_t slots = SlotsInUse();
+    auto records = NewUnfilled(std::max<size_t>(slots * m_recordLength, 1));
+    std::memcpy(records.get(), m_records.get(), m_split * m_recordLength);
+    if (slots > m_split)
+      std::memcpy(records.get() + m_split * m_recordLength, m_more.get(),
+                  (slots - m_split) * m_recordLength);
+    m_records = std::move(records);
+    m_recordsSize = slots * m_recordLength;
+    if (m_keyLength != 0 && m_keys) {
+      auto keys = NewUnfilled(std::max<size_t>(slots * m_keyLength, 1));
+      std::memcpy(keys.get(), m_keys.get(), m_split * m_keyLength);
+      if (slots > m_split)
+        std::memcpy(keys.get() + m_split * m_keyLength, m_moreKeys.get(),
+                    (slots - m_split) * m_keyLength);
+      m_keys = std::move(keys);
+      m_keysSize = slots * m_keyLength;
+    }
+    m_split = 0;
+    m_more.reset();
+    m_moreKeys.reset();
+    m_moreSize = m_moreKeysSize = 0;
+  }
   if (m_records && m_records.get_deleter().borrowed) {
     auto own = NewUnfilled(std::max<size_t>(m_recordsSize, 1));
     std::memcpy(own.get(), m_records.get(), m_recordsSize);
@@ -809,8 +857,8 @@ bool CBaseData::AllocateRecords(int n) {
 }
 
 void CBaseData::BuildKeyOfSlot(size_t slot) {
-  uint8_t* record = m_records.get() + slot * m_recordLength;
-  uint8_t* key = m_keys.get() + slot * m_keyLength;
+  uint8_t* record = RecordAt(slot);
+  uint8_t* key = KeyAt(slot);
   for (const KeyComponent& c : KeyComponents()) {
     if (c.fieldIndex < 0 || !FieldInRecord(c.fieldIndex) ||
         uint64_t(c.offset) + c.size > m_keyLength)
@@ -1078,7 +1126,7 @@ struct CBaseData::ValueIndex {
   };
   std::vector<Entry> entries;
   size_t used = 0;
-  std::vector<std::vector<uint16_t>> lists;
+  std::vector<std::vector<uint32_t>> lists;
   std::vector<uint32_t> freeLists;
 
   static uint64_t Mix(uint64_t h, const Part& part, const uint8_t* p) {
@@ -1115,7 +1163,7 @@ struct CBaseData::ValueIndex {
     while (entries[i].hash != 0 && entries[i].hash != hash) i = (i + 1) & mask;
     return i;
   }
-  const std::vector<uint16_t>* Find(uint64_t hash) const {
+  const std::vector<uint32_t>* Find(uint64_t hash) const {
     if (entries.empty()) return nullptr;
     const Entry& e = entries[Probe(hash)];
     return e.hash == 0 ? nullptr : &lists[e.list];
@@ -1126,7 +1174,7 @@ struct CBaseData::ValueIndex {
     for (const Entry& e : old)
       if (e.hash != 0) entries[Probe(e.hash)] = e;
   }
-  void Insert(uint64_t hash, uint16_t slot) {
+  void Insert(uint64_t hash, uint32_t slot) {
     if ((used + 1) * 2 > entries.size()) Grow();
     Entry& e = entries[Probe(hash)];
     if (e.hash == 0) {
@@ -1140,7 +1188,7 @@ struct CBaseData::ValueIndex {
       }
       ++used;
     }
-    std::vector<uint16_t>& list = lists[e.list];
+    std::vector<uint32_t>& list = lists[e.list];
     if (list.empty() || list.back() < slot) {
       list.push_back(slot);
       return;
@@ -1148,11 +1196,11 @@ struct CBaseData::ValueIndex {
     auto at = std::lower_bound(list.begin(), list.end(), slot);
     if (*at != slot) list.insert(at, slot);
   }
-  void Erase(uint64_t hash, uint16_t slot) {
+  void Erase(uint64_t hash, uint32_t slot) {
     if (entries.empty()) return;
     size_t i = Probe(hash);
     if (entries[i].hash == 0) return;
-    std::vector<uint16_t>& list = lists[entries[i].list];
+    std::vector<uint32_t>& list = lists[entries[i].list];
     auto at = std::lower_bound(list.begin(), list.end(), slot);
     if (at != list.end() && *at == slot) list.erase(at);
     if (!list.empty()) return;
@@ -1179,8 +1227,9 @@ CBaseData& CBaseData::Packed() const {
 }
 
 void CBaseData::Settle() {
-  if (m_slotOf.empty()) return;
+  if (m_slotOf.empty() && m_split == 0) return;
   OwnBuffers();  // rows read in place elsewhere stay where they are
+  if (m_slotOf.empty()) return;
   if (m_records) {
     // Runs of consecutive slots move as one block each.
     size_t row = 0;
@@ -1211,6 +1260,10 @@ void CBaseData::DropRowState() {
   m_slotOf.shrink_to_fit();
   m_slots = 0;
   m_indexes.clear();
+  m_split = 0;
+  m_more.reset();
+  m_moreKeys.reset();
+  m_moreSize = m_moreKeysSize = 0;
 }
 
 int CBaseData::RowOfSlot(size_t slot) const {
@@ -1231,7 +1284,7 @@ bool CBaseData::KeepsRowsInPlace(int movedRows) const {
 void CBaseData::DropFromOrder(const std::vector<int>& ascending) {
   if (m_slotOf.empty()) {
     m_slotOf.resize(m_count);
-    for (size_t i = 0; i < m_count; ++i) m_slotOf[i] = static_cast<uint16_t>(i);
+    for (size_t i = 0; i < m_count; ++i) m_slotOf[i] = static_cast<uint32_t>(i);
     m_slots = m_count;
   }
   size_t out = 0, next = 0;
@@ -1270,13 +1323,11 @@ const CBaseData::ValueIndex* CBaseData::IndexOn(int fieldIndex, bool inKey) cons
     if (!KeyPartOf(fieldIndex, inKey, offset, size)) return nullptr;
     index->parts.push_back({offset, size, IsTextType(m_fields[fieldIndex].type)});
   }
-  const uint8_t* base = inKey ? m_keys.get() : m_records.get();
-  const size_t stride = inKey ? m_keyLength : m_recordLength;
-  if (base == nullptr) return nullptr;
+  if ((inKey ? m_keys : m_records) == nullptr) return nullptr;
   index->lists.reserve(m_count);
   for (int i = 0; i < m_count; ++i) {
     const size_t slot = SlotOf(i);
-    index->Insert(index->Hash(base + slot * stride), static_cast<uint16_t>(slot));
+    index->Insert(index->Hash(inKey ? KeyAt(slot) : RecordAt(slot)), static_cast<uint32_t>(slot));
   }
   m_indexes.push_back(std::move(index));
   return m_indexes.back().get();
@@ -1303,9 +1354,8 @@ void CBaseData::Unindex(size_t slot, int scope, int onlyField) {
   for (auto& index : m_indexes) {
     if (!(scope & (index->inKey ? kKeyIndexes : kRecordIndexes))) continue;
     if (onlyField >= 0 && (index->inKey || index->fieldIndex != onlyField)) continue;
-    const uint8_t* base =
-        index->inKey ? m_keys.get() + slot * m_keyLength : m_records.get() + slot * m_recordLength;
-    index->Erase(index->Hash(base), static_cast<uint16_t>(slot));
+    const uint8_t* base = index->inKey ? KeyAt(slot) : RecordAt(slot);
+    index->Erase(index->Hash(base), static_cast<uint32_t>(slot));
   }
 }
 
@@ -1313,9 +1363,8 @@ void CBaseData::Reindex(size_t slot, int scope, int onlyField) {
   for (auto& index : m_indexes) {
     if (!(scope & (index->inKey ? kKeyIndexes : kRecordIndexes))) continue;
     if (onlyField >= 0 && (index->inKey || index->fieldIndex != onlyField)) continue;
-    const uint8_t* base =
-        index->inKey ? m_keys.get() + slot * m_keyLength : m_records.get() + slot * m_recordLength;
-    index->Insert(index->Hash(base), static_cast<uint16_t>(slot));
+    const uint8_t* base = index->inKey ? KeyAt(slot) : RecordAt(slot);
+    index->Insert(index->Hash(base), static_cast<uint32_t>(slot));
   }
 }
 
@@ -1325,11 +1374,10 @@ void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool
   uint32_t offset = 0;
   uint16_t size = 0;
   if (value == nullptr || m_count == 0 || !KeyPartOf(fieldIndex, inKey, offset, size)) return;
-  const uint8_t* base = inKey ? m_keys.get() : m_records.get();
-  const size_t stride = inKey ? m_keyLength : m_recordLength;
-  if (base == nullptr) return;
+  if ((inKey ? m_keys : m_records) == nullptr) return;
   auto holds = [&](int row) {
-    return CompareFieldValue(base + SlotOf(row) * stride + offset, value, fieldIndex) == 0;
+    const uint8_t* at = inKey ? GetKey(row) : GetRecord(row);
+    return CompareFieldValue(at + offset, value, fieldIndex) == 0;
   };
   if (m_count < kIndexedRows) {
     for (int i = 0; i < m_count; ++i)
@@ -1339,11 +1387,11 @@ void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool
   for (int attempt = 0; attempt < 2; ++attempt) {
     const ValueIndex* index = IndexOn(fieldIndex, inKey);
     if (index == nullptr) return;
-    const std::vector<uint16_t>* slots =
+    const std::vector<uint32_t>* slots =
         index->Find(index->HashValue(static_cast<const uint8_t*>(value)));
     if (slots == nullptr) return;
     const size_t before = rows.size();
-    for (uint16_t slot : *slots) {
+    for (uint32_t slot : *slots) {
       const int row = RowOfSlot(slot);
       if (row >= 0 && holds(row)) rows.push_back(row);
     }
@@ -1363,11 +1411,11 @@ void CBaseData::FindRowsByKey(const void* keyImage, std::vector<int>& rows) cons
   for (int attempt = 0; attempt < 2; ++attempt) {
     const ValueIndex* index = IndexOn(-1, true);
     if (index == nullptr) return;
-    const std::vector<uint16_t>* slots =
+    const std::vector<uint32_t>* slots =
         index->Find(index->Hash(static_cast<const uint8_t*>(keyImage)));
     if (slots == nullptr) return;
     const size_t before = rows.size();
-    for (uint16_t slot : *slots) {
+    for (uint32_t slot : *slots) {
       const int row = RowOfSlot(slot);
       if (row >= 0 && KeyEquals(row, keyImage)) rows.push_back(row);
     }

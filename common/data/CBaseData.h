@@ -130,11 +130,11 @@ class CBaseData {
   int32_t GetCharWidth() const { return m_charWidth; }
   bool DescriptorsIncluded() const { return m_descriptorsIncluded != 0; }
   // No range check: callers stay below the record count.
-  uint8_t* GetRecord(int i) { return m_records.get() + SlotOf(i) * m_recordLength; }
-  const uint8_t* GetRecord(int i) const { return m_records.get() + SlotOf(i) * m_recordLength; }
+  uint8_t* GetRecord(int i) { return RecordAt(SlotOf(i)); }
+  const uint8_t* GetRecord(int i) const { return RecordAt(SlotOf(i)); }
   uint8_t* GetCurrentRecord() { return GetRecord(m_cursor); }
-  uint8_t* GetKey(int i) { return m_keys.get() + SlotOf(i) * m_keyLength; }
-  const uint8_t* GetKey(int i) const { return m_keys.get() + SlotOf(i) * m_keyLength; }
+  uint8_t* GetKey(int i) { return KeyAt(SlotOf(i)); }
+  const uint8_t* GetKey(int i) const { return KeyAt(SlotOf(i)); }
   uint8_t* GetCurrentKey() { return GetKey(m_cursor); }
 
   // Values of the current record.
@@ -296,6 +296,17 @@ class CBaseData {
 
   struct ValueIndex;
   size_t SlotOf(int i) const { return m_slotOf.empty() ? size_t(i) : m_slotOf[size_t(i)]; }
+  uint8_t* RecordAt(size_t slot) const {
+    return m_split != 0 && slot >= m_split ? m_more.get() + (slot - m_split) * m_recordLength
+                                           : m_records.get() + slot * m_recordLength;
+  }
+  uint8_t* KeyAt(size_t slot) const {
+    return m_split != 0 && slot >= m_split ? m_moreKeys.get() + (slot - m_split) * m_keyLength
+                                           : m_keys.get() + slot * m_keyLength;
+  }
+  size_t SlotsInUse() const { return m_slotOf.empty() ? m_count : m_slots; }
+  // Rows added to a table whose rows are read in place go to slots of their own.
+  void GrowPastReadRows(size_t slots);
   // The table with its rows packed; const callers see the same rows either way.
   CBaseData& Packed() const;
   // Row of a physical slot (-1 for a dead one).
@@ -354,7 +365,11 @@ class CBaseData {
   mutable bool m_keyComponentsValid = false;
   // Physical slot of each row while deletions have left dead slots, else empty; then
   // m_slots is the number of slots in use. Slots ascend with the rows.
-  std::vector<uint16_t> m_slotOf;
+  std::vector<uint32_t> m_slotOf;
   size_t m_slots = 0;
+  // While the first rows are read in place (a view), slots from m_split on are held here.
+  size_t m_split = 0;
+  Buffer m_more, m_moreKeys;
+  size_t m_moreSize = 0, m_moreKeysSize = 0;
   mutable std::vector<std::unique_ptr<ValueIndex>> m_indexes;
 };

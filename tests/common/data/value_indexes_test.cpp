@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,22 +88,38 @@ std::vector<int> Scan(const std::vector<Row>& rows, const std::string& wanted, b
 }
 
 TEST(ValueIndexes, AnswerAsAScanThroughAnySequenceOfChanges) {
+  // The third run works on a view: its first rows are read where another table holds them,
+  // and that table must not change while the view adds and deletes rows.
   for (uint32_t seed : {1u, 2u, 3u}) {
+    const bool view = seed == 3;
     Model model(seed);
-    FixedTable table(5, "Rows");
-    Declare(table);
+    FixedTable source(5, "Rows");
+    Declare(source);
+    std::unique_ptr<CBaseData> viewed;
+    CBaseData* current = &source;
     std::vector<Row> rows;
     int32_t serial = 0;
     auto add = [&] {
       Row r{model.Name(), model.Owner(), ++serial};
-      table.AddRecord();
-      Write(table, table.GetRecordCount() - 1, r);
+      current->AddRecord();
+      Write(*current, current->GetRecordCount() - 1, r);
       rows.push_back(r);
     };
     for (int i = 0; i < 60; ++i) add();
+    std::vector<uint8_t> sourceBytes;
+    if (view) {
+      sourceBytes.assign(source.GetRecordBuffer(),
+                         source.GetRecordBuffer() + 60 * source.GetRecordLength());
+      viewed = source.NewView();
+      current = viewed.get();
+      ASSERT_TRUE(current->IsView());
+    }
+    CBaseData& table = *current;
     for (int step = 0; step < 600; ++step) {
       const int n = int(rows.size());
       int op = model.Pick(7);
+      // A view shares the rows it writes in place: it only adds and deletes here.
+      if (view && (op == 1 || op == 2 || op == 6)) op = op == 1 ? 0 : op == 2 ? 4 : 5;
       if (n < 40) op = 0;
       if (n > 110) op = 3;
       switch (op) {
@@ -179,6 +197,10 @@ TEST(ValueIndexes, AnswerAsAScanThroughAnySequenceOfChanges) {
         EXPECT_EQ(found, Scan(rows, owner.substr(0, 5), false)) << "step " << step << ", " << owner;
         EXPECT_EQ(table.FindIndexByKey(key.data()), byName.empty() ? -1 : byName.back());
       }
+    }
+    if (view) {
+      // Neither the deletions nor the additions touched the rows the view read in place.
+      EXPECT_EQ(0, std::memcmp(sourceBytes.data(), source.GetRecordBuffer(), sourceBytes.size()));
     }
     // Packed again, the buffers hold the rows in order.
     const uint8_t* packed = table.GetRecordBuffer();
