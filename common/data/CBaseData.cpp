@@ -784,22 +784,16 @@ void CBaseData::OwnBuffers() {
   if (m_split != 0) {
     // One buffer again, every slot where it was.
     const size_t slots = SlotsInUse();
-    auto records = NewUnfilled(std::max<size_t>(slots * m_recordLength, 1));
-    std::memcpy(records.get(), m_records.get(), m_split * m_recordLength);
-    if (slots > m_split)
-      std::memcpy(records.get() + m_split * m_recordLength, m_more.get(),
-                  (slots - m_split) * m_recordLength);
-    m_records = std::move(records);
-    m_recordsSize = slots * m_recordLength;
-    if (m_keyLength != 0 && m_keys) {
-      auto keys = NewUnfilled(std::max<size_t>(slots * m_keyLength, 1));
-      std::memcpy(keys.get(), m_keys.get(), m_split * m_keyLength);
+    auto join = [&](Buffer& first, const Buffer& more, size_t& size, size_t length) {
+      auto joined = NewUnfilled(std::max<size_t>(slots * length, 1));
+      std::memcpy(joined.get(), first.get(), m_split * length);
       if (slots > m_split)
-        std::memcpy(keys.get() + m_split * m_keyLength, m_moreKeys.get(),
-                    (slots - m_split) * m_keyLength);
-      m_keys = std::move(keys);
-      m_keysSize = slots * m_keyLength;
-    }
+        std::memcpy(joined.get() + m_split * length, more.get(), (slots - m_split) * length);
+      first = std::move(joined);
+      size = slots * length;
+    };
+    join(m_records, m_more, m_recordsSize, m_recordLength);
+    if (m_keyLength != 0 && m_keys) join(m_keys, m_moreKeys, m_keysSize, m_keyLength);
     m_split = 0;
     m_more.reset();
     m_moreKeys.reset();
@@ -1368,17 +1362,9 @@ void CBaseData::Reindex(size_t slot, int scope, int onlyField) {
   }
 }
 
-void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool inKey,
-                                  std::vector<int>& rows) const {
-  const int fieldIndex = GetFieldIndex(fieldName);
-  uint32_t offset = 0;
-  uint16_t size = 0;
-  if (value == nullptr || m_count == 0 || !KeyPartOf(fieldIndex, inKey, offset, size)) return;
-  if ((inKey ? m_keys : m_records) == nullptr) return;
-  auto holds = [&](int row) {
-    const uint8_t* at = inKey ? GetKey(row) : GetRecord(row);
-    return CompareFieldValue(at + offset, value, fieldIndex) == 0;
-  };
+template <typename Holds>
+void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool wholeEntry,
+                         Holds holds, std::vector<int>& rows) const {
   if (m_count < kIndexedRows) {
     for (int i = 0; i < m_count; ++i)
       if (holds(i)) rows.push_back(i);
@@ -1388,7 +1374,7 @@ void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool
     const ValueIndex* index = IndexOn(fieldIndex, inKey);
     if (index == nullptr) return;
     const std::vector<uint32_t>* slots =
-        index->Find(index->HashValue(static_cast<const uint8_t*>(value)));
+        index->Find(wholeEntry ? index->Hash(probe) : index->HashValue(probe));
     if (slots == nullptr) return;
     const size_t before = rows.size();
     for (uint32_t slot : *slots) {
@@ -1401,27 +1387,24 @@ void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool
   }
 }
 
+void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool inKey,
+                                  std::vector<int>& rows) const {
+  const int fieldIndex = GetFieldIndex(fieldName);
+  uint32_t offset = 0;
+  uint16_t size = 0;
+  if (value == nullptr || m_count == 0 || !KeyPartOf(fieldIndex, inKey, offset, size)) return;
+  if ((inKey ? m_keys : m_records) == nullptr) return;
+  auto holds = [&](int row) {
+    const uint8_t* at = inKey ? GetKey(row) : GetRecord(row);
+    return CompareFieldValue(at + offset, value, fieldIndex) == 0;
+  };
+  FindRows(fieldIndex, inKey, static_cast<const uint8_t*>(value), false, holds, rows);
+}
+
 void CBaseData::FindRowsByKey(const void* keyImage, std::vector<int>& rows) const {
   if (keyImage == nullptr || m_keyLength == 0 || !m_keys || m_count == 0) return;
-  if (m_count < kIndexedRows) {
-    for (int i = 0; i < m_count; ++i)
-      if (KeyEquals(i, keyImage)) rows.push_back(i);
-    return;
-  }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const ValueIndex* index = IndexOn(-1, true);
-    if (index == nullptr) return;
-    const std::vector<uint32_t>* slots =
-        index->Find(index->Hash(static_cast<const uint8_t*>(keyImage)));
-    if (slots == nullptr) return;
-    const size_t before = rows.size();
-    for (uint32_t slot : *slots) {
-      const int row = RowOfSlot(slot);
-      if (row >= 0 && KeyEquals(row, keyImage)) rows.push_back(row);
-    }
-    if (rows.size() > before) return;
-    const_cast<CBaseData*>(this)->InvalidateIndexes();
-  }
+  auto holds = [&](int row) { return KeyEquals(row, keyImage); };
+  FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds, rows);
 }
 
 // ---------------------------------------------------------------------------------------

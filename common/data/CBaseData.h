@@ -313,6 +313,11 @@ class CBaseData {
   int RowOfSlot(size_t slot) const;
   void DropRowState();
   const ValueIndex* IndexOn(int fieldIndex, bool inKey) const;
+  // Rows, ascending, that `holds` accepts: all scanned in a small table, else those the
+  // index lists under the probe (a value of the field, or a whole key entry).
+  template <typename Holds>
+  void FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool wholeEntry, Holds holds,
+                std::vector<int>& rows) const;
   bool KeyPartOf(int fieldIndex, bool inKey, uint32_t& offset, uint16_t& size) const;
   // Index upkeep around a change of one slot: which indexes (record fields, one record
   // field, key entries) the change can touch.

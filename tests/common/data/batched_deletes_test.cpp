@@ -206,6 +206,24 @@ void BuildMessage(CDatabaseMsg& msg, const std::vector<DB_RELATION_ENTRY>& relat
   msg.SetRelations(relations.data(), int(relations.size()));
 }
 
+// The batch ends as the run one at a time. Small tables (padding 0) are scanned; padded ones
+// are searched through indexes and keep deleted rows in place, and must end with the same
+// rows: those of the small run, kept in `unpadded`.
+void ExpectAlike(CDatabaseMsg& one, CDatabaseMsg& batch,
+                 std::vector<std::vector<uint8_t>>& unpadded, const char* name, int padding) {
+  for (int t = 0; t < one.GetTableCount(); ++t) {
+    CBaseData* a = one.GetTable(t);
+    CBaseData* b = batch.FindTableById(a->GetTableId());
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(StateOf(*a) == StateOf(*b))
+        << name << ", table " << a->GetTableName() << ", padding " << padding;
+    if (padding == 0)
+      unpadded.push_back(RealRows(*a));
+    else
+      EXPECT_EQ(RealRows(*a), unpadded[size_t(t)]) << name << ", table " << a->GetTableName();
+  }
+}
+
 std::vector<uint8_t> KeyOf(std::initializer_list<std::pair<const char*, size_t>> parts) {
   std::vector<uint8_t> key;
   for (auto [text, size] : parts) {
@@ -275,10 +293,7 @@ TEST(CascadeDeletes, SameAsOneKeyAtATime) {
        true},
   };
   for (const auto& c : cases) {
-    // Small tables are scanned; padded ones are searched through indexes and keep deleted
-    // rows in place, and must end with the same rows.
-    CDatabaseMsg small;
-    BuildMessage(small, c.relations);
+    std::vector<std::vector<uint8_t>> unpadded;
     for (int padding : {0, 40}) {
       CDatabaseMsg one, batch;
       BuildMessage(one, c.relations, padding);
@@ -287,21 +302,15 @@ TEST(CascadeDeletes, SameAsOneKeyAtATime) {
       std::vector<const uint8_t*> keys;
       for (const auto& key : c.keys) {
         one.CascadeDelete(c.table, key.data());
-        if (padding == 0) small.CascadeDelete(c.table, key.data());
         keys.push_back(key.data());
       }
       batch.CascadeDeletes(c.table, keys);
       CDatabaseMsg fresh;
       BuildMessage(fresh, c.relations);
+      ExpectAlike(one, batch, unpadded, c.name, padding);
       int before = 0, after = 0;
       for (int t = 0; t < one.GetTableCount(); ++t) {
         CBaseData* a = one.GetTable(t);
-        CBaseData* b = batch.FindTableById(a->GetTableId());
-        ASSERT_NE(b, nullptr);
-        EXPECT_TRUE(StateOf(*a) == StateOf(*b))
-            << c.name << ", table " << a->GetTableName() << ", padding " << padding;
-        EXPECT_EQ(RealRows(*a), RealRows(*small.GetTable(t)))
-            << c.name << ", table " << a->GetTableName() << ", padding " << padding;
         before += fresh.GetTable(t)->GetRecordCount();
         after += RealRows(*a).size() / (a->GetRecordLength() + a->GetKeyLength());
       }
@@ -359,8 +368,7 @@ TEST(CascadeKeyChanges, SameAsOneChangeAtATime) {
        false},
   };
   for (const auto& c : cases) {
-    CDatabaseMsg small;
-    BuildMessage(small, c.relations);
+    std::vector<std::vector<uint8_t>> unpadded;
     for (int padding : {0, 40}) {
       CDatabaseMsg one, batch;
       BuildMessage(one, c.relations, padding);
@@ -377,24 +385,15 @@ TEST(CascadeKeyChanges, SameAsOneChangeAtATime) {
       std::vector<CDatabaseMsg::KeyChange> changes;
       for (size_t i = 0; i < c.changes.size(); ++i) {
         one.CascadeKeyChange(c.table, records.GetRecord(int(i)), keys[i].data());
-        if (padding == 0)
-          small.CascadeKeyChange(c.table, records.GetRecord(int(i)), keys[i].data());
         changes.push_back({records.GetRecord(int(i)), keys[i].data()});
       }
       batch.CascadeKeyChanges(c.table, changes);
       CDatabaseMsg fresh;
       BuildMessage(fresh, c.relations);
+      ExpectAlike(one, batch, unpadded, c.name, padding);
       bool changed = false;
-      for (int t = 0; t < one.GetTableCount(); ++t) {
-        CBaseData* a = one.GetTable(t);
-        CBaseData* b = batch.FindTableById(a->GetTableId());
-        ASSERT_NE(b, nullptr);
-        EXPECT_TRUE(StateOf(*a) == StateOf(*b))
-            << c.name << ", table " << a->GetTableName() << ", padding " << padding;
-        EXPECT_EQ(RealRows(*a), RealRows(*small.GetTable(t)))
-            << c.name << ", table " << a->GetTableName() << ", padding " << padding;
-        changed |= RealRows(*a) != RealRows(*fresh.GetTable(t));
-      }
+      for (int t = 0; t < one.GetTableCount(); ++t)
+        changed |= RealRows(*one.GetTable(t)) != RealRows(*fresh.GetTable(t));
       EXPECT_TRUE(changed) << c.name;  // the case does change something
     }
   }
