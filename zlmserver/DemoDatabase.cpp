@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -140,7 +141,9 @@ class TableRows {
   explicit TableRows(CBaseData* table) : m_table(table) {}
 
   size_t Add() {
-    m_table->AddRecord(nullptr, nullptr);
+    // The keys are built once all rows are written.
+    m_noKey.resize(m_table->GetKeyLength());
+    m_table->AddRecord(nullptr, m_noKey.empty() ? nullptr : m_noKey.data());
     return size_t(m_table->GetRecordCount() - 1);
   }
   void Text(size_t row, const char* field, const std::string& value) {
@@ -206,15 +209,19 @@ class TableRows {
 
  private:
   struct FieldAt {
+    const char* given;
     std::string name;
     uint32_t offset;
     uint16_t size;
   };
-  // The few fields the builder writes, remembered as they are first used.
+  // The few fields the builder writes, remembered as they are first used; the builder passes
+  // the same literal for a name each time, which is found without comparing texts.
   FieldAt Field(const char* name) {
     for (const FieldAt& f : m_fields)
+      if (f.given == name) return f;
+    for (const FieldAt& f : m_fields)
       if (f.name == name) return f;
-    FieldAt f{name, 0, 0};
+    FieldAt f{name, name, 0, 0};
     const int i = m_table->GetFieldIndex(name);
     if (i >= 0) {
       f.offset = m_table->GetFieldOffset(i);
@@ -226,6 +233,7 @@ class TableRows {
 
   CBaseData* m_table;
   std::vector<FieldAt> m_fields;
+  std::vector<uint8_t> m_noKey;
 };
 
 class Builder {
@@ -465,7 +473,7 @@ class Builder {
   const ZlmServerOptions& m_options;
   CDatabaseMsg& m_out;
   std::map<int, std::unique_ptr<TableRows>> m_rows;
-  std::map<std::string, int32_t> m_uids;
+  std::unordered_map<std::string, int32_t> m_uids;
   int32_t m_nextUid = 1000;
 };
 
