@@ -996,27 +996,40 @@ bool CBaseData::DeleteRecord(int i) {
 }
 
 int CBaseData::DeleteRecords(const std::vector<int>& rows) {
+  // The rows to delete, ascending, and each first mention of one in the order given; the
+  // work is in proportion to them, not to the table.
+  std::vector<int> ascending;
+  ascending.reserve(rows.size());
+  for (int i : rows)
+    if (i >= 0 && i < m_count) ascending.push_back(i);
+  std::sort(ascending.begin(), ascending.end());
+  ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
+  if (ascending.empty()) return 0;
+  auto rankOf = [&](int i) {
+    return size_t(std::lower_bound(ascending.begin(), ascending.end(), i) - ascending.begin());
+  };
+  std::vector<uint8_t> taken(ascending.size(), 0);
   std::vector<int> order;
-  order.reserve(rows.size());
-  std::vector<uint8_t> doomed(m_count, 0);
+  order.reserve(ascending.size());
   for (int i : rows) {
-    if (i < 0 || i >= m_count || doomed[i]) continue;
-    doomed[i] = 1;
+    if (i < 0 || i >= m_count || taken[rankOf(i)]) continue;
+    taken[rankOf(i)] = 1;
     order.push_back(i);
   }
-  if (order.empty()) return 0;
   const int n = static_cast<int>(order.size());
 
   // The cursor and flags as one-by-one deletion leaves them: each row's index at its turn
   // is its original index less the earlier-deleted rows before it (counted with a Fenwick
-  // tree over the original indexes).
-  std::vector<int> tree(size_t(m_count) + 1, 0);
+  // tree over the ranks of the deleted rows).
+  const int ranks = static_cast<int>(ascending.size());
+  std::vector<int> tree(size_t(ranks) + 1, 0);
   int count = m_count, cursor = m_cursor;
   uint8_t atBegin = m_atBegin, atEnd = m_atEnd;
   for (int original : order) {
+    const int rank = static_cast<int>(rankOf(original));
     int before = 0;
-    for (int j = original; j > 0; j -= j & -j) before += tree[j];
-    for (int j = original + 1; j <= m_count; j += j & -j) ++tree[j];
+    for (int j = rank; j > 0; j -= j & -j) before += tree[j];
+    for (int j = rank + 1; j <= ranks; j += j & -j) ++tree[j];
     const int at = original - before;
     if (count == 1) {
       cursor = 0;
@@ -1036,11 +1049,7 @@ int CBaseData::DeleteRecords(const std::vector<int>& rows) {
     return n;
   }
   for (int i : order) Unindex(SlotOf(i), kAllIndexes);
-  int first = m_count;
-  for (int i : order) first = std::min(first, i);
-  if (KeepsRowsInPlace(count - first)) {
-    std::vector<int> ascending = order;
-    std::sort(ascending.begin(), ascending.end());
+  if (KeepsRowsInPlace(count - ascending.front())) {
     DropFromOrder(ascending);
     m_count = static_cast<uint16_t>(count);
     m_cursor = static_cast<uint16_t>(cursor);
@@ -1052,6 +1061,8 @@ int CBaseData::DeleteRecords(const std::vector<int>& rows) {
   OwnBuffers();  // a view deletes from its own copy
   // One compaction pass; the freed slots at the end are zeroed as single deletions do.
   // Runs of kept rows move as one block each.
+  std::vector<uint8_t> doomed(m_count, 0);
+  for (int i : ascending) doomed[size_t(i)] = 1;
   int kept = 0;
   while (kept < m_count && !doomed[kept]) ++kept;
   for (int i = kept; i < m_count;) {
