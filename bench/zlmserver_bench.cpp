@@ -1,9 +1,8 @@
-// The stand-in server with 10,000 endpoints (as `zlmserver --nodes 10000`): start-up
-// (generating the demo database, binding and listening) and serving the whole-database
-// reload to a logged-in console over loopback (request out, compressed answer framed in).
-// References measured in the same run: building the same database message without
-// compression for the start-up, and raw lzo1x_1_compress of the reload's body for the reload;
-// each benchmark reports its speed as a ratio to its reference.
+// The stand-in server (as `zlmserver --nodes N`): start-up (generating the demo database,
+// binding and listening) and serving the whole-database reload to a logged-in console over
+// loopback (request out, compressed answer framed in). References measured in the same run:
+// building the same tables in memory for the start-up, and raw lzo1x_1_compress of the
+// reload's body for the reload; each benchmark reports its time as a ratio to its reference.
 #include "DemoDatabase.h"
 #include "link/MsgHeader.h"
 #include "ServerRelations.h"
@@ -41,35 +40,35 @@ ZlmServerOptions BenchOptions() {
 
 using bench::SecondsPerRun;
 
-// The reload's uncompressed form: the demo database as one add message with its relations.
-std::vector<uint8_t> PlainReload() {
+// Start-up at a size and data set (ZLM_BENCH_NODES, default 10000,60000): generating the
+// database, binding and listening, as a ratio to building the same tables in memory (each
+// table allocated at its size and its rows written once, into fresh memory).
+void BM_Start(benchmark::State& state, bool filled) {
+  ZlmServerOptions options = BenchOptions();
+  options.nodes = int(state.range(0));
+  options.filledText = filled;
   CDatabaseMsg tables;
-  CDemoDatabase::Build(BenchOptions(), tables);
-  const uint8_t* built = tables.BuildWireMessage(DB_ADDNEW, 0, true);
-  std::vector<uint8_t> plain(built, built + tables.GetWireLength());
-  const auto& relations = CServerRelations::Entries();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(relations.data());
-  plain.insert(plain.end(), bytes, bytes + relations.size() * kRelationEntrySize);
-  return plain;
-}
-
-void BM_StartWith10000Nodes(benchmark::State& state) {
-  CDatabaseMsg tables;
-  CDemoDatabase::Build(BenchOptions(), tables);
-  const double build =
-      SecondsPerRun([&] { benchmark::DoNotOptimize(tables.BuildWireMessage(DB_ADDNEW, 0, true)); });
-  auto start = std::chrono::steady_clock::now();
+  CDemoDatabase::Build(options, tables);
+  const double build = SecondsPerRun([&] {
+    CDatabaseMsg copy;
+    for (int t = 0; t < tables.GetTableCount(); ++t) copy.AddTableCopy(tables.GetTable(t));
+    benchmark::DoNotOptimize(copy.GetTable(0));
+  });
+  double took = 0;
   for (auto _ : state) {
-    CZlmServer server(BenchOptions());
-    std::string error;
-    if (!server.Start(error)) state.SkipWithError(error.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    {
+      CZlmServer server(options);
+      std::string error;
+      if (!server.Start(error)) state.SkipWithError(error.c_str());
+      took += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
   }
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  const double perRun = took.count() / double(std::max<int64_t>(state.iterations(), 1));
-  state.counters["speed_vs_message_build"] = build / perRun;
-  state.counters["message_build_ms"] = build * 1e3;
+  bench::ReportRatio(state, took, build, "x_build_tables");
+  state.counters["build_tables_ms"] = build * 1e3;
 }
-BENCHMARK(BM_StartWith10000Nodes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 long RssKb() {
   long pages = 0, resident = 0;
@@ -160,9 +159,15 @@ void RegisterServe() {
   for (std::string item; std::getline(list, item, ',');)
     if (int n = std::atoi(item.c_str()); n > 0 && n <= 60000) sizes.push_back(n);
   for (bool filled : {false, true}) {
-    auto* b = benchmark::RegisterBenchmark(filled ? "BM_ServeReload/filled" : "BM_ServeReload/demo",
-                                           BM_ServeReload, filled);
-    for (int n : sizes) b->Arg(n);
+    const std::string set = filled ? "filled" : "demo";
+    auto* start = benchmark::RegisterBenchmark(("BM_Start/" + set).c_str(), BM_Start, filled);
+    auto* b =
+        benchmark::RegisterBenchmark(("BM_ServeReload/" + set).c_str(), BM_ServeReload, filled);
+    for (int n : sizes) {
+      start->Arg(n);
+      b->Arg(n);
+    }
+    start->UseRealTime()->Unit(benchmark::kMillisecond);
     b->UseRealTime()->Unit(benchmark::kMillisecond);
   }
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -133,31 +134,32 @@ int16_t BoardType(int bit, int n) {
   }
 }
 
-// Collects rows of one table as record images and stores them in one allocation.
+// Writes rows of one table straight into the table (which grows by remapping, not copying),
+// fields found by name once per name; the keys are built when all rows are written.
 class TableRows {
  public:
   explicit TableRows(CBaseData* table) : m_table(table) {}
 
   size_t Add() {
-    m_rows.emplace_back(m_table->GetRecordLength(), 0);
-    return m_rows.size() - 1;
+    // The keys are built once all rows are written.
+    m_noKey.resize(m_table->GetKeyLength());
+    m_table->AddRecord(nullptr, m_noKey.empty() ? nullptr : m_noKey.data());
+    return size_t(m_table->GetRecordCount() - 1);
   }
   void Text(size_t row, const char* field, const std::string& value) {
-    int i = m_table->GetFieldIndex(field);
-    if (i < 0) return;
-    uint16_t size = m_table->GetFieldSizeByIndex(i);
-    uint8_t* at = m_rows[row].data() + m_table->GetFieldOffset(i);
-    std::memset(at, 0, size);
-    std::memcpy(at, value.data(), std::min<size_t>(value.size(), size - 1));
+    const FieldAt f = Field(field);
+    if (f.size == 0) return;
+    uint8_t* at = m_table->GetRecord(int(row)) + f.offset;
+    std::memset(at, 0, f.size);
+    std::memcpy(at, value.data(), std::min<size_t>(value.size(), f.size - 1u));
   }
   template <typename T>
   void Value(size_t row, const char* field, T value) {
-    int i = m_table->GetFieldIndex(field);
-    if (i < 0) return;
-    uint16_t size = m_table->GetFieldSizeByIndex(i);
-    uint8_t* at = m_rows[row].data() + m_table->GetFieldOffset(i);
-    std::memset(at, 0, size);
-    std::memcpy(at, &value, std::min<size_t>(sizeof(T), size));
+    const FieldAt f = Field(field);
+    if (f.size == 0) return;
+    uint8_t* at = m_table->GetRecord(int(row)) + f.offset;
+    std::memset(at, 0, f.size);
+    std::memcpy(at, &value, std::min<size_t>(sizeof(T), f.size));
   }
   // Writes varied words into every empty text field that is not a key field, to a typical
   // length of about half the field. `state` carries the word generator from table to table.
@@ -170,23 +172,28 @@ class TableRows {
         "red",   "blue",    "green",  "amber",    "silver",  "cedar",   "maple",  "harbor",
         "link",  "route",   "trunk",  "primary",  "spare",   "old",     "new",    "temporary"};
     constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
-    std::vector<int> fields;
+    struct Place {
+      uint32_t offset;
+      size_t size;
+    };
+    std::vector<Place> fields;
     for (int i = 0; i < m_table->GetFieldCount(); ++i)
       if (m_table->GetFieldType(i) == FT_TEXT &&
           m_table->GetKeyComponentOffset(m_table->GetFieldName(i)) < 0 &&
           m_table->GetFieldSizeByIndex(i) > 1)
-        fields.push_back(i);
+        fields.push_back({m_table->GetFieldOffset(i), m_table->GetFieldSizeByIndex(i)});
     auto next = [&state] {
       state = state * 1664525u + 1013904223u;
       return state >> 8;
     };
-    for (std::vector<uint8_t>& row : m_rows) {
-      for (int i : fields) {
-        uint8_t* at = row.data() + m_table->GetFieldOffset(i);
+    std::string text;
+    for (int row = 0; row < m_table->GetRecordCount(); ++row) {
+      for (const Place& field : fields) {
+        uint8_t* at = m_table->GetRecord(row) + field.offset;
         if (at[0] != 0) continue;
-        const size_t size = m_table->GetFieldSizeByIndex(i);
+        const size_t size = field.size;
         const size_t length = std::min<size_t>(size - 1, size / 10 + next() % (size / 5 + 1));
-        std::string text;
+        text.clear();
         while (text.size() < length) {
           if (!text.empty()) text += ' ';
           text += kWords[next() % kWordCount];
@@ -197,16 +204,36 @@ class TableRows {
     }
   }
   void Store() {
-    if (m_rows.empty()) return;
-    m_table->AllocateRecords(static_cast<int>(m_rows.size()));
-    for (size_t i = 0; i < m_rows.size(); ++i)
-      std::memcpy(m_table->GetRecord(static_cast<int>(i)), m_rows[i].data(), m_rows[i].size());
-    m_table->BuildKeys(false);
+    if (m_table->GetRecordCount() > 0) m_table->BuildKeys(false);
   }
 
  private:
+  struct FieldAt {
+    const char* given;
+    std::string name;
+    uint32_t offset;
+    uint16_t size;
+  };
+  // The few fields the builder writes, remembered as they are first used; the builder passes
+  // the same literal for a name each time, which is found without comparing texts.
+  FieldAt Field(const char* name) {
+    for (const FieldAt& f : m_fields)
+      if (f.given == name) return f;
+    for (const FieldAt& f : m_fields)
+      if (f.name == name) return f;
+    FieldAt f{name, name, 0, 0};
+    const int i = m_table->GetFieldIndex(name);
+    if (i >= 0) {
+      f.offset = m_table->GetFieldOffset(i);
+      f.size = m_table->GetFieldSizeByIndex(i);
+    }
+    m_fields.push_back(f);
+    return f;
+  }
+
   CBaseData* m_table;
-  std::vector<std::vector<uint8_t>> m_rows;
+  std::vector<FieldAt> m_fields;
+  std::vector<uint8_t> m_noKey;
 };
 
 class Builder {
@@ -446,7 +473,7 @@ class Builder {
   const ZlmServerOptions& m_options;
   CDatabaseMsg& m_out;
   std::map<int, std::unique_ptr<TableRows>> m_rows;
-  std::map<std::string, int32_t> m_uids;
+  std::unordered_map<std::string, int32_t> m_uids;
   int32_t m_nextUid = 1000;
 };
 

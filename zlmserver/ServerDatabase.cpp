@@ -405,9 +405,8 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
             break;
           }
           std::vector<uint8_t> current(table->GetKey(at), table->GetKey(at) + keyLength);
-          std::memcpy(table->GetRecord(at), record, received->GetRecordLength());
           table->SetCursor(at);
-          table->BuildKeys(true);
+          table->SetRecordAt(at, record);
           if (std::memcmp(table->GetKey(at), current.data(), keyLength) != 0)
             moved.push_back({table->GetTableId(),
                              std::vector<uint8_t>(record, record + received->GetRecordLength()),
@@ -512,9 +511,8 @@ bool CServerDatabase::UpdateRow(const std::string& tableName, const std::string&
   for (int i = 0; i < table->GetRecordCount(); ++i) {
     if (i == row || std::memcmp(table->GetKey(i), table->GetKey(row), table->GetKeyLength()) != 0)
       continue;
-    std::memcpy(table->GetRecord(row), before.data(), before.size());
     table->SetCursor(row);
-    table->BuildKeys(true);
+    table->SetRecordAt(row, before.data());
     error = "another row of " + tableName + " has that key";
     return false;
   }

@@ -149,88 +149,6 @@ void Deliver(const std::string& text, std::string* errorText) {
 
 }  // namespace
 
-// A hash index over one table's key entries, kept in step with the merges so that merging
-// a message costs a hash look-up per row instead of a scan of the table. Text components
-// are folded to lower case as the key comparison ignores case. Each key lists its rows in
-// ascending order; a look-up answers the last, as a scan from the end would.
-struct CKernelData::KeyIndex {
-  struct Component {
-    uint32_t offset;
-    uint16_t size;
-    bool text;
-  };
-  std::vector<Component> components;
-  size_t normalisedLength = 0;  // room enough for any normalised key
-  std::unordered_map<std::string, std::vector<int>> rows;
-  uint16_t count = 0;
-  const uint8_t* keys = nullptr;
-  bool valid = false;
-
-  std::string Normalise(const uint8_t* key) const {
-    std::string out;
-    out.reserve(normalisedLength);
-    for (const Component& c : components) {
-      const uint8_t* p = key + c.offset;
-      if (c.text) {
-        const size_t n = FieldTextLength(p, c.size);
-        for (size_t i = 0; i < n; ++i)
-          out += char(p[i] >= 'A' && p[i] <= 'Z' ? p[i] + ('a' - 'A') : p[i]);
-        out += '\0';
-      } else {
-        out.append(reinterpret_cast<const char*>(p), c.size);
-      }
-    }
-    return out;
-  }
-
-  void Rebuild(const CBaseData& table) {
-    components.clear();
-    normalisedLength = 0;
-    rows.clear();
-    for (int k = 0; k < table.GetKeyFieldCount(); ++k) {
-      const char* name = table.GetKeyFieldName(k);
-      int index = table.GetFieldIndex(name);
-      int offset = table.GetKeyComponentOffset(name);
-      if (index < 0 || offset < 0) continue;
-      Component c{uint32_t(offset), table.GetFieldSizeByIndex(index),
-                  table.GetFieldType(index) == FT_TEXT};
-      if (uint64_t(c.offset) + c.size > table.GetKeyLength()) continue;
-      components.push_back(c);
-      normalisedLength += c.size + 1;
-    }
-    rows.reserve(table.GetRecordCount() * 2u);
-    for (int i = 0; i < table.GetRecordCount(); ++i) rows[Normalise(table.GetKey(i))].push_back(i);
-    Sync(table);
-  }
-  void Sync(const CBaseData& table) {
-    count = table.GetRecordCount();
-    keys = table.GetKeyBuffer();
-    valid = true;
-  }
-  bool InStep(const CBaseData& table) const {
-    return valid && count == table.GetRecordCount() && keys == table.GetKeyBuffer();
-  }
-  void Insert(std::string key, int row) {
-    std::vector<int>& list = rows[std::move(key)];
-    list.insert(std::upper_bound(list.begin(), list.end(), row), row);
-  }
-  void Erase(const std::string& key, int row) {
-    auto found = rows.find(key);
-    if (found == rows.end()) return;
-    std::vector<int>& list = found->second;
-    auto at = std::lower_bound(list.begin(), list.end(), row);
-    if (at != list.end() && *at == row) list.erase(at);
-    if (list.empty()) rows.erase(found);
-  }
-  // Rows after deleted ones move up; `deleted` ascending, already erased from the lists.
-  void Shift(const std::vector<int>& deleted) {
-    if (deleted.empty()) return;
-    for (auto& [key, list] : rows)
-      for (int& row : list)
-        row -= int(std::lower_bound(deleted.begin(), deleted.end(), row) - deleted.begin());
-  }
-};
-
 CKernelData::CKernelData() = default;
 
 CKernelData::~CKernelData() {
@@ -336,134 +254,37 @@ void CKernelData::KeyImage(const CBaseData* table, const std::string& text,
   }
 }
 
-CKernelData::KeyIndex* CKernelData::IndexOf(const CBaseData* table) const {
-  auto& slot = m_keyIndexes[table];
-  if (!slot) slot = std::make_unique<KeyIndex>();
-  if (!slot->InStep(*table)) slot->Rebuild(*table);
-  return slot.get();
-}
-
 int CKernelData::FindIndex(CBaseData* table, const uint8_t* keyImage) const {
   if (table == nullptr || keyImage == nullptr || table->GetKeyLength() == 0 ||
       table->GetRecordCount() == 0)
     return -1;
-  if (table->GetRecordCount() < 16) return table->FindIndexByKey(keyImage);
-  KeyIndex* index = IndexOf(table);
-  auto found = index->rows.find(index->Normalise(keyImage));
-  if (found == index->rows.end()) return -1;
-  int row = found->second.back();
-  if (row < table->GetRecordCount() && table->KeyEquals(row, keyImage)) return row;
-  // Out of step after all: rebuild once and ask again.
-  index->Rebuild(*table);
-  found = index->rows.find(index->Normalise(keyImage));
-  return found == index->rows.end() ? -1 : found->second.back();
+  return table->FindIndexByKey(keyImage);
 }
 
 int CKernelData::FindLastUntaken(CBaseData* table, const uint8_t* keyImage,
                                  const std::vector<uint8_t>& taken) const {
   if (table == nullptr || keyImage == nullptr || table->GetKeyLength() == 0) return -1;
-  if (table->GetRecordCount() < 16) {
-    for (int i = table->GetRecordCount() - 1; i >= 0; --i)
-      if (!taken[i] && table->KeyEquals(i, keyImage)) return i;
-    return -1;
-  }
-  const int last = FindIndex(table, keyImage);  // also brings the index in step
-  if (last < 0) return -1;
-  if (!taken[last]) return last;
-  KeyIndex* index = IndexOf(table);
-  auto found = index->rows.find(index->Normalise(keyImage));
-  if (found == index->rows.end()) return -1;
-  for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
-    if (!taken[*it]) return *it;
+  std::vector<int> rows;
+  table->FindRowsByKey(keyImage, rows);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    if (!taken[size_t(*it)]) return *it;
   return -1;
 }
 
 void CKernelData::InvalidateKeyIndexes() {
-  for (auto& [table, index] : m_keyIndexes) index->valid = false;
-}
-
-void CKernelData::InvalidateOtherIndexes(const CBaseData* kept) {
-  // A cascade may have changed rows of any related table.
-  for (auto& [table, index] : m_keyIndexes)
-    if (table != kept) index->valid = false;
-}
-
-void CKernelData::AppendIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key) {
-  auto slot = m_keyIndexes.find(table);
-  const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
-  if (table->AddRecord(record, key) == nullptr) return;
-  if (!inStep || table->GetKeyLength() == 0) return;
-  KeyIndex& index = *slot->second;
-  const int row = table->GetRecordCount() - 1;
-  index.rows[index.Normalise(table->GetKey(row))].push_back(row);
-  index.Sync(*table);
+  if (!m_tables) return;
+  for (int t = 0; t < m_tables->GetTableCount(); ++t) m_tables->GetTable(t)->InvalidateIndexes();
 }
 
 int CKernelData::UpdateIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key) {
   const int row = FindIndex(table, key);
-  if (row < 0) return -1;
-  auto slot = m_keyIndexes.find(table);
-  const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
-  // Most updates keep the key: its bytes tell, without normalising it twice.
-  const size_t keyLength = table->GetKeyLength();
-  const std::vector<uint8_t> oldBytes(table->GetKey(row), table->GetKey(row) + keyLength);
-  std::memcpy(table->GetRecord(row), record, table->GetRecordLength());
-  const uint16_t cursor = table->GetCursor();
-  table->SetCursor(row);
-  table->BuildKeys(true);
-  table->SetCursor(cursor);
-  if (inStep) {
-    KeyIndex& index = *slot->second;
-    if (std::memcmp(oldBytes.data(), table->GetKey(row), keyLength) != 0) {
-      std::string oldKey = index.Normalise(oldBytes.data());
-      std::string newKey = index.Normalise(table->GetKey(row));
-      if (newKey != oldKey) {
-        index.Erase(oldKey, row);
-        index.Insert(std::move(newKey), row);
-      }
-    }
-    index.Sync(*table);
-  }
+  if (row >= 0) table->SetRecordAt(row, record);
   return row;
 }
 
 bool CKernelData::DeleteIndexed(CBaseData* table, const uint8_t* key) {
   const int row = FindIndex(table, key);
-  if (row < 0) return false;
-  return DeleteRowsIndexed(table, {row}) == 1;
-}
-
-int CKernelData::DeleteRowsIndexed(CBaseData* table, const std::vector<int>& rows) {
-  auto slot = m_keyIndexes.find(table);
-  const bool inStep = slot != m_keyIndexes.end() && slot->second->InStep(*table);
-  const int count = table->GetRecordCount();
-  std::vector<int> sorted;
-  for (int row : rows)
-    if (row >= 0 && row < count) sorted.push_back(row);
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  if (inStep && !sorted.empty()) {
-    KeyIndex& index = *slot->second;
-    for (int row : sorted) index.Erase(index.Normalise(table->GetKey(row)), row);
-    // Only the rows after the first deleted one move up: when they are few (deletions near
-    // the end), renumber them through their keys instead of walking the whole index.
-    const int after = count - sorted.front() - 1;
-    if (size_t(after) * 4 < index.rows.size()) {
-      for (int row = sorted.front() + 1; row < count; ++row) {
-        if (std::binary_search(sorted.begin(), sorted.end(), row)) continue;
-        auto found = index.rows.find(index.Normalise(table->GetKey(row)));
-        if (found == index.rows.end()) continue;
-        auto at = std::lower_bound(found->second.begin(), found->second.end(), row);
-        if (at != found->second.end() && *at == row)
-          *at -= int(std::lower_bound(sorted.begin(), sorted.end(), row) - sorted.begin());
-      }
-    } else {
-      index.Shift(sorted);
-    }
-  }
-  const int deleted = table->DeleteRecords(rows);
-  if (inStep) slot->second->Sync(*table);
-  return deleted;
+  return row >= 0 && table->DeleteRecords({row}) == 1;
 }
 
 uint8_t* CKernelData::FindRecord(const std::string& key, int16_t tableId) const {
@@ -754,7 +575,7 @@ void CKernelData::ApplyAddMessage() {
     } else if (AcceptsLayout(*server, *received, "Add")) {
       for (int i = 0; i < received->GetRecordCount(); ++i) {
         if (UpdateIndexed(server, received->GetRecord(i), received->GetKey(i)) < 0)
-          AppendIndexed(server, received->GetRecord(i), nullptr);
+          server->AddRecord(received->GetRecord(i), nullptr);
       }
     }
     if (id == kNodeBaseTableId) {
@@ -791,13 +612,11 @@ class CKernelData::KeyChanges {
   KeyChanges(CDatabaseMsg& tables, int16_t tableId)
       : m_tables(tables), m_tableId(tableId), m_deferred(tables.CanBatchKeyChanges(tableId)) {}
   void Add(const uint8_t* record, const uint8_t* oldKey) { m_pending.push_back({record, oldKey}); }
-  // Carries the pending changes unless they may wait (`all`: they may not). True when any
-  // were carried.
-  bool Flush(bool all = false) {
-    if (m_pending.empty() || (m_deferred && !all)) return false;
+  // Carries the pending changes unless they may wait (`all`: they may not).
+  void Flush(bool all = false) {
+    if (m_pending.empty() || (m_deferred && !all)) return;
     m_tables.CascadeKeyChanges(m_tableId, m_pending);
     m_pending.clear();
-    return true;
   }
 
  private:
@@ -834,7 +653,7 @@ void CKernelData::ApplyUpdateMessage() {
         dbg_PrintModule(TRC_DBOUT, DBG_WARN, "Update of table record failed: %d\n", int(id));
       } else if (!server->KeyEquals(row, oldKey)) {
         changes.Add(record, oldKey);
-        if (changes.Flush()) InvalidateOtherIndexes(server);
+        changes.Flush();
       }
       if (adminKey >= 0 && adminName.index >= 0) {
         const uint8_t* key = oldKey + adminKey;
@@ -846,7 +665,7 @@ void CKernelData::ApplyUpdateMessage() {
         }
       }
     }
-    if (changes.Flush(true)) InvalidateOtherIndexes(server);
+    changes.Flush(true);
   }
 
   CBaseData* receivedNodes = m_lastMessage.FindTableById(kNodeBaseTableId);
@@ -867,7 +686,7 @@ void CKernelData::ApplyUpdateMessage() {
                         int(kNodeBaseTableId));
       } else if (!serverNodes->KeyEquals(row, oldKey)) {
         changes.Add(record, oldKey);
-        if (changes.Flush()) InvalidateOtherIndexes(serverNodes);
+        changes.Flush();
       }
       const std::string newNumber = TextAt(record, number);
       if (IntAt(record, unique) == m_sessionCode) {
@@ -876,7 +695,7 @@ void CKernelData::ApplyUpdateMessage() {
           m_userName = newDescription;
           if (m_document) m_document->SetModifiedFlag();
           // The views read the tables: the changes so far are carried first.
-          if (changes.Flush(true)) InvalidateOtherIndexes(serverNodes);
+          changes.Flush(true);
           AnnounceServerDataChanged();
         }
       }
@@ -894,7 +713,7 @@ void CKernelData::ApplyUpdateMessage() {
         }
       }
     }
-    if (changes.Flush(true)) InvalidateOtherIndexes(serverNodes);
+    changes.Flush(true);
   }
 
   if (CBaseData* system = m_lastMessage.FindTableById(kSystemTableId)) {
@@ -929,7 +748,6 @@ void CKernelData::ApplyDeleteMessage() {
           dbg_PrintModule(TRC_DBIN, DBG_WARN, "Delete of table record failed: %d\n", int(id));
         } else {
           m_tables->CascadeDelete(id, key);
-          InvalidateOtherIndexes(server);
         }
         if (id == kNodeBaseTableId) RemoveNodeStatus(TextAt(received->GetRecord(i), number));
       }
@@ -953,9 +771,8 @@ void CKernelData::ApplyDeleteMessage() {
       if (id == kNodeBaseTableId) RemoveNodeStatus(TextAt(received->GetRecord(i), number));
     }
     if (rows.empty()) continue;
-    DeleteRowsIndexed(server, rows);
+    server->DeleteRecords(rows);
     m_tables->CascadeDeletes(id, keys);
-    InvalidateOtherIndexes(server);
   }
 }
 
@@ -963,7 +780,6 @@ void CKernelData::DropTables() {
   if (!m_tables) return;
   for (int t = 0; t < m_lastMessage.GetTableCount(); ++t) {
     const int16_t id = m_lastMessage.GetTable(t)->GetTableId();
-    if (CBaseData* server = m_tables->FindTableById(id)) m_keyIndexes.erase(server);
     m_tables->RemoveTableById(id);
   }
 }
@@ -974,7 +790,6 @@ void CKernelData::ReplaceTables() {
     CBaseData* received = m_lastMessage.GetTable(t);
     CBaseData* server = m_tables->FindTableById(received->GetTableId());
     if (server == nullptr) continue;
-    m_keyIndexes.erase(server);
     server->CopyFrom(received, -1);
   }
 }
@@ -1076,7 +891,6 @@ void CKernelData::ResetData() {
   KeepLastMessageReadable();
   if (m_tables) {
     m_tables.reset();
-    m_keyIndexes.clear();
     FreeStatusMap();
     m_talkingCalls = m_multicastMasters = m_endpointCalls = 0;
     m_talkingBandwidth = m_multicastBandwidth = 0;
@@ -1087,7 +901,6 @@ void CKernelData::ResetData() {
 void CKernelData::DropData() {
   KeepLastMessageReadable();
   m_tables.reset();
-  m_keyIndexes.clear();
   FreeStatusMap();
   m_talkingCalls = m_multicastMasters = m_endpointCalls = 0;
   m_talkingBandwidth = m_multicastBandwidth = 0;

@@ -166,8 +166,8 @@ class CKernelData : public CObject {
   // The document that announces this server's changes (not owned; null: none).
   void SetDocument(IKernelDataDocument* document) { m_document = document; }
 
-  // The server tables changed outside the merges (rows put in or taken out directly): the
-  // key indexes are rebuilt on the next lookup.
+  // The server tables changed outside the merges (rows written through row pointers): the
+  // tables' indexes are built again on the next look-up.
   void InvalidateKeyIndexes();
 
   // --- Number rules and call destinations (CKernelDataNumbers.cpp) ---
@@ -223,19 +223,13 @@ class CKernelData : public CObject {
   bool GetDestForCallInitiation(const std::string& party, std::string& realNode, bool ask);
 
  private:
-  void InvalidateOtherIndexes(const CBaseData* kept);
-  struct KeyIndex;
   class KeyChanges;
   // Gives the last message's views their own copies before the console's tables go.
   void KeepLastMessageReadable();
-  KeyIndex* IndexOf(const CBaseData* table) const;
   int FindIndex(CBaseData* table, const uint8_t* keyImage) const;
-  void AppendIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key);
   // The row updated, or -1 when no row has the key.
   int UpdateIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key);
   bool DeleteIndexed(CBaseData* table, const uint8_t* key);
-  // Deletes the rows (indexes in deletion order) keeping the table's key index in step.
-  int DeleteRowsIndexed(CBaseData* table, const std::vector<int>& rows);
   // The last row holding the key that is not yet taken, or -1.
   int FindLastUntaken(CBaseData* table, const uint8_t* keyImage,
                       const std::vector<uint8_t>& taken) const;
@@ -273,5 +267,4 @@ class CKernelData : public CObject {
   bool m_statusHashAllocated = false;
 
   IKernelDataDocument* m_document = nullptr;
-  mutable std::unordered_map<const CBaseData*, std::unique_ptr<KeyIndex>> m_keyIndexes;
 };

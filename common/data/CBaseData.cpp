@@ -21,6 +21,10 @@
 namespace {
 
 constexpr size_t kMaxRecords = 0xFFFF;
+// Below this many rows a look-up scans; from it on it goes through an index.
+constexpr int kIndexedRows = 32;
+// A deletion that would move more bytes than this leaves the rows in place instead.
+constexpr size_t kInPlaceBytes = size_t(256) << 10;
 // LZO1X cannot expand input by more than about 255 times; a block claiming more is forged.
 constexpr uint64_t kMaxInflation = 256;
 constexpr uint64_t kInflationSlack = 4096;
@@ -177,6 +181,8 @@ void CBaseData::InvalidateLayoutCaches() {
 bool CBaseData::AddField(const char* name, uint16_t size, int32_t type, uint8_t isKey,
                          uint8_t growNow) {
   if (IsTextType(type)) size = static_cast<uint16_t>(size * m_charWidth);
+  Settle();
+  m_indexes.clear();
   m_fields.push_back({name ? name : "", size, type});
   // Records already held get the new field zero-filled at the end of each record (and of
   // each key entry), so the packed layout never runs past its buffers.
@@ -215,6 +221,7 @@ bool CBaseData::AddField(const char* name, uint16_t size, int32_t type, uint8_t 
 
 void CBaseData::CopyFieldDefinitions(const CBaseData* source) {
   if (source == nullptr || source == this) return;
+  m_indexes.clear();
   m_fields = source->m_fields;
   m_keyFields = source->m_keyFields;
   m_recordLength = source->m_recordLength;
@@ -344,8 +351,10 @@ void CBaseData::WriteFieldBytes(uint8_t* at, const FIELD_DESCRIPTION& field, con
 
 bool CBaseData::SetFieldByIndex(int index, const void* source) {
   if (source == nullptr || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
+  Unindex(SlotOf(m_cursor), kRecordIndexes, index);
   WriteFieldBytes(GetCurrentRecord() + GetFieldOffset(index), m_fields[index], source,
                   m_fields[index].size);
+  Reindex(SlotOf(m_cursor), kRecordIndexes, index);
   return true;
 }
 
@@ -360,7 +369,9 @@ bool CBaseData::SetKeyField(const char* keyFieldName, const void* source) {
   if (offset < 0 || source == nullptr || !m_keys || m_cursor >= m_count) return false;
   const KeyComponent& c = KeyComponents()[GetKeyFieldIndex(keyFieldName)];
   if (c.fieldIndex < 0) return false;
+  Unindex(SlotOf(m_cursor), kKeyIndexes);
   WriteFieldBytes(GetCurrentKey() + offset, m_fields[c.fieldIndex], source, c.size);
+  Reindex(SlotOf(m_cursor), kKeyIndexes);
   return true;
 }
 
@@ -389,7 +400,9 @@ bool CBaseData::GetFieldValue(const char* name, void* destination) {
 
 void CBaseData::SetCurrentRecord(const void* recordImage) {
   if (recordImage == nullptr || !m_records || m_cursor >= m_count) return;
+  Unindex(SlotOf(m_cursor), kRecordIndexes);
   std::memcpy(GetCurrentRecord(), recordImage, m_recordLength);
+  Reindex(SlotOf(m_cursor), kRecordIndexes);
 }
 
 bool CBaseData::GetTyped(const char* name, void* value, size_t width) const {
@@ -479,8 +492,10 @@ std::string CBaseData::GetText(const char* name) const {
 bool CBaseData::SetText(const char* name, const std::string& value) {
   int index = GetFieldIndex(name);
   if (index < 0 || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
+  Unindex(SlotOf(m_cursor), kRecordIndexes, index);
   WriteFieldBytes(GetCurrentRecord() + GetFieldOffset(index), m_fields[index], value.c_str(),
                   value.size() + 1);
+  Reindex(SlotOf(m_cursor), kRecordIndexes, index);
   return true;
 }
 
@@ -550,12 +565,19 @@ bool CBaseData::IsBOF() {
 
 void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
   // Storage grows geometrically underneath so that repeated additions stay linear; the
-  // visible capacity follows the table's own growth rule.
+  // visible capacity follows the table's own growth rule. The room beyond the rows is not
+  // filled: every added row is written whole, and untouched pages of a large table cost
+  // nothing until rows reach them.
   size_t needRecords = newRecords * m_recordLength;
+  if (m_split != 0 ||
+      (m_records && m_records.get_deleter().borrowed && m_recordsSize < needRecords)) {
+    GrowPastReadRows(std::max(newRecords, newKeys));
+    return;
+  }
   if (!m_records || m_recordsSize < needRecords) {
     size_t bytes = std::max(needRecords, m_recordsSize + m_recordsSize / 2);
     if (m_records && m_records.get_deleter().borrowed) {
-      auto grown = NewFilled(bytes, 0);
+      auto grown = NewUnfilled(bytes);
       std::memcpy(grown.get(), m_records.get(), std::min(m_recordsSize, bytes));
       m_records = std::move(grown);
     } else if (m_records) {
@@ -564,7 +586,6 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
       if (grown == nullptr) throw std::bad_alloc();
       (void)m_records.release();
       m_records.reset(static_cast<uint8_t*>(grown));
-      std::memset(m_records.get() + m_recordsSize, 0, bytes - m_recordsSize);
     } else {
       m_records = NewFilled(bytes, 0);
     }
@@ -581,10 +602,36 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
   DropArenaIfUnused();
 }
 
+void CBaseData::GrowPastReadRows(size_t slots) {
+  // The rows read in place stay there: copying a large table out of a received message at
+  // its first new row would cost as much as the message.
+  if (m_split == 0) m_split = SlotsInUse();
+  auto grow = [&](Buffer& buffer, size_t& size, size_t length) {
+    const size_t need = (slots - m_split) * length;
+    if (length == 0 || (buffer && size >= need)) return;
+    const size_t bytes = std::max({need, size + size / 2, 16 * length});
+    void* grown = std::realloc(buffer.get(), bytes);
+    if (grown == nullptr) throw std::bad_alloc();
+    (void)buffer.release();
+    buffer.reset(static_cast<uint8_t*>(grown));
+    size = bytes;
+  };
+  grow(m_more, m_moreSize, m_recordLength);
+  if (m_keys) grow(m_moreKeys, m_moreKeysSize, m_keyLength);
+}
+
 uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
   if (m_count >= kMaxRecords) return nullptr;
   if (m_count == 0 || m_count >= m_capacity) m_capacity = m_count + m_growth;
-  ReallocKeepingPrefix(size_t(m_count) + 1, size_t(m_count) + 1);
+  // A new row takes the slot after the last one in use, dead or not. (Deletions pack the
+  // rows before as many slots are dead as live, so the slots stay below twice the rows.)
+  if (!m_slotOf.empty() && m_slots >= 2 * kMaxRecords) Settle();
+  const size_t slot = m_slotOf.empty() ? m_count : m_slots;
+  ReallocKeepingPrefix(slot + 1, slot + 1);
+  if (!m_slotOf.empty()) {
+    m_slotOf.push_back(static_cast<uint32_t>(slot));
+    ++m_slots;
+  }
   m_cursor = m_count;
   ++m_count;
   uint8_t* at = GetRecord(m_cursor);
@@ -596,8 +643,9 @@ uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
     if (key)
       std::memcpy(GetKey(m_cursor), key, m_keyLength);
     else
-      BuildKeys(true);
+      BuildKeyOfSlot(slot);
   }
+  Reindex(slot, kAllIndexes);
   m_atBegin = m_atEnd = 0;
   return m_records.get();
 }
@@ -611,6 +659,8 @@ uint8_t* CBaseData::AppendRecords(const CBaseData* source, int n) {
   n = std::min<int>(n, source->m_count);
   if (n <= 0) return m_records.get();
   if (size_t(m_count) + n > kMaxRecords) return nullptr;
+  Settle();
+  source->Packed();
   // Copy first: the source may be this table.
   std::vector<uint8_t> rows(source->m_records.get(),
                             source->m_records.get() + size_t(n) * m_recordLength);
@@ -621,6 +671,7 @@ uint8_t* CBaseData::AppendRecords(const CBaseData* source, int n) {
   ReallocKeepingPrefix(total, total);
   if (!rows.empty()) std::memcpy(GetRecord(m_count), rows.data(), rows.size());
   if (!keys.empty()) std::memcpy(GetKey(m_count), keys.data(), keys.size());
+  for (size_t slot = m_count; slot < total; ++slot) Reindex(slot, kAllIndexes);
   m_count = static_cast<uint16_t>(total);
   m_capacity = m_count;
   m_atBegin = m_atEnd = 0;
@@ -629,6 +680,7 @@ uint8_t* CBaseData::AppendRecords(const CBaseData* source, int n) {
 
 uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes, const uint8_t* keys,
                                size_t keyBytes) {
+  DropRowState();
   m_records.reset();
   m_recordsSize = 0;
   m_keys.reset();
@@ -666,6 +718,8 @@ uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes, const
 }
 
 bool CBaseData::CopyFrom(const CBaseData* source, int n) {
+  if (source != nullptr) source->Packed();
+  DropRowState();
   m_records.reset();
   m_recordsSize = 0;
   m_keys.reset();
@@ -701,6 +755,7 @@ bool CBaseData::CopyFrom(const CBaseData* source, int n) {
 }
 
 std::unique_ptr<CBaseData> CBaseData::NewView() const {
+  Packed();
   auto view = std::make_unique<CBaseData>();
   view->CopyFieldDefinitions(this);
   view->m_records = Buffer(m_records.get(), FreeBuffer{true});
@@ -726,6 +781,24 @@ void CBaseData::DropArenaIfUnused() {
 }
 
 void CBaseData::OwnBuffers() {
+  if (m_split != 0) {
+    // One buffer again, every slot where it was.
+    const size_t slots = SlotsInUse();
+    auto join = [&](Buffer& first, const Buffer& more, size_t& size, size_t length) {
+      auto joined = NewUnfilled(std::max<size_t>(slots * length, 1));
+      std::memcpy(joined.get(), first.get(), m_split * length);
+      if (slots > m_split)
+        std::memcpy(joined.get() + m_split * length, more.get(), (slots - m_split) * length);
+      first = std::move(joined);
+      size = slots * length;
+    };
+    join(m_records, m_more, m_recordsSize, m_recordLength);
+    if (m_keyLength != 0 && m_keys) join(m_keys, m_moreKeys, m_keysSize, m_keyLength);
+    m_split = 0;
+    m_more.reset();
+    m_moreKeys.reset();
+    m_moreSize = m_moreKeysSize = 0;
+  }
   if (m_records && m_records.get_deleter().borrowed) {
     auto own = NewUnfilled(std::max<size_t>(m_recordsSize, 1));
     std::memcpy(own.get(), m_records.get(), m_recordsSize);
@@ -759,6 +832,7 @@ bool CBaseData::CopyTable(const CBaseData* source) {
 }
 
 bool CBaseData::AllocateRecords(int n) {
+  DropRowState();
   m_records.reset();
   m_recordsSize = 0;
   m_keys.reset();
@@ -776,26 +850,34 @@ bool CBaseData::AllocateRecords(int n) {
   return true;
 }
 
+void CBaseData::BuildKeyOfSlot(size_t slot) {
+  uint8_t* record = RecordAt(slot);
+  uint8_t* key = KeyAt(slot);
+  for (const KeyComponent& c : KeyComponents()) {
+    if (c.fieldIndex < 0 || !FieldInRecord(c.fieldIndex) ||
+        uint64_t(c.offset) + c.size > m_keyLength)
+      continue;
+    const FIELD_DESCRIPTION& field = m_fields[c.fieldIndex];
+    // A text component is cut as the field reads: the record stays as it is.
+    WriteFieldBytes(key + c.offset, field, record + GetFieldOffset(c.fieldIndex), field.size);
+  }
+}
+
 void CBaseData::BuildKeys(bool currentOnly) {
   if (m_keyLength == 0 || !m_records || !m_keys || m_count == 0) return;
-  const auto& components = KeyComponents();
-  auto buildOne = [&](size_t i) {
-    uint8_t* record = GetRecord(static_cast<int>(i));
-    uint8_t* key = GetKey(static_cast<int>(i));
-    for (const KeyComponent& c : components) {
-      if (c.fieldIndex < 0 || !FieldInRecord(c.fieldIndex) ||
-          uint64_t(c.offset) + c.size > m_keyLength)
-        continue;
-      const FIELD_DESCRIPTION& field = m_fields[c.fieldIndex];
-      // A text component is cut as the field reads: the record stays as it is.
-      WriteFieldBytes(key + c.offset, field, record + GetFieldOffset(c.fieldIndex), field.size);
-    }
-  };
   if (currentOnly) {
-    if (m_cursor < m_count) buildOne(m_cursor);
+    if (m_cursor >= m_count) return;
+    const size_t slot = SlotOf(m_cursor);
+    Unindex(slot, kKeyIndexes);
+    BuildKeyOfSlot(slot);
+    Reindex(slot, kKeyIndexes);
     return;
   }
-  for (size_t i = 0; i < m_count; ++i) buildOne(i);
+  for (int i = 0; i < m_count; ++i) BuildKeyOfSlot(SlotOf(i));
+  // Every key may have moved: the key indexes are built again when next asked.
+  m_indexes.erase(std::remove_if(m_indexes.begin(), m_indexes.end(),
+                                 [](const auto& index) { return index->inKey; }),
+                  m_indexes.end());
   m_cursor = 0;
   ResetFlagsByCount();
 }
@@ -861,9 +943,10 @@ void CBaseData::DeleteWhere(const char* name, const void* value) {
 }
 
 bool CBaseData::DeleteCurrentRecord() {
-  OwnBuffers();  // a view deletes from its own copy
   if (m_count == 0 || m_cursor >= m_count) return true;
   if (m_count == 1) {
+    OwnBuffers();
+    DropRowState();
     m_records.reset();
     m_recordsSize = 0;
     m_keys.reset();
@@ -872,6 +955,20 @@ bool CBaseData::DeleteCurrentRecord() {
     m_atBegin = m_atEnd = 1;
     return true;
   }
+  Unindex(SlotOf(m_cursor), kAllIndexes);
+  if (KeepsRowsInPlace(m_count - 1 - m_cursor)) {
+    DropFromOrder({int(m_cursor)});
+    if (m_cursor == m_count - 1) {
+      if (m_cursor > 0) --m_cursor;
+      m_atEnd = 1;
+    } else if (m_cursor == 0) {
+      m_atBegin = 1;
+    }
+    --m_count;
+    SettleIfMostlyDead();
+    return true;
+  }
+  OwnBuffers();  // a view deletes from its own copy
   if (m_cursor == m_count - 1) {
     std::memset(GetRecord(m_cursor), 0, m_recordLength);
     if (m_keys && m_keyLength) std::memset(GetKey(m_cursor), 0, m_keyLength);
@@ -899,28 +996,40 @@ bool CBaseData::DeleteRecord(int i) {
 }
 
 int CBaseData::DeleteRecords(const std::vector<int>& rows) {
-  OwnBuffers();  // a view deletes from its own copy
+  // The rows to delete, ascending, and each first mention of one in the order given; the
+  // work is in proportion to them, not to the table.
+  std::vector<int> ascending;
+  ascending.reserve(rows.size());
+  for (int i : rows)
+    if (i >= 0 && i < m_count) ascending.push_back(i);
+  std::sort(ascending.begin(), ascending.end());
+  ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
+  if (ascending.empty()) return 0;
+  auto rankOf = [&](int i) {
+    return size_t(std::lower_bound(ascending.begin(), ascending.end(), i) - ascending.begin());
+  };
+  std::vector<uint8_t> taken(ascending.size(), 0);
   std::vector<int> order;
-  order.reserve(rows.size());
-  std::vector<uint8_t> doomed(m_count, 0);
+  order.reserve(ascending.size());
   for (int i : rows) {
-    if (i < 0 || i >= m_count || doomed[i]) continue;
-    doomed[i] = 1;
+    if (i < 0 || i >= m_count || taken[rankOf(i)]) continue;
+    taken[rankOf(i)] = 1;
     order.push_back(i);
   }
-  if (order.empty()) return 0;
   const int n = static_cast<int>(order.size());
 
   // The cursor and flags as one-by-one deletion leaves them: each row's index at its turn
   // is its original index less the earlier-deleted rows before it (counted with a Fenwick
-  // tree over the original indexes).
-  std::vector<int> tree(size_t(m_count) + 1, 0);
+  // tree over the ranks of the deleted rows).
+  const int ranks = static_cast<int>(ascending.size());
+  std::vector<int> tree(size_t(ranks) + 1, 0);
   int count = m_count, cursor = m_cursor;
   uint8_t atBegin = m_atBegin, atEnd = m_atEnd;
   for (int original : order) {
+    const int rank = static_cast<int>(rankOf(original));
     int before = 0;
-    for (int j = original; j > 0; j -= j & -j) before += tree[j];
-    for (int j = original + 1; j <= m_count; j += j & -j) ++tree[j];
+    for (int j = rank; j > 0; j -= j & -j) before += tree[j];
+    for (int j = rank + 1; j <= ranks; j += j & -j) ++tree[j];
     const int at = original - before;
     if (count == 1) {
       cursor = 0;
@@ -939,8 +1048,21 @@ int CBaseData::DeleteRecords(const std::vector<int>& rows) {
     ClearRecords();
     return n;
   }
+  for (int i : order) Unindex(SlotOf(i), kAllIndexes);
+  if (KeepsRowsInPlace(count - ascending.front())) {
+    DropFromOrder(ascending);
+    m_count = static_cast<uint16_t>(count);
+    m_cursor = static_cast<uint16_t>(cursor);
+    m_atBegin = atBegin;
+    m_atEnd = atEnd;
+    SettleIfMostlyDead();
+    return n;
+  }
+  OwnBuffers();  // a view deletes from its own copy
   // One compaction pass; the freed slots at the end are zeroed as single deletions do.
   // Runs of kept rows move as one block each.
+  std::vector<uint8_t> doomed(m_count, 0);
+  for (int i : ascending) doomed[size_t(i)] = 1;
   int kept = 0;
   while (kept < m_count && !doomed[kept]) ++kept;
   for (int i = kept; i < m_count;) {
@@ -966,6 +1088,7 @@ int CBaseData::DeleteRecords(const std::vector<int>& rows) {
 }
 
 bool CBaseData::ClearRecords() {
+  DropRowState();
   m_records.reset();
   m_recordsSize = 0;
   m_keys.reset();
@@ -981,6 +1104,318 @@ bool CBaseData::ReleaseBuffers() {
   m_descriptorCache.clear();
   m_descriptorsIncluded = 0;
   return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows left in place and value indexes
+
+// Rows by the value of one field (or of the whole key entry), as the field compares values:
+// text folded the way CompareFieldValue folds it and cut the way it cuts, other types byte
+// for byte. A value is known by a 64-bit hash of that form; each hash lists its rows' slots
+// in ascending order. Look-ups check every row they return against the value, so the rare
+// values that share a hash only share a list.
+struct CBaseData::ValueIndex {
+  struct Part {
+    uint32_t offset;
+    uint16_t size;
+    bool text;
+  };
+  int fieldIndex = -1;  // -1: the whole key entry
+  bool inKey = false;
+  std::vector<Part> parts;
+
+  // Open addressing by hash (0: empty), linear probing, at most half full.
+  struct Entry {
+    uint64_t hash;
+    uint32_t list;
+  };
+  std::vector<Entry> entries;
+  size_t used = 0;
+  std::vector<std::vector<uint32_t>> lists;
+  std::vector<uint32_t> freeLists;
+
+  static uint64_t Mix(uint64_t h, const Part& part, const uint8_t* p) {
+    constexpr uint64_t kPrime = 0x100000001b3ull;
+    if (!part.text) {
+      for (size_t i = 0; i < part.size; ++i) h = (h ^ p[i]) * kPrime;
+      return h;
+    }
+    const size_t n = FieldTextLength(p, part.size);
+    for (size_t i = 0; i < n; ++i)
+      h = (h ^ uint8_t(p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : p[i])) * kPrime;
+    return (h ^ 0x100) * kPrime;  // ends the text
+  }
+  static uint64_t Finish(uint64_t h) {
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return h ? h : 1;
+  }
+  // `base`: a record or key entry.
+  uint64_t Hash(const uint8_t* base) const {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const Part& part : parts) h = Mix(h, part, base + part.offset);
+    return Finish(h);
+  }
+  // A single field's value, laid out over the field's size.
+  uint64_t HashValue(const uint8_t* value) const {
+    return Finish(Mix(0xcbf29ce484222325ull, parts.front(), value));
+  }
+
+  size_t Probe(uint64_t hash) const {
+    const size_t mask = entries.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (entries[i].hash != 0 && entries[i].hash != hash) i = (i + 1) & mask;
+    return i;
+  }
+  const std::vector<uint32_t>* Find(uint64_t hash) const {
+    if (entries.empty()) return nullptr;
+    const Entry& e = entries[Probe(hash)];
+    return e.hash == 0 ? nullptr : &lists[e.list];
+  }
+  void Grow() {
+    std::vector<Entry> old = std::move(entries);
+    entries.assign(std::max<size_t>(64, old.size() * 2), Entry{0, 0});
+    for (const Entry& e : old)
+      if (e.hash != 0) entries[Probe(e.hash)] = e;
+  }
+  void Insert(uint64_t hash, uint32_t slot) {
+    if ((used + 1) * 2 > entries.size()) Grow();
+    Entry& e = entries[Probe(hash)];
+    if (e.hash == 0) {
+      e.hash = hash;
+      if (freeLists.empty()) {
+        e.list = uint32_t(lists.size());
+        lists.emplace_back();
+      } else {
+        e.list = freeLists.back();
+        freeLists.pop_back();
+      }
+      ++used;
+    }
+    std::vector<uint32_t>& list = lists[e.list];
+    if (list.empty() || list.back() < slot) {
+      list.push_back(slot);
+      return;
+    }
+    auto at = std::lower_bound(list.begin(), list.end(), slot);
+    if (*at != slot) list.insert(at, slot);
+  }
+  void Erase(uint64_t hash, uint32_t slot) {
+    if (entries.empty()) return;
+    size_t i = Probe(hash);
+    if (entries[i].hash == 0) return;
+    std::vector<uint32_t>& list = lists[entries[i].list];
+    auto at = std::lower_bound(list.begin(), list.end(), slot);
+    if (at != list.end() && *at == slot) list.erase(at);
+    if (!list.empty()) return;
+    freeLists.push_back(entries[i].list);
+    // Backward-shift deletion keeps every later entry of the probe run reachable.
+    const size_t mask = entries.size() - 1;
+    for (size_t j = (i + 1) & mask; entries[j].hash != 0; j = (j + 1) & mask) {
+      const size_t home = size_t(entries[j].hash) & mask;
+      if (((j - home) & mask) >= ((j - i) & mask)) {
+        entries[i] = entries[j];
+        i = j;
+      }
+    }
+    entries[i] = Entry{0, 0};
+    --used;
+  }
+};
+
+CBaseData& CBaseData::Packed() const {
+  // Packing moves rows but changes no row's content or place in the table order.
+  auto* self = const_cast<CBaseData*>(this);
+  self->Settle();
+  return *self;
+}
+
+void CBaseData::Settle() {
+  if (m_slotOf.empty() && m_split == 0) return;
+  OwnBuffers();  // rows read in place elsewhere stay where they are
+  if (m_slotOf.empty()) return;
+  if (m_records) {
+    // Runs of consecutive slots move as one block each.
+    size_t row = 0;
+    while (row < m_count && m_slotOf[row] == row) ++row;
+    while (row < m_count) {
+      size_t end = row + 1;
+      while (end < m_count && m_slotOf[end] == m_slotOf[end - 1] + 1) ++end;
+      const size_t from = m_slotOf[row], n = end - row;
+      std::memmove(m_records.get() + row * m_recordLength, m_records.get() + from * m_recordLength,
+                   n * m_recordLength);
+      if (m_keys && m_keyLength)
+        std::memmove(m_keys.get() + row * m_keyLength, m_keys.get() + from * m_keyLength,
+                     n * m_keyLength);
+      row = end;
+    }
+    // The freed slots are zeroed, as deletions that move rows leave them.
+    std::memset(m_records.get() + size_t(m_count) * m_recordLength, 0,
+                (m_slots - m_count) * m_recordLength);
+    if (m_keys && m_keyLength)
+      std::memset(m_keys.get() + size_t(m_count) * m_keyLength, 0,
+                  (m_slots - m_count) * m_keyLength);
+  }
+  DropRowState();
+}
+
+void CBaseData::DropRowState() {
+  m_slotOf.clear();
+  m_slotOf.shrink_to_fit();
+  m_slots = 0;
+  m_indexes.clear();
+  m_split = 0;
+  m_more.reset();
+  m_moreKeys.reset();
+  m_moreSize = m_moreKeysSize = 0;
+}
+
+int CBaseData::RowOfSlot(size_t slot) const {
+  if (m_slotOf.empty()) return slot < m_count ? int(slot) : -1;
+  auto at = std::lower_bound(m_slotOf.begin(), m_slotOf.end(), slot);
+  return at != m_slotOf.end() && *at == slot ? int(at - m_slotOf.begin()) : -1;
+}
+
+bool CBaseData::KeepsRowsInPlace(int movedRows) const {
+  // Rows read in place (a view) are dropped without copying them.
+  if (!m_slotOf.empty() || IsView()) return true;
+  if (movedRows <= 0) return false;
+  // Moving rows would renumber the slots the indexes hold.
+  return !m_indexes.empty() ||
+         size_t(movedRows) * (size_t(m_recordLength) + m_keyLength) > kInPlaceBytes;
+}
+
+void CBaseData::DropFromOrder(const std::vector<int>& ascending) {
+  if (m_slotOf.empty()) {
+    m_slotOf.resize(m_count);
+    for (size_t i = 0; i < m_count; ++i) m_slotOf[i] = static_cast<uint32_t>(i);
+    m_slots = m_count;
+  }
+  size_t out = 0, next = 0;
+  for (size_t i = 0; i < m_slotOf.size(); ++i) {
+    if (next < ascending.size() && size_t(ascending[next]) == i) {
+      ++next;
+      continue;
+    }
+    m_slotOf[out++] = m_slotOf[i];
+  }
+  m_slotOf.resize(out);
+}
+
+void CBaseData::SettleIfMostlyDead() {
+  // Packing costs a pass over the slots; once as many are dead as live it is paid for by
+  // the deletions since the last one.
+  if (!m_slotOf.empty() && m_slots - m_count > m_count) Settle();
+}
+
+void CBaseData::InvalidateIndexes() { m_indexes.clear(); }
+
+const CBaseData::ValueIndex* CBaseData::IndexOn(int fieldIndex, bool inKey) const {
+  for (const auto& index : m_indexes)
+    if (index->fieldIndex == fieldIndex && index->inKey == inKey) return index.get();
+  auto index = std::make_unique<ValueIndex>();
+  index->fieldIndex = fieldIndex;
+  index->inKey = inKey;
+  if (fieldIndex < 0) {
+    for (const KeyComponent& c : KeyComponents()) {
+      if (c.fieldIndex < 0 || uint64_t(c.offset) + c.size > m_keyLength) continue;
+      index->parts.push_back({c.offset, c.size, IsTextType(m_fields[c.fieldIndex].type)});
+    }
+  } else {
+    uint32_t offset = 0;
+    uint16_t size = 0;
+    if (!KeyPartOf(fieldIndex, inKey, offset, size)) return nullptr;
+    index->parts.push_back({offset, size, IsTextType(m_fields[fieldIndex].type)});
+  }
+  if ((inKey ? m_keys : m_records) == nullptr) return nullptr;
+  index->lists.reserve(m_count);
+  for (int i = 0; i < m_count; ++i) {
+    const size_t slot = SlotOf(i);
+    index->Insert(index->Hash(inKey ? KeyAt(slot) : RecordAt(slot)), static_cast<uint32_t>(slot));
+  }
+  m_indexes.push_back(std::move(index));
+  return m_indexes.back().get();
+}
+
+bool CBaseData::KeyPartOf(int fieldIndex, bool inKey, uint32_t& offset, uint16_t& size) const {
+  if (fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size()) return false;
+  if (!inKey) {
+    if (!FieldInRecord(fieldIndex)) return false;
+    offset = GetFieldOffset(fieldIndex);
+    size = m_fields[fieldIndex].size;
+    return true;
+  }
+  const int position = GetKeyFieldIndex(m_fields[fieldIndex].name.c_str());
+  if (position < 0) return false;
+  const KeyComponent& c = KeyComponents()[position];
+  if (c.fieldIndex != fieldIndex || uint64_t(c.offset) + c.size > m_keyLength) return false;
+  offset = c.offset;
+  size = c.size;
+  return true;
+}
+
+void CBaseData::Unindex(size_t slot, int scope, int onlyField) {
+  for (auto& index : m_indexes) {
+    if (!(scope & (index->inKey ? kKeyIndexes : kRecordIndexes))) continue;
+    if (onlyField >= 0 && (index->inKey || index->fieldIndex != onlyField)) continue;
+    const uint8_t* base = index->inKey ? KeyAt(slot) : RecordAt(slot);
+    index->Erase(index->Hash(base), static_cast<uint32_t>(slot));
+  }
+}
+
+void CBaseData::Reindex(size_t slot, int scope, int onlyField) {
+  for (auto& index : m_indexes) {
+    if (!(scope & (index->inKey ? kKeyIndexes : kRecordIndexes))) continue;
+    if (onlyField >= 0 && (index->inKey || index->fieldIndex != onlyField)) continue;
+    const uint8_t* base = index->inKey ? KeyAt(slot) : RecordAt(slot);
+    index->Insert(index->Hash(base), static_cast<uint32_t>(slot));
+  }
+}
+
+template <typename Holds>
+void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool wholeEntry,
+                         Holds holds, std::vector<int>& rows) const {
+  if (m_count < kIndexedRows) {
+    for (int i = 0; i < m_count; ++i)
+      if (holds(i)) rows.push_back(i);
+    return;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const ValueIndex* index = IndexOn(fieldIndex, inKey);
+    if (index == nullptr) return;
+    const std::vector<uint32_t>* slots =
+        index->Find(wholeEntry ? index->Hash(probe) : index->HashValue(probe));
+    if (slots == nullptr) return;
+    const size_t before = rows.size();
+    for (uint32_t slot : *slots) {
+      const int row = RowOfSlot(slot);
+      if (row >= 0 && holds(row)) rows.push_back(row);
+    }
+    // Rows listed under the value that no longer hold it: written behind the index's back.
+    if (rows.size() > before) return;
+    const_cast<CBaseData*>(this)->InvalidateIndexes();
+  }
+}
+
+void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool inKey,
+                                  std::vector<int>& rows) const {
+  const int fieldIndex = GetFieldIndex(fieldName);
+  uint32_t offset = 0;
+  uint16_t size = 0;
+  if (value == nullptr || m_count == 0 || !KeyPartOf(fieldIndex, inKey, offset, size)) return;
+  if ((inKey ? m_keys : m_records) == nullptr) return;
+  auto holds = [&](int row) {
+    const uint8_t* at = inKey ? GetKey(row) : GetRecord(row);
+    return CompareFieldValue(at + offset, value, fieldIndex) == 0;
+  };
+  FindRows(fieldIndex, inKey, static_cast<const uint8_t*>(value), false, holds, rows);
+}
+
+void CBaseData::FindRowsByKey(const void* keyImage, std::vector<int>& rows) const {
+  if (keyImage == nullptr || m_keyLength == 0 || !m_keys || m_count == 0) return;
+  auto holds = [&](int row) { return KeyEquals(row, keyImage); };
+  FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds, rows);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1013,9 +1448,14 @@ bool CBaseData::KeyEquals(int i, const void* keyImage) const {
 
 int CBaseData::FindIndexByKey(const void* keyImage) const {
   if (keyImage == nullptr || m_keyLength == 0 || !m_keys) return -1;
-  for (int i = m_count - 1; i >= 0; --i)
-    if (KeyEquals(i, keyImage)) return i;
-  return -1;
+  if (m_count < kIndexedRows) {
+    for (int i = m_count - 1; i >= 0; --i)
+      if (KeyEquals(i, keyImage)) return i;
+    return -1;
+  }
+  std::vector<int> rows;
+  FindRowsByKey(keyImage, rows);
+  return rows.empty() ? -1 : rows.back();
 }
 
 uint8_t* CBaseData::FindByKey(const void* keyImage) {
@@ -1040,15 +1480,17 @@ uint8_t* CBaseData::FindByKeyPart(const char* keyFieldName, const void* keyImage
 bool CBaseData::UpdateRecordByKey(const void* recordImage, const void* keyImage) {
   int i = FindIndexByKey(keyImage);
   if (i < 0 || recordImage == nullptr) return false;
-  std::memcpy(GetRecord(i), recordImage, m_recordLength);
-  uint16_t cursor = m_cursor;
-  uint8_t begin = m_atBegin, end = m_atEnd;
-  m_cursor = static_cast<uint16_t>(i);
-  BuildKeys(true);
-  m_cursor = cursor;
-  m_atBegin = begin;
-  m_atEnd = end;
+  SetRecordAt(i, recordImage);
   return true;
+}
+
+void CBaseData::SetRecordAt(int i, const void* recordImage) {
+  if (i < 0 || i >= m_count || recordImage == nullptr || !m_records) return;
+  const size_t slot = SlotOf(i);
+  Unindex(slot, kAllIndexes);
+  std::memcpy(GetRecord(i), recordImage, m_recordLength);
+  if (m_keyLength != 0 && m_keys) BuildKeyOfSlot(slot);
+  Reindex(slot, kAllIndexes);
 }
 
 bool CBaseData::DeleteByKey(const void* keyImage) {
@@ -1059,13 +1501,12 @@ bool CBaseData::DeleteByKey(const void* keyImage) {
 
 bool CBaseData::DeleteByKeyField(const char* keyFieldName, const void* value) {
   int offset = GetKeyComponentOffset(keyFieldName);
-  if (offset < 0 || value == nullptr || !m_keys) return false;
+  if (offset < 0 || value == nullptr || !m_keys || m_count == 0) return false;
   const KeyComponent& c = KeyComponents()[GetKeyFieldIndex(keyFieldName)];
-  for (int i = m_count - 1; i >= 0; --i) {
-    if (c.fieldIndex < 0 || CompareFieldValue(GetKey(i) + offset, value, c.fieldIndex) == 0)
-      return DeleteRecord(i);
-  }
-  return false;
+  if (c.fieldIndex < 0) return DeleteRecord(m_count - 1);
+  std::vector<int> rows;
+  FindRowsWithValue(keyFieldName, value, true, rows);
+  return !rows.empty() && DeleteRecord(rows.back());
 }
 
 uint8_t* CBaseData::FindFirstImpl(int index, const void* value) {
@@ -1238,6 +1679,7 @@ size_t CBaseData::GetDataBlockSize(bool withDescriptors) const {
 const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, bool withDescriptors,
                                          bool compress) {
   FreeWireBlock();
+  Settle();
   const bool descriptors = withDescriptors && !m_fields.empty();
   m_descriptorsIncluded = descriptors ? 1 : 0;
   const size_t recordBytes = size_t(m_count) * m_recordLength;
@@ -1429,6 +1871,8 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
 // Re-layout
 
 void CBaseData::RelayoutRecords() {
+  Settle();
+  m_indexes.clear();
   m_relayoutCopy = std::make_unique<CUnicodeMultibyteHelper>();
   m_relayoutCopy->Attach(*this);
   CUnicodeMultibyteHelper& old = *m_relayoutCopy;

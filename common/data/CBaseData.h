@@ -113,11 +113,15 @@ class CBaseData {
   // Offset of a key component inside a key entry, or -1 for a name that is not a key field.
   int GetKeyComponentOffset(const char* keyFieldName) const;
 
-  // Buffers and sizes. Pointers stay valid until the next change of the record count.
-  uint8_t* GetRecordBuffer() { return m_records.get(); }
-  const uint8_t* GetRecordBuffer() const { return m_records.get(); }
-  uint8_t* GetKeyBuffer() { return m_keys.get(); }
-  const uint8_t* GetKeyBuffer() const { return m_keys.get(); }
+  // Buffers and sizes. Pointers stay valid until the next change of the record count. The
+  // buffers hold the rows packed in table order: asking for them packs rows that deletions
+  // left in place (Settle).
+  uint8_t* GetRecordBuffer() { return Packed().m_records.get(); }
+  const uint8_t* GetRecordBuffer() const { return Packed().m_records.get(); }
+  uint8_t* GetKeyBuffer() { return Packed().m_keys.get(); }
+  const uint8_t* GetKeyBuffer() const { return Packed().m_keys.get(); }
+  bool HasRecordBuffer() const { return m_records != nullptr; }
+  bool HasKeyBuffer() const { return m_keys != nullptr; }
   uint16_t GetRecordCount() const { return m_count; }
   uint32_t GetRecordLength() const { return m_recordLength; }
   uint32_t GetKeyLength() const { return m_keyLength; }
@@ -126,11 +130,11 @@ class CBaseData {
   int32_t GetCharWidth() const { return m_charWidth; }
   bool DescriptorsIncluded() const { return m_descriptorsIncluded != 0; }
   // No range check: callers stay below the record count.
-  uint8_t* GetRecord(int i) { return m_records.get() + size_t(i) * m_recordLength; }
-  const uint8_t* GetRecord(int i) const { return m_records.get() + size_t(i) * m_recordLength; }
+  uint8_t* GetRecord(int i) { return RecordAt(SlotOf(i)); }
+  const uint8_t* GetRecord(int i) const { return RecordAt(SlotOf(i)); }
   uint8_t* GetCurrentRecord() { return GetRecord(m_cursor); }
-  uint8_t* GetKey(int i) { return m_keys.get() + size_t(i) * m_keyLength; }
-  const uint8_t* GetKey(int i) const { return m_keys.get() + size_t(i) * m_keyLength; }
+  uint8_t* GetKey(int i) { return KeyAt(SlotOf(i)); }
+  const uint8_t* GetKey(int i) const { return KeyAt(SlotOf(i)); }
   uint8_t* GetCurrentKey() { return GetKey(m_cursor); }
 
   // Values of the current record.
@@ -208,7 +212,24 @@ class CBaseData {
   // cursor on the first row, capacity at the row count, no wire block or descriptor flag.
   void SettleAsCopy();
 
-  // Searches.
+  // A large table's deletions leave the rows where they are and only drop them from the
+  // table order; the rows are packed again once as many are dead as live, or when the
+  // buffers are asked for. Settle packs them now.
+  void Settle();
+
+  // Searches. Large tables answer the look-ups by key and by value through indexes built
+  // on first use and kept in step by this table's own changes. Writes through row pointers
+  // are not seen by them: call InvalidateIndexes after such writes.
+  void InvalidateIndexes();
+  // Rows, ascending, whose field holds `value` as CompareFieldValue compares values; with
+  // `inKey` the field's component in the key entries (nothing for a field that is no key
+  // field).
+  void FindRowsWithValue(const char* fieldName, const void* value, bool inKey,
+                         std::vector<int>& rows) const;
+  // Rows, ascending, whose key entry equals the image (KeyEquals).
+  void FindRowsByKey(const void* keyImage, std::vector<int>& rows) const;
+  // Overwrites row i with a record image and rebuilds its key; the cursor stays.
+  void SetRecordAt(int i, const void* recordImage);
   int FindIndexByKey(const void* keyImage) const;
   uint8_t* FindByKey(const void* keyImage);
   uint8_t* FindByKeyPart(const char* keyFieldName, const void* keyImage);
@@ -273,6 +294,41 @@ class CBaseData {
     uint16_t size;
   };
 
+  struct ValueIndex;
+  size_t SlotOf(int i) const { return m_slotOf.empty() ? size_t(i) : m_slotOf[size_t(i)]; }
+  uint8_t* RecordAt(size_t slot) const {
+    return m_split != 0 && slot >= m_split ? m_more.get() + (slot - m_split) * m_recordLength
+                                           : m_records.get() + slot * m_recordLength;
+  }
+  uint8_t* KeyAt(size_t slot) const {
+    return m_split != 0 && slot >= m_split ? m_moreKeys.get() + (slot - m_split) * m_keyLength
+                                           : m_keys.get() + slot * m_keyLength;
+  }
+  size_t SlotsInUse() const { return m_slotOf.empty() ? m_count : m_slots; }
+  // Rows added to a table whose rows are read in place go to slots of their own.
+  void GrowPastReadRows(size_t slots);
+  // The table with its rows packed; const callers see the same rows either way.
+  CBaseData& Packed() const;
+  // Row of a physical slot (-1 for a dead one).
+  int RowOfSlot(size_t slot) const;
+  void DropRowState();
+  const ValueIndex* IndexOn(int fieldIndex, bool inKey) const;
+  // Rows, ascending, that `holds` accepts: all scanned in a small table, else those the
+  // index lists under the probe (a value of the field, or a whole key entry).
+  template <typename Holds>
+  void FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool wholeEntry, Holds holds,
+                std::vector<int>& rows) const;
+  bool KeyPartOf(int fieldIndex, bool inKey, uint32_t& offset, uint16_t& size) const;
+  // Index upkeep around a change of one slot: which indexes (record fields, one record
+  // field, key entries) the change can touch.
+  enum IndexScope { kRecordIndexes = 1, kKeyIndexes = 2, kAllIndexes = 3 };
+  void Unindex(size_t slot, int scope, int onlyField = -1);
+  void Reindex(size_t slot, int scope, int onlyField = -1);
+  void BuildKeyOfSlot(size_t slot);
+  // Drops rows (ascending present indexes) from the table order without moving records.
+  void DropFromOrder(const std::vector<int>& ascending);
+  bool KeepsRowsInPlace(int movedRows) const;
+  void SettleIfMostlyDead();
   void ResetFlagsByCount();
   void InvalidateLayoutCaches();
   const std::vector<KeyComponent>& KeyComponents() const;
@@ -312,4 +368,13 @@ class CBaseData {
   void DropArenaIfUnused();
   mutable std::vector<KeyComponent> m_keyComponents;
   mutable bool m_keyComponentsValid = false;
+  // Physical slot of each row while deletions have left dead slots, else empty; then
+  // m_slots is the number of slots in use. Slots ascend with the rows.
+  std::vector<uint32_t> m_slotOf;
+  size_t m_slots = 0;
+  // While the first rows are read in place (a view), slots from m_split on are held here.
+  size_t m_split = 0;
+  Buffer m_more, m_moreKeys;
+  size_t m_moreSize = 0, m_moreKeysSize = 0;
+  mutable std::vector<std::unique_ptr<ValueIndex>> m_indexes;
 };

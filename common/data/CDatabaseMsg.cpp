@@ -5,7 +5,6 @@
 #include "link/MsgHeader.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -89,70 +88,6 @@ std::unique_ptr<CBaseData> CopyOf(const CBaseData* table, bool withRecords) {
     copy->CopyFieldDefinitions(table);
   return copy;
 }
-
-// The values a batched deletion looks for in one field, each with how often it was asked
-// for, and a test per row that needs no setup per call. Values are equal as the field
-// compares them (CompareFieldValue): text up to its first NUL without regard to case,
-// anything else byte for byte. A filter over the first bytes turns most rows away before
-// the exact look-up.
-class ValueMatcher {
- public:
-  ValueMatcher(bool text, uint16_t size, const uint8_t* values, size_t count)
-      : m_text(text), m_size(size) {
-    // The same folding the field comparison applies (ASCII letters only), once per batch.
-    for (int c = 0; c < 256; ++c)
-      m_fold[c] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    m_slots.reserve(count * 2);
-    for (size_t v = 0; v < count; ++v) {
-      const uint8_t* value = values + v * size;
-      auto [at, fresh] = m_slots.emplace(Canonical(value), int(m_counts.size()));
-      if (fresh) m_counts.push_back(0);
-      ++m_counts[at->second];
-      m_filter.set(Prefix(value));
-    }
-  }
-
-  // The slot of the value equal to the field at `at`, or -1.
-  int Find(const uint8_t* at) const {
-    if (!m_filter.test(Prefix(at))) return -1;
-    auto found = m_slots.find(Canonical(at));
-    return found == m_slots.end() ? -1 : found->second;
-  }
-  // How often each slot's value was asked for.
-  const std::vector<int>& Counts() const { return m_counts; }
-
- private:
-  size_t Prefix(const uint8_t* v) const {
-    uint32_t x = 0;
-    size_t n = std::min<size_t>(m_size, 4);
-    // Only in a short field can the cut before the terminator reach the first bytes.
-    if (m_text && m_size <= 8) n = std::min(n, FieldTextLength(v, m_size));
-    for (size_t i = 0; i < n; ++i) {
-      uint8_t c = v[i];
-      if (m_text) {
-        if (c == 0) break;
-        c = m_fold[c];
-      }
-      x |= uint32_t(c) << (8 * i);
-    }
-    return (x * 2654435761u) >> 16;
-  }
-
-  std::string Canonical(const uint8_t* v) const {
-    if (!m_text) return std::string(reinterpret_cast<const char*>(v), m_size);
-    std::string out;
-    const size_t n = FieldTextLength(v, m_size);
-    for (size_t i = 0; i < n; ++i) out += char(m_fold[v[i]]);
-    return out;
-  }
-
-  bool m_text;
-  uint16_t m_size;
-  uint8_t m_fold[256];
-  std::bitset<65536> m_filter;
-  std::unordered_map<std::string, int> m_slots;
-  std::vector<int> m_counts;
-};
 
 }  // namespace
 
@@ -706,26 +641,21 @@ void CDatabaseMsg::CarryChange(int16_t tableId, const std::string& field,
     const uint32_t offset = target.offset;
     std::vector<uint8_t> oldFit = Fit(oldValue, size);
     std::vector<uint8_t> newFit = Fit(newValue, size);
+    std::vector<int> rows;
     if (relation.relatedIsKey == 1) {
-      int keyOffset = related->GetKeyComponentOffset(relatedField.c_str());
-      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr) {
-        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
-          if (related->CompareFieldValue(related->GetKey(i) + keyOffset, oldFit.data(), index) ==
-              0) {
-            related->SetCursor(i);
-            related->SetFieldByIndex(index, newFit.data());
-            related->BuildKeysOf({i});
-            break;
-          }
-        }
+      related->FindRowsWithValue(relatedField.c_str(), oldFit.data(), true, rows);
+      if (!rows.empty()) {
+        const int i = rows.back();
+        related->SetCursor(i);
+        related->SetFieldByIndex(index, newFit.data());
+        related->BuildKeysOf({i});
       }
-    } else if (related->GetRecordBuffer() != nullptr) {
+    } else if (related->HasRecordBuffer()) {
       // Only the rows changed here can have a new key.
       std::vector<int> changed;
-      for (int i = 0; i < related->GetRecordCount(); ++i) {
-        const uint8_t* at = related->GetRecord(i) + offset;
-        if (related->CompareFieldValue(at, oldFit.data(), index) == 0 &&
-            related->CompareFieldValue(at, newFit.data(), index) != 0) {
+      related->FindRowsWithValue(relatedField.c_str(), oldFit.data(), false, rows);
+      for (int i : rows) {
+        if (related->CompareFieldValue(related->GetRecord(i) + offset, newFit.data(), index) != 0) {
           related->SetCursor(i);
           related->SetFieldByIndex(index, newFit.data());
           changed.push_back(i);
@@ -762,18 +692,15 @@ void CDatabaseMsg::CarryDelete(int16_t tableId, const std::string& field,
     const int16_t relatedId = target.tableId;
     CBaseData* related = target.table;
     const std::string& relatedField = target.field;
-    const int index = target.index;
-    const uint16_t size = target.size;
-    const uint32_t offset = target.offset;
-    std::vector<uint8_t> fit = Fit(value, size);
+    std::vector<uint8_t> fit = Fit(value, target.size);
     if (relation.relatedIsKey == 1) {
       related->DeleteByKeyField(relatedField.c_str(), fit.data());
     } else {
-      for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
-        if (related->GetRecordBuffer() == nullptr) break;
-        if (related->CompareFieldValue(related->GetRecord(i) + offset, fit.data(), index) == 0)
-          related->DeleteRecord(i);
-      }
+      // From the last row, as a scan would delete them.
+      std::vector<int> rows;
+      related->FindRowsWithValue(relatedField.c_str(), fit.data(), false, rows);
+      std::reverse(rows.begin(), rows.end());
+      related->DeleteRecords(rows);
       related->MoveFirst();
     }
     CarryDelete(relatedId, relatedField, fit, visited);
@@ -891,36 +818,34 @@ void CDatabaseMsg::CarryChanges(int16_t tableId, const std::string& field, const
     const uint16_t size = target.size;
     const Values oldFit = fit(oldValues, size);
     const Values newFit = fit(newValues, size);
-    // The old values are distinct here too, so each has the slot of its position.
-    const ValueMatcher match(related->GetFieldType(index) == FT_TEXT, size, oldFit.bytes.data(),
-                             count);
+    // The old values are distinct here too, and no new value equals one of them: the rows
+    // of every value are found before any changes. (row, value) pairs, in row order.
+    const bool byKey = target.relation->relatedIsKey == 1;
+    std::vector<std::pair<int, size_t>> targets;
+    std::vector<int> rows;
+    if (byKey || related->HasRecordBuffer()) {
+      for (size_t v = 0; v < count; ++v) {
+        rows.clear();
+        related->FindRowsWithValue(target.field.c_str(), oldFit.bytes.data() + v * size, byKey,
+                                   rows);
+        if (byKey && !rows.empty()) rows.erase(rows.begin(), rows.end() - 1);  // the last one
+        for (int i : rows) targets.emplace_back(i, v);
+      }
+    }
+    std::sort(targets.begin(), targets.end());
     std::vector<int> changed;
-    if (target.relation->relatedIsKey == 1) {
-      // Each value moves the last row holding it.
-      const int keyOffset = related->GetKeyComponentOffset(target.field.c_str());
-      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr) {
-        std::vector<uint8_t> used(count, 0);
-        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
-          const int slot = match.Find(related->GetKey(i) + keyOffset);
-          if (slot < 0 || used[size_t(slot)]) continue;
-          used[size_t(slot)] = 1;
-          related->SetCursor(i);
-          related->SetFieldByIndex(index, newFit.bytes.data() + size_t(slot) * size);
-          changed.push_back(i);
-        }
-        if (!changed.empty()) related->BuildKeysOf(changed);
-      }
-    } else if (related->GetRecordBuffer() != nullptr) {
-      for (int i = 0; i < related->GetRecordCount(); ++i) {
-        const uint8_t* at = related->GetRecord(i) + target.offset;
-        const int slot = match.Find(at);
-        if (slot < 0) continue;
-        const uint8_t* newValue = newFit.bytes.data() + size_t(slot) * size;
-        if (related->CompareFieldValue(at, newValue, index) == 0) continue;
-        related->SetCursor(i);
-        related->SetFieldByIndex(index, newValue);
-        changed.push_back(i);
-      }
+    for (const auto& [i, v] : targets) {
+      const uint8_t* newValue = newFit.bytes.data() + v * size;
+      if (!byKey &&
+          related->CompareFieldValue(related->GetRecord(i) + target.offset, newValue, index) == 0)
+        continue;
+      related->SetCursor(i);
+      related->SetFieldByIndex(index, newValue);
+      changed.push_back(i);
+    }
+    if (byKey) {
+      if (!changed.empty()) related->BuildKeysOf(changed);
+    } else if (related->HasRecordBuffer()) {
       related->BuildKeysOf(changed);
       related->MoveFirst();
     }
@@ -990,73 +915,47 @@ void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field, const
                                 std::vector<Visit>& visited) {
   if (!FirstVisit(visited, tableId, field)) return;
   const size_t count = values.size ? values.bytes.size() / values.size : 0;
-  struct Fitted {
-    Values values{{}, 0};
-    std::unique_ptr<ValueMatcher> matcher;
-  };
-  std::map<std::pair<uint16_t, bool>, Fitted> fittings;
+  // Each value laid out over a related field's size, as one value at a time would be; shared
+  // by the relations whose fields have the same size.
+  std::map<uint16_t, Values> fittings;
+  std::vector<int> rows, doomed;
+  // By key: how many rows each value has taken so far, known by the last row holding it.
+  std::unordered_map<int, size_t> taken;
   for (const RelatedField& target : RelationsFrom(tableId, field)) {
-    const DB_RELATION_ENTRY& relation = *target.relation;
-    const int16_t relatedId = target.tableId;
     CBaseData* related = target.table;
-    const std::string& relatedField = target.field;
-    const int index = target.index;
     const uint16_t size = target.size;
-    const uint32_t offset = target.offset;
-    // Each value laid out over the related field's size, as one value at a time would be;
-    // shared by the relations whose fields have the same size and kind.
-    Fitted& fitted = fittings[{size, related->GetFieldType(index) == FT_TEXT}];
-    if (fitted.values.size == 0) {
-      fitted.values = Values{std::vector<uint8_t>(count * size, 0), size};
+    Values& fits = fittings[size];
+    if (fits.size == 0) {
+      fits = Values{std::vector<uint8_t>(count * size, 0), size};
       const size_t common = std::min<size_t>(values.size, size);
       for (size_t v = 0; v < count; ++v)
-        std::memcpy(fitted.values.bytes.data() + v * size, values.bytes.data() + v * values.size,
-                    common);
+        std::memcpy(fits.bytes.data() + v * size, values.bytes.data() + v * values.size, common);
     }
-    const Values& fits = fitted.values;
-    auto matcher = [&]() -> const ValueMatcher& {
-      if (!fitted.matcher)
-        fitted.matcher = std::make_unique<ValueMatcher>(related->GetFieldType(index) == FT_TEXT,
-                                                        size, fits.bytes.data(), count);
-      return *fitted.matcher;
-    };
-    if (relation.relatedIsKey == 1) {
-      // Each value deletes the last row still holding it, in the order the values came.
-      int keyOffset = related->GetKeyComponentOffset(relatedField.c_str());
-      if (keyOffset >= 0 && related->GetKeyBuffer() != nullptr && related->GetRecordCount() > 0) {
-        const ValueMatcher& match = matcher();
-        std::vector<int> wanted = match.Counts();
-        std::vector<std::vector<int>> rowsOf;
-        bool any = false;
-        for (int i = related->GetRecordCount() - 1; i >= 0; --i) {
-          const int slot = match.Find(related->GetKey(i) + keyOffset);
-          if (slot < 0 || wanted[slot] == 0) continue;
-          --wanted[slot];
-          if (rowsOf.empty()) rowsOf.resize(wanted.size());
-          rowsOf[slot].push_back(i);
-          any = true;
+    const bool byKey = target.relation->relatedIsKey == 1;
+    doomed.clear();
+    taken.clear();
+    if (related->GetRecordCount() > 0 &&
+        (byKey ? related->HasKeyBuffer() : related->HasRecordBuffer())) {
+      for (size_t v = 0; v < count; ++v) {
+        rows.clear();
+        related->FindRowsWithValue(target.field.c_str(), fits.bytes.data() + v * size, byKey, rows);
+        if (rows.empty()) continue;
+        if (!byKey) {
+          doomed.insert(doomed.end(), rows.begin(), rows.end());
+          continue;
         }
-        if (any) {
-          std::vector<size_t> used(rowsOf.size(), 0);
-          std::vector<int> doomed;
-          for (size_t v = 0; v < count; ++v) {
-            const int slot = match.Find(fits.bytes.data() + v * size);
-            if (slot < 0 || used[slot] >= rowsOf[slot].size()) continue;
-            doomed.push_back(rowsOf[slot][used[slot]++]);
-          }
-          related->DeleteRecords(doomed);
-        }
+        // Each value deletes the last row still holding it, in the order the values came.
+        size_t& used = taken[rows.back()];
+        if (used < rows.size()) doomed.push_back(rows[rows.size() - 1 - used++]);
       }
-    } else {
-      if (related->GetRecordBuffer() != nullptr && related->GetRecordCount() > 0) {
-        const ValueMatcher& match = matcher();
-        std::vector<int> doomed;
-        for (int i = related->GetRecordCount() - 1; i >= 0; --i)
-          if (match.Find(related->GetRecord(i) + offset) >= 0) doomed.push_back(i);
-        related->DeleteRecords(doomed);
+      if (!byKey) {
+        // Every row holding any of the values, from the last.
+        std::sort(doomed.begin(), doomed.end(), std::greater<int>());
+        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
       }
-      related->MoveFirst();
+      related->DeleteRecords(doomed);
     }
-    CarryDeletes(relatedId, relatedField, fits, visited);
+    if (!byKey) related->MoveFirst();
+    CarryDeletes(target.tableId, target.field, fits, visited);
   }
 }

@@ -439,7 +439,8 @@ TEST(CDatabaseMsgTrace, ContentTextMasksPasswords) {
 namespace {
 
 // Rows of a compressed message stay in its inflated body: a table taken out of the message
-// keeps them readable after the message is gone, and grows or deletes on its own copy.
+// keeps them readable after the message is gone, adds and deletes rows without copying them,
+// and takes its own copy when its buffers are asked for.
 TEST(CDatabaseMsgInPlace, TablesOfAnInflatedMessageKeepTheirRowsAfterIt) {
   CDatabaseMsg sent;
   auto* table = new CBaseData();
@@ -470,12 +471,16 @@ TEST(CDatabaseMsgInPlace, TablesOfAnInflatedMessageKeepTheirRowsAfterIt) {
   taken->AddRecord();
   taken->SetText("Name", "row40");
   taken->BuildKeys(true);
-  EXPECT_FALSE(taken->IsView());
+  EXPECT_TRUE(taken->IsView());
   EXPECT_TRUE(taken->DeleteRecord(0));
-  taken->SetCursor(0);
-  EXPECT_EQ(taken->GetText("Name"), "row1");
-  taken->SetCursor(39);
-  EXPECT_EQ(taken->GetText("Name"), "row40");
+  for (bool packed : {false, true}) {
+    taken->SetCursor(0);
+    EXPECT_EQ(taken->GetText("Name"), "row1");
+    taken->SetCursor(39);
+    EXPECT_EQ(taken->GetText("Name"), "row40");
+    ASSERT_NE(taken->GetRecordBuffer(), nullptr);
+    EXPECT_FALSE(taken->IsView()) << packed;
+  }
 }
 
 }  // namespace

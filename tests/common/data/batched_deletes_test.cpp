@@ -47,11 +47,11 @@ TableState StateOf(CBaseData& t) {
 
 // ---------------------------------------------------------------------------------------
 
-FixedTable* SixRows() {
+FixedTable* SomeRows(int n) {
   auto* t = new FixedTable(5, "Rows");
   t->AddField("Name", 9, FT_TEXT, 1, 0);
   t->AddField("Value", 4, FT_INT32, 0, 0);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < n; ++i) {
     t->AddRecord();
     t->SetText("Name", "r" + std::to_string(i));
     t->SetLong("Value", i);
@@ -77,39 +77,85 @@ TEST(DeleteRecords, SameAsDeletingOneByOne) {
       {{3, 1, 3, 9, -1}, 2},  // repeats and strangers are ignored
       {{}, 3},
   };
-  for (const auto& c : cases) {
-    std::unique_ptr<FixedTable> one(SixRows()), batch(SixRows());
-    one->SetCursor(c.cursor);
-    batch->SetCursor(c.cursor);
-    std::vector<int> seen;
-    for (int original : c.rows) {
-      if (original < 0 || original >= 6 || std::count(seen.begin(), seen.end(), original)) continue;
-      int now = original;
-      for (int earlier : seen)
-        if (earlier < original) --now;
-      seen.push_back(original);
-      one->DeleteRecord(now);
+  // Six rows move on deletion; forty rows with a key index built keep deleted rows in place
+  // (in one table or the other) and must end the same.
+  const struct {
+    int rows;
+    bool indexOne, indexBatch;
+  } variants[] = {{6, false, false}, {40, false, true}, {40, true, false}};
+  for (const auto& v : variants) {
+    for (const auto& c : cases) {
+      std::unique_ptr<FixedTable> one(SomeRows(v.rows)), batch(SomeRows(v.rows));
+      std::vector<int> found;
+      const std::vector<uint8_t> key = Text("r1", 9);
+      if (v.indexOne) one->FindRowsByKey(key.data(), found);
+      if (v.indexBatch) batch->FindRowsByKey(key.data(), found);
+      one->SetCursor(c.cursor);
+      batch->SetCursor(c.cursor);
+      std::vector<int> seen;
+      for (int original : c.rows) {
+        if (original < 0 || original >= v.rows || std::count(seen.begin(), seen.end(), original))
+          continue;
+        int now = original;
+        for (int earlier : seen)
+          if (earlier < original) --now;
+        seen.push_back(original);
+        one->DeleteRecord(now);
+      }
+      EXPECT_EQ(batch->DeleteRecords(c.rows), int(seen.size()));
+      EXPECT_TRUE(StateOf(*one) == StateOf(*batch))
+          << "case with " << c.rows.size() << " rows of " << v.rows;
+      EXPECT_EQ(batch->GetRecordBuffer() == nullptr, one->GetRecordBuffer() == nullptr);
     }
-    EXPECT_EQ(batch->DeleteRecords(c.rows), int(seen.size()));
-    EXPECT_TRUE(StateOf(*one) == StateOf(*batch)) << "case with " << c.rows.size() << " rows";
-    EXPECT_EQ(batch->GetRecordBuffer() == nullptr, one->GetRecordBuffer() == nullptr);
   }
 }
 
 // ---------------------------------------------------------------------------------------
 
+// Rows no case touches: every text field "f<n>", every number 100000 + n.
+void AddFillers(CBaseData& table, int count, int& serial) {
+  for (int r = 0; r < count; ++r, ++serial) {
+    table.AddRecord();
+    for (const FIELD_DESCRIPTION& field : table.GetFields()) {
+      if (field.type == FT_TEXT)
+        table.SetText(field.name.c_str(), "f" + std::to_string(serial % 1000));
+      else
+        table.SetLong(field.name.c_str(), 100000 + serial);
+    }
+    table.BuildKeys(true);
+  }
+}
+
+// The records and keys of the rows that are not fillers, in table order.
+std::vector<uint8_t> RealRows(CBaseData& t) {
+  std::vector<uint8_t> rows;
+  for (int i = 0; i < t.GetRecordCount(); ++i) {
+    if (t.GetRecord(i)[0] == 'f') continue;
+    rows.insert(rows.end(), t.GetRecord(i), t.GetRecord(i) + t.GetRecordLength());
+    rows.insert(rows.end(), t.GetKey(i), t.GetKey(i) + t.GetKeyLength());
+  }
+  return rows;
+}
+
 // Nodes(76): Number text 9 key. Groups(48): GroupNumber + MemberNumber, both key.
 // Ext(77): Number text 9 sole key. Owned(50): Owner text 5, Id int32 key.
 // Chained(78): Number text 9, Seq int32 key.
-void BuildMessage(CDatabaseMsg& msg, const std::vector<DB_RELATION_ENTRY>& relations) {
+// `padding` filler rows before and after each table's rows make the tables large enough to
+// be searched through their indexes, with the rows a case reaches in the middle.
+void BuildMessage(CDatabaseMsg& msg, const std::vector<DB_RELATION_ENTRY>& relations,
+                  int padding = 0) {
+  int serial = 0;
   auto* nodes = new FixedTable(76, "NodeBase");
   DeclareNodes(*nodes);
+  AddFillers(*nodes, padding, serial);
   for (const char* n : {"N1", "N2", "N3", "abcdefgh"}) AddNode(*nodes, n, 1);
+  AddFillers(*nodes, padding, serial);
   msg.AddTable(nodes);
 
   auto* groups = new FixedTable(48, "Groups");
   groups->AddField("GroupNumber", 9, FT_TEXT, 1, 0);
   groups->AddField("MemberNumber", 9, FT_TEXT, 1, 0);
+  AddFillers(*groups, padding, serial);
   for (auto [g, m] : {std::pair{"g1", "n1"},
                       {"G2", "N1"},
                       {"g3", "N2"},
@@ -121,16 +167,20 @@ void BuildMessage(CDatabaseMsg& msg, const std::vector<DB_RELATION_ENTRY>& relat
     groups->SetText("MemberNumber", m);
     groups->BuildKeys(true);
   }
+  AddFillers(*groups, padding, serial);
   msg.AddTable(groups);
 
   auto* ext = new FixedTable(77, "Ext");
   DeclareNodes(*ext);
+  AddFillers(*ext, padding, serial);
   for (const char* n : {"N1", "n2", "n1", "N3", "N1", "zz"}) AddNode(*ext, n, 2);
+  AddFillers(*ext, padding, serial);
   msg.AddTable(ext);
 
   auto* owned = new FixedTable(50, "Owned");
   owned->AddField("Owner", 5, FT_TEXT, 0, 0);
   owned->AddField("Id", 4, FT_INT32, 1, 0);
+  AddFillers(*owned, padding, serial);
   int id = 0;
   for (const char* o : {"ABCD", "n1", "N1", "n3", "zz", "N2"}) {
     owned->AddRecord();
@@ -138,19 +188,40 @@ void BuildMessage(CDatabaseMsg& msg, const std::vector<DB_RELATION_ENTRY>& relat
     owned->SetLong("Id", ++id);
     owned->BuildKeys(true);
   }
+  AddFillers(*owned, padding, serial);
   msg.AddTable(owned);
 
   auto* chained = new FixedTable(78, "Chained");
   chained->AddField("Number", 9, FT_TEXT, 0, 0);
   chained->AddField("Seq", 4, FT_INT32, 1, 0);
+  AddFillers(*chained, padding, serial);
   for (const char* n : {"n1", "N3", "q", "N1", "n2"}) {
     chained->AddRecord();
     chained->SetText("Number", n);
     chained->SetLong("Seq", ++id);
     chained->BuildKeys(true);
   }
+  AddFillers(*chained, padding, serial);
   msg.AddTable(chained);
   msg.SetRelations(relations.data(), int(relations.size()));
+}
+
+// The batch ends as the run one at a time. Small tables (padding 0) are scanned; padded ones
+// are searched through indexes and keep deleted rows in place, and must end with the same
+// rows: those of the small run, kept in `unpadded`.
+void ExpectAlike(CDatabaseMsg& one, CDatabaseMsg& batch,
+                 std::vector<std::vector<uint8_t>>& unpadded, const char* name, int padding) {
+  for (int t = 0; t < one.GetTableCount(); ++t) {
+    CBaseData* a = one.GetTable(t);
+    CBaseData* b = batch.FindTableById(a->GetTableId());
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(StateOf(*a) == StateOf(*b))
+        << name << ", table " << a->GetTableName() << ", padding " << padding;
+    if (padding == 0)
+      unpadded.push_back(RealRows(*a));
+    else
+      EXPECT_EQ(RealRows(*a), unpadded[size_t(t)]) << name << ", table " << a->GetTableName();
+  }
 }
 
 std::vector<uint8_t> KeyOf(std::initializer_list<std::pair<const char*, size_t>> parts) {
@@ -222,28 +293,29 @@ TEST(CascadeDeletes, SameAsOneKeyAtATime) {
        true},
   };
   for (const auto& c : cases) {
-    CDatabaseMsg one, batch;
-    BuildMessage(one, c.relations);
-    BuildMessage(batch, c.relations);
-    EXPECT_EQ(batch.CanBatchDeletes(c.table), c.batched) << c.name;
-    std::vector<const uint8_t*> keys;
-    for (const auto& key : c.keys) {
-      one.CascadeDelete(c.table, key.data());
-      keys.push_back(key.data());
+    std::vector<std::vector<uint8_t>> unpadded;
+    for (int padding : {0, 40}) {
+      CDatabaseMsg one, batch;
+      BuildMessage(one, c.relations, padding);
+      BuildMessage(batch, c.relations, padding);
+      EXPECT_EQ(batch.CanBatchDeletes(c.table), c.batched) << c.name;
+      std::vector<const uint8_t*> keys;
+      for (const auto& key : c.keys) {
+        one.CascadeDelete(c.table, key.data());
+        keys.push_back(key.data());
+      }
+      batch.CascadeDeletes(c.table, keys);
+      CDatabaseMsg fresh;
+      BuildMessage(fresh, c.relations);
+      ExpectAlike(one, batch, unpadded, c.name, padding);
+      int before = 0, after = 0;
+      for (int t = 0; t < one.GetTableCount(); ++t) {
+        CBaseData* a = one.GetTable(t);
+        before += fresh.GetTable(t)->GetRecordCount();
+        after += RealRows(*a).size() / (a->GetRecordLength() + a->GetKeyLength());
+      }
+      EXPECT_LT(after, before) << c.name;  // the case does delete something
     }
-    batch.CascadeDeletes(c.table, keys);
-    CDatabaseMsg fresh;
-    BuildMessage(fresh, c.relations);
-    int before = 0, after = 0;
-    for (int t = 0; t < one.GetTableCount(); ++t) {
-      CBaseData* a = one.GetTable(t);
-      CBaseData* b = batch.FindTableById(a->GetTableId());
-      ASSERT_NE(b, nullptr);
-      EXPECT_TRUE(StateOf(*a) == StateOf(*b)) << c.name << ", table " << a->GetTableName();
-      before += fresh.GetTable(t)->GetRecordCount();
-      after += a->GetRecordCount();
-    }
-    EXPECT_LT(after, before) << c.name;  // the case does delete something
   }
 }
 
@@ -296,35 +368,34 @@ TEST(CascadeKeyChanges, SameAsOneChangeAtATime) {
        false},
   };
   for (const auto& c : cases) {
-    CDatabaseMsg one, batch;
-    BuildMessage(one, c.relations);
-    BuildMessage(batch, c.relations);
-    EXPECT_EQ(batch.CanBatchKeyChanges(c.table), c.batchable) << c.name;
-    // New records of the changed table, each with its old key.
-    FixedTable records(c.table, "NodeBase");
-    DeclareNodes(records);
-    std::vector<std::vector<uint8_t>> keys;
-    for (const auto& [old, renamed] : c.changes) {
-      AddNode(records, renamed, 7);
-      keys.push_back(KeyOf({{old, 9}}));
+    std::vector<std::vector<uint8_t>> unpadded;
+    for (int padding : {0, 40}) {
+      CDatabaseMsg one, batch;
+      BuildMessage(one, c.relations, padding);
+      BuildMessage(batch, c.relations, padding);
+      EXPECT_EQ(batch.CanBatchKeyChanges(c.table), c.batchable) << c.name;
+      // New records of the changed table, each with its old key.
+      FixedTable records(c.table, "NodeBase");
+      DeclareNodes(records);
+      std::vector<std::vector<uint8_t>> keys;
+      for (const auto& [old, renamed] : c.changes) {
+        AddNode(records, renamed, 7);
+        keys.push_back(KeyOf({{old, 9}}));
+      }
+      std::vector<CDatabaseMsg::KeyChange> changes;
+      for (size_t i = 0; i < c.changes.size(); ++i) {
+        one.CascadeKeyChange(c.table, records.GetRecord(int(i)), keys[i].data());
+        changes.push_back({records.GetRecord(int(i)), keys[i].data()});
+      }
+      batch.CascadeKeyChanges(c.table, changes);
+      CDatabaseMsg fresh;
+      BuildMessage(fresh, c.relations);
+      ExpectAlike(one, batch, unpadded, c.name, padding);
+      bool changed = false;
+      for (int t = 0; t < one.GetTableCount(); ++t)
+        changed |= RealRows(*one.GetTable(t)) != RealRows(*fresh.GetTable(t));
+      EXPECT_TRUE(changed) << c.name;  // the case does change something
     }
-    std::vector<CDatabaseMsg::KeyChange> changes;
-    for (size_t i = 0; i < c.changes.size(); ++i) {
-      one.CascadeKeyChange(c.table, records.GetRecord(int(i)), keys[i].data());
-      changes.push_back({records.GetRecord(int(i)), keys[i].data()});
-    }
-    batch.CascadeKeyChanges(c.table, changes);
-    CDatabaseMsg fresh;
-    BuildMessage(fresh, c.relations);
-    bool changed = false;
-    for (int t = 0; t < one.GetTableCount(); ++t) {
-      CBaseData* a = one.GetTable(t);
-      CBaseData* b = batch.FindTableById(a->GetTableId());
-      ASSERT_NE(b, nullptr);
-      EXPECT_TRUE(StateOf(*a) == StateOf(*b)) << c.name << ", table " << a->GetTableName();
-      changed |= !(StateOf(*a) == StateOf(*fresh.GetTable(t)));
-    }
-    EXPECT_TRUE(changed) << c.name;  // the case does change something
   }
 }
 
