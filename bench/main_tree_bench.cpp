@@ -1,13 +1,17 @@
-// The main tree on the stand-in's demo databases of 10,000 and 60,000 endpoints, generated
-// at run time by the stand-in's own code: building the tree (every server row placed, texts,
-// images, sorted) and expandAll on the view, each beside a QStandardItemModel tree of the
-// same shape (same rows, same three texts) built and expanded in the same run. The per-node
-// cost at both sizes shows how the building grows.
+// The main tree on the stand-in's demo databases of 10,000 and 60,000 endpoints (or the sizes
+// in ZLM_BENCH_NODES), generated at run time by the stand-in's own code: building the tree
+// (every server row placed, texts, images, sorted) and expandAll on the view, each beside a
+// QStandardItemModel tree of the same shape (same rows, same three texts) built and expanded
+// in the same run. The per-node cost at both sizes shows how the building grows.
+//
+// Both sides time the same work: the reference is built into a fresh model (the old one is
+// freed outside the clock, as our tree's is), and only expandAll is timed on both views.
+// Ours is the console's CMainView; the reference QTreeView gets the same view settings.
 
 #include "CKernelData.h"
 #include "CMainTree.h"
-#include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
+#include "CMainView.h"
 #include "ConsoleStrings.h"
 #include "DemoDatabase.h"
 
@@ -16,15 +20,20 @@
 #include "BenchSupport.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -114,8 +123,14 @@ void BM_BuildTree(benchmark::State& state) {
   // Reference: the QStandardItemModel of the same shape.
   CMainTree shape(&document);
   shape.Fill();
-  QStandardItemModel reference;
-  const double referenceSeconds = bench::SecondsPerRun([&] { BuildStandard(reference, shape); });
+  double referenceSeconds = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    auto reference = std::make_unique<QStandardItemModel>();
+    const auto start = Clock::now();
+    BuildStandard(*reference, shape);
+    referenceSeconds =
+        std::min(referenceSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+  }
   double timed = 0;
   size_t items = 0;
   for (auto _ : state) {
@@ -131,35 +146,56 @@ void BM_BuildTree(benchmark::State& state) {
   const double perNode = timed / double(state.iterations()) / nodes;
   g_perNode[nodes] = perNode;
   state.counters["us_per_node"] = perNode * 1e6;
-  if (g_perNode.count(10000) && g_perNode.count(60000))
-    state.counters["per_node_60k_over_10k"] = g_perNode[60000] / g_perNode[10000];
+  // The largest size over the smallest (60,000 over 10,000 by default).
+  if (g_perNode.size() > 1 && nodes == g_perNode.rbegin()->first)
+    state.counters["per_node_largest_over_smallest"] =
+        g_perNode.rbegin()->second / g_perNode.begin()->second;
 }
-BENCHMARK(BM_BuildTree)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The view settings of CMainView that are the view's own, not the model's.
+void ConfigureLikeMainView(QTreeView& view) {
+  view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  view.setUniformRowHeights(true);
+  view.setAllColumnsShowFocus(true);
+  QHeaderView* header = view.header();
+  header->setStretchLastSection(false);
+  header->setDefaultAlignment(Qt::AlignCenter);
+  header->resizeSection(0, 300);
+  header->resizeSection(1, 120);
+  header->resizeSection(2, 180);
+}
+
+// Seconds of one expandAll from a collapsed view, best of a few rounds.
+double ExpandSeconds(QTreeView& view) {
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    view.collapseAll();
+    const auto start = Clock::now();
+    view.expandAll();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
 
 void BM_ExpandAll(benchmark::State& state) {
   App();
   const int nodes = int(state.range(0));
   CKernelData& server = Server(nodes);
   CBenchDocument document(&server);
-  CMainTree tree(&document);
-  CMainTreeModel model(tree);
-  tree.Fill();
-  QTreeView view;
-  view.setItemDelegate(new CMainTreeDelegate(&view));
-  view.setUniformRowHeights(true);
-  view.setModel(&model);
-  view.resize(800, 600);
+  CMainView mainView;
+  mainView.SetTreeDocument(&document);
+  mainView.OnInitialUpdate();
+  mainView.resize(800, 600);
+  QTreeView& view = mainView.TreeView();
 
   QStandardItemModel standard;
-  BuildStandard(standard, tree);
+  BuildStandard(standard, mainView.Tree());
   QTreeView standardView;
-  standardView.setUniformRowHeights(true);
   standardView.setModel(&standard);
+  ConfigureLikeMainView(standardView);
   standardView.resize(800, 600);
-  const double referenceSeconds = bench::SecondsPerRun([&] {
-    standardView.collapseAll();
-    standardView.expandAll();
-  });
+  const double referenceSeconds = ExpandSeconds(standardView);
   double timed = 0;
   for (auto _ : state) {
     view.collapseAll();
@@ -168,8 +204,21 @@ void BM_ExpandAll(benchmark::State& state) {
     timed += std::chrono::duration<double>(Clock::now() - start).count();
   }
   bench::ReportRatio(state, timed, referenceSeconds, "x_standard_model");
-  state.counters["rows"] = double(CountItems(tree.Root()));
+  state.counters["rows"] = double(CountItems(mainView.Tree().Root()));
 }
-BENCHMARK(BM_ExpandAll)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Sizes from ZLM_BENCH_NODES (default 10000,60000; the smoke run uses small ones).
+const bool g_registered = [] {
+  std::vector<int> sizes;
+  const char* env = std::getenv("ZLM_BENCH_NODES");
+  std::stringstream list(env && *env ? env : "10000,60000");
+  for (std::string item; std::getline(list, item, ',');)
+    if (int n = std::atoi(item.c_str()); n > 0 && n <= 60000) sizes.push_back(n);
+  for (auto* b : {benchmark::RegisterBenchmark("BM_BuildTree", BM_BuildTree),
+                  benchmark::RegisterBenchmark("BM_ExpandAll", BM_ExpandAll)}) {
+    for (int n : sizes) b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->Iterations(3);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -83,10 +83,31 @@ struct FieldRef {
   int32_t type = 0;
 };
 
+// Rows are read by field name thousands of times while a view fills, mostly with the same
+// literal names: the last index found per table and name is tried first and kept only while
+// that field still bears the name.
+int FieldIndexOf(const CBaseData* table, const char* name) {
+  struct Entry {
+    const CBaseData* table = nullptr;
+    const char* name = nullptr;
+    int index = -1;
+  };
+  thread_local Entry cache[64];
+  Entry& e =
+      cache[((reinterpret_cast<uintptr_t>(table) >> 4) ^ (reinterpret_cast<uintptr_t>(name) >> 2)) &
+            63];
+  if (e.table == table && e.name == name && e.index >= 0) {
+    const char* current = table->GetFieldName(e.index);
+    if (current != nullptr && std::strcmp(current, name) == 0) return e.index;
+  }
+  e = {table, name, table->GetFieldIndex(name)};
+  return e.index;
+}
+
 FieldRef Field(const CBaseData* table, const char* name) {
   FieldRef ref;
-  if (table == nullptr) return ref;
-  ref.index = table->GetFieldIndex(name);
+  if (table == nullptr || name == nullptr) return ref;
+  ref.index = FieldIndexOf(table, name);
   if (ref.index < 0) return ref;
   ref.offset = table->GetFieldOffset(ref.index);
   ref.size = table->GetFieldSizeByIndex(ref.index);
@@ -214,15 +235,16 @@ int64_t CKernelData::RowInt(const CBaseData* table, const uint8_t* row, const ch
   return IntAt(row, Field(table, field));
 }
 
-std::vector<uint8_t> CKernelData::KeyImage(const CBaseData* table, const std::string& text) const {
-  std::vector<uint8_t> image(table->GetKeyLength(), 0);
-  if (table->GetKeyFieldCount() == 0) return image;
+void CKernelData::KeyImage(const CBaseData* table, const std::string& text,
+                           std::vector<uint8_t>& image) const {
+  image.assign(table->GetKeyLength(), 0);
+  if (table->GetKeyFieldCount() == 0) return;
   const char* name = table->GetKeyFieldName(0);
   int index = table->GetFieldIndex(name);
   int offset = table->GetKeyComponentOffset(name);
-  if (index < 0 || offset < 0) return image;
+  if (index < 0 || offset < 0) return;
   uint16_t size = table->GetFieldSizeByIndex(index);
-  if (uint64_t(offset) + size > image.size() || size == 0) return image;
+  if (uint64_t(offset) + size > image.size() || size == 0) return;
   if (table->GetFieldType(index) == FT_TEXT) {
     std::memcpy(image.data() + offset, text.data(), std::min<size_t>(text.size(), size - 1u));
   } else {
@@ -230,7 +252,6 @@ std::vector<uint8_t> CKernelData::KeyImage(const CBaseData* table, const std::st
     int64_t value = std::strtoll(text.c_str(), nullptr, 10);
     std::memcpy(image.data() + offset, &value, std::min<size_t>(size, sizeof value));
   }
-  return image;
 }
 
 int CKernelData::FindIndex(CBaseData* table, const uint8_t* keyImage) const {
@@ -269,7 +290,9 @@ bool CKernelData::DeleteIndexed(CBaseData* table, const uint8_t* key) {
 uint8_t* CKernelData::FindRecord(const std::string& key, int16_t tableId) const {
   CBaseData* table = GetTable(tableId);
   if (table == nullptr || table->GetKeyLength() == 0) return nullptr;
-  std::vector<uint8_t> image = KeyImage(table, key);
+  // Lookups come by the thousand while the tree fills: the key image keeps its buffer.
+  thread_local std::vector<uint8_t> image;
+  KeyImage(table, key, image);
   int row = FindIndex(table, image.data());
   return row < 0 ? nullptr : table->GetRecord(row);
 }

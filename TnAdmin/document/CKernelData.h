@@ -233,7 +233,7 @@ class CKernelData : public CObject {
   // The last row holding the key that is not yet taken, or -1.
   int FindLastUntaken(CBaseData* table, const uint8_t* keyImage,
                       const std::vector<uint8_t>& taken) const;
-  std::vector<uint8_t> KeyImage(const CBaseData* table, const std::string& text) const;
+  void KeyImage(const CBaseData* table, const std::string& text, std::vector<uint8_t>& image) const;
   void AnnounceServerDataChanged();
   void FreeStatusMap();
   bool AcceptsLayout(const CBaseData& server, const CBaseData& received, const char* what) const;

@@ -21,20 +21,17 @@ struct KindName {
   unsigned group;
 };
 constexpr KindName kKindNames[] = {
-    {0, 1012, 0},       {1, 1021, kSame},    {2, 1022, kSame},    {3, 1040, kSame},
-    {4, 1506, kSame},   {5, 34013, kSame},   {6, 2019, kSame},    {7, 0, 2002},
-    {8, 1072, 0},       {9, 1507, kSame},    {10, 1503, kSame},   {11, 1504, 0},
-    {12, 1502, kSame},  {13, 1505, 0},       {14, 1169, kSame},   {15, 1163, 1177},
-    {16, 1531, 1532},   {17, 1543, kSame},   {18, 1544, kSame},   {19, 1559, 1545},
-    {20, 1546, kSame},  {23, 1181, 0},       {24, 1180, 0},       {25, 1560, 0},
-    {26, 1565, kSame},  {28, 2066, kSame},   {29, 34009, kSame},  {30, 34011, kSame},
-    {31, 1191, kSame},  {32, 2070, kSame},   {33, 1606, 0},       {34, 1628, kSame},
-    {35, 1616, 0},      {36, 1702, 0},       {39, 2106, 0},       {40, 1642, 0},
-    {41, 1643, kSame},  {42, 2107, kSame},   {43, 1654, 0},       {44, 1669, kSame},
-    {45, 1546, kSame},  {46, 1670, kSame},   {47, 1260, 0},       {48, 1685, 0},
-    {49, 1700, kSame},  {50, 1091, kSame},   {51, 1266, 1269},    {52, 1267, 1270},
-    {53, 2118, 0},      {54, 2017, kSame},   {55, 1708, kSame},   {56, 2018, kSame},
-    {57, 1685, 0},      {58, 1685, 0},
+    {0, 1012, 0},      {1, 1021, kSame},   {2, 1022, kSame},   {3, 1040, kSame},  {4, 1506, kSame},
+    {5, 34013, kSame}, {6, 2019, kSame},   {7, 0, 2002},       {8, 1072, 0},      {9, 1507, kSame},
+    {10, 1503, kSame}, {11, 1504, 0},      {12, 1502, kSame},  {13, 1505, 0},     {14, 1169, kSame},
+    {15, 1163, 1177},  {16, 1531, 1532},   {17, 1543, kSame},  {18, 1544, kSame}, {19, 1559, 1545},
+    {20, 1546, kSame}, {23, 1181, 0},      {24, 1180, 0},      {25, 1560, 0},     {26, 1565, kSame},
+    {28, 2066, kSame}, {29, 34009, kSame}, {30, 34011, kSame}, {31, 1191, kSame}, {32, 2070, kSame},
+    {33, 1606, 0},     {34, 1628, kSame},  {35, 1616, 0},      {36, 1702, 0},     {39, 2106, 0},
+    {40, 1642, 0},     {41, 1643, kSame},  {42, 2107, kSame},  {43, 1654, 0},     {44, 1669, kSame},
+    {45, 1546, kSame}, {46, 1670, kSame},  {47, 1260, 0},      {48, 1685, 0},     {49, 1700, kSame},
+    {50, 1091, kSame}, {51, 1266, 1269},   {52, 1267, 1270},   {53, 2118, 0},     {54, 2017, kSame},
+    {55, 1708, kSame}, {56, 2018, kSame},  {57, 1685, 0},      {58, 1685, 0},
 };
 
 // Fixed captions of folder items (bit 63 with the kind bit).
@@ -43,12 +40,12 @@ struct FolderCaption {
   unsigned id;
 };
 constexpr FolderCaption kFolderCaptions[] = {
-    {1, 1071},  {2, 1070},  {3, 1069},  {4, 1509},  {5, 2001},  {6, 2003},  {7, 2002},
-    {9, 1508},  {10, 1511}, {12, 1510}, {14, 1162}, {15, 1177}, {16, 1532}, {17, 1550},
-    {18, 1549}, {19, 1548}, {20, 1547}, {21, 1176}, {22, 1175}, {23, 1183}, {24, 1182},
+    {1, 1071},  {2, 1070},  {3, 1069},   {4, 1509},   {5, 2001},  {6, 2003},  {7, 2002},
+    {9, 1508},  {10, 1511}, {12, 1510},  {14, 1162},  {15, 1177}, {16, 1532}, {17, 1550},
+    {18, 1549}, {19, 1548}, {20, 1547},  {21, 1176},  {22, 1175}, {23, 1183}, {24, 1182},
     {26, 1566}, {28, 2067}, {29, 34010}, {30, 34012}, {31, 1192}, {32, 2071}, {34, 1608},
-    {37, 1625}, {41, 1644}, {42, 2108}, {45, 1547}, {46, 1673}, {47, 1261}, {49, 1701},
-    {50, 1138}, {52, 1270}, {54, 2017}, {56, 2018},
+    {37, 1625}, {41, 1644}, {42, 2108},  {45, 1547},  {46, 1673}, {47, 1261}, {49, 1701},
+    {50, 1138}, {52, 1270}, {54, 2017},  {56, 2018},
 };
 // Folders captioned "%s Systems" after the product, with their fallback.
 constexpr FolderCaption kProductFolders[] = {{44, 1672}, {55, 1672}, {51, 1269}};
@@ -210,6 +207,16 @@ std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8
   for (const KindName& k : kKindNames)
     if (k.bit == bit && k.item != 0) return CKernelData::RowText(nodes, row, "Description");
   return {};
+}
+
+bool FolderCaptionFromRow(ItemType type) {
+  const int bit = SingleBit(type & ~ITEM_GROUP_FLAG);
+  if ((type & ITEM_GROUP_FLAG) == 0 || bit < 0) return false;
+  for (const FolderCaption& f : kFolderCaptions)
+    if (f.bit == bit) return false;
+  for (const FolderCaption& f : kProductFolders)
+    if (f.bit == bit) return true;
+  return false;
 }
 
 ItemType KindItemType(uint32_t maskLow, uint32_t maskHigh, const CKernelData* server,

@@ -20,6 +20,10 @@ void GetItemTypeName(ItemType type, std::string& name, const CKernelData* server
 std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8_t* row,
                            const char* key, bool serverDetail);
 
+// Whether a folder's caption is read from the row it is made for (the product folders);
+// every other folder kind has one caption.
+bool FolderCaptionFromRow(ItemType type);
+
 // The item type of a server node kind (NodeTypeMask): exactly one known bit, else 0. With a
 // NodeBase row of `server`, a conference bridge is refined by its BuildNumber.
 ItemType KindItemType(uint32_t maskLow, uint32_t maskHigh, const CKernelData* server = nullptr,

@@ -120,8 +120,10 @@ ItemType NodeItemType(const uint8_t* row, const CKernelData* server) {
   if (server == nullptr || server->GetTable(kNodeBaseTableId) == nullptr) return k;
   const CBaseData* hardware = server->GetTable(kZRTHWGeneralTableId);
   if (hardware == nullptr) return k;
+  // The machine is found by the row's own MAC address (its Number is the table's key, so
+  // looking the row up again by it gives this row).
   const uint8_t* machine =
-      server->FindHardwareRecord(CKernelData::RowText(nodes, row, "Number"), kZRTHWGeneralTableId);
+      server->FindRecord(CKernelData::RowText(nodes, row, "MACAddress"), kZRTHWGeneralTableId);
   if (machine == nullptr) return k;
   const int board = int16_t(CKernelData::RowInt(hardware, machine, "BoardType"));
 

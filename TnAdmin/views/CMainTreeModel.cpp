@@ -14,21 +14,40 @@ CMainTreeModel::CMainTreeModel(CMainTree& tree, QObject* parent)
 
 CMainTreeModel::~CMainTreeModel() { m_tree.SetObserver(nullptr); }
 
+// An index carries its item: the view walks thousands of rows at expandAll, and a lookup
+// by id per index()/parent()/rowCount() would cost a hash probe each. Indexes of removed
+// rows are not used (Qt moves or drops persistent ones at the remove).
+//
+// The item's address is turned right by five bits: items lie on 16-byte bounds a fixed
+// stride apart, and Qt hashes an index as row * 16 + column + id, keeping the low bits, so
+// that the expanded and persistent index tables would fill only some of their buckets.
+namespace {
+constexpr int kIdTurn = 5;
+constexpr int kIdBits = int(sizeof(quintptr)) * 8;
+quintptr IdOf(const CTreeItem* item) {
+  const auto v = reinterpret_cast<quintptr>(item);
+  return (v >> kIdTurn) | (v << (kIdBits - kIdTurn));
+}
+CTreeItem* ItemOfId(quintptr id) {
+  return reinterpret_cast<CTreeItem*>((id << kIdTurn) | (id >> (kIdBits - kIdTurn)));
+}
+}  // namespace
+
 CTreeItem* CMainTreeModel::ItemOf(const QModelIndex& index) const {
   if (!index.isValid()) return m_tree.Root();
-  return m_tree.ItemById(uint32_t(index.internalId()));
+  return ItemOfId(index.internalId());
 }
 
 QModelIndex CMainTreeModel::IndexOf(const CTreeItem* item, int column) const {
   if (item == nullptr || item->parent == nullptr) return {};
-  return createIndex(item->row, column, quintptr(item->id));
+  return createIndex(item->row, column, IdOf(item));
 }
 
 QModelIndex CMainTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column > 2 || row < 0 || parent.column() > 0) return {};
   const CTreeItem* p = ItemOf(parent);
   if (p == nullptr || row >= int(p->children.size())) return {};
-  return createIndex(row, column, quintptr(p->children[size_t(row)]->id));
+  return createIndex(row, column, IdOf(p->children[size_t(row)].get()));
 }
 
 QModelIndex CMainTreeModel::parent(const QModelIndex& child) const {
@@ -137,7 +156,7 @@ void CMainTreeModel::BeginSort() {
   m_sortSaved = persistentIndexList();
   m_sortIds.clear();
   for (const QModelIndex& index : m_sortSaved)
-    m_sortIds.emplace_back(uint32_t(index.internalId()), index.column());
+    m_sortIds.emplace_back(ItemOf(index)->id, index.column());
 }
 
 void CMainTreeModel::EndSort() {

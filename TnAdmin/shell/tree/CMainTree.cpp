@@ -16,9 +16,12 @@
 #include "util/UserInteraction.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <strings.h>
 
 namespace {
@@ -41,6 +44,11 @@ constexpr ItemType kAccordGatewaysFolder = ITEM_GROUP_FLAG | ITEM_ACCORD_GATEWAY
 constexpr uint64_t kBandwidthGroupNodeBit = 1ull << 53;
 
 const std::string kEmpty;
+
+// The NodeBase integer fields kept per row while a server's nodes go in (see NodeInt).
+enum NodeIntField { kMask, kUid, kParentUid, kBWGroup, kNodeIntCount };
+constexpr const char* kNodeIntNames[kNodeIntCount] = {"NodeTypeMask", "UniqueID", "ParentUniqueID",
+                                                      "BWGroup"};
 
 const CBaseData* Nodes(const CKernelData* server) {
   return server ? server->GetTable(kNodeBaseTableId) : nullptr;
@@ -95,6 +103,23 @@ int64_t Int(const CBaseData* table, const uint8_t* row, const char* field) {
   return FieldIntValue(p, f.size, f.type == FT_BOOL);
 }
 
+// Rows of a large table lie far apart (NodeBase rows are kilobytes long), so a pass over
+// them waits on memory for every field it reads: the fields' lines of a row a few rows
+// ahead are asked for early.
+constexpr int kRowsAhead = 6;
+struct RowLines {
+  std::vector<uint32_t> offsets;  // first byte of each cache line to fetch
+  void Add(const CBaseData* table, const char* field) {
+    const FieldPlace& f = Place(table, field);
+    if (f.index < 0) return;
+    for (uint32_t at = f.offset & ~63u; at < f.offset + f.size; at += 64)
+      if (std::find(offsets.begin(), offsets.end(), at) == offsets.end()) offsets.push_back(at);
+  }
+  void Fetch(const uint8_t* row) const {
+    for (uint32_t at : offsets) __builtin_prefetch(row + at);
+  }
+};
+
 std::string Printf(unsigned id, long a) {
   char buffer[256];
   std::snprintf(buffer, sizeof buffer, LoadResString(id).c_str(), a);
@@ -128,13 +153,93 @@ ItemType RowItemType(const uint8_t* row, const CKernelData* server) {
   return NodeItemTypeOrTemplate(row, server, true);
 }
 
+constexpr ItemType kTypeNotKnown = ~ItemType(0);
+
+// The kinds on the way from a top of kind topType down to the item of placement table row r,
+// topmost first: a function of the constant table, worked out once per row and top kind.
+const std::vector<ItemType>& PlacementChain(size_t r, ItemType topType) {
+  thread_local std::map<std::pair<size_t, ItemType>, std::vector<ItemType>> chains;
+  auto found = chains.find({r, topType});
+  if (found != chains.end()) return found->second;
+  size_t count = 0;
+  const MainTreeTableRow* table = MainTreeTable(count);
+  std::vector<ItemType> chain;
+  for (ItemType parent = table[r].parent;
+       parent != topType && parent != 0 && chain.size() < count;) {
+    chain.push_back(parent);
+    const int next = MainTreeTableRowOf(parent);
+    parent = next < 0 ? 0 : table[next].parent;
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chains.emplace(std::make_pair(r, topType), std::move(chain)).first->second;
+}
+
 }  // namespace
 
 const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty; }
 
-size_t CMainTree::PairHash::operator()(const std::pair<const void*, std::string>& p) const {
-  return std::hash<std::string>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
+namespace {
+
+// Slabs of item-sized blocks, handed out in order; freed blocks are reused first, and once
+// no item is left the slabs are handed out from the start again.
+class CTreeItemSlabs {
+ public:
+  static CTreeItemSlabs& Instance() {
+    static CTreeItemSlabs* slabs = new CTreeItemSlabs;  // outlives every tree
+    return *slabs;
+  }
+  void* Take() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_live;
+    if (!m_free.empty()) {
+      void* p = m_free.back();
+      m_free.pop_back();
+      return p;
+    }
+    if (m_used == kPerSlab) {
+      if (m_inUse == m_slabs.size()) m_slabs.push_back(std::make_unique<Block[]>(kPerSlab));
+      ++m_inUse;
+      m_used = 0;
+    }
+    return &m_slabs[m_inUse - 1][m_used++];
+  }
+  void Give(void* p) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (--m_live == 0) {
+      m_free.clear();
+      m_inUse = 0;
+      m_used = kPerSlab;
+      return;
+    }
+    m_free.push_back(p);
+  }
+
+ private:
+  static constexpr size_t kPerSlab = 4096;
+  struct Block {
+    alignas(CTreeItem) std::byte bytes[sizeof(CTreeItem)];
+  };
+  std::mutex m_lock;
+  std::vector<std::unique_ptr<Block[]>> m_slabs;
+  size_t m_inUse = 0;        // slabs handed out from, the last one partly
+  size_t m_used = kPerSlab;  // blocks taken from the last slab in use
+  size_t m_live = 0;
+  std::vector<void*> m_free;
+};
+
+}  // namespace
+
+void* CTreeItem::operator new(size_t size) {
+  if (size != sizeof(CTreeItem)) return ::operator new(size);
+  return CTreeItemSlabs::Instance().Take();
 }
+
+void CTreeItem::operator delete(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size != sizeof(CTreeItem)) return ::operator delete(p);
+  CTreeItemSlabs::Instance().Give(p);
+}
+
 size_t CMainTree::PairHash::operator()(const std::pair<const void*, uint64_t>& p) const {
   return std::hash<uint64_t>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
 }
@@ -142,6 +247,9 @@ size_t CMainTree::PairHash::operator()(const std::pair<const void*, uint64_t>& p
 // Lookups over one server's tables, made on first use and dropped whenever the tables may
 // have changed.
 struct CMainTree::ServerCache {
+  // The NodeBase fields the placement reads again and again, per row in table order, read in
+  // one pass over the rows.
+  std::vector<std::array<int64_t, kNodeIntCount>> ints;
   std::unordered_map<int32_t, const uint8_t*> byUid;
   std::unordered_map<int32_t, std::vector<const uint8_t*>> byBWGroup;
   std::unordered_map<std::string, std::string> firstGroupOf;
@@ -153,22 +261,39 @@ struct CMainTree::ServerCache {
 CMainTree::CMainTree(IMainTreeDocument* document) : m_document(document) {}
 CMainTree::~CMainTree() = default;
 
-void CMainTree::DropCaches() { m_caches.clear(); }
+void CMainTree::DropCaches() {
+  m_caches.clear();
+  m_lastCache = {nullptr, nullptr};
+}
+
+void CMainTree::DropCache(CKernelData* server) {
+  m_caches.erase(server);
+  m_lastCache = {nullptr, nullptr};
+}
 
 CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
+  // The same server is asked for many times in a row.
+  if (m_lastCache.first == server && m_lastCache.second != nullptr) return *m_lastCache.second;
   auto& slot = m_caches[server];
-  if (slot) return *slot;
+  m_lastCache = {server, nullptr};
+  if (slot) return *(m_lastCache.second = slot.get());
   slot = std::make_unique<ServerCache>();
   const CBaseData* nodes = Nodes(server);
   if (nodes != nullptr) {
-    const int uidIndex = nodes->GetFieldIndex("UniqueID");
-    const int bwIndex = nodes->GetFieldIndex("BWGroup");
     slot->nodeCount = nodes->GetRecordCount();
+    slot->ints.resize(size_t(slot->nodeCount));
+    slot->byUid.reserve(size_t(slot->nodeCount));
+    const bool hasUid = Place(nodes, "UniqueID").index >= 0;
+    const bool hasBW = Place(nodes, "BWGroup").index >= 0;
+    RowLines lines;
+    for (const char* field : kNodeIntNames) lines.Add(nodes, field);
     for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+      if (i + kRowsAhead < nodes->GetRecordCount()) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
       const uint8_t* row = nodes->GetRecord(i);
-      int32_t uid = -1, bw = -1;
-      if (uidIndex >= 0) std::memcpy(&uid, row + nodes->GetFieldOffset(uidIndex), 4);
-      if (bwIndex >= 0) std::memcpy(&bw, row + nodes->GetFieldOffset(bwIndex), 4);
+      auto& ints = slot->ints[size_t(i)];
+      for (int f = 0; f < kNodeIntCount; ++f) ints[size_t(f)] = Int(nodes, row, kNodeIntNames[f]);
+      const int32_t uid = hasUid ? int32_t(ints[kUid]) : -1;
+      const int32_t bw = hasBW ? int32_t(ints[kBWGroup]) : -1;
       slot->byUid.emplace(uid, row);
       if (bw != -1) slot->byBWGroup[bw].push_back(row);
     }
@@ -183,7 +308,20 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
       slot->groupsOf[member].push_back(group);
     }
   }
+  m_lastCache.second = slot.get();
   return *slot;
+}
+
+int64_t CMainTree::NodeInt(CKernelData* server, const uint8_t* row, int field) {
+  const CBaseData* nodes = Nodes(server);
+  if (m_bulkServer == server && nodes != nullptr && row != nullptr &&
+      nodes->GetRecordLength() != 0) {
+    const uintptr_t base = uintptr_t(nodes->GetRecordBuffer());
+    const size_t at = size_t(uintptr_t(row) - base) / nodes->GetRecordLength();
+    const ServerCache& cache = Cache(server);
+    if (uintptr_t(row) >= base && at < cache.ints.size()) return cache.ints[at][size_t(field)];
+  }
+  return Int(nodes, row, kNodeIntNames[field]);
 }
 
 const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
@@ -194,13 +332,12 @@ const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
 }
 
 const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const uint8_t* row) {
-  const CBaseData* nodes = Nodes(server);
   const int limit = Cache(server).nodeCount;
   // Bounded by the row count: a parent chain that loops ends without a zone.
-  const uint8_t* current = RowByUid(server, int32_t(Int(nodes, row, "ParentUniqueID")));
+  const uint8_t* current = RowByUid(server, int32_t(NodeInt(server, row, kParentUid)));
   for (int steps = 0; current != nullptr && steps <= limit; ++steps) {
-    if (Int(nodes, current, "NodeTypeMask") == 4) return current;
-    current = RowByUid(server, int32_t(Int(nodes, current, "ParentUniqueID")));
+    if (NodeInt(server, current, kMask) == 4) return current;
+    current = RowByUid(server, int32_t(NodeInt(server, current, kParentUid)));
   }
   return nullptr;
 }
@@ -216,38 +353,158 @@ bool CMainTree::Passes(ItemType type, const std::string& key, CKernelData* serve
 // ---------------------------------------------------------------------------------------
 // Indexes
 
+void CTreeItemBucket::Add(CTreeItem* item) {
+  if (m_first == nullptr)
+    m_first = item;
+  else
+    m_more.push_back(item);
+}
+
+void CTreeItemBucket::Remove(CTreeItem* item) {
+  m_more.erase(std::remove(m_more.begin(), m_more.end(), item), m_more.end());
+  if (m_first != item) return;
+  m_first = nullptr;
+  if (m_more.empty()) return;
+  m_first = m_more.front();
+  m_more.erase(m_more.begin());
+}
+
+ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
+  const CBaseData* nodes = m_bulkServer == server ? Nodes(server) : nullptr;
+  const uintptr_t base = nodes ? uintptr_t(nodes->GetRecordBuffer()) : 0;
+  if (nodes == nullptr || uintptr_t(row) < base || nodes->GetRecordLength() == 0)
+    return RowItemType(row, server);
+  const size_t at = size_t(uintptr_t(row) - base) / nodes->GetRecordLength();
+  if (at >= m_bulkTypes.size()) return RowItemType(row, server);
+  if (m_bulkTypes[at] == kTypeNotKnown) m_bulkTypes[at] = RowItemType(row, server);
+  return m_bulkTypes[at];
+}
+
+const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* server,
+                                                 const uint8_t* row, std::string& scratch) {
+  if (m_bulkServer != server || FolderCaptionFromRow(folder)) {
+    scratch = GetItemCaption(folder, server, row, nullptr, false);
+    return scratch;
+  }
+  auto found = m_bulkFolderCaptions.find(folder);
+  if (found == m_bulkFolderCaptions.end())
+    found =
+        m_bulkFolderCaptions.emplace(folder, GetItemCaption(folder, server, row, nullptr, false))
+            .first;
+  return found->second;
+}
+
+size_t CTreeItemKeyTraits::Hash(const Key& key) {
+  return std::hash<std::string_view>()(key.second) ^ (std::hash<const void*>()(key.first) << 1);
+}
+CTreeItemKeyTraits::Key CTreeItemKeyTraits::KeyOf(const CTreeItem* item) {
+  return {item->param->m_server, item->param->m_key};
+}
+bool CTreeItemKeyTraits::Matches(const CTreeItem* item, const Key& key) {
+  return item->param->m_server == key.first && item->param->m_key == key.second;
+}
+
+size_t CTreeItemUidTraits::Hash(const Key& key) {
+  // Ids run in order: mixed, so that neighbours do not crowd one run of slots.
+  uint64_t h = uint64_t(uint32_t(key.second)) ^ (uint64_t(uintptr_t(key.first)) << 32);
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  return size_t(h ^ (h >> 31));
+}
+CTreeItemUidTraits::Key CTreeItemUidTraits::KeyOf(const CTreeItem* item) {
+  return {item->param->m_server, item->param->m_uniqueId};
+}
+bool CTreeItemUidTraits::Matches(const CTreeItem* item, const Key& key) {
+  return item->param->m_server == key.first && item->param->m_uniqueId == key.second;
+}
+
+template <typename Traits>
+void CTreeItemIndex<Traits>::Put(size_t hash, CTreeItem* item) {
+  const size_t mask = m_slots.size() - 1;
+  size_t i = hash & mask;
+  while (m_slots[i].item != nullptr) i = (i + 1) & mask;
+  m_slots[i] = {hash, item};
+}
+
+template <typename Traits>
+void CTreeItemIndex<Traits>::Reserve(size_t count) {
+  size_t size = 64;
+  while (size < count * 2) size *= 2;
+  if (size <= m_slots.size()) return;
+  std::vector<Slot> old(size);
+  old.swap(m_slots);
+  for (const Slot& slot : old)
+    if (slot.item != nullptr) Put(slot.hash, slot.item);
+}
+
+template <typename Traits>
+void CTreeItemIndex<Traits>::Add(CTreeItem* item) {
+  Reserve(m_count + 1);
+  Put(Traits::Hash(Traits::KeyOf(item)), item);
+  ++m_count;
+}
+
+template <typename Traits>
+void CTreeItemIndex<Traits>::Remove(CTreeItem* item) {
+  if (m_slots.empty()) return;
+  const size_t mask = m_slots.size() - 1;
+  size_t i = Traits::Hash(Traits::KeyOf(item)) & mask;
+  for (; m_slots[i].item != item; i = (i + 1) & mask)
+    if (m_slots[i].item == nullptr) return;
+  // Later slots of the run move up where their probe would pass the freed one.
+  for (size_t j = (i + 1) & mask; m_slots[j].item != nullptr; j = (j + 1) & mask) {
+    const size_t home = m_slots[j].hash & mask;
+    const bool passes = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+    if (!passes) continue;
+    m_slots[i] = m_slots[j];
+    i = j;
+  }
+  m_slots[i] = {};
+  --m_count;
+}
+
 CTreeItem* CMainTree::ItemById(uint32_t id) const {
-  auto it = m_byId.find(id);
-  return it == m_byId.end() ? nullptr : it->second;
+  if (id < m_firstId || id - m_firstId >= m_byId.size()) return nullptr;
+  return m_byId[id - m_firstId];
 }
 
 void CMainTree::Index(CTreeItem* item) {
-  m_byId[item->id] = item;
+  if (Memoised(item->Type())) m_findMemo.clear();
+  const size_t slot = item->id - m_firstId;
+  if (slot >= m_byId.size()) m_byId.resize(slot + 1, nullptr);
+  if (m_byId[slot] == nullptr) ++m_itemCount;
+  m_byId[slot] = item;
   const CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty()) m_byKey[{p->m_server, p->m_key}].push_back(item);
-  if (p->m_uniqueId != -1)
-    m_byUid[{p->m_server, uint64_t(uint32_t(p->m_uniqueId))}].push_back(item);
+  if (!p->m_key.empty()) m_byKey.Add(item);
+  if (p->m_uniqueId != -1) m_byUid.Add(item);
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
-    m_byFolderType[{p->m_server, p->m_type}].push_back(item);
+    m_byFolderType[{p->m_server, p->m_type}].Add(item);
 }
 
 template <typename Map, typename Key>
 static void EraseFrom(Map& map, const Key& key, CTreeItem* item) {
   auto it = map.find(key);
   if (it == map.end()) return;
-  auto& v = it->second;
-  v.erase(std::remove(v.begin(), v.end(), item), v.end());
-  if (v.empty()) map.erase(it);
+  it->second.Remove(item);
+  if (it->second.Empty()) map.erase(it);
 }
 
 void CMainTree::Unindex(CTreeItem* item) {
-  m_byId.erase(item->id);
+  m_findMemo.clear();
+  if (ItemById(item->id) == item) {
+    m_byId[item->id - m_firstId] = nullptr;
+    --m_itemCount;
+  }
+  // The slots before the oldest live item are given back once they are the larger part.
+  while (m_deadSlots < m_byId.size() && m_byId[m_deadSlots] == nullptr) ++m_deadSlots;
+  if (m_deadSlots >= 1024 && m_deadSlots * 2 >= m_byId.size()) {
+    m_byId.erase(m_byId.begin(), m_byId.begin() + std::ptrdiff_t(m_deadSlots));
+    m_firstId += uint32_t(m_deadSlots);
+    m_deadSlots = 0;
+  }
   const CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty())
-    EraseFrom(m_byKey, std::make_pair((const void*)p->m_server, p->m_key), item);
-  if (p->m_uniqueId != -1)
-    EraseFrom(m_byUid, std::make_pair((const void*)p->m_server, uint64_t(uint32_t(p->m_uniqueId))),
-              item);
+  if (!p->m_key.empty()) m_byKey.Remove(item);
+  if (p->m_uniqueId != -1) m_byUid.Remove(item);
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
     EraseFrom(m_byFolderType, std::make_pair((const void*)p->m_server, p->m_type), item);
   m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), item), m_selected.end());
@@ -261,10 +518,9 @@ void CMainTree::UnindexSubtree(CTreeItem* item) {
 
 void CMainTree::ChangeKey(CTreeItem* item, const std::string& key) {
   CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty())
-    EraseFrom(m_byKey, std::make_pair((const void*)p->m_server, p->m_key), item);
+  if (!p->m_key.empty()) m_byKey.Remove(item);
   p->m_key = key;
-  if (!key.empty()) m_byKey[{p->m_server, key}].push_back(item);
+  if (!key.empty()) m_byKey.Add(item);
 }
 
 bool CMainTree::Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
@@ -280,14 +536,22 @@ bool CMainTree::Matches(const CTreeItem* item, const char* key, ItemType type, C
 }
 
 bool CMainTree::PreOrderLess(const CTreeItem* a, const CTreeItem* b) {
-  auto path = [](const CTreeItem* item) {
-    std::vector<int> rows;
-    for (; item != nullptr && item->parent != nullptr; item = item->parent)
-      rows.push_back(item->row);
-    std::reverse(rows.begin(), rows.end());
-    return rows;
+  // Row paths from the top compared in order, an item before its descendants.
+  auto depth = [](const CTreeItem* item) {
+    int d = 0;
+    for (; item != nullptr && item->parent != nullptr; item = item->parent) ++d;
+    return d;
   };
-  return path(a) < path(b);
+  int da = depth(a), db = depth(b);
+  const bool aShallower = da < db;
+  for (; da > db; --da) a = a->parent;
+  for (; db > da; --db) b = b->parent;
+  if (a == b) return aShallower;  // an ancestor comes first
+  while (a->parent != b->parent) {
+    a = a->parent;
+    b = b->parent;
+  }
+  return a->row < b->row;
 }
 
 void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type,
@@ -305,56 +569,79 @@ void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type
   }
 }
 
+size_t CMainTree::FindMemoHash::operator()(const FindMemoKey& k) const {
+  return std::hash<const void*>()(k.top) ^ (std::hash<uint64_t>()(k.type) << 1) ^
+         (std::hash<int32_t>()(k.uniqueId) << 2) ^ size_t(k.recurse);
+}
+
+bool CMainTree::Memoised(ItemType type) {
+  return (type & ITEM_GROUP_FLAG) != 0 || type == ITEM_ZONE || type == ITEM_BANDWIDTH_GROUP ||
+         type == ITEM_SERVER;
+}
+
 CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type,
                                CKernelData* server, int32_t uniqueId, bool recurse,
                                std::vector<CTreeItem*>* list, const char* caption) const {
+  // While a server's nodes go in, the same folders and zones are looked for again and again;
+  // the answers hold until an item of those kinds comes or any item goes (see Index).
+  if (m_bulkServer == nullptr || server != m_bulkServer || key != nullptr || list != nullptr ||
+      !Memoised(type))
+    return FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
+  auto& answers = m_findMemo[{parent ? parent : &m_root, type, uniqueId, recurse}];
+  for (const FindMemoAnswer& a : answers)
+    if (a.hasCaption == (caption != nullptr) && (caption == nullptr || a.caption == caption))
+      return a.item;
+  CTreeItem* item = FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
+  answers.push_back({caption != nullptr, caption ? caption : "", item});
+  return item;
+}
+
+CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType type,
+                                   CKernelData* server, int32_t uniqueId, bool recurse,
+                                   std::vector<CTreeItem*>* list, const char* caption) const {
   const CTreeItem* top = parent ? parent : &m_root;
-  const std::vector<CTreeItem*>* candidates = nullptr;
-  static const std::vector<CTreeItem*> kNone;
-  bool indexed = false;
-  if (server != nullptr && key != nullptr && *key != 0) {
-    auto it = m_byKey.find({server, std::string(key)});
-    candidates = it == m_byKey.end() ? &kNone : &it->second;
-    indexed = true;
-  } else if (server != nullptr && uniqueId != -1) {
-    auto it = m_byUid.find({server, uint64_t(uint32_t(uniqueId))});
-    candidates = it == m_byUid.end() ? &kNone : &it->second;
-    indexed = true;
-  } else if (server != nullptr && ((type & ITEM_GROUP_FLAG) != 0 || type == ITEM_SERVER)) {
-    auto it = m_byFolderType.find({server, type});
-    candidates = it == m_byFolderType.end() ? &kNone : &it->second;
-    indexed = true;
-  }
-  if (!indexed) {
+  if (server == nullptr || (!(key != nullptr && *key != 0) && uniqueId == -1 &&
+                            (type & ITEM_GROUP_FLAG) == 0 && type != ITEM_SERVER)) {
     CTreeItem* first = nullptr;
     FindWalk(top, key, type, server, uniqueId, recurse, list, caption, first);
     return list != nullptr && !list->empty() ? list->front() : first;
   }
+  // The first in pre-order, or every one of them in pre-order for a list.
+  CTreeItem* first = nullptr;
   std::vector<CTreeItem*> found;
-  for (CTreeItem* c : *candidates) {
-    if (!Matches(c, key, type, server, uniqueId, caption)) continue;
-    if (c == top) continue;
+  auto visit = [&](CTreeItem* c) {
+    if (c == top || !Matches(c, key, type, server, uniqueId, caption)) return;
     if (!recurse) {
-      if (c->parent == top) found.push_back(c);
-      continue;
-    }
-    // Below top, with no matching item between (a match is not descended into).
-    bool ok = false;
-    for (const CTreeItem* a = c->parent; a != nullptr; a = a->parent) {
-      if (a == top) {
-        ok = true;
-        break;
+      if (c->parent != top) return;
+    } else {
+      // Below top, with no matching item between (a match is not descended into).
+      bool ok = false;
+      for (const CTreeItem* a = c->parent; a != nullptr; a = a->parent) {
+        if (a == top) {
+          ok = true;
+          break;
+        }
+        if (Matches(a, key, type, server, uniqueId, caption)) break;
       }
-      if (Matches(a, key, type, server, uniqueId, caption)) break;
+      if (!ok) return;
     }
-    if (ok) found.push_back(c);
+    if (list != nullptr) found.push_back(c);
+    if (first == nullptr || PreOrderLess(c, first)) first = c;
+  };
+  if (key != nullptr && *key != 0) {
+    m_byKey.ForEach({server, key}, visit);
+  } else if (uniqueId != -1) {
+    m_byUid.ForEach({server, uniqueId}, visit);
+  } else {
+    auto it = m_byFolderType.find({server, type});
+    if (it != m_byFolderType.end()) it->second.ForEach(visit);
   }
-  if (found.size() > 1) std::sort(found.begin(), found.end(), PreOrderLess);
   if (list != nullptr) {
+    if (found.size() > 1) std::sort(found.begin(), found.end(), PreOrderLess);
     list->insert(list->end(), found.begin(), found.end());
     return list->empty() ? nullptr : list->front();
   }
-  return found.empty() ? nullptr : found.front();
+  return first;
 }
 
 CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
@@ -366,7 +653,7 @@ CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
 
 void CMainTree::Changed(CTreeItem* item) {
   if (m_observer != nullptr && m_resetDepth == 0 && item != nullptr && item->parent != nullptr &&
-      m_byId.count(item->id))
+      ItemById(item->id) != nullptr)
     m_observer->ItemChanged(item);
 }
 
@@ -388,7 +675,7 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
     // A folder made for a node takes the node's row for its caption only.
     if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
       param->m_key = Text(nodes, row, "Number");
-      if (takeUniqueId) param->m_uniqueId = int32_t(Int(nodes, row, "UniqueID"));
+      if (takeUniqueId) param->m_uniqueId = int32_t(NodeInt(server, row, kUid));
     }
   }
   auto owned = std::make_unique<CTreeItem>();
@@ -397,7 +684,7 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
   item->param = std::move(param);
   ItemType imageType = type;
   if (type == ITEM_TEMPLATE && row != nullptr) {
-    const uint64_t mask = uint64_t(Int(nodes, row, "NodeTypeMask"));
+    const uint64_t mask = uint64_t(NodeInt(server, row, kMask));
     imageType = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
   }
   item->image = NodeTypeToImageIndex(imageType);
@@ -449,7 +736,7 @@ void CMainTree::InsertChecked(CTreeItem* parent, ItemType type, CKernelData* ser
 CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CTreeItem* top) {
   if (server == nullptr || row == nullptr || top == nullptr) return nullptr;
   const CBaseData* nodes = Nodes(server);
-  const ItemType type = RowItemType(row, server);
+  const ItemType type = RowType(server, row);
   const std::string key = Text(nodes, row, "Number");
 
   // Visibility.
@@ -469,7 +756,7 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
   ItemType topType = top->Type();
   if (const uint8_t* zone = ZoneRowOf(server, row)) {
     if (m_inserting.count(zone)) return nullptr;  // zones naming each other
-    const int32_t zoneUid = int32_t(Int(nodes, zone, "UniqueID"));
+    const int32_t zoneUid = int32_t(NodeInt(server, zone, kUid));
     auto findZone = [&]() -> CTreeItem* {
       CTreeItem* zones = FindItem(top, nullptr, kZonesFolder, server, -1, true);
       return zones ? FindItem(zones, nullptr, ITEM_ZONE, server, zoneUid, true) : nullptr;
@@ -500,29 +787,26 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
   CTreeItem* result = nullptr;
   for (size_t r = 0; r < count; ++r) {
     if (table[r].item != type) continue;
-    std::vector<ItemType> chain;
-    for (ItemType parent = table[r].parent;
-         parent != topType && parent != 0 && chain.size() < count;) {
-      chain.push_back(parent);
-      const int next = MainTreeTableRowOf(parent);
-      parent = next < 0 ? 0 : table[next].parent;
-    }
-    std::reverse(chain.begin(), chain.end());
-    const int32_t parentUid = int32_t(Int(nodes, row, "ParentUniqueID"));
+    const std::vector<ItemType>* chain = &PlacementChain(r, topType);
+    const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
+    std::vector<ItemType> accordChain;
     if (type == ITEM_GATEWAY_SERVICE) {
       const uint8_t* device = RowByUid(server, parentUid);
-      if (device != nullptr &&
-          uint64_t(Int(nodes, device, "NodeTypeMask")) == 0x0000008000000000ull)
-        for (ItemType& entry : chain) {
+      if (device != nullptr && uint64_t(NodeInt(server, device, kMask)) == 0x0000008000000000ull) {
+        accordChain = *chain;
+        for (ItemType& entry : accordChain) {
           if (entry == kGatewaysFolder) entry = kAccordGatewaysFolder;
           if (entry == ITEM_GATEWAY) entry = ITEM_ACCORD_GATEWAY;
         }
+        chain = &accordChain;
+      }
     }
     CTreeItem* current = top;
     bool reached = true;
-    for (ItemType entry : chain) {
+    std::string scratch;
+    for (ItemType entry : *chain) {
       if ((entry & ITEM_GROUP_FLAG) != 0) {
-        const std::string caption = GetItemCaption(entry, server, row, nullptr, false);
+        const std::string& caption = ChainFolderCaption(entry, server, row, scratch);
         CTreeItem* folder =
             FindItem(current, nullptr, entry, server, -1, true, nullptr, caption.c_str());
         current = folder ? folder : InsertItem(current, entry, server, row, nullptr, false);
@@ -560,7 +844,7 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
       }
     }
     if (!reached) continue;
-    const int32_t uid = int32_t(Int(nodes, row, "UniqueID"));
+    const int32_t uid = int32_t(NodeInt(server, row, kUid));
     if ((IsParentDeviceKind(type) || type == ITEM_ZONE) &&
         FindItem(current, nullptr, type, server, uid, true) != nullptr)
       continue;
@@ -581,15 +865,31 @@ CTreeItem* CMainTree::InsertServerItem(CKernelData* server) {
 void CMainTree::InsertServerNodes(CKernelData* server) {
   CTreeItem* serverItem = FindServerItem(server);
   if (serverItem == nullptr) return;
-  m_caches.erase(server);
+  DropCache(server);
   const CBaseData* nodes = Nodes(server);
   if (nodes == nullptr || nodes->GetRecordCount() == 0) {
     if (m_observer != nullptr && m_resetDepth == 0) m_observer->Refresh();
     return;
   }
   CWaitCursor wait;
-  for (int i = 0; i < nodes->GetRecordCount(); ++i)
+  // The tables hold still while the rows go in: each row's item type is worked out once.
+  m_bulkServer = server;
+  m_findMemo.clear();
+  m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
+  const size_t expected = m_byKey.Size() + size_t(nodes->GetRecordCount()) * 3 / 2;
+  m_byKey.Reserve(expected);
+  m_byUid.Reserve(expected);
+  RowLines lines;
+  for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
+    lines.Add(nodes, field);
+  for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+    if (i + kRowsAhead < nodes->GetRecordCount()) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
     InsertNodeItem(server, nodes->GetRecord(i), serverItem);
+  }
+  m_bulkServer = nullptr;
+  m_bulkTypes.clear();
+  m_findMemo.clear();
+  m_bulkFolderCaptions.clear();
   SortChildren(serverItem, true, true);
 }
 
@@ -648,7 +948,7 @@ void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
                       "command)");
       continue;
     }
-    InsertChecked(current, RowItemType(memberRow, server), server, memberRow);
+    InsertChecked(current, RowType(server, memberRow), server, memberRow);
   }
 }
 
@@ -657,9 +957,9 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   if (serverItem == nullptr || row == nullptr) return;
   const CBaseData* nodes = Nodes(server);
   std::vector<const uint8_t*> path{row};
-  for (const uint8_t* r = RowByUid(server, int32_t(Int(nodes, row, "ParentUniqueID")));
+  for (const uint8_t* r = RowByUid(server, int32_t(NodeInt(server, row, kParentUid)));
        r != nullptr && std::find(path.begin(), path.end(), r) == path.end();
-       r = RowByUid(server, int32_t(Int(nodes, r, "ParentUniqueID"))))
+       r = RowByUid(server, int32_t(NodeInt(server, r, kParentUid))))
     path.push_back(r);
   CTreeItem* current = FindItem(serverItem, nullptr, kBandwidthGroupsFolder, server, -1, true);
   if (current == nullptr) {
@@ -675,7 +975,7 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
     current = group;
   }
   ServerCache& cache = Cache(server);
-  auto members = cache.byBWGroup.find(int32_t(Int(nodes, row, "UniqueID")));
+  auto members = cache.byBWGroup.find(int32_t(NodeInt(server, row, kUid)));
   if (members == cache.byBWGroup.end()) return;
   const std::vector<const uint8_t*> rows = members->second;
   for (const uint8_t* member : rows) PlaceUnderBandwidthGroup(serverItem, member);
@@ -685,22 +985,22 @@ CTreeItem* CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint
   if (serverItem == nullptr || row == nullptr) return nullptr;
   CKernelData* server = serverItem->Server();
   const CBaseData* nodes = Nodes(server);
-  const bool isGroup = (uint64_t(Int(nodes, row, "NodeTypeMask")) & kBandwidthGroupNodeBit) != 0;
-  const int32_t parentUid = int32_t(Int(nodes, row, "ParentUniqueID"));
-  const int32_t target = isGroup ? parentUid : int32_t(Int(nodes, row, "BWGroup"));
+  const bool isGroup = (uint64_t(NodeInt(server, row, kMask)) & kBandwidthGroupNodeBit) != 0;
+  const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
+  const int32_t target = isGroup ? parentUid : int32_t(NodeInt(server, row, kBWGroup));
   if (target == -1) return nullptr;
   CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
   if (group == nullptr) return nullptr;
   const std::string key = Text(nodes, row, "Number");
   if (CTreeItem* existing = FindItem(group, key.c_str(), 0, server, -1, true)) return existing;
-  const ItemType type = RowItemType(row, server);
+  const ItemType type = RowType(server, row);
   if (type == 0 || !Passes(type, key, server)) return nullptr;
   if (!isGroup && parentUid != -1) {
     CTreeItem* device = FindItem(group, nullptr, 0, server, parentUid, true);
     if (device == nullptr) {
       const uint8_t* parentRow = RowByUid(server, parentUid);
       if (parentRow == nullptr) return nullptr;
-      device = InsertItem(group, RowItemType(parentRow, server), server, parentRow, nullptr, true);
+      device = InsertItem(group, RowType(server, parentRow), server, parentRow, nullptr, true);
     }
     return InsertItem(device, type, server, row, nullptr, true);
   }
@@ -766,6 +1066,7 @@ void CMainTree::SetItemCaption(CTreeItem* item, const uint8_t* row, bool redraw)
     item->caption = GetItemCaption(p->m_type, p->m_server, row,
                                    p->m_key.empty() ? nullptr : p->m_key.c_str(), false);
   }
+  if (Memoised(p->m_type)) m_findMemo.clear();
   if (redraw) Changed(item);
 }
 
@@ -981,8 +1282,11 @@ void CMainTree::DeleteAllItems() {
   if (notify) m_observer->BeginReset();
   m_root.children.clear();
   m_byId.clear();
-  m_byKey.clear();
-  m_byUid.clear();
+  m_firstId = m_nextId;
+  m_itemCount = 0;
+  m_deadSlots = 0;
+  m_byKey.Clear();
+  m_byUid.Clear();
   m_byFolderType.clear();
   m_selected.clear();
   m_copied.clear();
@@ -990,6 +1294,7 @@ void CMainTree::DeleteAllItems() {
 }
 
 void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending) {
+  m_findMemo.clear();  // pre-order changes
   auto& c = item->children;
   std::stable_sort(c.begin(), c.end(), [ascending](const auto& a, const auto& b) {
     const bool ac = !a->children.empty(), bc = !b->children.empty();
@@ -1145,7 +1450,7 @@ void CMainTree::ReevaluateFilter(CKernelData* server, int hint) {
           FindItem(folder, group.c_str(), ITEM_GROUP, server, -1, true, &groupItems);
           for (CTreeItem* g : groupItems)
             if (!FindItem(g, key.c_str(), 0, server, -1, false))
-              InsertChecked(g, RowItemType(row, server), server, row);
+              InsertChecked(g, RowType(server, row), server, row);
         }
       }
       PlaceUnderBandwidthGroup(serverItem, row);
@@ -1154,7 +1459,7 @@ void CMainTree::ReevaluateFilter(CKernelData* server, int hint) {
       std::vector<CTreeItem*> items;
       FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
       for (CTreeItem* item : items)
-        if (m_byId.count(item->id)) RemoveItem(item, false);
+        if (ItemById(item->id) != nullptr) RemoveItem(item, false);
     }
   }
   if (sort) SortChildren(serverItem, true, true);
@@ -1184,7 +1489,7 @@ void CMainTree::MergeNodeUpdate(CKernelData* server, const CBaseData* newRows) {
     if (newIp != oldIp) {
       if (newMask == 32 && newIp == "0.0.0.0") {
         for (CTreeItem* item : items)
-          if (m_byId.count(item->id)) RemoveItem(item, false);
+          if (ItemById(item->id) != nullptr) RemoveItem(item, false);
         items.clear();
       } else if (newMask == 32 && oldIp == "0.0.0.0" && items.empty()) {
         CTreeItem* systemItems =
@@ -1214,7 +1519,7 @@ void CMainTree::MergeNodeUpdate(CKernelData* server, const CBaseData* newRows) {
         bool reinsert = false;
         for (CTreeItem* item : items) {
           if (item->parent != nullptr && item->parent->Type() == ITEM_GROUP) {
-            item->image = NodeTypeToImageIndex(RowItemType(row, server));
+            item->image = NodeTypeToImageIndex(RowType(server, row));
             Changed(item);
           } else {
             RemoveItem(item, false);
@@ -1413,7 +1718,7 @@ void CMainTree::OnUpdate(int hint, CKernelData* server) {
         std::vector<CTreeItem*> items;
         FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
         for (CTreeItem* item : items)
-          if (m_byId.count(item->id)) RemoveItem(item, false);
+          if (ItemById(item->id) != nullptr) RemoveItem(item, false);
       }
     }
   }

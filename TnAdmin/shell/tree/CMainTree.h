@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -27,10 +28,12 @@ class CKernelData;
 
 // One item of the tree. The root is an item without data.
 struct CTreeItem {
-  uint32_t id = 0;  // stable for the item's life, never reused
-  CTreeItem* parent = nullptr;
-  int row = 0;  // index among the parent's children
+  // The children first: a view's walk reads them for every row, and at the item's start they
+  // never straddle two cache lines.
   std::vector<std::unique_ptr<CTreeItem>> children;
+  CTreeItem* parent = nullptr;
+  uint32_t id = 0;  // stable for the item's life, never reused
+  int row = 0;      // index among the parent's children
   std::unique_ptr<CTreeItemParam> param;
   std::string caption;    // column 0
   int image = -1;         // item image, -1: none
@@ -39,10 +42,79 @@ struct CTreeItem {
   bool disabled = false;  // a server item while its server is not connected
   bool expanded = false;
 
+  // Items come from slabs of their own: a fill makes tens of thousands of them, and a view
+  // walking the tree touches every one, so they are made fast and lie close together.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   ItemType Type() const { return param ? param->m_type : 0; }
   CKernelData* Server() const { return param ? param->m_server : nullptr; }
   const std::string& Key() const;
   bool IsFolder() const { return (Type() & ITEM_GROUP_FLAG) != 0; }
+};
+
+// The items under one index key: nearly always one, kept without a heap block of its own.
+class CTreeItemBucket {
+ public:
+  void Add(CTreeItem* item);
+  void Remove(CTreeItem* item);
+  bool Empty() const { return m_first == nullptr; }
+  template <typename F>
+  void ForEach(F&& f) const {
+    if (m_first != nullptr) f(m_first);
+    for (CTreeItem* item : m_more) f(item);
+  }
+
+ private:
+  CTreeItem* m_first = nullptr;
+  std::vector<CTreeItem*> m_more;
+};
+
+// Items found by something they carry (server and Number, server and UniqueID), several to a
+// key at times: one open-addressed run of (hash, item) slots, so that a fill's tens of
+// thousands of entries cost no block each and a lookup reads a short run of slots.
+template <typename Traits>
+class CTreeItemIndex {
+ public:
+  using Key = typename Traits::Key;
+  void Add(CTreeItem* item);
+  void Remove(CTreeItem* item);
+  void Clear() {
+    m_slots.clear();
+    m_count = 0;
+  }
+  void Reserve(size_t count);
+  size_t Size() const { return m_count; }
+  template <typename F>
+  void ForEach(const Key& key, F&& f) const {
+    if (m_slots.empty()) return;
+    const size_t hash = Traits::Hash(key), mask = m_slots.size() - 1;
+    for (size_t i = hash & mask; m_slots[i].item != nullptr; i = (i + 1) & mask)
+      if (m_slots[i].hash == hash && Traits::Matches(m_slots[i].item, key)) f(m_slots[i].item);
+  }
+
+ private:
+  struct Slot {
+    size_t hash = 0;
+    CTreeItem* item = nullptr;  // null: free
+  };
+  void Put(size_t hash, CTreeItem* item);
+  std::vector<Slot> m_slots;  // a power of two long, at most half full
+  size_t m_count = 0;
+};
+
+struct CTreeItemKeyTraits {
+  using Key = std::pair<const void*, std::string_view>;
+  static size_t Hash(const Key& key);
+  static Key KeyOf(const CTreeItem* item);
+  static bool Matches(const CTreeItem* item, const Key& key);
+};
+
+struct CTreeItemUidTraits {
+  using Key = std::pair<const void*, int32_t>;
+  static size_t Hash(const Key& key);
+  static Key KeyOf(const CTreeItem* item);
+  static bool Matches(const CTreeItem* item, const Key& key);
 };
 
 class IMainTreeObserver {
@@ -80,7 +152,7 @@ class CMainTree {
 
   CTreeItem* Root() { return &m_root; }
   CTreeItem* ItemById(uint32_t id) const;
-  size_t ItemCount() const { return m_byId.size(); }
+  size_t ItemCount() const { return m_itemCount; }
 
   // --- Building ---
   // The first fill: every server of the document, under a model reset.
@@ -148,9 +220,19 @@ class CMainTree {
   struct ServerCache;
   ServerCache& Cache(CKernelData* server);
   void DropCaches();
+  void DropCache(CKernelData* server);
   const uint8_t* RowByUid(CKernelData* server, int32_t uid);
+  // A NodeBase integer field of a row (NodeIntField in the source), from the server cache
+  // while the server's nodes go in, from the row otherwise.
+  int64_t NodeInt(CKernelData* server, const uint8_t* row, int field);
   const uint8_t* ZoneRowOf(CKernelData* server, const uint8_t* row);
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
+  // The item type of a NodeBase row (remembered per row during a bulk insertion).
+  ItemType RowType(CKernelData* server, const uint8_t* row);
+  // The caption of a folder on a node's placement path (one per kind during a bulk insertion
+  // unless read from the row); `scratch` holds it otherwise.
+  const std::string& ChainFolderCaption(ItemType folder, CKernelData* server, const uint8_t* row,
+                                        std::string& scratch);
 
   void Index(CTreeItem* item);
   void Unindex(CTreeItem* item);
@@ -158,6 +240,11 @@ class CMainTree {
   void ChangeKey(CTreeItem* item, const std::string& key);
   bool Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
                int32_t uniqueId, const char* caption) const;
+  CTreeItem* FindItemWalk(CTreeItem* parent, const char* key, ItemType type, CKernelData* server,
+                          int32_t uniqueId, bool recurse, std::vector<CTreeItem*>* list,
+                          const char* caption) const;
+  // Kinds whose FindItem answers are remembered during a bulk insertion.
+  static bool Memoised(ItemType type);
   void FindWalk(const CTreeItem* parent, const char* key, ItemType type, CKernelData* server,
                 int32_t uniqueId, bool recurse, std::vector<CTreeItem*>* list, const char* caption,
                 CTreeItem*& first) const;
@@ -176,22 +263,45 @@ class CMainTree {
   CTreeItem m_root;
   uint32_t m_nextId = 1;
   int m_resetDepth = 0;
-  std::unordered_map<uint32_t, CTreeItem*> m_byId;
+  // Items by id: ids are handed out in order and never reused, so slot id - m_firstId holds
+  // the item (null once removed); a full clear starts the slots again at the next id.
+  std::vector<CTreeItem*> m_byId;
+  uint32_t m_firstId = 1;
+  size_t m_itemCount = 0;
+  size_t m_deadSlots = 0;  // leading slots known to be empty
   struct PairHash {
-    size_t operator()(const std::pair<const void*, std::string>& p) const;
     size_t operator()(const std::pair<const void*, uint64_t>& p) const;
   };
-  std::unordered_map<std::pair<const void*, std::string>, std::vector<CTreeItem*>, PairHash>
-      m_byKey;
-  std::unordered_map<std::pair<const void*, uint64_t>, std::vector<CTreeItem*>, PairHash> m_byUid;
-  std::unordered_map<std::pair<const void*, uint64_t>, std::vector<CTreeItem*>, PairHash>
-      m_byFolderType;
+  CTreeItemIndex<CTreeItemKeyTraits> m_byKey;
+  CTreeItemIndex<CTreeItemUidTraits> m_byUid;
+  std::unordered_map<std::pair<const void*, uint64_t>, CTreeItemBucket, PairHash> m_byFolderType;
   std::vector<CTreeItem*> m_selected;
   std::vector<CTreeItem*> m_copied;
   // (type, key, server) of the rows shown when a server reload began.
   CNodeSelection m_savedRows;
   std::unordered_set<std::string> m_savedIndex;
   std::unordered_map<CKernelData*, std::unique_ptr<ServerCache>> m_caches;
-  std::unordered_set<const uint8_t*> m_inserting;  // zone rows being inserted
+  std::pair<CKernelData*, ServerCache*> m_lastCache{nullptr, nullptr};  // the last one asked for
+  std::unordered_set<const uint8_t*> m_inserting;                       // zone rows being inserted
   bool m_sorting = false;
+  // The server whose nodes are being inserted in bulk, with its rows' item types.
+  CKernelData* m_bulkServer = nullptr;
+  std::vector<ItemType> m_bulkTypes;
+  struct FindMemoKey {
+    const CTreeItem* top;
+    ItemType type;
+    int32_t uniqueId;
+    bool recurse;
+    bool operator==(const FindMemoKey&) const = default;
+  };
+  struct FindMemoHash {
+    size_t operator()(const FindMemoKey& k) const;
+  };
+  struct FindMemoAnswer {
+    bool hasCaption;
+    std::string caption;
+    CTreeItem* item;
+  };
+  mutable std::unordered_map<FindMemoKey, std::vector<FindMemoAnswer>, FindMemoHash> m_findMemo;
+  std::unordered_map<ItemType, std::string> m_bulkFolderCaptions;
 };
