@@ -204,6 +204,8 @@ class TableRows {
     }
   }
   void Store() {
+    // The rows were written behind any index the table might hold.
+    m_table->InvalidateIndexes();
     if (m_table->GetRecordCount() > 0) m_table->BuildKeys(false);
   }
 

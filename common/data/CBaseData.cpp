@@ -1493,6 +1493,32 @@ void CBaseData::SetRecordAt(int i, const void* recordImage) {
   Reindex(slot, kAllIndexes);
 }
 
+long CBaseData::SlotOfRecord(const uint8_t* record) const {
+  if (record == nullptr || m_recordLength == 0) return -1;
+  const size_t inUse = SlotsInUse();
+  auto within = [&](const uint8_t* base, size_t first, size_t end) -> long {
+    if (base == nullptr || record < base) return -1;
+    const size_t bytes = size_t(record - base);
+    if (bytes % m_recordLength != 0) return -1;
+    const size_t slot = first + bytes / m_recordLength;
+    return slot < end ? long(slot) : -1;
+  };
+  if (m_split == 0) return within(m_records.get(), 0, inUse);
+  const long slot = within(m_records.get(), 0, m_split);
+  return slot >= 0 ? slot : within(m_more.get(), m_split, inUse);
+}
+
+bool CBaseData::SetFieldOfRecord(uint8_t* record, int fieldIndex, const void* source,
+                                 size_t sourceWidth) {
+  if (source == nullptr || !FieldInRecord(fieldIndex)) return false;
+  const long slot = SlotOfRecord(record);
+  if (slot < 0 || RowOfSlot(size_t(slot)) < 0) return false;
+  Unindex(size_t(slot), kRecordIndexes, fieldIndex);
+  WriteFieldBytes(record + GetFieldOffset(fieldIndex), m_fields[fieldIndex], source, sourceWidth);
+  Reindex(size_t(slot), kRecordIndexes, fieldIndex);
+  return true;
+}
+
 bool CBaseData::DeleteByKey(const void* keyImage) {
   int i = FindIndexByKey(keyImage);
   if (i < 0) return false;
