@@ -831,6 +831,18 @@ bool CBaseData::CopyTable(const CBaseData* source) {
   return true;
 }
 
+void CBaseData::Reserve(int rows) {
+  if (m_count != 0 || m_records || m_keys || m_recordLength == 0 || rows <= 0) return;
+  const size_t n = std::min<size_t>(size_t(rows), kMaxRecords);
+  // Every added row is written whole; pages of the room never reached cost nothing.
+  m_records = NewUnfilled(n * m_recordLength);
+  m_recordsSize = n * m_recordLength;
+  if (m_keyLength != 0) {
+    m_keys = NewFilled(n * m_keyLength, 0);
+    m_keysSize = n * m_keyLength;
+  }
+}
+
 bool CBaseData::AllocateRecords(int n) {
   DropRowState();
   m_records.reset();

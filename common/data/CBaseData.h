@@ -184,6 +184,9 @@ class CBaseData {
 
   // Records and keys.
   bool AllocateRecords(int n);
+  // Room for `rows` rows in an empty table that holds no buffer yet, so that a builder who
+  // knows its row count adds them without regrowing; nothing else changes.
+  void Reserve(int rows);
   bool SetRecordCount(int n) { return AllocateRecords(n); }
   void BuildKeys(bool currentOnly = false);
   // Rebuilds the keys of the given rows only, ending like BuildKeys(false) (cursor on the
