@@ -16,6 +16,7 @@
 #include <lzo/lzo1x.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,11 +74,16 @@ void BM_Start(benchmark::State& state, bool filled) {
         return state.SkipWithError("the reference builds other tables");
     }
   }
-  const double build = SecondsPerRun([&] {
+  // Like the start-up below, the reference's time ends before its tables are freed.
+  double build = 1e9;
+  for (int round = 0; round < 5; ++round) {
     CDatabaseMsg copy;
+    const auto start = std::chrono::steady_clock::now();
     buildSameTables(copy);
     benchmark::DoNotOptimize(copy.GetTable(0));
-  });
+    build = std::min(
+        build, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
   double took = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
