@@ -265,7 +265,7 @@ class Builder {
     TableRows& nodes = Rows(76);
     size_t row = nodes.Add();
     int32_t uid = m_nextUid++;
-    m_uids[number] = uid;
+    if (m_recordUids) m_uids[number] = uid;
     nodes.Text(row, "Number", number);
     nodes.Text(row, "Description", description);
     nodes.Text(row, "StrIPAddress", ip);
@@ -379,7 +379,10 @@ class Builder {
     Node(53, "6310", "Bandwidth Branch", Uid("6300"));
     Node(43, "5100", "SIP Phone", zoneBranch, "10.0.3.2");
 
-    // Endpoints of every family, numbered from 2000.
+    // Endpoints of every family, numbered from 2000; none is looked up by its number.
+    const int32_t bandwidthHead = Uid("6300");
+    const int32_t bandwidthBranch = Uid("6310");
+    m_recordUids = false;
     const int families = sizeof kFamilies / sizeof kFamilies[0];
     TableRows& hardware = Rows(126);
     for (int i = 0; i < m_options.nodes; ++i) {
@@ -394,7 +397,7 @@ class Builder {
       size_t row = Node(bit, number, name, i % 2 ? zoneBranch : zoneMain, ip);
       TableRows& nodes = Rows(76);
       nodes.Text(row, "MACAddress", mac);
-      nodes.Value<int32_t>(row, "BWGroup", i % 3 == 0 ? Uid("6300") : Uid("6310"));
+      nodes.Value<int32_t>(row, "BWGroup", i % 3 == 0 ? bandwidthHead : bandwidthBranch);
       nodes.Value<int32_t>(row, "ZRTVersion", 50000);
       const int16_t board = BoardType(bit, i / families);
       nodes.Value<int16_t>(row, "BoardType", board);
@@ -404,6 +407,8 @@ class Builder {
         hardware.Value<int16_t>(h, "BoardType", board);
       }
     }
+
+    m_recordUids = true;
 
     // Groups: a hunting group and an administrative group with members, group names.
     Node(17, "6100", "Sales Hunting");
@@ -497,6 +502,7 @@ class Builder {
   CDatabaseMsg& m_out;
   std::map<int, std::unique_ptr<TableRows>> m_rows;
   std::unordered_map<std::string, int32_t> m_uids;
+  bool m_recordUids = true;
   int32_t m_nextUid = 1000;
 };
 
