@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -100,14 +101,18 @@ size_t PlainSize(const std::vector<uint8_t>& message) {
   return size_t(ReadWire<int32_t>(message.data() + 9));
 }
 
-// Raw LZO decompression of a database message's body into memory not touched before.
+// Raw LZO decompression of a database message's body into memory not touched before: pages
+// mapped for this call and unmapped after it (the allocator would hand a message-sized
+// block of the heap back warm, already faulted in, from the second message on).
 void DecompressFresh(const std::vector<uint8_t>& message) {
   const size_t plain = PlainSize(message) - kDatabaseHeaderSize;
-  std::unique_ptr<uint8_t[]> out(new uint8_t[plain]);
+  void* out = mmap(nullptr, plain, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (out == MAP_FAILED) return;
   lzo_uint length = plain;
   lzo1x_decompress_safe(message.data() + kDatabaseHeaderSize, message.size() - kDatabaseHeaderSize,
-                        out.get(), &length, nullptr);
-  benchmark::DoNotOptimize(out.get());
+                        static_cast<uint8_t*>(out), &length, nullptr);
+  benchmark::DoNotOptimize(out);
+  munmap(out, plain);
 }
 
 std::unique_ptr<CKernelData> FreshConsole(int32_t session) {
@@ -402,7 +407,7 @@ void BM_Merge(benchmark::State& state, bool filled) {
   const double reference = bench::SecondsPerRun([&] {
     for (const auto& message : changes.messages) DecompressFresh(message);
   });
-  double timed = 0;
+  double timed = 0, parse = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto server = FreshConsole(ReadWire<int32_t>(bytes.data() + 17));
@@ -410,7 +415,9 @@ void BM_Merge(benchmark::State& state, bool filled) {
     state.ResumeTiming();
     const auto start = Clock::now();
     for (const auto& message : changes.messages) {
+      const auto before = Clock::now();
       server->ParseDatabaseMessage(message.data(), message.size());
+      parse += std::chrono::duration<double>(Clock::now() - before).count();
       server->ApplyLastMessage();
     }
     timed += std::chrono::duration<double>(Clock::now() - start).count();
@@ -421,6 +428,7 @@ void BM_Merge(benchmark::State& state, bool filled) {
   if (state.iterations() == 0) return;
   state.SetItemsProcessed(int64_t(state.iterations()) * changes.rows);
   bench::ReportRatio(state, timed, reference, "x_raw_lzo");
+  bench::ReportRatio(state, parse, reference, "parse_x_raw_lzo");
   const double perRow = timed / double(state.iterations()) / changes.rows;
   auto& smallest = SmallestPerRow()[filled];
   if (smallest.first == 0 || nodes < smallest.first) smallest = {nodes, perRow};

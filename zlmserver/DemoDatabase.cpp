@@ -134,12 +134,64 @@ int16_t BoardType(int bit, int n) {
   }
 }
 
+// The endpoint families, in the order the endpoints take them.
+constexpr int kFamilies[] = {9, 10, 12, 13, 16, 24, 32, 51, 7};
+
+// Machines with a ZRTHWGeneral row.
+bool HasHardwareRow(int bit) {
+  return bit == 9 || bit == 10 || bit == 12 || bit == 13 || bit == 51;
+}
+
+// Fills one table's empty text fields; `state` carries the word generator from table to table.
+void FillTableText(CBaseData* table, uint32_t& state) {
+  static const char* const kWords[] = {
+      "north", "wing",    "floor",  "room",     "meeting", "board",   "studio", "lab",
+      "east",  "office",  "main",   "backup",   "sales",   "support", "video",  "desk",
+      "west",  "lobby",   "annex",  "second",   "third",   "remote",  "branch", "site",
+      "south", "central", "campus", "training", "hall",    "corner",  "suite",  "level",
+      "red",   "blue",    "green",  "amber",    "silver",  "cedar",   "maple",  "harbor",
+      "link",  "route",   "trunk",  "primary",  "spare",   "old",     "new",    "temporary"};
+  constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
+  struct Place {
+    uint32_t offset;
+    size_t size;
+  };
+  std::vector<Place> fields;
+  for (int i = 0; i < table->GetFieldCount(); ++i)
+    if (table->GetFieldType(i) == FT_TEXT &&
+        table->GetKeyComponentOffset(table->GetFieldName(i)) < 0 &&
+        table->GetFieldSizeByIndex(i) > 1)
+      fields.push_back({table->GetFieldOffset(i), table->GetFieldSizeByIndex(i)});
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  std::string text;
+  for (int row = 0; row < table->GetRecordCount(); ++row) {
+    for (const Place& field : fields) {
+      uint8_t* at = table->GetRecord(row) + field.offset;
+      if (at[0] != 0) continue;
+      const size_t size = field.size;
+      const size_t length = std::min<size_t>(size - 1, size / 10 + next() % (size / 5 + 1));
+      text.clear();
+      while (text.size() < length) {
+        if (!text.empty()) text += ' ';
+        text += kWords[next() % kWordCount];
+        if (next() % 4 == 0) text += std::to_string(next() % 1000);
+      }
+      std::memcpy(at, text.data(), length);
+    }
+  }
+  table->InvalidateIndexes();  // written behind them
+}
+
 // Writes rows of one table straight into the table (which grows by remapping, not copying),
 // fields found by name once per name; the keys are built when all rows are written.
 class TableRows {
  public:
   explicit TableRows(CBaseData* table) : m_table(table) {}
 
+  void Reserve(size_t rows) { m_table->Reserve(int(std::min<size_t>(rows, 65535))); }
   size_t Add() {
     // The keys are built once all rows are written.
     m_noKey.resize(m_table->GetKeyLength());
@@ -161,49 +213,9 @@ class TableRows {
     std::memset(at, 0, f.size);
     std::memcpy(at, &value, std::min<size_t>(sizeof(T), f.size));
   }
-  // Writes varied words into every empty text field that is not a key field, to a typical
-  // length of about half the field. `state` carries the word generator from table to table.
-  void FillText(uint32_t& state) {
-    static const char* const kWords[] = {
-        "north", "wing",    "floor",  "room",     "meeting", "board",   "studio", "lab",
-        "east",  "office",  "main",   "backup",   "sales",   "support", "video",  "desk",
-        "west",  "lobby",   "annex",  "second",   "third",   "remote",  "branch", "site",
-        "south", "central", "campus", "training", "hall",    "corner",  "suite",  "level",
-        "red",   "blue",    "green",  "amber",    "silver",  "cedar",   "maple",  "harbor",
-        "link",  "route",   "trunk",  "primary",  "spare",   "old",     "new",    "temporary"};
-    constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
-    struct Place {
-      uint32_t offset;
-      size_t size;
-    };
-    std::vector<Place> fields;
-    for (int i = 0; i < m_table->GetFieldCount(); ++i)
-      if (m_table->GetFieldType(i) == FT_TEXT &&
-          m_table->GetKeyComponentOffset(m_table->GetFieldName(i)) < 0 &&
-          m_table->GetFieldSizeByIndex(i) > 1)
-        fields.push_back({m_table->GetFieldOffset(i), m_table->GetFieldSizeByIndex(i)});
-    auto next = [&state] {
-      state = state * 1664525u + 1013904223u;
-      return state >> 8;
-    };
-    std::string text;
-    for (int row = 0; row < m_table->GetRecordCount(); ++row) {
-      for (const Place& field : fields) {
-        uint8_t* at = m_table->GetRecord(row) + field.offset;
-        if (at[0] != 0) continue;
-        const size_t size = field.size;
-        const size_t length = std::min<size_t>(size - 1, size / 10 + next() % (size / 5 + 1));
-        text.clear();
-        while (text.size() < length) {
-          if (!text.empty()) text += ' ';
-          text += kWords[next() % kWordCount];
-          if (next() % 4 == 0) text += std::to_string(next() % 1000);
-        }
-        std::memcpy(at, text.data(), length);
-      }
-    }
-  }
   void Store() {
+    // The rows were written behind any index the table might hold.
+    m_table->InvalidateIndexes();
     if (m_table->GetRecordCount() > 0) m_table->BuildKeys(false);
   }
 
@@ -253,7 +265,7 @@ class Builder {
     TableRows& nodes = Rows(76);
     size_t row = nodes.Add();
     int32_t uid = m_nextUid++;
-    m_uids[number] = uid;
+    if (m_recordUids) m_uids[number] = uid;
     nodes.Text(row, "Number", number);
     nodes.Text(row, "Description", description);
     nodes.Text(row, "StrIPAddress", ip);
@@ -306,6 +318,21 @@ class Builder {
   }
 
   void Build() {
+    // The endpoints' rows are known before any is written: the tables they fill are sized
+    // once (with room for the templates and infrastructure) instead of regrowing.
+    {
+      constexpr size_t kFixedRows = 256;
+      const size_t nodes = size_t(std::max(m_options.nodes, 0));
+      const size_t families = sizeof kFamilies / sizeof kFamilies[0];
+      std::map<int, size_t> rows{{76, nodes + kFixedRows}};
+      for (size_t f = 0; f < families; ++f) {
+        const size_t ofFamily = nodes / families + 1;
+        for (int tableId : DependentTables(kFamilies[f])) rows[tableId] += ofFamily;
+        if (HasHardwareRow(kFamilies[f])) rows[126] += ofFamily;
+      }
+      for (const auto& [id, count] : rows)
+        if (m_rows.count(id)) Rows(id).Reserve(count + kFixedRows);
+    }
     TableRows& system = Rows(97);
     size_t s = system.Add();
     system.Value<int16_t>(s, "SysHoldTimeOut", 30);
@@ -352,8 +379,10 @@ class Builder {
     Node(53, "6310", "Bandwidth Branch", Uid("6300"));
     Node(43, "5100", "SIP Phone", zoneBranch, "10.0.3.2");
 
-    // Endpoints of every family, numbered from 2000.
-    static const int kFamilies[] = {9, 10, 12, 13, 16, 24, 32, 51, 7};
+    // Endpoints of every family, numbered from 2000; none is looked up by its number.
+    const int32_t bandwidthHead = Uid("6300");
+    const int32_t bandwidthBranch = Uid("6310");
+    m_recordUids = false;
     const int families = sizeof kFamilies / sizeof kFamilies[0];
     TableRows& hardware = Rows(126);
     for (int i = 0; i < m_options.nodes; ++i) {
@@ -368,16 +397,18 @@ class Builder {
       size_t row = Node(bit, number, name, i % 2 ? zoneBranch : zoneMain, ip);
       TableRows& nodes = Rows(76);
       nodes.Text(row, "MACAddress", mac);
-      nodes.Value<int32_t>(row, "BWGroup", i % 3 == 0 ? Uid("6300") : Uid("6310"));
+      nodes.Value<int32_t>(row, "BWGroup", i % 3 == 0 ? bandwidthHead : bandwidthBranch);
       nodes.Value<int32_t>(row, "ZRTVersion", 50000);
       const int16_t board = BoardType(bit, i / families);
       nodes.Value<int16_t>(row, "BoardType", board);
-      if (bit == 9 || bit == 10 || bit == 12 || bit == 13 || bit == 51) {
+      if (HasHardwareRow(bit)) {
         size_t h = hardware.Add();
         hardware.Text(h, "HWUniqueID", mac);
         hardware.Value<int16_t>(h, "BoardType", board);
       }
     }
+
+    m_recordUids = true;
 
     // Groups: a hunting group and an administrative group with members, group names.
     Node(17, "6100", "Sales Hunting");
@@ -460,10 +491,7 @@ class Builder {
       registrations.Value<uint8_t>(r, "SupportsWebManagment", 1);
     }
 
-    if (m_options.filledText) {
-      uint32_t state = 20261217u;
-      for (auto& [id, rows] : m_rows) rows->FillText(state);
-    }
+    if (m_options.filledText) CDemoDatabase::FillText(m_out);
     for (auto& [id, rows] : m_rows) rows->Store();
     m_out.SetRelations(CServerRelations::Entries().data(),
                        static_cast<int>(CServerRelations::Entries().size()));
@@ -474,10 +502,21 @@ class Builder {
   CDatabaseMsg& m_out;
   std::map<int, std::unique_ptr<TableRows>> m_rows;
   std::unordered_map<std::string, int32_t> m_uids;
+  bool m_recordUids = true;
   int32_t m_nextUid = 1000;
 };
 
 }  // namespace
+
+void CDemoDatabase::FillText(CDatabaseMsg& tables) {
+  std::vector<CBaseData*> byId;
+  for (int t = 0; t < tables.GetTableCount(); ++t) byId.push_back(tables.GetTable(t));
+  std::stable_sort(byId.begin(), byId.end(), [](const CBaseData* a, const CBaseData* b) {
+    return a->GetTableId() < b->GetTableId();
+  });
+  uint32_t state = 20261217u;
+  for (CBaseData* table : byId) FillTableText(table, state);
+}
 
 void CDemoDatabase::Build(const ZlmServerOptions& options, CDatabaseMsg& out) {
   out.RemoveAll();

@@ -14,6 +14,9 @@ class CDemoDatabase {
  public:
   // Fills `out` (emptied first) with one table per catalogue table and the relations.
   static void Build(const ZlmServerOptions& options, CDatabaseMsg& out);
+  // Writes varied words into every empty text field that is no key field, to a typical
+  // length of about half the field, table by table in id order: what `filledText` adds.
+  static void FillText(CDatabaseMsg& tables);
 
   // Node kinds (NodeTypeMask bits) and their template Numbers.
   struct Kind {

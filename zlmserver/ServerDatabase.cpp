@@ -385,9 +385,10 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
       switch (action) {
         case DB_ADDNEW:
         case DB_CREATENEW:
-          if (uidIndex >= 0) {
-            uint8_t* at = record + received->GetFieldOffset(uidIndex);
-            if (ReadWire<int32_t>(at) == -1) WriteWire<int32_t>(at, NextUniqueId());
+          if (uidIndex >= 0 &&
+              ReadWire<int32_t>(record + received->GetFieldOffset(uidIndex)) == -1) {
+            const int32_t uid = NextUniqueId();
+            received->SetFieldOfRecord(record, uidIndex, &uid, sizeof uid);
           }
           if (keyLength != 0 && table->FindIndexByKey(key.data()) >= 0) {
             error = Describe("A record with this key already exists", *table);

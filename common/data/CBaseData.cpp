@@ -831,6 +831,18 @@ bool CBaseData::CopyTable(const CBaseData* source) {
   return true;
 }
 
+void CBaseData::Reserve(int rows) {
+  if (m_count != 0 || m_records || m_keys || m_recordLength == 0 || rows <= 0) return;
+  const size_t n = std::min<size_t>(size_t(rows), kMaxRecords);
+  // Every added row is written whole; pages of the room never reached cost nothing.
+  m_records = NewUnfilled(n * m_recordLength);
+  m_recordsSize = n * m_recordLength;
+  if (m_keyLength != 0) {
+    m_keys = NewFilled(n * m_keyLength, 0);
+    m_keysSize = n * m_keyLength;
+  }
+}
+
 bool CBaseData::AllocateRecords(int n) {
   DropRowState();
   m_records.reset();
@@ -1173,6 +1185,12 @@ struct CBaseData::ValueIndex {
     const Entry& e = entries[Probe(hash)];
     return e.hash == 0 ? nullptr : &lists[e.list];
   }
+  // Room for `values` distinct values without growing.
+  void Reserve(size_t values) {
+    size_t size = 64;
+    while (size < 2 * values + 2) size *= 2;
+    if (used == 0 && size > entries.size()) entries.assign(size, Entry{0, 0});
+  }
   void Grow() {
     std::vector<Entry> old = std::move(entries);
     entries.assign(std::max<size_t>(64, old.size() * 2), Entry{0, 0});
@@ -1330,6 +1348,7 @@ const CBaseData::ValueIndex* CBaseData::IndexOn(int fieldIndex, bool inKey) cons
   }
   if ((inKey ? m_keys : m_records) == nullptr) return nullptr;
   index->lists.reserve(m_count);
+  index->Reserve(m_count);
   for (int i = 0; i < m_count; ++i) {
     const size_t slot = SlotOf(i);
     index->Insert(index->Hash(inKey ? KeyAt(slot) : RecordAt(slot)), static_cast<uint32_t>(slot));
@@ -1487,10 +1506,68 @@ bool CBaseData::UpdateRecordByKey(const void* recordImage, const void* keyImage)
 void CBaseData::SetRecordAt(int i, const void* recordImage) {
   if (i < 0 || i >= m_count || recordImage == nullptr || !m_records) return;
   const size_t slot = SlotOf(i);
-  Unindex(slot, kAllIndexes);
-  std::memcpy(GetRecord(i), recordImage, m_recordLength);
-  if (m_keyLength != 0 && m_keys) BuildKeyOfSlot(slot);
-  Reindex(slot, kAllIndexes);
+  uint8_t* record = RecordAt(slot);
+  const bool keyed = m_keyLength != 0 && m_keys;
+  if (m_indexes.empty()) {
+    std::memcpy(record, recordImage, m_recordLength);
+    if (keyed) BuildKeyOfSlot(slot);
+    return;
+  }
+  // An update mostly leaves the indexed values as they were: only the indexes whose bytes
+  // change are hashed, once for the old value and once for the new.
+  auto differs = [](const ValueIndex& index, const uint8_t* a, const uint8_t* b) {
+    for (const ValueIndex::Part& part : index.parts)
+      if (std::memcmp(a + part.offset, b + part.offset, part.size) != 0) return true;
+    return false;
+  };
+  const auto* image = static_cast<const uint8_t*>(recordImage);
+  std::vector<ValueIndex*> moved;
+  bool keyIndexes = false;
+  for (auto& index : m_indexes) {
+    keyIndexes = keyIndexes || index->inKey;
+    if (index->inKey || !differs(*index, record, image)) continue;
+    index->Erase(index->Hash(record), static_cast<uint32_t>(slot));
+    moved.push_back(index.get());
+  }
+  keyIndexes = keyIndexes && keyed;
+  std::vector<uint8_t> oldKey;
+  if (keyIndexes) oldKey.assign(KeyAt(slot), KeyAt(slot) + m_keyLength);
+  std::memcpy(record, image, m_recordLength);
+  if (keyed) BuildKeyOfSlot(slot);
+  for (ValueIndex* index : moved) index->Insert(index->Hash(record), static_cast<uint32_t>(slot));
+  if (!keyIndexes) return;
+  const uint8_t* key = KeyAt(slot);
+  for (auto& index : m_indexes) {
+    if (!index->inKey || !differs(*index, oldKey.data(), key)) continue;
+    index->Erase(index->Hash(oldKey.data()), static_cast<uint32_t>(slot));
+    index->Insert(index->Hash(key), static_cast<uint32_t>(slot));
+  }
+}
+
+long CBaseData::SlotOfRecord(const uint8_t* record) const {
+  if (record == nullptr || m_recordLength == 0) return -1;
+  const size_t inUse = SlotsInUse();
+  auto within = [&](const uint8_t* base, size_t first, size_t end) -> long {
+    if (base == nullptr || record < base) return -1;
+    const size_t bytes = size_t(record - base);
+    if (bytes % m_recordLength != 0) return -1;
+    const size_t slot = first + bytes / m_recordLength;
+    return slot < end ? long(slot) : -1;
+  };
+  if (m_split == 0) return within(m_records.get(), 0, inUse);
+  const long slot = within(m_records.get(), 0, m_split);
+  return slot >= 0 ? slot : within(m_more.get(), m_split, inUse);
+}
+
+bool CBaseData::SetFieldOfRecord(uint8_t* record, int fieldIndex, const void* source,
+                                 size_t sourceWidth) {
+  if (source == nullptr || !FieldInRecord(fieldIndex)) return false;
+  const long slot = SlotOfRecord(record);
+  if (slot < 0 || RowOfSlot(size_t(slot)) < 0) return false;
+  Unindex(size_t(slot), kRecordIndexes, fieldIndex);
+  WriteFieldBytes(record + GetFieldOffset(fieldIndex), m_fields[fieldIndex], source, sourceWidth);
+  Reindex(size_t(slot), kRecordIndexes, fieldIndex);
+  return true;
 }
 
 bool CBaseData::DeleteByKey(const void* keyImage) {

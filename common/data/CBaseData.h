@@ -184,6 +184,9 @@ class CBaseData {
 
   // Records and keys.
   bool AllocateRecords(int n);
+  // Room for `rows` rows in an empty table that holds no buffer yet, so that a builder who
+  // knows its row count adds them without regrowing; nothing else changes.
+  void Reserve(int rows);
   bool SetRecordCount(int n) { return AllocateRecords(n); }
   void BuildKeys(bool currentOnly = false);
   // Rebuilds the keys of the given rows only, ending like BuildKeys(false) (cursor on the
@@ -230,6 +233,10 @@ class CBaseData {
   void FindRowsByKey(const void* keyImage, std::vector<int>& rows) const;
   // Overwrites row i with a record image and rebuilds its key; the cursor stays.
   void SetRecordAt(int i, const void* recordImage);
+  // Writes one field of a stored row given by its record pointer (as GetRecord or FindByKey
+  // hand it out) as SetFieldByIndex writes it, keeping the indexes in step; the cursor and
+  // the key entry stay. False for a pointer that is no live row of this table.
+  bool SetFieldOfRecord(uint8_t* record, int fieldIndex, const void* source, size_t sourceWidth);
   int FindIndexByKey(const void* keyImage) const;
   uint8_t* FindByKey(const void* keyImage);
   uint8_t* FindByKeyPart(const char* keyFieldName, const void* keyImage);
@@ -311,6 +318,8 @@ class CBaseData {
   CBaseData& Packed() const;
   // Row of a physical slot (-1 for a dead one).
   int RowOfSlot(size_t slot) const;
+  // Slot of a record pointer into this table's buffers, or -1.
+  long SlotOfRecord(const uint8_t* record) const;
   void DropRowState();
   const ValueIndex* IndexOn(int fieldIndex, bool inKey) const;
   // Rows, ascending, that `holds` accepts: all scanned in a small table, else those the

@@ -1411,20 +1411,16 @@ void CMainTree::Fill() {
 
 void CMainTree::WriteStoredText(CBaseData* table, uint8_t* row, const char* field,
                                 const std::string& value) {
+  // Through the table, so that its value indexes see the new text.
   const int index = table ? table->GetFieldIndex(field) : -1;
   if (index < 0 || row == nullptr) return;
-  const uint16_t size = table->GetFieldSizeByIndex(index);
-  if (size == 0) return;
-  uint8_t* at = row + table->GetFieldOffset(index);
-  const size_t n = std::min<size_t>(value.size(), size - 1u);
-  std::memcpy(at, value.data(), n);
-  std::memset(at + n, 0, size - n);
+  table->SetFieldOfRecord(row, index, value.c_str(), value.size() + 1);
 }
 
 void CMainTree::WriteStoredShort(CBaseData* table, uint8_t* row, const char* field, int16_t value) {
   const int index = table ? table->GetFieldIndex(field) : -1;
   if (index < 0 || row == nullptr || table->GetFieldSizeByIndex(index) != 2) return;
-  std::memcpy(row + table->GetFieldOffset(index), &value, 2);
+  table->SetFieldOfRecord(row, index, &value, 2);
 }
 
 void CMainTree::ReevaluateFilter(CKernelData* server, int hint) {

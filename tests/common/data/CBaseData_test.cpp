@@ -674,3 +674,37 @@ TEST(CBaseDataView, ReadsInPlaceGrowsIntoItsOwnCopyAndCanOwnItsRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table given room for its rows ends as one grown row by row: same rows, keys, wire block.
+TEST(CBaseDataReserve, RowsAddedIntoReservedRoomEndAsGrownOnes) {
+  auto fill = [](CBaseData& t, bool reserve) {
+    t.AddField("Name", 8, FT_TEXT, 1, 0);
+    t.AddField("Value", 4, FT_INT32, 0, 0);
+    if (reserve) t.Reserve(50);
+    for (int i = 0; i < 70; ++i) {  // past the room too
+      t.AddRecord();
+      t.SetText("Name", "r" + std::to_string(i));
+      t.SetLong("Value", i * 3);
+      t.BuildKeys(true);
+    }
+  };
+  FixedTable grown(5, "Rows"), reserved(5, "Rows");
+  fill(grown, false);
+  fill(reserved, true);
+  ASSERT_EQ(reserved.GetRecordCount(), 70);
+  EXPECT_EQ(reserved.GetCapacity(), grown.GetCapacity());
+  EXPECT_TRUE(reserved.IsEqual(&grown));
+  EXPECT_EQ(Bytes(reserved.GetKeyBuffer(), 70 * 8), Bytes(grown.GetKeyBuffer(), 70 * 8));
+  const uint8_t* a = reserved.BuildDataBlock(2, false, true, false);
+  const std::vector<uint8_t> block = Bytes(a, reserved.GetWireBlockLength());
+  const uint8_t* b = grown.BuildDataBlock(2, false, true, false);
+  EXPECT_EQ(block, Bytes(b, grown.GetWireBlockLength()));
+  // A table that holds rows is left as it is.
+  reserved.Reserve(1000);
+  EXPECT_EQ(reserved.GetRecordCount(), 70);
+  EXPECT_TRUE(reserved.IsEqual(&grown));
+}
+
+}  // namespace

@@ -117,9 +117,9 @@ TEST(ValueIndexes, AnswerAsAScanThroughAnySequenceOfChanges) {
     CBaseData& table = *current;
     for (int step = 0; step < 600; ++step) {
       const int n = int(rows.size());
-      int op = model.Pick(7);
+      int op = model.Pick(8);
       // A view shares the rows it writes in place: it only adds and deletes here.
-      if (view && (op == 1 || op == 2 || op == 6)) op = op == 1 ? 0 : op == 2 ? 4 : 5;
+      if (view && (op == 1 || op == 2 || op == 6 || op == 7)) op = op == 1 ? 0 : op == 2 ? 4 : 5;
       if (n < 40) op = 0;
       if (n > 110) op = 3;
       switch (op) {
@@ -162,6 +162,14 @@ TEST(ValueIndexes, AnswerAsAScanThroughAnySequenceOfChanges) {
           const std::vector<int> holding = Scan(rows, name, true);
           EXPECT_EQ(table.DeleteByKeyField("Name", Text(name.c_str(), 9).data()), !holding.empty());
           if (!holding.empty()) rows.erase(rows.begin() + holding.back());
+          break;
+        }
+        case 7: {  // a field written through the row's pointer, as the console's tree does
+          const int i = model.Pick(n);
+          const std::string owner = model.Owner();
+          EXPECT_TRUE(table.SetFieldOfRecord(table.GetRecord(i), table.GetFieldIndex("Owner"),
+                                             owner.c_str(), owner.size() + 1));
+          rows[i].owner = owner;
           break;
         }
         default: {  // a record found by its key
@@ -209,6 +217,35 @@ TEST(ValueIndexes, AnswerAsAScanThroughAnySequenceOfChanges) {
                                table.GetRecordLength()));
     ExpectRows(table, rows, -1);
   }
+}
+
+TEST(ValueIndexes, FieldWritesThroughRowPointersTakeOnlyLiveRowsOfTheTable) {
+  FixedTable table(5, "Rows"), other(5, "Rows");
+  Declare(table);
+  Declare(other);
+  for (int i = 0; i < 40; ++i) {
+    table.AddRecord();
+    Write(table, i, {"n" + std::to_string(i), "o1", i});
+  }
+  other.AddRecord();
+  const int owner = table.GetFieldIndex("Owner");
+  std::vector<int> found;
+  // The index makes the deletion leave the row's slot in place, dead.
+  table.FindRowsWithValue("Owner", Text("o1", 6).data(), false, found);
+  ASSERT_EQ(found.size(), 40u);
+  found.clear();
+  uint8_t* dead = table.GetRecord(5);
+  ASSERT_EQ(table.DeleteRecords({5}), 1);
+  const char* value = "x";
+  EXPECT_FALSE(table.SetFieldOfRecord(dead, owner, value, 2));
+  EXPECT_FALSE(table.SetFieldOfRecord(table.GetRecord(6) + 1, owner, value, 2));
+  EXPECT_FALSE(table.SetFieldOfRecord(other.GetRecord(0), owner, value, 2));
+  EXPECT_FALSE(table.SetFieldOfRecord(table.GetRecord(6), -1, value, 2));
+  table.FindRowsWithValue("Owner", Text("x", 6).data(), false, found);
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(table.SetFieldOfRecord(table.GetRecord(38), owner, value, 2));
+  table.FindRowsWithValue("Owner", Text("x", 6).data(), false, found);
+  EXPECT_EQ(found, std::vector<int>{38});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -201,8 +202,23 @@ TEST_F(MainTreeUpdates, MacAndBoardChangesAreWrittenIntoTheStoredRows) {
   m_tree.OnUpdate(6, nullptr);
   std::vector<uint8_t> wire = kdtest::Wire(mac.Message(), 2);
   ASSERT_TRUE(m_server.ParseDatabaseMessage(wire.data(), wire.size()));
+  // Look-ups by MAC address are answered by an index from here on; the write must reach it.
+  CBaseData* nodes = m_server.GetTable(76);
+  const int macField = nodes->GetFieldIndex("MACAddress");
+  auto rowsWithMac = [&](const char* text) {
+    std::vector<uint8_t> value(nodes->GetFieldSizeByIndex(macField), 0);
+    std::memcpy(value.data(), text, std::strlen(text));
+    std::vector<int> rows;
+    nodes->FindRowsWithValue("MACAddress", value.data(), false, rows);
+    return rows;
+  };
+  ASSERT_GE(nodes->GetRecordCount(), 32);
+  EXPECT_TRUE(rowsWithMac("AA:BB").empty());
   m_tree.OnUpdate(6, &m_server);
-  EXPECT_EQ(CKernelData::RowText(m_server.GetTable(76), Node("2000"), "MACAddress"), "AA:BB");
+  EXPECT_EQ(CKernelData::RowText(nodes, Node("2000"), "MACAddress"), "AA:BB");
+  const std::vector<int> withMac = rowsWithMac("AA:BB");
+  ASSERT_EQ(withMac.size(), 1u);
+  EXPECT_EQ(nodes->GetRecord(withMac[0]), Node("2000"));
   ASSERT_TRUE(m_server.ApplyLastMessage());
   m_tree.OnUpdate(7, &m_server);
   EXPECT_EQ(ItemsOf("2000").size(), 2u);
