@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 namespace {
 
 using namespace treetest;
@@ -37,3 +40,28 @@ TEST(MainTreeDemo, FirstLoadFillsEveryFolder) {
 }
 
 }  // namespace
+
+// Every demo endpoint names a bandwidth group, so each one shows below it as well, also when
+// the demo holds more endpoints than the gap below the infrastructure's numbers.
+TEST(MainTreeDemo, EveryEndpointStandsBelowItsBandwidthGroup) {
+  CKernelData server;
+  server.ResetData();
+  server.SetConnected(true);
+  CFakeDocument document;
+  document.servers = {&server};
+  CMainTree tree(&document);
+  tree.Fill();
+  ZlmServerOptions options;
+  options.nodes = 4500;
+  CDatabaseMsg demo;
+  CDemoDatabase::Build(options, demo);
+  server.ResetData();
+  ASSERT_TRUE(Deliver(server, tree, demo, 1));
+  std::istringstream lines(tree.Dump());
+  int below = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("/ Bandwidth Groups / ") != std::string::npos &&
+        line.find("/ Endpoint ") != std::string::npos)
+      ++below;
+  EXPECT_EQ(below, options.nodes);
+}
