@@ -115,6 +115,10 @@ std::vector<int> DependentTables(int bit) {
   }
 }
 
+// The number of the i-th endpoint: 2000 to 4999, then from 10000, so that no endpoint takes
+// the number of a zone, server, group or administrator of the demo however many there are.
+int EndpointNumber(int i) { return i < 3000 ? 2000 + i : 10000 + (i - 3000); }
+
 // The board of the n-th machine of a family: the console tells DeskTop, Orbis and KT90
 // machines apart by the board of their ZRTHWGeneral row, so the demo has one of each.
 int16_t BoardType(int bit, int n) {
@@ -379,7 +383,9 @@ class Builder {
     Node(53, "6310", "Bandwidth Branch", Uid("6300"));
     Node(43, "5100", "SIP Phone", zoneBranch, "10.0.3.2");
 
-    // Endpoints of every family, numbered from 2000; none is looked up by its number.
+    // Endpoints of every family, numbered from 2000 up to 4999 and on from 10000, clear of the
+    // infrastructure's numbers above: a number held twice would make its rows ambiguous. None is
+    // looked up by its number.
     const int32_t bandwidthHead = Uid("6300");
     const int32_t bandwidthBranch = Uid("6310");
     m_recordUids = false;
@@ -388,12 +394,13 @@ class Builder {
     for (int i = 0; i < m_options.nodes; ++i) {
       int bit = kFamilies[i % families];
       char number[16], mac[32], ip[20], name[40];
-      std::snprintf(number, sizeof number, "%d", 2000 + i);
+      const int numeric = EndpointNumber(i);
+      std::snprintf(number, sizeof number, "%d", numeric);
       std::snprintf(mac, sizeof mac, "00-10-5A-%02X-%02X-%02X", (i >> 16) & 0xFF, (i >> 8) & 0xFF,
                     i & 0xFF);
       std::snprintf(ip, sizeof ip, "10.%d.%d.%d", 1 + (i / 62500) % 200, (i / 250) % 250,
                     1 + i % 250);
-      std::snprintf(name, sizeof name, "Endpoint %d", 2000 + i);
+      std::snprintf(name, sizeof name, "Endpoint %d", numeric);
       size_t row = Node(bit, number, name, i % 2 ? zoneBranch : zoneMain, ip);
       TableRows& nodes = Rows(76);
       nodes.Text(row, "MACAddress", mac);
@@ -416,7 +423,7 @@ class Builder {
     TableRows& hunting = Rows(58);
     TableRows& adminGroups = Rows(4);
     for (int i = 0; i < std::min(m_options.nodes, 4); ++i) {
-      std::string member = std::to_string(2000 + i);
+      std::string member = std::to_string(EndpointNumber(i));
       size_t h = hunting.Add();
       hunting.Text(h, "HuntingGroupNumber", "6100");
       hunting.Text(h, "MemberNumber", member);
@@ -447,7 +454,7 @@ class Builder {
       size_t r = members.Add();
       members.Text(r, "ParentNumber", "9001");
       members.Value<int16_t>(r, "TabIndex", 0);
-      members.Text(r, "MemberNumber", std::to_string(2000 + i));
+      members.Text(r, "MemberNumber", std::to_string(EndpointNumber(i)));
       members.Value<int64_t>(r, "Permission", -1);
     }
     for (const char* number : {"7100", "7200", "7300"}) {

@@ -165,14 +165,8 @@ std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8
       if (f.bit != bit) continue;
       if (server != nullptr && key != nullptr && row == nullptr)
         row = server->FindRecord(key, kNodeBaseTableId);
-      if (server != nullptr && row != nullptr) {
-        const std::string number = CKernelData::RowText(nodes, row, "Number");
-        const uint8_t* product = server->FindRecord(number, kTolvanTableId);
-        const std::string app =
-            CKernelData::RowText(server->GetTable(kTolvanTableId), product, "AppName");
-        if (!app.empty()) return Format(1671, app);
-      }
-      return LoadResString(f.id);
+      const std::string app = ProductNameOf(server, row);
+      return app.empty() ? LoadResString(f.id) : Format(1671, app);
     }
     return {};
   }
@@ -207,6 +201,14 @@ std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8
   for (const KindName& k : kKindNames)
     if (k.bit == bit && k.item != 0) return CKernelData::RowText(nodes, row, "Description");
   return {};
+}
+
+std::string ProductNameOf(const CKernelData* server, const uint8_t* row) {
+  if (server == nullptr || row == nullptr) return {};
+  const std::string number =
+      CKernelData::RowText(server->GetTable(kNodeBaseTableId), row, "Number");
+  const uint8_t* product = server->FindRecord(number, kTolvanTableId);
+  return CKernelData::RowText(server->GetTable(kTolvanTableId), product, "AppName");
 }
 
 bool FolderCaptionFromRow(ItemType type) {

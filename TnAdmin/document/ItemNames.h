@@ -24,6 +24,10 @@ std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8
 // every other folder kind has one caption.
 bool FolderCaptionFromRow(ItemType type);
 
+// The product name the server holds for a NodeBase row (empty when none): a product folder's
+// caption depends on nothing else.
+std::string ProductNameOf(const CKernelData* server, const uint8_t* row);
+
 // The item type of a server node kind (NodeTypeMask): exactly one known bit, else 0. With a
 // NodeBase row of `server`, a conference bridge is refined by its BuildNumber.
 ItemType KindItemType(uint32_t maskLow, uint32_t maskHigh, const CKernelData* server = nullptr,

@@ -382,15 +382,18 @@ ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
 
 const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* server,
                                                  const uint8_t* row, std::string& scratch) {
-  if (m_bulkServer != server || FolderCaptionFromRow(folder)) {
+  if (m_bulkServer != server) {
     scratch = GetItemCaption(folder, server, row, nullptr, false);
     return scratch;
   }
-  auto found = m_bulkFolderCaptions.find(folder);
+  // Made once per folder kind, and per product name for the product folders.
+  std::pair<ItemType, std::string> key{folder, {}};
+  if (FolderCaptionFromRow(folder)) key.second = ProductNameOf(server, row);
+  auto found = m_bulkFolderCaptions.find(key);
   if (found == m_bulkFolderCaptions.end())
-    found =
-        m_bulkFolderCaptions.emplace(folder, GetItemCaption(folder, server, row, nullptr, false))
-            .first;
+    found = m_bulkFolderCaptions
+                .emplace(std::move(key), GetItemCaption(folder, server, row, nullptr, false))
+                .first;
   return found->second;
 }
 

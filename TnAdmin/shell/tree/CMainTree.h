@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -303,5 +304,5 @@ class CMainTree {
     CTreeItem* item;
   };
   mutable std::unordered_map<FindMemoKey, std::vector<FindMemoAnswer>, FindMemoHash> m_findMemo;
-  std::unordered_map<ItemType, std::string> m_bulkFolderCaptions;
+  std::map<std::pair<ItemType, std::string>, std::string> m_bulkFolderCaptions;
 };

@@ -6,34 +6,64 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 namespace {
 
 using namespace treetest;
 
-TEST(MainTreeDemo, FirstLoadFillsEveryFolder) {
+// A tree over one connected server that receives the demo of the given size.
+class MainTreeDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.ResetData();
+    server.SetConnected(true);
+    document.servers = {&server};
+    tree.Fill();
+  }
+  bool Load(int nodes) {
+    ZlmServerOptions options;
+    options.nodes = nodes;
+    CDatabaseMsg demo;
+    CDemoDatabase::Build(options, demo);
+    server.ResetData();
+    return Deliver(server, tree, demo, 1);
+  }
+
   CKernelData server;
-  server.ResetData();
-  server.SetConnected(true);
   CFakeDocument document;
-  document.servers = {&server};
-  CMainTree tree(&document);
-  tree.Fill();
-  ZlmServerOptions options;
-  options.nodes = 60;
-  CDatabaseMsg demo;
-  CDemoDatabase::Build(options, demo);
-  server.ResetData();
-  ASSERT_TRUE(Deliver(server, tree, demo, 1));
+  CMainTree tree{&document};
+};
+
+TEST_F(MainTreeDemo, FirstLoadFillsEveryFolder) {
+  ASSERT_TRUE(Load(60));
   const std::string dump = tree.Dump();
   // No folder is left without children.
   std::function<void(const CTreeItem*)> check = [&](const CTreeItem* item) {
     for (const auto& c : item->children) {
-      if (c->IsFolder()) EXPECT_FALSE(c->children.empty()) << c->caption;
+      if (c->IsFolder()) {
+        EXPECT_FALSE(c->children.empty()) << c->caption;
+      }
       check(c.get());
     }
   };
   check(tree.Root());
   EXPECT_GT(tree.ItemCount(), 60u) << dump;
+}
+
+// Every demo endpoint names a bandwidth group, so each one shows below it as well, also when
+// the demo holds more endpoints than the gap below the infrastructure's numbers.
+TEST_F(MainTreeDemo, EveryEndpointStandsBelowItsBandwidthGroup) {
+  const int nodes = 4500;
+  ASSERT_TRUE(Load(nodes));
+  std::istringstream lines(tree.Dump());
+  int below = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("/ Bandwidth Groups / ") != std::string::npos &&
+        line.find("/ Endpoint ") != std::string::npos)
+      ++below;
+  EXPECT_EQ(below, nodes);
 }
 
 }  // namespace
