@@ -369,13 +369,18 @@ void CTreeItemBucket::Remove(CTreeItem* item) {
   m_more.erase(m_more.begin());
 }
 
-ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
+size_t CMainTree::BulkRowAt(CKernelData* server, const uint8_t* row) const {
   const CBaseData* nodes = m_bulkServer == server ? Nodes(server) : nullptr;
   const uintptr_t base = nodes ? uintptr_t(nodes->GetRecordBuffer()) : 0;
-  if (nodes == nullptr || uintptr_t(row) < base || nodes->GetRecordLength() == 0)
-    return RowItemType(row, server);
+  if (nodes == nullptr || row == nullptr || uintptr_t(row) < base || nodes->GetRecordLength() == 0)
+    return SIZE_MAX;
   const size_t at = size_t(uintptr_t(row) - base) / nodes->GetRecordLength();
-  if (at >= m_bulkTypes.size()) return RowItemType(row, server);
+  return at < m_bulkTypes.size() ? at : SIZE_MAX;
+}
+
+ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
+  const size_t at = BulkRowAt(server, row);
+  if (at == SIZE_MAX) return RowItemType(row, server);
   if (m_bulkTypes[at] == kTypeNotKnown) m_bulkTypes[at] = RowItemType(row, server);
   return m_bulkTypes[at];
 }
@@ -494,6 +499,7 @@ static void EraseFrom(Map& map, const Key& key, CTreeItem* item) {
 
 void CMainTree::Unindex(CTreeItem* item) {
   m_findMemo.clear();
+  std::fill(m_bulkFirst.begin(), m_bulkFirst.end(), nullptr);  // rare during a bulk insertion
   if (ItemById(item->id) == item) {
     m_byId[item->id - m_firstId] = nullptr;
     --m_itemCount;
@@ -673,35 +679,49 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
                                  bool takeUniqueId) {
   if (parent == nullptr) parent = &m_root;
   const CBaseData* nodes = Nodes(server);
-  if (!param) {
-    param = std::make_unique<CTreeItemParam>(type, server);
-    // A folder made for a node takes the node's row for its caption only.
-    if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
-      param->m_key = Text(nodes, row, "Number");
-      if (takeUniqueId) param->m_uniqueId = int32_t(NodeInt(server, row, kUid));
-    }
-  }
   auto owned = std::make_unique<CTreeItem>();
   CTreeItem* item = owned.get();
   item->id = m_nextId++;
-  item->param = std::move(param);
-  ItemType imageType = type;
-  if (type == ITEM_TEMPLATE && row != nullptr) {
-    const uint64_t mask = uint64_t(NodeInt(server, row, kMask));
-    imageType = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
+  // During a bulk insertion a node's second item (below its bandwidth group) takes the texts
+  // and images of its first: the same row, kind and tables give the same ones.
+  const bool fromRow = !param && row != nullptr && (type & ITEM_GROUP_FLAG) == 0 && takeUniqueId;
+  const size_t bulkAt = fromRow ? BulkRowAt(server, row) : SIZE_MAX;
+  const CTreeItem* first = bulkAt != SIZE_MAX ? m_bulkFirst[bulkAt] : nullptr;
+  if (first != nullptr && first->Type() == type) {
+    item->param = std::make_unique<CTreeItemParam>(*first->param);
+    item->caption = first->caption;
+    item->image = first->image;
+    item->overlay = first->overlay;
+    item->stateImage = first->stateImage;
+  } else {
+    if (!param) {
+      param = std::make_unique<CTreeItemParam>(type, server);
+      // A folder made for a node takes the node's row for its caption only.
+      if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
+        param->m_key = Text(nodes, row, "Number");
+        if (takeUniqueId) param->m_uniqueId = int32_t(NodeInt(server, row, kUid));
+      }
+    }
+    item->param = std::move(param);
+    ItemType imageType = type;
+    if (type == ITEM_TEMPLATE && row != nullptr) {
+      const uint64_t mask = uint64_t(NodeInt(server, row, kMask));
+      imageType = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
+    }
+    item->image = NodeTypeToImageIndex(imageType);
+    // Texts and images before the row appears, so the view sees it complete.
+    SetItemCaption(item, row, false);
+    FormatItemText(item, row, false);
+    UpdateItemImages(item, false);
+    if (const CNodeStatus* status = server && !item->Key().empty() && HasLiveStatus(type)
+                                        ? server->FindNodeStatus(item->Key())
+                                        : nullptr)
+      if (status->GetChangeFlags() & NODE_STATUS_REPORT) UpdateItemImages(item, true);
+    if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
+        m_document != nullptr && m_document->IsNodeOutdated(server, row))
+      item->stateImage = 3;
+    if (bulkAt != SIZE_MAX && first == nullptr) m_bulkFirst[bulkAt] = item;
   }
-  item->image = NodeTypeToImageIndex(imageType);
-  // Texts and images before the row appears, so the view sees it complete.
-  SetItemCaption(item, row, false);
-  FormatItemText(item, row, false);
-  UpdateItemImages(item, false);
-  if (const CNodeStatus* status = server && !item->Key().empty() && HasLiveStatus(type)
-                                      ? server->FindNodeStatus(item->Key())
-                                      : nullptr)
-    if (status->GetChangeFlags() & NODE_STATUS_REPORT) UpdateItemImages(item, true);
-  if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
-      m_document != nullptr && m_document->IsNodeOutdated(server, row))
-    item->stateImage = 3;
 
   const int at = int(parent->children.size());
   const bool notify = m_observer != nullptr && m_resetDepth == 0;
@@ -879,6 +899,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkServer = server;
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
+  m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
   const size_t expected = m_byKey.Size() + size_t(nodes->GetRecordCount()) * 3 / 2;
   m_byKey.Reserve(expected);
   m_byUid.Reserve(expected);
@@ -891,6 +912,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   }
   m_bulkServer = nullptr;
   m_bulkTypes.clear();
+  m_bulkFirst.clear();
   m_findMemo.clear();
   m_bulkFolderCaptions.clear();
   SortChildren(serverItem, true, true);

@@ -230,6 +230,8 @@ class CMainTree {
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
   // The item type of a NodeBase row (remembered per row during a bulk insertion).
   ItemType RowType(CKernelData* server, const uint8_t* row);
+  // The row's position while its server's nodes go in in bulk, SIZE_MAX otherwise.
+  size_t BulkRowAt(CKernelData* server, const uint8_t* row) const;
   // The caption of a folder on a node's placement path (one per kind during a bulk insertion
   // unless read from the row); `scratch` holds it otherwise.
   const std::string& ChainFolderCaption(ItemType folder, CKernelData* server, const uint8_t* row,
@@ -288,6 +290,7 @@ class CMainTree {
   // The server whose nodes are being inserted in bulk, with its rows' item types.
   CKernelData* m_bulkServer = nullptr;
   std::vector<ItemType> m_bulkTypes;
+  std::vector<CTreeItem*> m_bulkFirst;  // per row: its first item made from the row
   struct FindMemoKey {
     const CTreeItem* top;
     ItemType type;

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +68,37 @@ TEST_F(MainTreeDemo, EveryEndpointStandsBelowItsBandwidthGroup) {
         line.find("/ Endpoint ") != std::string::npos)
       ++below;
   EXPECT_EQ(below, nodes);
+}
+
+// A node's two items (in its folder and below its bandwidth group) show the same texts and
+// images, and each owns its data.
+TEST_F(MainTreeDemo, BandwidthGroupItemsMatchTheirFirstItem) {
+  ASSERT_TRUE(Load(300));
+  std::map<std::pair<std::string, ItemType>, std::vector<const CTreeItem*>> byKey;
+  std::function<void(const CTreeItem*)> walk = [&](const CTreeItem* item) {
+    for (const auto& c : item->children) {
+      if (!c->Key().empty()) byKey[{c->Key(), c->Type()}].push_back(c.get());
+      walk(c.get());
+    }
+  };
+  walk(tree.Root());
+  int pairs = 0;
+  for (const auto& [key, items] : byKey) {
+    for (size_t i = 1; i < items.size(); ++i) {
+      const CTreeItem* a = items.front();
+      const CTreeItem* b = items[i];
+      EXPECT_EQ(a->caption, b->caption) << key.first;
+      EXPECT_EQ(a->param->m_numberText, b->param->m_numberText) << key.first;
+      EXPECT_EQ(a->param->m_stateText, b->param->m_stateText) << key.first;
+      EXPECT_EQ(a->param->m_uniqueId, b->param->m_uniqueId) << key.first;
+      EXPECT_EQ(a->image, b->image) << key.first;
+      EXPECT_EQ(a->overlay, b->overlay) << key.first;
+      EXPECT_EQ(a->stateImage, b->stateImage) << key.first;
+      EXPECT_NE(a->param.get(), b->param.get()) << key.first;
+      ++pairs;
+    }
+  }
+  EXPECT_GE(pairs, 300);
 }
 
 }  // namespace
