@@ -1392,12 +1392,12 @@ void CBaseData::Reindex(size_t slot, int scope, int onlyField) {
   }
 }
 
-template <typename Holds>
+template <typename Holds, typename Take>
 void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool wholeEntry,
-                         Holds holds, std::vector<int>& rows) const {
+                         Holds holds, Take take) const {
   if (m_count < kIndexedRows) {
     for (int i = 0; i < m_count; ++i)
-      if (holds(i)) rows.push_back(i);
+      if (holds(i)) take(i);
     return;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -1406,13 +1406,16 @@ void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool 
     const std::vector<uint32_t>* slots =
         index->Find(wholeEntry ? index->Hash(probe) : index->HashValue(probe));
     if (slots == nullptr) return;
-    const size_t before = rows.size();
+    bool found = false;
     for (uint32_t slot : *slots) {
       const int row = RowOfSlot(slot);
-      if (row >= 0 && holds(row)) rows.push_back(row);
+      if (row >= 0 && holds(row)) {
+        take(row);
+        found = true;
+      }
     }
     // Rows listed under the value that no longer hold it: written behind the index's back.
-    if (rows.size() > before) return;
+    if (found) return;
     const_cast<CBaseData*>(this)->InvalidateIndexes();
   }
 }
@@ -1428,13 +1431,15 @@ void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool
     const uint8_t* at = inKey ? GetKey(row) : GetRecord(row);
     return CompareFieldValue(at + offset, value, fieldIndex) == 0;
   };
-  FindRows(fieldIndex, inKey, static_cast<const uint8_t*>(value), false, holds, rows);
+  FindRows(fieldIndex, inKey, static_cast<const uint8_t*>(value), false, holds,
+           [&](int row) { rows.push_back(row); });
 }
 
 void CBaseData::FindRowsByKey(const void* keyImage, std::vector<int>& rows) const {
   if (keyImage == nullptr || m_keyLength == 0 || !m_keys || m_count == 0) return;
   auto holds = [&](int row) { return KeyEquals(row, keyImage); };
-  FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds, rows);
+  FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds,
+           [&](int row) { rows.push_back(row); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1472,9 +1477,11 @@ int CBaseData::FindIndexByKey(const void* keyImage) const {
       if (KeyEquals(i, keyImage)) return i;
     return -1;
   }
-  std::vector<int> rows;
-  FindRowsByKey(keyImage, rows);
-  return rows.empty() ? -1 : rows.back();
+  int last = -1;
+  auto holds = [&](int row) { return KeyEquals(row, keyImage); };
+  FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds,
+           [&](int row) { last = row; });
+  return last;
 }
 
 uint8_t* CBaseData::FindByKey(const void* keyImage) {
@@ -1520,26 +1527,48 @@ void CBaseData::SetRecordAt(int i, const void* recordImage) {
       if (std::memcmp(a + part.offset, b + part.offset, part.size) != 0) return true;
     return false;
   };
+  // Updates run per change row: the moved indexes and the old key stay on the stack unless
+  // a table is unusually wide.
   const auto* image = static_cast<const uint8_t*>(recordImage);
-  std::vector<ValueIndex*> moved;
+  constexpr size_t kInline = 16;
+  ValueIndex* movedInline[kInline];
+  std::vector<ValueIndex*> movedMore;
+  size_t moved = 0;
   bool keyIndexes = false;
   for (auto& index : m_indexes) {
     keyIndexes = keyIndexes || index->inKey;
     if (index->inKey || !differs(*index, record, image)) continue;
     index->Erase(index->Hash(record), static_cast<uint32_t>(slot));
-    moved.push_back(index.get());
+    if (moved < kInline)
+      movedInline[moved] = index.get();
+    else
+      movedMore.push_back(index.get());
+    ++moved;
   }
   keyIndexes = keyIndexes && keyed;
-  std::vector<uint8_t> oldKey;
-  if (keyIndexes) oldKey.assign(KeyAt(slot), KeyAt(slot) + m_keyLength);
+  uint8_t oldKeyInline[256];
+  std::vector<uint8_t> oldKeyMore;
+  const uint8_t* oldKey = nullptr;
+  if (keyIndexes) {
+    if (m_keyLength <= sizeof oldKeyInline) {
+      std::memcpy(oldKeyInline, KeyAt(slot), m_keyLength);
+      oldKey = oldKeyInline;
+    } else {
+      oldKeyMore.assign(KeyAt(slot), KeyAt(slot) + m_keyLength);
+      oldKey = oldKeyMore.data();
+    }
+  }
   std::memcpy(record, image, m_recordLength);
   if (keyed) BuildKeyOfSlot(slot);
-  for (ValueIndex* index : moved) index->Insert(index->Hash(record), static_cast<uint32_t>(slot));
+  for (size_t m = 0; m < moved; ++m) {
+    ValueIndex* index = m < kInline ? movedInline[m] : movedMore[m - kInline];
+    index->Insert(index->Hash(record), static_cast<uint32_t>(slot));
+  }
   if (!keyIndexes) return;
   const uint8_t* key = KeyAt(slot);
   for (auto& index : m_indexes) {
-    if (!index->inKey || !differs(*index, oldKey.data(), key)) continue;
-    index->Erase(index->Hash(oldKey.data()), static_cast<uint32_t>(slot));
+    if (!index->inKey || !differs(*index, oldKey, key)) continue;
+    index->Erase(index->Hash(oldKey), static_cast<uint32_t>(slot));
     index->Insert(index->Hash(key), static_cast<uint32_t>(slot));
   }
 }
