@@ -1136,10 +1136,20 @@ struct CBaseData::ValueIndex {
   bool inKey = false;
   std::vector<Part> parts;
 
-  // Open addressing by hash (0: empty), linear probing, at most half full.
+  // Open addressing by hash (0: empty), linear probing, at most half full. Most values
+  // have one row: its slot sits in the entry, sparing a probe two more cache misses; a
+  // value with more rows keeps them in a list.
+  static constexpr uint32_t kOne = 0xffffffffu;
   struct Entry {
     uint64_t hash;
-    uint32_t list;
+    uint32_t list;  // kOne: the single slot is `slot`
+    uint32_t slot;
+  };
+  struct Slots {
+    const uint32_t* first;
+    const uint32_t* last;
+    const uint32_t* begin() const { return first; }
+    const uint32_t* end() const { return last; }
   };
   std::vector<Entry> entries;
   size_t used = 0;
@@ -1180,20 +1190,24 @@ struct CBaseData::ValueIndex {
     while (entries[i].hash != 0 && entries[i].hash != hash) i = (i + 1) & mask;
     return i;
   }
-  const std::vector<uint32_t>* Find(uint64_t hash) const {
-    if (entries.empty()) return nullptr;
+  // Slots listed under the hash, ascending; empty when none.
+  Slots Find(uint64_t hash) const {
+    if (entries.empty()) return {nullptr, nullptr};
     const Entry& e = entries[Probe(hash)];
-    return e.hash == 0 ? nullptr : &lists[e.list];
+    if (e.hash == 0) return {nullptr, nullptr};
+    if (e.list == kOne) return {&e.slot, &e.slot + 1};
+    const std::vector<uint32_t>& list = lists[e.list];
+    return {list.data(), list.data() + list.size()};
   }
   // Room for `values` distinct values without growing.
   void Reserve(size_t values) {
     size_t size = 64;
     while (size < 2 * values + 2) size *= 2;
-    if (used == 0 && size > entries.size()) entries.assign(size, Entry{0, 0});
+    if (used == 0 && size > entries.size()) entries.assign(size, Entry{0, 0, 0});
   }
   void Grow() {
     std::vector<Entry> old = std::move(entries);
-    entries.assign(std::max<size_t>(64, old.size() * 2), Entry{0, 0});
+    entries.assign(std::max<size_t>(64, old.size() * 2), Entry{0, 0, 0});
     for (const Entry& e : old)
       if (e.hash != 0) entries[Probe(e.hash)] = e;
   }
@@ -1201,7 +1215,13 @@ struct CBaseData::ValueIndex {
     if ((used + 1) * 2 > entries.size()) Grow();
     Entry& e = entries[Probe(hash)];
     if (e.hash == 0) {
-      e.hash = hash;
+      e = Entry{hash, kOne, slot};
+      ++used;
+      return;
+    }
+    if (e.list == kOne) {
+      if (e.slot == slot) return;
+      const uint32_t held = e.slot;
       if (freeLists.empty()) {
         e.list = uint32_t(lists.size());
         lists.emplace_back();
@@ -1209,7 +1229,8 @@ struct CBaseData::ValueIndex {
         e.list = freeLists.back();
         freeLists.pop_back();
       }
-      ++used;
+      e.slot = 0;
+      lists[e.list].push_back(held);
     }
     std::vector<uint32_t>& list = lists[e.list];
     if (list.empty() || list.back() < slot) {
@@ -1223,11 +1244,15 @@ struct CBaseData::ValueIndex {
     if (entries.empty()) return;
     size_t i = Probe(hash);
     if (entries[i].hash == 0) return;
-    std::vector<uint32_t>& list = lists[entries[i].list];
-    auto at = std::lower_bound(list.begin(), list.end(), slot);
-    if (at != list.end() && *at == slot) list.erase(at);
-    if (!list.empty()) return;
-    freeLists.push_back(entries[i].list);
+    if (entries[i].list == kOne) {
+      if (entries[i].slot != slot) return;
+    } else {
+      std::vector<uint32_t>& list = lists[entries[i].list];
+      auto at = std::lower_bound(list.begin(), list.end(), slot);
+      if (at != list.end() && *at == slot) list.erase(at);
+      if (!list.empty()) return;
+      freeLists.push_back(entries[i].list);
+    }
     // Backward-shift deletion keeps every later entry of the probe run reachable.
     const size_t mask = entries.size() - 1;
     for (size_t j = (i + 1) & mask; entries[j].hash != 0; j = (j + 1) & mask) {
@@ -1237,7 +1262,7 @@ struct CBaseData::ValueIndex {
         i = j;
       }
     }
-    entries[i] = Entry{0, 0};
+    entries[i] = Entry{0, 0, 0};
     --used;
   }
 };
@@ -1347,7 +1372,6 @@ const CBaseData::ValueIndex* CBaseData::IndexOn(int fieldIndex, bool inKey) cons
     index->parts.push_back({offset, size, IsTextType(m_fields[fieldIndex].type)});
   }
   if ((inKey ? m_keys : m_records) == nullptr) return nullptr;
-  index->lists.reserve(m_count);
   index->Reserve(m_count);
   for (int i = 0; i < m_count; ++i) {
     const size_t slot = SlotOf(i);
@@ -1392,27 +1416,30 @@ void CBaseData::Reindex(size_t slot, int scope, int onlyField) {
   }
 }
 
-template <typename Holds>
+template <typename Holds, typename Take>
 void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool wholeEntry,
-                         Holds holds, std::vector<int>& rows) const {
+                         Holds holds, Take take) const {
   if (m_count < kIndexedRows) {
     for (int i = 0; i < m_count; ++i)
-      if (holds(i)) rows.push_back(i);
+      if (holds(i)) take(i);
     return;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     const ValueIndex* index = IndexOn(fieldIndex, inKey);
     if (index == nullptr) return;
-    const std::vector<uint32_t>* slots =
+    const ValueIndex::Slots slots =
         index->Find(wholeEntry ? index->Hash(probe) : index->HashValue(probe));
-    if (slots == nullptr) return;
-    const size_t before = rows.size();
-    for (uint32_t slot : *slots) {
+    if (slots.first == slots.last) return;
+    bool found = false;
+    for (uint32_t slot : slots) {
       const int row = RowOfSlot(slot);
-      if (row >= 0 && holds(row)) rows.push_back(row);
+      if (row >= 0 && holds(row)) {
+        take(row);
+        found = true;
+      }
     }
     // Rows listed under the value that no longer hold it: written behind the index's back.
-    if (rows.size() > before) return;
+    if (found) return;
     const_cast<CBaseData*>(this)->InvalidateIndexes();
   }
 }
@@ -1428,13 +1455,15 @@ void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool
     const uint8_t* at = inKey ? GetKey(row) : GetRecord(row);
     return CompareFieldValue(at + offset, value, fieldIndex) == 0;
   };
-  FindRows(fieldIndex, inKey, static_cast<const uint8_t*>(value), false, holds, rows);
+  FindRows(fieldIndex, inKey, static_cast<const uint8_t*>(value), false, holds,
+           [&](int row) { rows.push_back(row); });
 }
 
 void CBaseData::FindRowsByKey(const void* keyImage, std::vector<int>& rows) const {
   if (keyImage == nullptr || m_keyLength == 0 || !m_keys || m_count == 0) return;
   auto holds = [&](int row) { return KeyEquals(row, keyImage); };
-  FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds, rows);
+  FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds,
+           [&](int row) { rows.push_back(row); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1472,9 +1501,11 @@ int CBaseData::FindIndexByKey(const void* keyImage) const {
       if (KeyEquals(i, keyImage)) return i;
     return -1;
   }
-  std::vector<int> rows;
-  FindRowsByKey(keyImage, rows);
-  return rows.empty() ? -1 : rows.back();
+  int last = -1;
+  auto holds = [&](int row) { return KeyEquals(row, keyImage); };
+  FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds,
+           [&](int row) { last = row; });
+  return last;
 }
 
 uint8_t* CBaseData::FindByKey(const void* keyImage) {
@@ -1520,26 +1551,48 @@ void CBaseData::SetRecordAt(int i, const void* recordImage) {
       if (std::memcmp(a + part.offset, b + part.offset, part.size) != 0) return true;
     return false;
   };
+  // Updates run per change row: the moved indexes and the old key stay on the stack unless
+  // a table is unusually wide.
   const auto* image = static_cast<const uint8_t*>(recordImage);
-  std::vector<ValueIndex*> moved;
+  constexpr size_t kInline = 16;
+  ValueIndex* movedInline[kInline];
+  std::vector<ValueIndex*> movedMore;
+  size_t moved = 0;
   bool keyIndexes = false;
   for (auto& index : m_indexes) {
     keyIndexes = keyIndexes || index->inKey;
     if (index->inKey || !differs(*index, record, image)) continue;
     index->Erase(index->Hash(record), static_cast<uint32_t>(slot));
-    moved.push_back(index.get());
+    if (moved < kInline)
+      movedInline[moved] = index.get();
+    else
+      movedMore.push_back(index.get());
+    ++moved;
   }
   keyIndexes = keyIndexes && keyed;
-  std::vector<uint8_t> oldKey;
-  if (keyIndexes) oldKey.assign(KeyAt(slot), KeyAt(slot) + m_keyLength);
+  uint8_t oldKeyInline[256];
+  std::vector<uint8_t> oldKeyMore;
+  const uint8_t* oldKey = nullptr;
+  if (keyIndexes) {
+    if (m_keyLength <= sizeof oldKeyInline) {
+      std::memcpy(oldKeyInline, KeyAt(slot), m_keyLength);
+      oldKey = oldKeyInline;
+    } else {
+      oldKeyMore.assign(KeyAt(slot), KeyAt(slot) + m_keyLength);
+      oldKey = oldKeyMore.data();
+    }
+  }
   std::memcpy(record, image, m_recordLength);
   if (keyed) BuildKeyOfSlot(slot);
-  for (ValueIndex* index : moved) index->Insert(index->Hash(record), static_cast<uint32_t>(slot));
+  for (size_t m = 0; m < moved; ++m) {
+    ValueIndex* index = m < kInline ? movedInline[m] : movedMore[m - kInline];
+    index->Insert(index->Hash(record), static_cast<uint32_t>(slot));
+  }
   if (!keyIndexes) return;
   const uint8_t* key = KeyAt(slot);
   for (auto& index : m_indexes) {
-    if (!index->inKey || !differs(*index, oldKey.data(), key)) continue;
-    index->Erase(index->Hash(oldKey.data()), static_cast<uint32_t>(slot));
+    if (!index->inKey || !differs(*index, oldKey, key)) continue;
+    index->Erase(index->Hash(oldKey), static_cast<uint32_t>(slot));
     index->Insert(index->Hash(key), static_cast<uint32_t>(slot));
   }
 }

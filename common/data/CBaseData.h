@@ -322,11 +322,12 @@ class CBaseData {
   long SlotOfRecord(const uint8_t* record) const;
   void DropRowState();
   const ValueIndex* IndexOn(int fieldIndex, bool inKey) const;
-  // Rows, ascending, that `holds` accepts: all scanned in a small table, else those the
-  // index lists under the probe (a value of the field, or a whole key entry).
-  template <typename Holds>
+  // Rows, ascending, that `holds` accepts, each handed to `take`: all scanned in a small
+  // table, else those the index lists under the probe (a value of the field, or a whole key
+  // entry). Look-ups by key run per change row, so nothing here allocates.
+  template <typename Holds, typename Take>
   void FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool wholeEntry, Holds holds,
-                std::vector<int>& rows) const;
+                Take take) const;
   bool KeyPartOf(int fieldIndex, bool inKey, uint32_t& offset, uint16_t& size) const;
   // Index upkeep around a change of one slot: which indexes (record fields, one record
   // field, key entries) the change can touch.
