@@ -431,7 +431,9 @@ void BM_Merge(benchmark::State& state, bool filled) {
   bench::ReportRatio(state, parse, reference, "parse_x_raw_lzo");
   const double perRow = timed / double(state.iterations()) / changes.rows;
   auto& smallest = SmallestPerRow()[filled];
-  if (smallest.first == 0 || nodes < smallest.first) smallest = {nodes, perRow};
+  // The library calls a benchmark more than once (a trial run first): the last run at the
+  // smallest size is the one reported, so it is the one the larger sizes are compared with.
+  if (smallest.first == 0 || nodes <= smallest.first) smallest = {nodes, perRow};
   state.counters["row_x_smallest"] = perRow / smallest.second;
 }
 
