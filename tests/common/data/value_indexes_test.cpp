@@ -39,7 +39,7 @@ bool SameText(const std::string& a, const std::string& b) {
 
 class Model {
  public:
-  explicit Model(uint32_t seed) : m_random(seed) {}
+  explicit Model(uint32_t start) : m_random(start) {}
 
   std::string Name() {
     std::string name = "n" + std::to_string(Pick(30));
@@ -90,9 +90,9 @@ std::vector<int> Scan(const std::vector<Row>& rows, const std::string& wanted, b
 TEST(ValueIndexes, AnswerAsAScanThroughAnySequenceOfChanges) {
   // The third run works on a view: its first rows are read where another table holds them,
   // and that table must not change while the view adds and deletes rows.
-  for (uint32_t seed : {1u, 2u, 3u}) {
-    const bool view = seed == 3;
-    Model model(seed);
+  for (uint32_t start : {1u, 2u, 3u}) {
+    const bool view = start == 3;
+    Model model(start);
     FixedTable source(5, "Rows");
     Declare(source);
     std::unique_ptr<CBaseData> viewed;
