@@ -5,11 +5,9 @@
 #include "CKernelData.h"
 #include "CNodeSelection.h"
 #include "ConsoleStrings.h"
-#include "DemoDatabase.h"
-
-#include "data/CDatabaseMsg.h"
 
 #include "BenchSupport.h"
+#include "DemoServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,16 +26,7 @@ using bench::ReportRatio;
 CKernelData& Server() {
   static std::unique_ptr<CKernelData> server = [] {
     RegisterConsoleStrings();
-    ZlmServerOptions options;
-    options.nodes = kNodes;
-    auto loaded = std::make_unique<CKernelData>();
-    loaded->ResetData();
-    CDatabaseMsg demo;
-    CDemoDatabase::Build(options, demo);
-    for (int i = 0; i < demo.GetTableCount(); ++i)
-      loaded->GetTables()->AddTableCopy(demo.GetTable(i));
-    loaded->InvalidateKeyIndexes();
-    return loaded;
+    return bench::LoadDemoServer(kNodes);
   }();
   return *server;
 }

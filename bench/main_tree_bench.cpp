@@ -13,11 +13,9 @@
 #include "CMainTreeModel.h"
 #include "CMainView.h"
 #include "ConsoleStrings.h"
-#include "DemoDatabase.h"
-
-#include "data/CDatabaseMsg.h"
 
 #include "BenchSupport.h"
+#include "DemoServer.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -56,15 +54,7 @@ CKernelData& Server(int nodes) {
   static std::map<int, std::unique_ptr<CKernelData>> servers;
   auto& slot = servers[nodes];
   if (!slot) {
-    ZlmServerOptions options;
-    options.nodes = nodes;
-    slot = std::make_unique<CKernelData>();
-    slot->ResetData();
-    CDatabaseMsg demo;
-    CDemoDatabase::Build(options, demo);
-    for (int i = 0; i < demo.GetTableCount(); ++i)
-      slot->GetTables()->AddTableCopy(demo.GetTable(i));
-    slot->InvalidateKeyIndexes();
+    slot = bench::LoadDemoServer(nodes);
     slot->SetConnected(true);
   }
   return *slot;

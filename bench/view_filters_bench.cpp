@@ -6,13 +6,13 @@
 // least any filter reporting every node must do.
 #include "CKernelData.h"
 #include "CViewFilterBase.h"
-#include "DemoDatabase.h"
 #include "DocumentHints.h"
 #include "ServerTables.h"
 
 #include "data/CDatabaseMsg.h"
 
 #include "BenchSupport.h"
+#include "DemoServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,16 +31,7 @@ using bench::ReportRatio;
 
 CKernelData& Server() {
   static std::unique_ptr<CKernelData> server = [] {
-    ZlmServerOptions options;
-    options.nodes = kNodes;
-    auto loaded = std::make_unique<CKernelData>();
-    loaded->ResetData();
-    {
-      CDatabaseMsg demo;
-      CDemoDatabase::Build(options, demo);
-      for (int i = 0; i < demo.GetTableCount(); ++i)
-        loaded->GetTables()->AddTableCopy(demo.GetTable(i));
-    }
+    auto loaded = bench::LoadDemoServer(kNodes);
     // Versions and upgrade rows as a site that rolls out a release would hold them.
     CApplicationVersionsData versions;
     for (int v = 1; v <= 4; ++v) {
