@@ -13,6 +13,7 @@
 // Sizes: ZLM_BENCH_NODES (comma-separated, default 10000,60000) and ZLM_BENCH_CHANGE_ROWS
 // (default 100000); the smoke test runs small ones.
 #include "CKernelData.h"
+#include "DemoDatabase.h"
 #include "ServerTables.h"
 #include "ZlmServer.h"
 
@@ -239,10 +240,12 @@ class ChangeMaker {
     m_h323Template = RowOf(m_h323, "2000");
     for (int k = 0; k < nodes / 4; ++k) {
       const int i = int((uint64_t(k) * 7919u) % uint64_t(std::max(1, nodes / 4)));
-      m_deletable.push_back(std::to_string(2000 + 4 * i + 1));
+      m_deletable.push_back(Endpoint(4 * i + 1));
     }
-    for (int i = 3; i < nodes; i += 4) m_renamed.push_back({std::to_string(2000 + i), 0});
+    for (int i = 3; i < nodes; i += 4) m_renamed.push_back({Endpoint(i), 0});
   }
+
+  static std::string Endpoint(int i) { return std::to_string(CDemoDatabase::EndpointNumber(i)); }
 
   ChangeSet Make(int rows) {
     ChangeSet set;
@@ -298,7 +301,7 @@ class ChangeMaker {
   std::string UpdateTarget() {
     const int pool = std::max(1, (m_count + 1) / 2);
     const int k = int((uint64_t(m_updates++) * 104729u) % uint64_t(pool));
-    return std::to_string(2000 + 2 * k);  // endpoints 0 and 2 modulo 4
+    return Endpoint(2 * k);  // endpoints 0 and 2 modulo 4
   }
 
   void Delete(ChangeSet& set) {

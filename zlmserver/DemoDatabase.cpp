@@ -115,10 +115,6 @@ std::vector<int> DependentTables(int bit) {
   }
 }
 
-// The number of the i-th endpoint: 2000 to 4999, then from 10000, so that no endpoint takes
-// the number of a zone, server, group or administrator of the demo however many there are.
-int EndpointNumber(int i) { return i < 3000 ? 2000 + i : 10000 + (i - 3000); }
-
 // The board of the n-th machine of a family: the console tells DeskTop, Orbis and KT90
 // machines apart by the board of their ZRTHWGeneral row, so the demo has one of each.
 int16_t BoardType(int bit, int n) {
@@ -394,7 +390,7 @@ class Builder {
     for (int i = 0; i < m_options.nodes; ++i) {
       int bit = kFamilies[i % families];
       char number[16], mac[32], ip[20], name[40];
-      const int numeric = EndpointNumber(i);
+      const int numeric = CDemoDatabase::EndpointNumber(i);
       std::snprintf(number, sizeof number, "%d", numeric);
       std::snprintf(mac, sizeof mac, "00-10-5A-%02X-%02X-%02X", (i >> 16) & 0xFF, (i >> 8) & 0xFF,
                     i & 0xFF);
@@ -423,7 +419,7 @@ class Builder {
     TableRows& hunting = Rows(58);
     TableRows& adminGroups = Rows(4);
     for (int i = 0; i < std::min(m_options.nodes, 4); ++i) {
-      std::string member = std::to_string(EndpointNumber(i));
+      std::string member = std::to_string(CDemoDatabase::EndpointNumber(i));
       size_t h = hunting.Add();
       hunting.Text(h, "HuntingGroupNumber", "6100");
       hunting.Text(h, "MemberNumber", member);
@@ -454,7 +450,7 @@ class Builder {
       size_t r = members.Add();
       members.Text(r, "ParentNumber", "9001");
       members.Value<int16_t>(r, "TabIndex", 0);
-      members.Text(r, "MemberNumber", std::to_string(EndpointNumber(i)));
+      members.Text(r, "MemberNumber", std::to_string(CDemoDatabase::EndpointNumber(i)));
       members.Value<int64_t>(r, "Permission", -1);
     }
     for (const char* number : {"7100", "7200", "7300"}) {
@@ -541,3 +537,7 @@ const char* CDemoDatabase::KindName(int64_t nodeTypeMask) {
     if (nodeTypeMask == (int64_t(1) << kind.bit)) return kind.name;
   return nullptr;
 }
+
+// 2000 to 4999, then from 10000, so that no endpoint takes the number of a zone, server, group
+// or administrator of the demo however many there are.
+int CDemoDatabase::EndpointNumber(int i) { return i < 3000 ? 2000 + i : 10000 + (i - 3000); }

@@ -26,4 +26,6 @@ class CDemoDatabase {
   static const Kind* Kinds(int& count);
   // The display name of a single-bit kind, or null.
   static const char* KindName(int64_t nodeTypeMask);
+  // The Number of the i-th endpoint (from 0).
+  static int EndpointNumber(int i);
 };
