@@ -630,6 +630,7 @@ uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
   ReallocKeepingPrefix(slot + 1, slot + 1);
   if (!m_slotOf.empty()) {
     m_slotOf.push_back(static_cast<uint32_t>(slot));
+    m_rowOf.push_back(m_count);
     ++m_slots;
   }
   m_cursor = m_count;
@@ -1306,6 +1307,8 @@ void CBaseData::Settle() {
 void CBaseData::DropRowState() {
   m_slotOf.clear();
   m_slotOf.shrink_to_fit();
+  m_rowOf.clear();
+  m_rowOf.shrink_to_fit();
   m_slots = 0;
   m_indexes.clear();
   m_split = 0;
@@ -1316,8 +1319,7 @@ void CBaseData::DropRowState() {
 
 int CBaseData::RowOfSlot(size_t slot) const {
   if (m_slotOf.empty()) return slot < m_count ? int(slot) : -1;
-  auto at = std::lower_bound(m_slotOf.begin(), m_slotOf.end(), slot);
-  return at != m_slotOf.end() && *at == slot ? int(at - m_slotOf.begin()) : -1;
+  return slot < m_rowOf.size() && m_rowOf[slot] != kDeadSlot ? int(m_rowOf[slot]) : -1;
 }
 
 bool CBaseData::KeepsRowsInPlace(int movedRows) const {
@@ -1330,18 +1332,30 @@ bool CBaseData::KeepsRowsInPlace(int movedRows) const {
 }
 
 void CBaseData::DropFromOrder(const std::vector<int>& ascending) {
+  if (ascending.empty()) return;
   if (m_slotOf.empty()) {
     m_slotOf.resize(m_count);
-    for (size_t i = 0; i < m_count; ++i) m_slotOf[i] = static_cast<uint32_t>(i);
+    m_rowOf.resize(m_count);
+    for (size_t i = 0; i < m_count; ++i) m_slotOf[i] = m_rowOf[i] = static_cast<uint32_t>(i);
     m_slots = m_count;
   }
-  size_t out = 0, next = 0;
-  for (size_t i = 0; i < m_slotOf.size(); ++i) {
-    if (next < ascending.size() && size_t(ascending[next]) == i) {
-      ++next;
-      continue;
-    }
-    m_slotOf[out++] = m_slotOf[i];
+  // Rows before the first dropped one keep their numbers; the run after the k-th dropped
+  // row moves down k + 1 rows, as one block in the order and one pass over its slots.
+  const size_t rows = m_slotOf.size(), slots = m_rowOf.size();
+  uint32_t* slotOf = m_slotOf.data();
+  uint32_t* rowOf = m_rowOf.data();
+  size_t out = size_t(ascending.front());
+  for (size_t k = 0; k < ascending.size(); ++k) {
+    const size_t dropped = size_t(ascending[k]);
+    const size_t end = k + 1 < ascending.size() ? size_t(ascending[k + 1]) : rows;
+    const size_t deadSlot = slotOf[dropped];
+    const size_t slotEnd = end < rows ? slotOf[end] : slots;
+    rowOf[deadSlot] = kDeadSlot;
+    const uint32_t by = uint32_t(k + 1);
+    for (size_t s = deadSlot + 1; s < slotEnd; ++s)
+      rowOf[s] = rowOf[s] == kDeadSlot ? kDeadSlot : rowOf[s] - by;
+    std::memmove(slotOf + out, slotOf + dropped + 1, (end - dropped - 1) * sizeof(uint32_t));
+    out += end - dropped - 1;
   }
   m_slotOf.resize(out);
 }
@@ -1421,7 +1435,7 @@ void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool 
                          Holds holds, Take take) const {
   if (m_count < kIndexedRows) {
     for (int i = 0; i < m_count; ++i)
-      if (holds(i)) take(i);
+      if (holds(inKey ? GetKey(i) : GetRecord(i))) take(i);
     return;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -1432,8 +1446,10 @@ void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool 
     if (slots.first == slots.last) return;
     bool found = false;
     for (uint32_t slot : slots) {
+      // The entry is checked where it lies; its row number is looked up only for a match.
+      if (!holds(inKey ? KeyAt(slot) : RecordAt(slot))) continue;
       const int row = RowOfSlot(slot);
-      if (row >= 0 && holds(row)) {
+      if (row >= 0) {
         take(row);
         found = true;
       }
@@ -1451,8 +1467,7 @@ void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool
   uint16_t size = 0;
   if (value == nullptr || m_count == 0 || !KeyPartOf(fieldIndex, inKey, offset, size)) return;
   if ((inKey ? m_keys : m_records) == nullptr) return;
-  auto holds = [&](int row) {
-    const uint8_t* at = inKey ? GetKey(row) : GetRecord(row);
+  auto holds = [&](const uint8_t* at) {
     return CompareFieldValue(at + offset, value, fieldIndex) == 0;
   };
   FindRows(fieldIndex, inKey, static_cast<const uint8_t*>(value), false, holds,
@@ -1461,7 +1476,7 @@ void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool
 
 void CBaseData::FindRowsByKey(const void* keyImage, std::vector<int>& rows) const {
   if (keyImage == nullptr || m_keyLength == 0 || !m_keys || m_count == 0) return;
-  auto holds = [&](int row) { return KeyEquals(row, keyImage); };
+  auto holds = [&](const uint8_t* key) { return KeyEntryEquals(key, keyImage); };
   FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds,
            [&](int row) { rows.push_back(row); });
 }
@@ -1484,8 +1499,11 @@ bool CBaseData::CompareComponent(const KeyComponent& c, const uint8_t* a, const 
 }
 
 bool CBaseData::KeyEquals(int i, const void* keyImage) const {
+  return KeyEntryEquals(GetKey(i), keyImage);
+}
+
+bool CBaseData::KeyEntryEquals(const uint8_t* key, const void* keyImage) const {
   const auto& components = KeyComponents();
-  const uint8_t* key = GetKey(i);
   const uint8_t* image = static_cast<const uint8_t*>(keyImage);
   for (size_t c = components.size(); c-- > 0;) {
     if (uint64_t(components[c].offset) + components[c].size > m_keyLength) continue;
@@ -1502,7 +1520,7 @@ int CBaseData::FindIndexByKey(const void* keyImage) const {
     return -1;
   }
   int last = -1;
-  auto holds = [&](int row) { return KeyEquals(row, keyImage); };
+  auto holds = [&](const uint8_t* key) { return KeyEntryEquals(key, keyImage); };
   FindRows(-1, true, static_cast<const uint8_t*>(keyImage), true, holds,
            [&](int row) { last = row; });
   return last;

@@ -329,6 +329,7 @@ class CBaseData {
   void FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool wholeEntry, Holds holds,
                 Take take) const;
   bool KeyPartOf(int fieldIndex, bool inKey, uint32_t& offset, uint16_t& size) const;
+  bool KeyEntryEquals(const uint8_t* key, const void* keyImage) const;
   // Index upkeep around a change of one slot: which indexes (record fields, one record
   // field, key entries) the change can touch.
   enum IndexScope { kRecordIndexes = 1, kKeyIndexes = 2, kAllIndexes = 3 };
@@ -381,6 +382,10 @@ class CBaseData {
   // Physical slot of each row while deletions have left dead slots, else empty; then
   // m_slots is the number of slots in use. Slots ascend with the rows.
   std::vector<uint32_t> m_slotOf;
+  // The row of each slot (kDeadSlot for a dead one) beside m_slotOf: index look-ups turn
+  // slots into rows once per candidate.
+  static constexpr uint32_t kDeadSlot = 0xffffffffu;
+  std::vector<uint32_t> m_rowOf;
   size_t m_slots = 0;
   // While the first rows are read in place (a view), slots from m_split on are held here.
   size_t m_split = 0;
