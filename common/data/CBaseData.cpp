@@ -1462,7 +1462,11 @@ void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool 
 
 void CBaseData::FindRowsWithValue(const char* fieldName, const void* value, bool inKey,
                                   std::vector<int>& rows) const {
-  const int fieldIndex = GetFieldIndex(fieldName);
+  FindRowsWithValue(GetFieldIndex(fieldName), value, inKey, rows);
+}
+
+void CBaseData::FindRowsWithValue(int fieldIndex, const void* value, bool inKey,
+                                  std::vector<int>& rows) const {
   uint32_t offset = 0;
   uint16_t size = 0;
   if (value == nullptr || m_count == 0 || !KeyPartOf(fieldIndex, inKey, offset, size)) return;

@@ -229,6 +229,9 @@ class CBaseData {
   // field).
   void FindRowsWithValue(const char* fieldName, const void* value, bool inKey,
                          std::vector<int>& rows) const;
+  // The same by the field's index (GetFieldIndex), for callers that look it up once.
+  void FindRowsWithValue(int fieldIndex, const void* value, bool inKey,
+                         std::vector<int>& rows) const;
   // Rows, ascending, whose key entry equals the image (KeyEquals).
   void FindRowsByKey(const void* keyImage, std::vector<int>& rows) const;
   // Overwrites row i with a record image and rebuilds its key; the cursor stays.

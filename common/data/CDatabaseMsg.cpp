@@ -826,8 +826,7 @@ void CDatabaseMsg::CarryChanges(int16_t tableId, const std::string& field, const
     if (byKey || related->HasRecordBuffer()) {
       for (size_t v = 0; v < count; ++v) {
         rows.clear();
-        related->FindRowsWithValue(target.field.c_str(), oldFit.bytes.data() + v * size, byKey,
-                                   rows);
+        related->FindRowsWithValue(index, oldFit.bytes.data() + v * size, byKey, rows);
         if (byKey && !rows.empty()) rows.erase(rows.begin(), rows.end() - 1);  // the last one
         for (int i : rows) targets.emplace_back(i, v);
       }
@@ -938,7 +937,7 @@ void CDatabaseMsg::CarryDeletes(int16_t tableId, const std::string& field, const
         (byKey ? related->HasKeyBuffer() : related->HasRecordBuffer())) {
       for (size_t v = 0; v < count; ++v) {
         rows.clear();
-        related->FindRowsWithValue(target.field.c_str(), fits.bytes.data() + v * size, byKey, rows);
+        related->FindRowsWithValue(target.index, fits.bytes.data() + v * size, byKey, rows);
         if (rows.empty()) continue;
         if (!byKey) {
           doomed.insert(doomed.end(), rows.begin(), rows.end());
