@@ -134,6 +134,14 @@ QVariant CMainTreeModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags CMainTreeModel::flags(const QModelIndex& index) const {
   // Greyed server items stay enabled: they can be selected and double-clicked.
   if (!index.isValid()) return Qt::NoItemFlags;
+  // A row without children says so: the view then keeps no expanded state for it (else
+  // expandAll makes a persistent index and an expanded signal per row, and nearly every row
+  // is a leaf). The flag follows the children; CMainView lays a row out again when it gets
+  // its first child while the view keeps it expanded. expand() or expandAll() on a row that
+  // has no children yet leaves it collapsed for the children that come later.
+  const CTreeItem* item = ItemOf(index);
+  if (index.column() > 0 || item->children.empty())
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 

@@ -21,11 +21,33 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+namespace {
+
+// The model marks rows without children Qt::ItemNeverHasChildren, and the view lays such a
+// row out as collapsed even while it keeps it expanded. When the row gets its first child,
+// it is laid out again, as the view does for a row it shows expanded.
+class CMainTreeView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+ protected:
+  void rowsInserted(const QModelIndex& parent, int start, int end) override {
+    QTreeView::rowsInserted(parent, start, end);
+    if (!parent.isValid() || parent.column() != 0 || model()->rowCount(parent) != end - start + 1)
+      return;
+    for (QModelIndex a = parent; a.isValid(); a = a.parent())
+      if (!isExpanded(a)) return;
+    scheduleDelayedItemsLayout();
+  }
+};
+
+}  // namespace
+
 CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   setObjectName(QStringLiteral("CMainView"));
   setProperty("contextHelpId", kContextHelpId);
   m_model = new CMainTreeModel(m_tree, this);
-  m_view = new QTreeView(this);
+  m_view = new CMainTreeView(this);
   m_view->setObjectName(QStringLiteral("mainTree"));
   m_delegate = new CMainTreeDelegate(m_view);
   m_view->setItemDelegate(m_delegate);
@@ -86,9 +108,8 @@ void CMainView::OnInitialUpdate() {
   if (!m_link) {
     m_link = std::make_unique<CAdminDocTreeLink>(dynamic_cast<CAdminDoc*>(GetDocument()));
     // Item sounds play without an error box; a bare name lies in the program's folder.
-    m_link->SetSoundPlayer([this](const std::string& file) {
-      PlayWaveFile(this, ItemSoundPath(file), false);
-    });
+    m_link->SetSoundPlayer(
+        [this](const std::string& file) { PlayWaveFile(this, ItemSoundPath(file), false); });
     if (dynamic_cast<CAdminDoc*>(GetDocument()) != nullptr) m_tree.SetDocument(m_link.get());
   }
   m_initialized = true;

@@ -250,6 +250,60 @@ TEST_F(MainView, ContextMenuCarriesTheGroupState) {
   EXPECT_EQ(selection.GetCount(), 3);
 }
 
+// Rows without children say so (the view keeps no expanded state for them); a row that
+// loses its children and gets one back shows as expanded as it was.
+TEST_F(MainView, LeavesNeverHaveChildrenAndARefilledRowStaysExpanded) {
+  QAbstractItemModelTester tester(&m_view.Model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QTreeView& view = m_view.TreeView();
+  CTreeItem* gateway = First("7100");
+  ASSERT_NE(gateway, nullptr);
+  ASSERT_EQ(gateway->children.size(), 1u);
+  CTreeItem* service = gateway->children.front().get();
+  EXPECT_FALSE(m_view.Model().flags(IndexOf(gateway)) & Qt::ItemNeverHasChildren);
+  EXPECT_TRUE(m_view.Model().flags(IndexOf(service)) & Qt::ItemNeverHasChildren);
+  EXPECT_TRUE(m_view.Model().flags(IndexOf(gateway, 1)) & Qt::ItemNeverHasChildren);
+  EXPECT_TRUE(m_view.Model().flags(IndexOf(gateway)) & Qt::ItemIsEnabled);
+  EXPECT_TRUE(m_view.Model().flags(IndexOf(service)) & Qt::ItemIsSelectable);
+
+  view.expandAll();
+  const QPersistentModelIndex gatewayIndex = IndexOf(gateway);
+  EXPECT_TRUE(view.isExpanded(gatewayIndex));
+  EXPECT_TRUE(view.visualRect(IndexOf(service)).isValid());
+
+  // The service goes: the gateway is a leaf, and the view lays its rows out again.
+  CTables del;
+  UpdateRow(del, 76, m_server.FindRecord("7101", 76), {});
+  ASSERT_TRUE(Send(del, 3));
+  ASSERT_TRUE(gateway->children.empty());
+  EXPECT_TRUE(m_view.Model().flags(gatewayIndex) & Qt::ItemNeverHasChildren);
+  EXPECT_TRUE(view.visualRect(gatewayIndex).isValid());
+
+  // It comes back below its gateway, which shows it without being expanded again.
+  CTables add;
+  add.Node("7101", "Accord Service", 0x20000000, {{"ParentUniqueID", "710"}});
+  ASSERT_TRUE(Send(add, 1));
+  ASSERT_EQ(gateway->children.size(), 1u);
+  const QModelIndex back = IndexOf(gateway->children.front().get());
+  EXPECT_FALSE(m_view.Model().flags(gatewayIndex) & Qt::ItemNeverHasChildren);
+  EXPECT_TRUE(view.isExpanded(gatewayIndex));
+  EXPECT_TRUE(view.visualRect(back).isValid());
+  EXPECT_EQ(view.indexBelow(gatewayIndex), back);
+
+  // The same without the sort that follows the tree's insertions (it lays every row out).
+  CMainTreeModel& model = m_view.Model();
+  model.BeginRemoveItems(gateway, 0, 0);
+  std::unique_ptr<CTreeItem> kept = std::move(gateway->children.front());
+  gateway->children.clear();
+  model.EndRemoveItems();
+  EXPECT_TRUE(view.visualRect(gatewayIndex).isValid());
+  model.BeginInsertItems(gateway, 0, 0);
+  gateway->children.push_back(std::move(kept));
+  model.EndInsertItems();
+  EXPECT_TRUE(view.visualRect(back).isValid());
+  EXPECT_EQ(view.indexBelow(gatewayIndex), back);
+}
+
 // A picture of the tree for a person to look at: build/screenshots/main_view.png.
 TEST_F(MainView, SavesAScreenshot) {
   m_view.TreeView().expandAll();
