@@ -1124,7 +1124,7 @@ bool CBaseData::ReleaseBuffers() {
 
 // Rows by the value of one field (or of the whole key entry), as the field compares values:
 // text folded the way CompareFieldValue folds it and cut the way it cuts, other types byte
-// for byte. A value is known by a 64-bit hash of that form; each hash lists its rows' slots
+// for byte. A value is known by a 32-bit hash of that form; each hash lists its rows' slots
 // in ascending order. Look-ups check every row they return against the value, so the rare
 // values that share a hash only share a list.
 struct CBaseData::ValueIndex {
@@ -1137,14 +1137,13 @@ struct CBaseData::ValueIndex {
   bool inKey = false;
   std::vector<Part> parts;
 
-  // Open addressing by hash (0: empty), linear probing, at most half full. Most values
-  // have one row: its slot sits in the entry, sparing a probe two more cache misses; a
-  // value with more rows keeps them in a list.
-  static constexpr uint32_t kOne = 0xffffffffu;
+  // Open addressing by a 32-bit hash (0: empty), linear probing, at most half full. An
+  // entry is 8 bytes so that the indexes of a large server stay in the caches. Most values
+  // have one row: its slot sits in the entry; a value with more rows keeps them in a list.
+  static constexpr uint32_t kList = 0x80000000u;  // in `ref`: a list number, not a slot
   struct Entry {
-    uint64_t hash;
-    uint32_t list;  // kOne: the single slot is `slot`
-    uint32_t slot;
+    uint32_t hash;
+    uint32_t ref;
   };
   struct Slots {
     const uint32_t* first;
@@ -1168,72 +1167,73 @@ struct CBaseData::ValueIndex {
       h = (h ^ uint8_t(p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : p[i])) * kPrime;
     return (h ^ 0x100) * kPrime;  // ends the text
   }
-  static uint64_t Finish(uint64_t h) {
+  static uint32_t Finish(uint64_t h) {
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ull;
     h ^= h >> 32;
-    return h ? h : 1;
+    return uint32_t(h) ? uint32_t(h) : 1;
   }
   // `base`: a record or key entry.
-  uint64_t Hash(const uint8_t* base) const {
+  uint32_t Hash(const uint8_t* base) const {
     uint64_t h = 0xcbf29ce484222325ull;
     for (const Part& part : parts) h = Mix(h, part, base + part.offset);
     return Finish(h);
   }
   // A single field's value, laid out over the field's size.
-  uint64_t HashValue(const uint8_t* value) const {
+  uint32_t HashValue(const uint8_t* value) const {
     return Finish(Mix(0xcbf29ce484222325ull, parts.front(), value));
   }
 
-  size_t Probe(uint64_t hash) const {
+  size_t Probe(uint32_t hash) const {
     const size_t mask = entries.size() - 1;
     size_t i = size_t(hash) & mask;
     while (entries[i].hash != 0 && entries[i].hash != hash) i = (i + 1) & mask;
     return i;
   }
   // Slots listed under the hash, ascending; empty when none.
-  Slots Find(uint64_t hash) const {
+  Slots Find(uint32_t hash) const {
     if (entries.empty()) return {nullptr, nullptr};
     const Entry& e = entries[Probe(hash)];
     if (e.hash == 0) return {nullptr, nullptr};
-    if (e.list == kOne) return {&e.slot, &e.slot + 1};
-    const std::vector<uint32_t>& list = lists[e.list];
+    if (!(e.ref & kList)) return {&e.ref, &e.ref + 1};
+    const std::vector<uint32_t>& list = lists[e.ref & ~kList];
     return {list.data(), list.data() + list.size()};
   }
   // Room for `values` distinct values without growing.
   void Reserve(size_t values) {
     size_t size = 64;
     while (size < 2 * values + 2) size *= 2;
-    if (used == 0 && size > entries.size()) entries.assign(size, Entry{0, 0, 0});
+    if (used == 0 && size > entries.size()) entries.assign(size, Entry{0, 0});
   }
   void Grow() {
     std::vector<Entry> old = std::move(entries);
-    entries.assign(std::max<size_t>(64, old.size() * 2), Entry{0, 0, 0});
+    entries.assign(std::max<size_t>(64, old.size() * 2), Entry{0, 0});
     for (const Entry& e : old)
       if (e.hash != 0) entries[Probe(e.hash)] = e;
   }
-  void Insert(uint64_t hash, uint32_t slot) {
+  void Insert(uint32_t hash, uint32_t slot) {
     if ((used + 1) * 2 > entries.size()) Grow();
     Entry& e = entries[Probe(hash)];
     if (e.hash == 0) {
-      e = Entry{hash, kOne, slot};
+      e = Entry{hash, slot};
       ++used;
       return;
     }
-    if (e.list == kOne) {
-      if (e.slot == slot) return;
-      const uint32_t held = e.slot;
+    if (!(e.ref & kList)) {
+      if (e.ref == slot) return;
+      const uint32_t held = e.ref;
+      uint32_t list;
       if (freeLists.empty()) {
-        e.list = uint32_t(lists.size());
+        list = uint32_t(lists.size());
         lists.emplace_back();
       } else {
-        e.list = freeLists.back();
+        list = freeLists.back();
         freeLists.pop_back();
       }
-      e.slot = 0;
-      lists[e.list].push_back(held);
+      e.ref = kList | list;
+      lists[list].push_back(held);
     }
-    std::vector<uint32_t>& list = lists[e.list];
+    std::vector<uint32_t>& list = lists[e.ref & ~kList];
     if (list.empty() || list.back() < slot) {
       list.push_back(slot);
       return;
@@ -1241,18 +1241,19 @@ struct CBaseData::ValueIndex {
     auto at = std::lower_bound(list.begin(), list.end(), slot);
     if (*at != slot) list.insert(at, slot);
   }
-  void Erase(uint64_t hash, uint32_t slot) {
+  void Erase(uint32_t hash, uint32_t slot) {
     if (entries.empty()) return;
     size_t i = Probe(hash);
     if (entries[i].hash == 0) return;
-    if (entries[i].list == kOne) {
-      if (entries[i].slot != slot) return;
+    if (!(entries[i].ref & kList)) {
+      if (entries[i].ref != slot) return;
     } else {
-      std::vector<uint32_t>& list = lists[entries[i].list];
+      const uint32_t number = entries[i].ref & ~kList;
+      std::vector<uint32_t>& list = lists[number];
       auto at = std::lower_bound(list.begin(), list.end(), slot);
       if (at != list.end() && *at == slot) list.erase(at);
       if (!list.empty()) return;
-      freeLists.push_back(entries[i].list);
+      freeLists.push_back(number);
     }
     // Backward-shift deletion keeps every later entry of the probe run reachable.
     const size_t mask = entries.size() - 1;
@@ -1263,7 +1264,7 @@ struct CBaseData::ValueIndex {
         i = j;
       }
     }
-    entries[i] = Entry{0, 0, 0};
+    entries[i] = Entry{0, 0};
     --used;
   }
 };
@@ -1441,21 +1442,25 @@ void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool 
   for (int attempt = 0; attempt < 2; ++attempt) {
     const ValueIndex* index = IndexOn(fieldIndex, inKey);
     if (index == nullptr) return;
-    const ValueIndex::Slots slots =
-        index->Find(wholeEntry ? index->Hash(probe) : index->HashValue(probe));
+    const uint32_t hash = wholeEntry ? index->Hash(probe) : index->HashValue(probe);
+    const ValueIndex::Slots slots = index->Find(hash);
     if (slots.first == slots.last) return;
-    bool found = false;
+    bool found = false, stale = false;
     for (uint32_t slot : slots) {
       // The entry is checked where it lies; its row number is looked up only for a match.
-      if (!holds(inKey ? KeyAt(slot) : RecordAt(slot))) continue;
+      const uint8_t* base = inKey ? KeyAt(slot) : RecordAt(slot);
+      if (!holds(base)) {
+        // Another value of the same hash, or a row written behind the index's back.
+        stale = stale || index->Hash(base) != hash;
+        continue;
+      }
       const int row = RowOfSlot(slot);
       if (row >= 0) {
         take(row);
         found = true;
       }
     }
-    // Rows listed under the value that no longer hold it: written behind the index's back.
-    if (found) return;
+    if (found || !stale) return;
     const_cast<CBaseData*>(this)->InvalidateIndexes();
   }
 }
