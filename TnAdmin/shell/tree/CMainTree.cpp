@@ -180,12 +180,13 @@ const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty
 
 namespace {
 
-// Slabs of item-sized blocks, handed out in order; freed blocks are reused first, and once
-// no item is left the slabs are handed out from the start again.
-class CTreeItemSlabs {
+// Slabs of blocks of one size, handed out in order; freed blocks are reused first, and once
+// no block is left the slabs are handed out from the start again.
+template <size_t Size, size_t Align>
+class CTreeSlabs {
  public:
-  static CTreeItemSlabs& Instance() {
-    static CTreeItemSlabs* slabs = new CTreeItemSlabs;  // outlives every tree
+  static CTreeSlabs& Instance() {
+    static CTreeSlabs* slabs = new CTreeSlabs;  // outlives every tree
     return *slabs;
   }
   void* Take() {
@@ -217,7 +218,7 @@ class CTreeItemSlabs {
  private:
   static constexpr size_t kPerSlab = 4096;
   struct Block {
-    alignas(CTreeItem) std::byte bytes[sizeof(CTreeItem)];
+    alignas(Align) std::byte bytes[Size];
   };
   std::mutex m_lock;
   std::vector<std::unique_ptr<Block[]>> m_slabs;
@@ -226,6 +227,8 @@ class CTreeItemSlabs {
   size_t m_live = 0;
   std::vector<void*> m_free;
 };
+using CTreeItemSlabs = CTreeSlabs<sizeof(CTreeItem), alignof(CTreeItem)>;
+using CTreeItemParamSlabs = CTreeSlabs<sizeof(CTreeItemParam), alignof(CTreeItemParam)>;
 
 }  // namespace
 
@@ -238,6 +241,18 @@ void CTreeItem::operator delete(void* p, size_t size) {
   if (p == nullptr) return;
   if (size != sizeof(CTreeItem)) return ::operator delete(p);
   CTreeItemSlabs::Instance().Give(p);
+}
+
+// Login requests are larger and rare: they come from the heap.
+void* CTreeItemParam::operator new(size_t size) {
+  if (size != sizeof(CTreeItemParam)) return ::operator new(size);
+  return CTreeItemParamSlabs::Instance().Take();
+}
+
+void CTreeItemParam::operator delete(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size != sizeof(CTreeItemParam)) return ::operator delete(p);
+  CTreeItemParamSlabs::Instance().Give(p);
 }
 
 size_t CMainTree::PairHash::operator()(const std::pair<const void*, uint64_t>& p) const {
