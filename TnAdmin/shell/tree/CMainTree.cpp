@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1333,18 +1334,77 @@ void CMainTree::DeleteAllItems() {
   if (notify) m_observer->EndReset();
 }
 
-void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending) {
-  m_findMemo.clear();  // pre-order changes
+namespace {
+
+// Children ordered as strcasecmp orders their captions, folders (items with children) first:
+// the first sixteen folded bytes of each caption are packed into two numbers once, and the
+// captions themselves are compared only where those tie.
+struct CSortEntry {
+  uint64_t high;
+  uint64_t low;
+  const char* caption;
+  uint32_t at;  // position before the sort
+  bool leaf;    // no children
+  bool longer;  // the caption runs past the packed bytes
+};
+
+// The folding strcasecmp does under the current locale.
+std::array<uint8_t, 256> MakeCaptionFold() {
+  std::array<uint8_t, 256> fold;
+  for (int c = 0; c < 256; ++c) fold[size_t(c)] = uint8_t(std::tolower(c));
+  return fold;
+}
+
+CSortEntry MakeSortEntry(const CTreeItem& item, uint32_t at, const std::array<uint8_t, 256>& fold) {
+  CSortEntry e{0, 0, item.caption.c_str(), at, item.children.empty(), false};
+  const auto* p = reinterpret_cast<const uint8_t*>(e.caption);
+  size_t i = 0;
+  for (; i < 16 && p[i] != 0; ++i) {
+    const uint64_t b = fold[p[i]];
+    if (i < 8)
+      e.high |= b << (56 - 8 * i);
+    else
+      e.low |= b << (56 - 8 * (i - 8));
+  }
+  e.longer = i == 16 && p[16] != 0;
+  return e;
+}
+
+int CompareEntries(const CSortEntry& a, const CSortEntry& b) {
+  if (a.high != b.high) return a.high < b.high ? -1 : 1;
+  if (a.low != b.low) return a.low < b.low ? -1 : 1;
+  // Equal packed bytes: a caption that ended within them ends the other one too.
+  if (!a.longer || !b.longer) return 0;
+  return strcasecmp(a.caption, b.caption);
+}
+
+}  // namespace
+
+void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
+                              const CaptionFold& fold) {
   auto& c = item->children;
-  std::stable_sort(c.begin(), c.end(), [ascending](const auto& a, const auto& b) {
-    const bool ac = !a->children.empty(), bc = !b->children.empty();
-    if (ac != bc) return ac;
-    const int cmp = strcasecmp(a->caption.c_str(), b->caption.c_str());
-    return ascending ? cmp < 0 : cmp > 0;
-  });
+  if (c.size() > 1) {
+    std::vector<CSortEntry> entries;
+    entries.reserve(c.size());
+    for (size_t i = 0; i < c.size(); ++i)
+      entries.push_back(MakeSortEntry(*c[i], uint32_t(i), fold));
+    auto less = [ascending](const CSortEntry& a, const CSortEntry& b) {
+      if (a.leaf != b.leaf) return b.leaf;
+      const int cmp = CompareEntries(a, b);
+      return ascending ? cmp < 0 : cmp > 0;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), less)) {
+      std::stable_sort(entries.begin(), entries.end(), less);
+      std::vector<std::unique_ptr<CTreeItem>> sorted;
+      sorted.reserve(c.size());
+      for (const CSortEntry& e : entries) sorted.push_back(std::move(c[e.at]));
+      c.swap(sorted);
+    }
+  }
   for (size_t i = 0; i < c.size(); ++i) c[i]->row = int(i);
   if (recursive)
-    for (auto& child : c) SortRecursive(child.get(), true, ascending);
+    for (auto& child : c)
+      if (!child->children.empty()) SortRecursive(child.get(), true, ascending, fold);
 }
 
 void CMainTree::SortChildren(CTreeItem* item, bool recursive, bool ascending) {
@@ -1352,7 +1412,8 @@ void CMainTree::SortChildren(CTreeItem* item, bool recursive, bool ascending) {
   const bool notify = m_observer != nullptr && m_resetDepth == 0;
   m_sorting = true;
   if (notify) m_observer->BeginSort();
-  SortRecursive(item, recursive, ascending);
+  m_findMemo.clear();  // pre-order changes
+  SortRecursive(item, recursive, ascending, MakeCaptionFold());
   if (notify) m_observer->EndSort();
   m_sorting = false;
 }

@@ -14,6 +14,7 @@
 #include "CNodeSelection.h"
 #include "util/ItemTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -257,7 +258,9 @@ class CMainTree {
   CTreeItem* FindOrMakeFolder(CTreeItem* parent, ItemType type, CKernelData* server,
                               const uint8_t* row, bool recurse);
   void RemoveOne(CTreeItem* item);
-  void SortRecursive(CTreeItem* item, bool recursive, bool ascending);
+  // Byte folding of captions for the sort (see CMainTree.cpp).
+  using CaptionFold = std::array<uint8_t, 256>;
+  void SortRecursive(CTreeItem* item, bool recursive, bool ascending, const CaptionFold& fold);
   void InsertChecked(CTreeItem* parent, ItemType type, CKernelData* server, const uint8_t* row);
   bool SelectedWithin(CTreeItem* item) const;
 
