@@ -77,8 +77,19 @@ const FieldPlace& Place(const CBaseData* table, const char* field) {
   };
   static std::unordered_map<Key, FieldPlace, KeyHash> places;
   const Key key{table->GetTableId(), table->GetRecordLength(), field};
+  // A few names are read for every row: the last answer per name slot comes first.
+  struct Recent {
+    Key key{};
+    const FieldPlace* place = nullptr;
+  };
+  static std::array<Recent, 64> recent;
+  Recent& r = recent[(uintptr_t(field) >> 3 ^ uintptr_t(key.id)) & 63];
+  if (r.place != nullptr && r.key == key) return *r.place;
   auto it = places.find(key);
-  if (it != places.end()) return it->second;
+  if (it != places.end()) {
+    r = {key, &it->second};
+    return it->second;
+  }
   FieldPlace place;
   place.index = table->GetFieldIndex(field);
   if (place.index >= 0) {
@@ -594,9 +605,28 @@ void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type
   }
 }
 
-size_t CMainTree::FindMemoHash::operator()(const FindMemoKey& k) const {
-  return std::hash<const void*>()(k.top) ^ (std::hash<uint64_t>()(k.type) << 1) ^
-         (std::hash<int32_t>()(k.uniqueId) << 2) ^ size_t(k.recurse);
+std::vector<CMainTree::FindMemoAnswer>& CMainTree::CFindMemo::operator[](const FindMemoKey& key) {
+  if (m_slots.empty() || (m_used + 1) * 2 > m_slots.size()) {
+    // Grown and started again: the answers are only remembered ones.
+    m_slots.assign(m_slots.empty() ? 64 : m_slots.size() * 2, Slot{});
+    m_generation = 1;
+    m_used = 0;
+  }
+  uint64_t h = uint64_t(uintptr_t(key.top)) ^ (key.type * 0x9E3779B97F4A7C15ull) ^
+               (uint64_t(uint32_t(key.uniqueId)) << 1) ^ uint64_t(key.recurse);
+  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = size_t(h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
+    Slot& slot = m_slots[i];
+    if (slot.generation != m_generation) {
+      slot.key = key;
+      slot.generation = m_generation;
+      slot.answers.clear();
+      ++m_used;
+      return slot.answers;
+    }
+    if (slot.key == key) return slot.answers;
+  }
 }
 
 bool CMainTree::Memoised(ItemType type) {

@@ -301,14 +301,33 @@ class CMainTree {
     bool recurse;
     bool operator==(const FindMemoKey&) const = default;
   };
-  struct FindMemoHash {
-    size_t operator()(const FindMemoKey& k) const;
-  };
   struct FindMemoAnswer {
     bool hasCaption;
     std::string caption;
     CTreeItem* item;
   };
-  mutable std::unordered_map<FindMemoKey, std::vector<FindMemoAnswer>, FindMemoHash> m_findMemo;
+  // The answers by question: a few dozen questions, asked tens of thousands of times, and
+  // forgotten all at once (often, so forgetting only moves a generation on).
+  class CFindMemo {
+   public:
+    std::vector<FindMemoAnswer>& operator[](const FindMemoKey& key);
+    void clear() {
+      m_used = 0;
+      if (++m_generation != 0) return;
+      for (Slot& slot : m_slots) slot.generation = 0;  // wrapped: no stale slot may match
+      m_generation = 1;
+    }
+
+   private:
+    struct Slot {
+      FindMemoKey key{};
+      uint32_t generation = 0;  // current: the slot holds an answer list
+      std::vector<FindMemoAnswer> answers;
+    };
+    std::vector<Slot> m_slots;  // a power of two long, at most half in use
+    uint32_t m_generation = 1;
+    size_t m_used = 0;
+  };
+  mutable CFindMemo m_findMemo;
   std::map<std::pair<ItemType, std::string>, std::string> m_bulkFolderCaptions;
 };
