@@ -412,6 +412,11 @@ ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
   return m_bulkTypes[at];
 }
 
+std::string CMainTree::RowNumber(CKernelData* server, const uint8_t* row) const {
+  if (row != nullptr && row == m_rowKey.row && server == m_rowKey.server) return *m_rowKey.key;
+  return Text(Nodes(server), row, "Number");
+}
+
 const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* server,
                                                  const uint8_t* row, std::string& scratch) {
   if (m_bulkServer != server) {
@@ -724,7 +729,6 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
                                  const uint8_t* row, std::unique_ptr<CTreeItemParam> param,
                                  bool takeUniqueId) {
   if (parent == nullptr) parent = &m_root;
-  const CBaseData* nodes = Nodes(server);
   auto owned = std::make_unique<CTreeItem>();
   CTreeItem* item = owned.get();
   item->id = m_nextId++;
@@ -744,7 +748,7 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
       param = std::make_unique<CTreeItemParam>(type, server);
       // A folder made for a node takes the node's row for its caption only.
       if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
-        param->m_key = Text(nodes, row, "Number");
+        param->m_key = RowNumber(server, row);
         if (takeUniqueId) param->m_uniqueId = int32_t(NodeInt(server, row, kUid));
       }
     }
@@ -758,11 +762,16 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
     // Texts and images before the row appears, so the view sees it complete.
     SetItemCaption(item, row, false);
     FormatItemText(item, row, false);
-    UpdateItemImages(item, false);
-    if (const CNodeStatus* status = server && !item->Key().empty() && HasLiveStatus(type)
-                                        ? server->FindNodeStatus(item->Key())
-                                        : nullptr)
-      if (status->GetChangeFlags() & NODE_STATUS_REPORT) UpdateItemImages(item, true);
+    // The node's status record is looked up once for the images and the state text.
+    const CTreeItemParam* p = item->param.get();
+    const bool live = HasLiveStatus(p->m_type) && p->m_server != nullptr && !p->m_key.empty();
+    CNodeStatus* status = live ? p->m_server->FindNodeStatus(p->m_key) : nullptr;
+    UpdateItemImages(item, false, status);
+    const CNodeStatus* reported = nullptr;
+    if (server && !item->Key().empty() && HasLiveStatus(type))
+      reported = live && server == p->m_server ? status : server->FindNodeStatus(item->Key());
+    if (reported != nullptr && (reported->GetChangeFlags() & NODE_STATUS_REPORT))
+      UpdateItemImages(item, true, status);
     if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
         m_document != nullptr && m_document->IsNodeOutdated(server, row))
       item->stateImage = 3;
@@ -807,6 +816,7 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
   const CBaseData* nodes = Nodes(server);
   const ItemType type = RowType(server, row);
   const std::string key = Text(nodes, row, "Number");
+  const RowKeyScope known(this, server, row, key);
 
   // Visibility.
   if (type == 0) return nullptr;
@@ -1049,20 +1059,26 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   auto members = cache.byBWGroup.find(int32_t(NodeInt(server, row, kUid)));
   if (members == cache.byBWGroup.end()) return;
   const std::vector<const uint8_t*> rows = members->second;
-  for (const uint8_t* member : rows) PlaceUnderBandwidthGroup(serverItem, member);
+  RowLines lines;
+  for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
+    lines.Add(nodes, field);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kRowsAhead < rows.size()) lines.Fetch(rows[i + kRowsAhead]);
+    PlaceUnderBandwidthGroup(serverItem, rows[i]);
+  }
 }
 
 CTreeItem* CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row) {
   if (serverItem == nullptr || row == nullptr) return nullptr;
   CKernelData* server = serverItem->Server();
-  const CBaseData* nodes = Nodes(server);
   const bool isGroup = (uint64_t(NodeInt(server, row, kMask)) & kBandwidthGroupNodeBit) != 0;
   const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
   const int32_t target = isGroup ? parentUid : int32_t(NodeInt(server, row, kBWGroup));
   if (target == -1) return nullptr;
   CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
   if (group == nullptr) return nullptr;
-  const std::string key = Text(nodes, row, "Number");
+  const std::string key = RowNumber(server, row);
+  const RowKeyScope known(this, server, row, key);
   if (CTreeItem* existing = FindItem(group, key.c_str(), 0, server, -1, true)) return existing;
   const ItemType type = RowType(server, row);
   if (type == 0 || !Passes(type, key, server)) return nullptr;
@@ -1148,7 +1164,7 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
   const CBaseData* nodes = Nodes(server);
   if (row == nullptr && !p->m_key.empty() && server != nullptr && (t & ITEM_GROUP_FLAG) == 0)
     row = server->FindRecord(p->m_key, kNodeBaseTableId);
-  const std::string number = Text(nodes, row, "Number");
+  const std::string number = RowNumber(server, row);
   const std::string ip = Text(nodes, row, "StrIPAddress");
   constexpr ItemType kN = ITEM_MCU_SERVICE | ITEM_GATEWAY_SERVICE | ITEM_SHORT_DIAL |
                           ITEM_ACCORD_MEETING_ROOM | ITEM_TNB_SERVICE | ITEM_TNB_SERVICE_B |
@@ -1189,6 +1205,12 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
 }
 
 void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
+  const CTreeItemParam* p = item->param.get();
+  const bool live = HasLiveStatus(p->m_type) && p->m_server != nullptr && !p->m_key.empty();
+  FormatNodeStatus(item, redraw, live ? p->m_server->FindNodeStatus(p->m_key) : nullptr);
+}
+
+void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found) {
   CTreeItemParam* p = item->param.get();
   const ItemType t = p->m_type;
   CKernelData* server = p->m_server;
@@ -1223,7 +1245,6 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
     p->m_stateText = text.empty() ? LoadResString(1527) : text;
   } else if (HasLiveStatus(t) && server != nullptr && !p->m_key.empty()) {
     static const CNodeStatus kNoStatus;  // a node without a record reads as an empty one
-    const CNodeStatus* found = server->FindNodeStatus(p->m_key);
     const CNodeStatus& status = found ? *found : kNoStatus;
     const uint32_t low = uint32_t(t), high = uint32_t(t >> 32);
     const bool a = (low & 0x10000u) || (high & 0x1600083u);
@@ -1264,10 +1285,15 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
 // arrived shows its line boxes: image 2 (boxes with the arrow) while it is in a call,
 // image 1 otherwise; any other node shows none.
 void CMainTree::UpdateItemImages(CTreeItem* item, bool lineMode) {
+  const CTreeItemParam* p = item->param.get();
+  if (!HasLiveStatus(p->m_type) || p->m_server == nullptr || p->m_key.empty()) return;
+  UpdateItemImages(item, lineMode, p->m_server->FindNodeStatus(p->m_key));
+}
+
+void CMainTree::UpdateItemImages(CTreeItem* item, bool lineMode, CNodeStatus* found) {
   CTreeItemParam* p = item->param.get();
   if (!HasLiveStatus(p->m_type) || p->m_server == nullptr || p->m_key.empty()) return;
   static CNodeStatus noStatus;  // a node without a record reads as an empty one
-  CNodeStatus* found = p->m_server->FindNodeStatus(p->m_key);
   CNodeStatus& status = found ? *found : noStatus;
   if (item->stateImage != 3) {
     const bool lines =
@@ -1285,7 +1311,7 @@ void CMainTree::UpdateItemImages(CTreeItem* item, bool lineMode) {
     const bool notLoggedIn = a ? (word & (TEL_NODE_CONNECT_STATE | TEL_DATA_CONNECT_STATE)) == 0
                                : (word & TEL_NODE_DISCONNECT_STATE) != 0;
     if (p->m_type != ITEM_BANDWIDTH_GROUP) item->overlay = notLoggedIn ? 1 : 0;
-    FormatNodeStatus(item, false);
+    FormatNodeStatus(item, false, found);
   } else if (status.GetChangeFlags() & NODE_STATUS_REPORT) {
     for (int line = 1; line <= 3; ++line) {
       const uint8_t* bri = status.FindBRILine(line);

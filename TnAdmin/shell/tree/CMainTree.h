@@ -27,6 +27,7 @@
 
 class CBaseData;
 class CKernelData;
+class CNodeStatus;
 
 // One item of the tree. The root is an item without data.
 struct CTreeItem {
@@ -233,6 +234,30 @@ class CMainTree {
   ItemType RowType(CKernelData* server, const uint8_t* row);
   // The row's position while its server's nodes go in in bulk, SIZE_MAX otherwise.
   size_t BulkRowAt(CKernelData* server, const uint8_t* row) const;
+  // A row's Number, read once while the row's items go in (see RowKeyScope).
+  std::string RowNumber(CKernelData* server, const uint8_t* row) const;
+  struct RowKey {
+    CKernelData* server = nullptr;
+    const uint8_t* row = nullptr;
+    const std::string* key = nullptr;
+  };
+  class RowKeyScope {
+   public:
+    RowKeyScope(CMainTree* tree, CKernelData* server, const uint8_t* row, const std::string& key)
+        : m_tree(tree), m_saved(tree->m_rowKey) {
+      tree->m_rowKey = {server, row, &key};
+    }
+    ~RowKeyScope() { m_tree->m_rowKey = m_saved; }
+    RowKeyScope(const RowKeyScope&) = delete;
+    RowKeyScope& operator=(const RowKeyScope&) = delete;
+
+   private:
+    CMainTree* m_tree;
+    RowKey m_saved;
+  };
+  // The same with the status record looked up already.
+  void UpdateItemImages(CTreeItem* item, bool lineMode, CNodeStatus* found);
+  void FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found);
   // The caption of a folder on a node's placement path (one per kind during a bulk insertion
   // unless read from the row); `scratch` holds it otherwise.
   const std::string& ChainFolderCaption(ItemType folder, CKernelData* server, const uint8_t* row,
@@ -330,4 +355,5 @@ class CMainTree {
   };
   mutable CFindMemo m_findMemo;
   std::map<std::pair<ItemType, std::string>, std::string> m_bulkFolderCaptions;
+  RowKey m_rowKey;
 };
