@@ -313,12 +313,21 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
     const bool hasUid = Place(nodes, "UniqueID").index >= 0;
     const bool hasBW = Place(nodes, "BWGroup").index >= 0;
     RowLines lines;
-    for (const char* field : kNodeIntNames) lines.Add(nodes, field);
+    std::array<const FieldPlace*, kNodeIntCount> places{};
+    for (int f = 0; f < kNodeIntCount; ++f) {
+      lines.Add(nodes, kNodeIntNames[f]);
+      places[size_t(f)] = &Place(nodes, kNodeIntNames[f]);
+    }
     for (int i = 0; i < nodes->GetRecordCount(); ++i) {
       if (i + kRowsAhead < nodes->GetRecordCount()) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
       const uint8_t* row = nodes->GetRecord(i);
       auto& ints = slot->ints[size_t(i)];
-      for (int f = 0; f < kNodeIntCount; ++f) ints[size_t(f)] = Int(nodes, row, kNodeIntNames[f]);
+      for (size_t f = 0; f < ints.size(); ++f) {
+        const FieldPlace& place = *places[f];  // as Int reads it
+        ints[f] = place.index < 0
+                      ? 0
+                      : FieldIntValue(row + place.offset, place.size, place.type == FT_BOOL);
+      }
       const int32_t uid = hasUid ? int32_t(ints[kUid]) : -1;
       const int32_t bw = hasBW ? int32_t(ints[kBWGroup]) : -1;
       slot->byUid.emplace(uid, row);
@@ -340,15 +349,12 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
 }
 
 int64_t CMainTree::NodeInt(CKernelData* server, const uint8_t* row, int field) {
-  const CBaseData* nodes = Nodes(server);
-  if (m_bulkServer == server && nodes != nullptr && row != nullptr &&
-      nodes->GetRecordLength() != 0) {
-    const uintptr_t base = uintptr_t(nodes->GetRecordBuffer());
-    const size_t at = size_t(uintptr_t(row) - base) / nodes->GetRecordLength();
+  const size_t at = BulkRowAt(server, row);
+  if (at != SIZE_MAX) {
     const ServerCache& cache = Cache(server);
-    if (uintptr_t(row) >= base && at < cache.ints.size()) return cache.ints[at][size_t(field)];
+    if (at < cache.ints.size()) return cache.ints[at][size_t(field)];
   }
-  return Int(nodes, row, kNodeIntNames[field]);
+  return Int(Nodes(server), row, kNodeIntNames[field]);
 }
 
 const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
@@ -397,12 +403,15 @@ void CTreeItemBucket::Remove(CTreeItem* item) {
 }
 
 size_t CMainTree::BulkRowAt(CKernelData* server, const uint8_t* row) const {
-  const CBaseData* nodes = m_bulkServer == server ? Nodes(server) : nullptr;
-  const uintptr_t base = nodes ? uintptr_t(nodes->GetRecordBuffer()) : 0;
-  if (nodes == nullptr || row == nullptr || uintptr_t(row) < base || nodes->GetRecordLength() == 0)
-    return SIZE_MAX;
-  const size_t at = size_t(uintptr_t(row) - base) / nodes->GetRecordLength();
-  return at < m_bulkTypes.size() ? at : SIZE_MAX;
+  // The rows stay where they are while the bulk insertion runs (see InsertServerNodes).
+  if (server != m_bulkServer || row == nullptr || m_bulk.length == 0) return SIZE_MAX;
+  if (row == m_bulk.lastRow) return m_bulk.lastAt;
+  if (uintptr_t(row) < m_bulk.base) return SIZE_MAX;
+  const size_t at = size_t(uintptr_t(row) - m_bulk.base) / m_bulk.length;
+  if (at >= m_bulkTypes.size()) return SIZE_MAX;
+  m_bulk.lastRow = row;
+  m_bulk.lastAt = at;
+  return at;
 }
 
 ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
@@ -953,6 +962,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   CWaitCursor wait;
   // The tables hold still while the rows go in: each row's item type is worked out once.
   m_bulkServer = server;
+  m_bulk = {uintptr_t(nodes->GetRecordBuffer()), nodes->GetRecordLength(), nullptr, 0};
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
@@ -967,6 +977,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
     InsertNodeItem(server, nodes->GetRecord(i), serverItem);
   }
   m_bulkServer = nullptr;
+  m_bulk = {};
   m_bulkTypes.clear();
   m_bulkFirst.clear();
   m_findMemo.clear();

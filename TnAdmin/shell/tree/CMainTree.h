@@ -318,6 +318,12 @@ class CMainTree {
   // The server whose nodes are being inserted in bulk, with its rows' item types.
   CKernelData* m_bulkServer = nullptr;
   std::vector<ItemType> m_bulkTypes;
+  struct BulkRows {
+    uintptr_t base = 0;  // the server's first NodeBase row
+    uint32_t length = 0;
+    mutable const uint8_t* lastRow = nullptr;  // the last row placed, with its position
+    mutable size_t lastAt = 0;
+  } m_bulk;
   std::vector<CTreeItem*> m_bulkFirst;  // per row: its first item made from the row
   struct FindMemoKey {
     const CTreeItem* top;
