@@ -434,7 +434,10 @@ const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* s
   }
   // Made once per folder kind, and per product name for the product folders.
   std::pair<ItemType, std::string> key{folder, {}};
-  if (FolderCaptionFromRow(folder)) key.second = ProductNameOf(server, row);
+  auto fromRow = m_bulkFromRow.find(folder);  // a fixed property of the kind
+  if (fromRow == m_bulkFromRow.end())
+    fromRow = m_bulkFromRow.emplace(folder, FolderCaptionFromRow(folder)).first;
+  if (fromRow->second) key.second = ProductNameOf(server, row);
   auto found = m_bulkFolderCaptions.find(key);
   if (found == m_bulkFolderCaptions.end())
     found = m_bulkFolderCaptions
@@ -575,12 +578,19 @@ void CMainTree::ChangeKey(CTreeItem* item, const std::string& key) {
 
 bool CMainTree::Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
                         int32_t uniqueId, const char* caption) const {
+  const std::string_view keyView = key != nullptr ? std::string_view(key) : std::string_view();
+  return MatchesView(item, key != nullptr ? &keyView : nullptr, type, server, uniqueId, caption);
+}
+
+bool CMainTree::MatchesView(const CTreeItem* item, const std::string_view* key, ItemType type,
+                            CKernelData* server, int32_t uniqueId, const char* caption) {
+  // The numbers first: an ancestor walk meets mostly folders of another kind.
   const CTreeItemParam* p = item->param.get();
   if (p == nullptr) return false;
-  if (key != nullptr && p->m_key != key) return false;
   if (type != 0 && p->m_type != type) return false;
   if (server != nullptr && p->m_server != server) return false;
   if (uniqueId != -1 && p->m_uniqueId != uniqueId) return false;
+  if (key != nullptr && std::string_view(p->m_key) != *key) return false;
   if (caption != nullptr && item->caption != caption) return false;
   return true;
 }
@@ -678,8 +688,10 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
   // The first in pre-order, or every one of them in pre-order for a list.
   CTreeItem* first = nullptr;
   std::vector<CTreeItem*> found;
+  const std::string_view keyView = key != nullptr ? std::string_view(key) : std::string_view();
+  const std::string_view* keyAsked = key != nullptr ? &keyView : nullptr;
   auto visit = [&](CTreeItem* c) {
-    if (c == top || !Matches(c, key, type, server, uniqueId, caption)) return;
+    if (c == top || !MatchesView(c, keyAsked, type, server, uniqueId, caption)) return;
     if (!recurse) {
       if (c->parent != top) return;
     } else {
@@ -690,7 +702,7 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
           ok = true;
           break;
         }
-        if (Matches(a, key, type, server, uniqueId, caption)) break;
+        if (MatchesView(a, keyAsked, type, server, uniqueId, caption)) break;
       }
       if (!ok) return;
     }
@@ -982,6 +994,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkFirst.clear();
   m_findMemo.clear();
   m_bulkFolderCaptions.clear();
+  m_bulkFromRow.clear();
   SortChildren(serverItem, true, true);
 }
 

@@ -269,6 +269,8 @@ class CMainTree {
   void ChangeKey(CTreeItem* item, const std::string& key);
   bool Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
                int32_t uniqueId, const char* caption) const;
+  static bool MatchesView(const CTreeItem* item, const std::string_view* key, ItemType type,
+                          CKernelData* server, int32_t uniqueId, const char* caption);
   CTreeItem* FindItemWalk(CTreeItem* parent, const char* key, ItemType type, CKernelData* server,
                           int32_t uniqueId, bool recurse, std::vector<CTreeItem*>* list,
                           const char* caption) const;
@@ -361,5 +363,6 @@ class CMainTree {
   };
   mutable CFindMemo m_findMemo;
   std::map<std::pair<ItemType, std::string>, std::string> m_bulkFolderCaptions;
+  std::unordered_map<ItemType, bool> m_bulkFromRow;  // folder kinds captioned from the row
   RowKey m_rowKey;
 };
