@@ -433,11 +433,15 @@ const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* s
     return scratch;
   }
   // Made once per folder kind, and per product name for the product folders.
-  std::pair<ItemType, std::string> key{folder, {}};
-  auto fromRow = m_bulkFromRow.find(folder);  // a fixed property of the kind
-  if (fromRow == m_bulkFromRow.end())
-    fromRow = m_bulkFromRow.emplace(folder, FolderCaptionFromRow(folder)).first;
-  if (fromRow->second) key.second = ProductNameOf(server, row);
+  auto kind = m_bulkFolderKinds.find(folder);
+  if (kind == m_bulkFolderKinds.end()) {
+    // Whether the row names the folder is a fixed property of the kind.
+    BulkFolderKind made{FolderCaptionFromRow(folder), {}};
+    if (!made.fromRow) made.caption = GetItemCaption(folder, server, row, nullptr, false);
+    kind = m_bulkFolderKinds.emplace(folder, std::move(made)).first;
+  }
+  if (!kind->second.fromRow) return kind->second.caption;
+  std::pair<ItemType, std::string> key{folder, ProductNameOf(server, row)};
   auto found = m_bulkFolderCaptions.find(key);
   if (found == m_bulkFolderCaptions.end())
     found = m_bulkFolderCaptions
@@ -994,7 +998,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkFirst.clear();
   m_findMemo.clear();
   m_bulkFolderCaptions.clear();
-  m_bulkFromRow.clear();
+  m_bulkFolderKinds.clear();
   SortChildren(serverItem, true, true);
 }
 

@@ -363,6 +363,12 @@ class CMainTree {
   };
   mutable CFindMemo m_findMemo;
   std::map<std::pair<ItemType, std::string>, std::string> m_bulkFolderCaptions;
-  std::unordered_map<ItemType, bool> m_bulkFromRow;  // folder kinds captioned from the row
+  // Per folder kind: captioned from the row (then by product name in m_bulkFolderCaptions),
+  // or its one caption.
+  struct BulkFolderKind {
+    bool fromRow;
+    std::string caption;
+  };
+  std::unordered_map<ItemType, BulkFolderKind> m_bulkFolderKinds;
   RowKey m_rowKey;
 };
