@@ -277,7 +277,35 @@ struct CMainTree::ServerCache {
   // The NodeBase fields the placement reads again and again, per row in table order, read in
   // one pass over the rows.
   std::vector<std::array<int64_t, kNodeIntCount>> ints;
-  std::unordered_map<int32_t, const uint8_t*> byUid;
+  // Rows by UniqueID, the first row of an id winning: open addressing over a power-of-two
+  // run of slots at most half full, so that the fill's pass makes no heap block per row.
+  struct UidSlot {
+    int32_t uid = 0;
+    bool used = false;
+    const uint8_t* row = nullptr;
+  };
+  std::vector<UidSlot> byUid;
+  static size_t UidHome(int32_t uid, size_t mask) {
+    uint64_t h = uint64_t(uint32_t(uid)) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 32) & mask;
+  }
+  void AddUid(int32_t uid, const uint8_t* row) {
+    const size_t mask = byUid.size() - 1;
+    for (size_t i = UidHome(uid, mask);; i = (i + 1) & mask) {
+      if (!byUid[i].used) {
+        byUid[i] = {uid, true, row};
+        return;
+      }
+      if (byUid[i].uid == uid) return;  // kept the first
+    }
+  }
+  const uint8_t* FindUid(int32_t uid) const {
+    if (byUid.empty()) return nullptr;
+    const size_t mask = byUid.size() - 1;
+    for (size_t i = UidHome(uid, mask); byUid[i].used; i = (i + 1) & mask)
+      if (byUid[i].uid == uid) return byUid[i].row;
+    return nullptr;
+  }
   std::unordered_map<int32_t, std::vector<const uint8_t*>> byBWGroup;
   std::unordered_map<std::string, std::string> firstGroupOf;
   std::unordered_map<std::string, std::vector<std::string>> membersOf;
@@ -309,7 +337,9 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   if (nodes != nullptr) {
     slot->nodeCount = nodes->GetRecordCount();
     slot->ints.resize(size_t(slot->nodeCount));
-    slot->byUid.reserve(size_t(slot->nodeCount));
+    size_t slots = 16;
+    while (slots < size_t(slot->nodeCount) * 2) slots *= 2;
+    slot->byUid.assign(slots, {});
     const bool hasUid = Place(nodes, "UniqueID").index >= 0;
     const bool hasBW = Place(nodes, "BWGroup").index >= 0;
     RowLines lines;
@@ -330,7 +360,7 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
       }
       const int32_t uid = hasUid ? int32_t(ints[kUid]) : -1;
       const int32_t bw = hasBW ? int32_t(ints[kBWGroup]) : -1;
-      slot->byUid.emplace(uid, row);
+      slot->AddUid(uid, row);
       if (bw != -1) slot->byBWGroup[bw].push_back(row);
     }
   }
@@ -360,8 +390,7 @@ int64_t CMainTree::NodeInt(CKernelData* server, const uint8_t* row, int field) {
 const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
   if (uid == -1) return nullptr;
   ServerCache& cache = Cache(server);
-  auto it = cache.byUid.find(uid);
-  return it == cache.byUid.end() ? nullptr : it->second;
+  return cache.FindUid(uid);
 }
 
 const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const uint8_t* row) {
