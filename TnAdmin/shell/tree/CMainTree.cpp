@@ -186,6 +186,21 @@ const std::vector<ItemType>& PlacementChain(size_t r, ItemType topType) {
   return chains.emplace(std::make_pair(r, topType), std::move(chain)).first->second;
 }
 
+// The placement table rows of an item kind, in table order: the table is constant, so its
+// rows are grouped by kind once.
+const std::vector<size_t>& PlacementRowsOf(ItemType type) {
+  thread_local const std::unordered_map<ItemType, std::vector<size_t>> rows = [] {
+    std::unordered_map<ItemType, std::vector<size_t>> byKind;
+    size_t count = 0;
+    const MainTreeTableRow* table = MainTreeTable(count);
+    for (size_t r = 0; r < count; ++r) byKind[table[r].item].push_back(r);
+    return byKind;
+  }();
+  static const std::vector<size_t> kNone;
+  const auto found = rows.find(type);
+  return found == rows.end() ? kNone : found->second;
+}
+
 }  // namespace
 
 const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty; }
@@ -915,11 +930,8 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
     return nullptr;
   }
 
-  size_t count = 0;
-  const MainTreeTableRow* table = MainTreeTable(count);
   CTreeItem* result = nullptr;
-  for (size_t r = 0; r < count; ++r) {
-    if (table[r].item != type) continue;
+  for (const size_t r : PlacementRowsOf(type)) {
     const std::vector<ItemType>* chain = &PlacementChain(r, topType);
     const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
     std::vector<ItemType> accordChain;
