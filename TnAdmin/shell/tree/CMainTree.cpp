@@ -292,6 +292,7 @@ struct CMainTree::ServerCache {
   // The NodeBase fields the placement reads again and again, per row in table order, read in
   // one pass over the rows.
   std::vector<std::array<int64_t, kNodeIntCount>> ints;
+  static_assert(kNodeIntCount == 4, "CMainTree::BulkRows::ints holds these arrays");
   // Rows by UniqueID, the first row of an id winning: open addressing over a power-of-two
   // run of slots at most half full, so that the fill's pass makes no heap block per row.
   struct UidSlot {
@@ -332,11 +333,13 @@ CMainTree::CMainTree(IMainTreeDocument* document) : m_document(document) {}
 CMainTree::~CMainTree() = default;
 
 void CMainTree::DropCaches() {
+  m_bulk.ints = nullptr;
   m_caches.clear();
   m_lastCache = {nullptr, nullptr};
 }
 
 void CMainTree::DropCache(CKernelData* server) {
+  m_bulk.ints = nullptr;
   m_caches.erase(server);
   m_lastCache = {nullptr, nullptr};
 }
@@ -396,8 +399,8 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
 int64_t CMainTree::NodeInt(CKernelData* server, const uint8_t* row, int field) {
   const size_t at = BulkRowAt(server, row);
   if (at != SIZE_MAX) {
-    const ServerCache& cache = Cache(server);
-    if (at < cache.ints.size()) return cache.ints[at][size_t(field)];
+    if (m_bulk.ints == nullptr) m_bulk.ints = &Cache(server).ints;  // until the cache goes
+    if (at < m_bulk.ints->size()) return (*m_bulk.ints)[at][size_t(field)];
   }
   return Int(Nodes(server), row, kNodeIntNames[field]);
 }
@@ -1019,7 +1022,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   CWaitCursor wait;
   // The tables hold still while the rows go in: each row's item type is worked out once.
   m_bulkServer = server;
-  m_bulk = {uintptr_t(nodes->GetRecordBuffer()), nodes->GetRecordLength(), nullptr, 0};
+  m_bulk = {uintptr_t(nodes->GetRecordBuffer()), nodes->GetRecordLength(), nullptr, 0, nullptr};
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);

@@ -325,6 +325,7 @@ class CMainTree {
     uint32_t length = 0;
     mutable const uint8_t* lastRow = nullptr;  // the last row placed, with its position
     mutable size_t lastAt = 0;
+    const std::vector<std::array<int64_t, 4>>* ints = nullptr;  // the server cache's, once asked
   } m_bulk;
   std::vector<CTreeItem*> m_bulkFirst;  // per row: its first item made from the row
   struct FindMemoKey {
