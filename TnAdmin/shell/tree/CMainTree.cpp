@@ -1501,8 +1501,10 @@ CSortEntry MakeSortEntry(const CTreeItem& item, uint32_t at, const std::array<ui
 int CompareEntries(const CSortEntry& a, const CSortEntry& b) {
   if (a.high != b.high) return a.high < b.high ? -1 : 1;
   if (a.low != b.low) return a.low < b.low ? -1 : 1;
-  // Equal packed bytes: a caption that ended within them ends the other one too.
-  if (!a.longer || !b.longer) return 0;
+  // Equal packed bytes: a caption that ended within them ends the other one too; past them,
+  // one that stops at sixteen comes before one that goes on.
+  if (a.longer != b.longer) return a.longer ? 1 : -1;
+  if (!a.longer) return 0;
   return strcasecmp(a.caption, b.caption);
 }
 
