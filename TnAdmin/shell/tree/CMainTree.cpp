@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -76,8 +77,19 @@ const FieldPlace& Place(const CBaseData* table, const char* field) {
   };
   static std::unordered_map<Key, FieldPlace, KeyHash> places;
   const Key key{table->GetTableId(), table->GetRecordLength(), field};
+  // A few names are read for every row: the last answer per name slot comes first.
+  struct Recent {
+    Key key{};
+    const FieldPlace* place = nullptr;
+  };
+  static std::array<Recent, 64> recent;
+  Recent& r = recent[(uintptr_t(field) >> 3 ^ uintptr_t(key.id)) & 63];
+  if (r.place != nullptr && r.key == key) return *r.place;
   auto it = places.find(key);
-  if (it != places.end()) return it->second;
+  if (it != places.end()) {
+    r = {key, &it->second};
+    return it->second;
+  }
   FieldPlace place;
   place.index = table->GetFieldIndex(field);
   if (place.index >= 0) {
@@ -174,18 +186,34 @@ const std::vector<ItemType>& PlacementChain(size_t r, ItemType topType) {
   return chains.emplace(std::make_pair(r, topType), std::move(chain)).first->second;
 }
 
+// The placement table rows of an item kind, in table order: the table is constant, so its
+// rows are grouped by kind once.
+const std::vector<size_t>& PlacementRowsOf(ItemType type) {
+  thread_local const std::unordered_map<ItemType, std::vector<size_t>> rows = [] {
+    std::unordered_map<ItemType, std::vector<size_t>> byKind;
+    size_t count = 0;
+    const MainTreeTableRow* table = MainTreeTable(count);
+    for (size_t r = 0; r < count; ++r) byKind[table[r].item].push_back(r);
+    return byKind;
+  }();
+  static const std::vector<size_t> kNone;
+  const auto found = rows.find(type);
+  return found == rows.end() ? kNone : found->second;
+}
+
 }  // namespace
 
 const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty; }
 
 namespace {
 
-// Slabs of item-sized blocks, handed out in order; freed blocks are reused first, and once
-// no item is left the slabs are handed out from the start again.
-class CTreeItemSlabs {
+// Slabs of blocks of one size, handed out in order; freed blocks are reused first, and once
+// no block is left the slabs are handed out from the start again.
+template <size_t Size, size_t Align>
+class CTreeSlabs {
  public:
-  static CTreeItemSlabs& Instance() {
-    static CTreeItemSlabs* slabs = new CTreeItemSlabs;  // outlives every tree
+  static CTreeSlabs& Instance() {
+    static CTreeSlabs* slabs = new CTreeSlabs;  // outlives every tree
     return *slabs;
   }
   void* Take() {
@@ -217,7 +245,7 @@ class CTreeItemSlabs {
  private:
   static constexpr size_t kPerSlab = 4096;
   struct Block {
-    alignas(CTreeItem) std::byte bytes[sizeof(CTreeItem)];
+    alignas(Align) std::byte bytes[Size];
   };
   std::mutex m_lock;
   std::vector<std::unique_ptr<Block[]>> m_slabs;
@@ -226,6 +254,8 @@ class CTreeItemSlabs {
   size_t m_live = 0;
   std::vector<void*> m_free;
 };
+using CTreeItemSlabs = CTreeSlabs<sizeof(CTreeItem), alignof(CTreeItem)>;
+using CTreeItemParamSlabs = CTreeSlabs<sizeof(CTreeItemParam), alignof(CTreeItemParam)>;
 
 }  // namespace
 
@@ -240,6 +270,18 @@ void CTreeItem::operator delete(void* p, size_t size) {
   CTreeItemSlabs::Instance().Give(p);
 }
 
+// Login requests are larger and rare: they come from the heap.
+void* CTreeItemParam::operator new(size_t size) {
+  if (size != sizeof(CTreeItemParam)) return ::operator new(size);
+  return CTreeItemParamSlabs::Instance().Take();
+}
+
+void CTreeItemParam::operator delete(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size != sizeof(CTreeItemParam)) return ::operator delete(p);
+  CTreeItemParamSlabs::Instance().Give(p);
+}
+
 size_t CMainTree::PairHash::operator()(const std::pair<const void*, uint64_t>& p) const {
   return std::hash<uint64_t>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
 }
@@ -250,7 +292,36 @@ struct CMainTree::ServerCache {
   // The NodeBase fields the placement reads again and again, per row in table order, read in
   // one pass over the rows.
   std::vector<std::array<int64_t, kNodeIntCount>> ints;
-  std::unordered_map<int32_t, const uint8_t*> byUid;
+  static_assert(kNodeIntCount == 4, "CMainTree::BulkRows::ints holds these arrays");
+  // Rows by UniqueID, the first row of an id winning: open addressing over a power-of-two
+  // run of slots at most half full, so that the fill's pass makes no heap block per row.
+  struct UidSlot {
+    int32_t uid = 0;
+    bool used = false;
+    const uint8_t* row = nullptr;
+  };
+  std::vector<UidSlot> byUid;
+  static size_t UidHome(int32_t uid, size_t mask) {
+    uint64_t h = uint64_t(uint32_t(uid)) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 32) & mask;
+  }
+  void AddUid(int32_t uid, const uint8_t* row) {
+    const size_t mask = byUid.size() - 1;
+    for (size_t i = UidHome(uid, mask);; i = (i + 1) & mask) {
+      if (!byUid[i].used) {
+        byUid[i] = {uid, true, row};
+        return;
+      }
+      if (byUid[i].uid == uid) return;  // kept the first
+    }
+  }
+  const uint8_t* FindUid(int32_t uid) const {
+    if (byUid.empty()) return nullptr;
+    const size_t mask = byUid.size() - 1;
+    for (size_t i = UidHome(uid, mask); byUid[i].used; i = (i + 1) & mask)
+      if (byUid[i].uid == uid) return byUid[i].row;
+    return nullptr;
+  }
   std::unordered_map<int32_t, std::vector<const uint8_t*>> byBWGroup;
   std::unordered_map<std::string, std::string> firstGroupOf;
   std::unordered_map<std::string, std::vector<std::string>> membersOf;
@@ -262,11 +333,13 @@ CMainTree::CMainTree(IMainTreeDocument* document) : m_document(document) {}
 CMainTree::~CMainTree() = default;
 
 void CMainTree::DropCaches() {
+  m_bulk.ints = nullptr;
   m_caches.clear();
   m_lastCache = {nullptr, nullptr};
 }
 
 void CMainTree::DropCache(CKernelData* server) {
+  m_bulk.ints = nullptr;
   m_caches.erase(server);
   m_lastCache = {nullptr, nullptr};
 }
@@ -282,19 +355,30 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   if (nodes != nullptr) {
     slot->nodeCount = nodes->GetRecordCount();
     slot->ints.resize(size_t(slot->nodeCount));
-    slot->byUid.reserve(size_t(slot->nodeCount));
+    size_t slots = 16;
+    while (slots < size_t(slot->nodeCount) * 2) slots *= 2;
+    slot->byUid.assign(slots, {});
     const bool hasUid = Place(nodes, "UniqueID").index >= 0;
     const bool hasBW = Place(nodes, "BWGroup").index >= 0;
     RowLines lines;
-    for (const char* field : kNodeIntNames) lines.Add(nodes, field);
+    std::array<const FieldPlace*, kNodeIntCount> places{};
+    for (int f = 0; f < kNodeIntCount; ++f) {
+      lines.Add(nodes, kNodeIntNames[f]);
+      places[size_t(f)] = &Place(nodes, kNodeIntNames[f]);
+    }
     for (int i = 0; i < nodes->GetRecordCount(); ++i) {
       if (i + kRowsAhead < nodes->GetRecordCount()) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
       const uint8_t* row = nodes->GetRecord(i);
       auto& ints = slot->ints[size_t(i)];
-      for (int f = 0; f < kNodeIntCount; ++f) ints[size_t(f)] = Int(nodes, row, kNodeIntNames[f]);
+      for (size_t f = 0; f < ints.size(); ++f) {
+        const FieldPlace& place = *places[f];  // as Int reads it
+        ints[f] = place.index < 0
+                      ? 0
+                      : FieldIntValue(row + place.offset, place.size, place.type == FT_BOOL);
+      }
       const int32_t uid = hasUid ? int32_t(ints[kUid]) : -1;
       const int32_t bw = hasBW ? int32_t(ints[kBWGroup]) : -1;
-      slot->byUid.emplace(uid, row);
+      slot->AddUid(uid, row);
       if (bw != -1) slot->byBWGroup[bw].push_back(row);
     }
   }
@@ -313,22 +397,18 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
 }
 
 int64_t CMainTree::NodeInt(CKernelData* server, const uint8_t* row, int field) {
-  const CBaseData* nodes = Nodes(server);
-  if (m_bulkServer == server && nodes != nullptr && row != nullptr &&
-      nodes->GetRecordLength() != 0) {
-    const uintptr_t base = uintptr_t(nodes->GetRecordBuffer());
-    const size_t at = size_t(uintptr_t(row) - base) / nodes->GetRecordLength();
-    const ServerCache& cache = Cache(server);
-    if (uintptr_t(row) >= base && at < cache.ints.size()) return cache.ints[at][size_t(field)];
+  const size_t at = BulkRowAt(server, row);
+  if (at != SIZE_MAX) {
+    if (m_bulk.ints == nullptr) m_bulk.ints = &Cache(server).ints;  // until the cache goes
+    if (at < m_bulk.ints->size()) return (*m_bulk.ints)[at][size_t(field)];
   }
-  return Int(nodes, row, kNodeIntNames[field]);
+  return Int(Nodes(server), row, kNodeIntNames[field]);
 }
 
 const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
   if (uid == -1) return nullptr;
   ServerCache& cache = Cache(server);
-  auto it = cache.byUid.find(uid);
-  return it == cache.byUid.end() ? nullptr : it->second;
+  return cache.FindUid(uid);
 }
 
 const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const uint8_t* row) {
@@ -370,12 +450,15 @@ void CTreeItemBucket::Remove(CTreeItem* item) {
 }
 
 size_t CMainTree::BulkRowAt(CKernelData* server, const uint8_t* row) const {
-  const CBaseData* nodes = m_bulkServer == server ? Nodes(server) : nullptr;
-  const uintptr_t base = nodes ? uintptr_t(nodes->GetRecordBuffer()) : 0;
-  if (nodes == nullptr || row == nullptr || uintptr_t(row) < base || nodes->GetRecordLength() == 0)
-    return SIZE_MAX;
-  const size_t at = size_t(uintptr_t(row) - base) / nodes->GetRecordLength();
-  return at < m_bulkTypes.size() ? at : SIZE_MAX;
+  // The rows stay where they are while the bulk insertion runs (see InsertServerNodes).
+  if (server != m_bulkServer || row == nullptr || m_bulk.length == 0) return SIZE_MAX;
+  if (row == m_bulk.lastRow) return m_bulk.lastAt;
+  if (uintptr_t(row) < m_bulk.base) return SIZE_MAX;
+  const size_t at = size_t(uintptr_t(row) - m_bulk.base) / m_bulk.length;
+  if (at >= m_bulkTypes.size()) return SIZE_MAX;
+  m_bulk.lastRow = row;
+  m_bulk.lastAt = at;
+  return at;
 }
 
 ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
@@ -385,6 +468,11 @@ ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
   return m_bulkTypes[at];
 }
 
+std::string CMainTree::RowNumber(CKernelData* server, const uint8_t* row) const {
+  if (row != nullptr && row == m_rowKey.row && server == m_rowKey.server) return *m_rowKey.key;
+  return Text(Nodes(server), row, "Number");
+}
+
 const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* server,
                                                  const uint8_t* row, std::string& scratch) {
   if (m_bulkServer != server) {
@@ -392,8 +480,15 @@ const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* s
     return scratch;
   }
   // Made once per folder kind, and per product name for the product folders.
-  std::pair<ItemType, std::string> key{folder, {}};
-  if (FolderCaptionFromRow(folder)) key.second = ProductNameOf(server, row);
+  auto kind = m_bulkFolderKinds.find(folder);
+  if (kind == m_bulkFolderKinds.end()) {
+    // Whether the row names the folder is a fixed property of the kind.
+    BulkFolderKind made{FolderCaptionFromRow(folder), {}};
+    if (!made.fromRow) made.caption = GetItemCaption(folder, server, row, nullptr, false);
+    kind = m_bulkFolderKinds.emplace(folder, std::move(made)).first;
+  }
+  if (!kind->second.fromRow) return kind->second.caption;
+  std::pair<ItemType, std::string> key{folder, ProductNameOf(server, row)};
   auto found = m_bulkFolderCaptions.find(key);
   if (found == m_bulkFolderCaptions.end())
     found = m_bulkFolderCaptions
@@ -534,12 +629,19 @@ void CMainTree::ChangeKey(CTreeItem* item, const std::string& key) {
 
 bool CMainTree::Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
                         int32_t uniqueId, const char* caption) const {
+  const std::string_view keyView = key != nullptr ? std::string_view(key) : std::string_view();
+  return MatchesView(item, key != nullptr ? &keyView : nullptr, type, server, uniqueId, caption);
+}
+
+bool CMainTree::MatchesView(const CTreeItem* item, const std::string_view* key, ItemType type,
+                            CKernelData* server, int32_t uniqueId, const char* caption) {
+  // The numbers first: an ancestor walk meets mostly folders of another kind.
   const CTreeItemParam* p = item->param.get();
   if (p == nullptr) return false;
-  if (key != nullptr && p->m_key != key) return false;
   if (type != 0 && p->m_type != type) return false;
   if (server != nullptr && p->m_server != server) return false;
   if (uniqueId != -1 && p->m_uniqueId != uniqueId) return false;
+  if (key != nullptr && std::string_view(p->m_key) != *key) return false;
   if (caption != nullptr && item->caption != caption) return false;
   return true;
 }
@@ -578,9 +680,28 @@ void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type
   }
 }
 
-size_t CMainTree::FindMemoHash::operator()(const FindMemoKey& k) const {
-  return std::hash<const void*>()(k.top) ^ (std::hash<uint64_t>()(k.type) << 1) ^
-         (std::hash<int32_t>()(k.uniqueId) << 2) ^ size_t(k.recurse);
+std::vector<CMainTree::FindMemoAnswer>& CMainTree::CFindMemo::operator[](const FindMemoKey& key) {
+  if (m_slots.empty() || (m_used + 1) * 2 > m_slots.size()) {
+    // Grown and started again: the answers are only remembered ones.
+    m_slots.assign(m_slots.empty() ? 64 : m_slots.size() * 2, Slot{});
+    m_generation = 1;
+    m_used = 0;
+  }
+  uint64_t h = uint64_t(uintptr_t(key.top)) ^ (key.type * 0x9E3779B97F4A7C15ull) ^
+               (uint64_t(uint32_t(key.uniqueId)) << 1) ^ uint64_t(key.recurse);
+  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = size_t(h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
+    Slot& slot = m_slots[i];
+    if (slot.generation != m_generation) {
+      slot.key = key;
+      slot.generation = m_generation;
+      slot.answers.clear();
+      ++m_used;
+      return slot.answers;
+    }
+    if (slot.key == key) return slot.answers;
+  }
 }
 
 bool CMainTree::Memoised(ItemType type) {
@@ -618,8 +739,10 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
   // The first in pre-order, or every one of them in pre-order for a list.
   CTreeItem* first = nullptr;
   std::vector<CTreeItem*> found;
+  const std::string_view keyView = key != nullptr ? std::string_view(key) : std::string_view();
+  const std::string_view* keyAsked = key != nullptr ? &keyView : nullptr;
   auto visit = [&](CTreeItem* c) {
-    if (c == top || !Matches(c, key, type, server, uniqueId, caption)) return;
+    if (c == top || !MatchesView(c, keyAsked, type, server, uniqueId, caption)) return;
     if (!recurse) {
       if (c->parent != top) return;
     } else {
@@ -630,7 +753,7 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
           ok = true;
           break;
         }
-        if (Matches(a, key, type, server, uniqueId, caption)) break;
+        if (MatchesView(a, keyAsked, type, server, uniqueId, caption)) break;
       }
       if (!ok) return;
     }
@@ -678,7 +801,6 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
                                  const uint8_t* row, std::unique_ptr<CTreeItemParam> param,
                                  bool takeUniqueId) {
   if (parent == nullptr) parent = &m_root;
-  const CBaseData* nodes = Nodes(server);
   auto owned = std::make_unique<CTreeItem>();
   CTreeItem* item = owned.get();
   item->id = m_nextId++;
@@ -698,7 +820,7 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
       param = std::make_unique<CTreeItemParam>(type, server);
       // A folder made for a node takes the node's row for its caption only.
       if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
-        param->m_key = Text(nodes, row, "Number");
+        param->m_key = RowNumber(server, row);
         if (takeUniqueId) param->m_uniqueId = int32_t(NodeInt(server, row, kUid));
       }
     }
@@ -712,11 +834,16 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
     // Texts and images before the row appears, so the view sees it complete.
     SetItemCaption(item, row, false);
     FormatItemText(item, row, false);
-    UpdateItemImages(item, false);
-    if (const CNodeStatus* status = server && !item->Key().empty() && HasLiveStatus(type)
-                                        ? server->FindNodeStatus(item->Key())
-                                        : nullptr)
-      if (status->GetChangeFlags() & NODE_STATUS_REPORT) UpdateItemImages(item, true);
+    // The node's status record is looked up once for the images and the state text.
+    const CTreeItemParam* p = item->param.get();
+    const bool live = HasLiveStatus(p->m_type) && p->m_server != nullptr && !p->m_key.empty();
+    CNodeStatus* status = live ? p->m_server->FindNodeStatus(p->m_key) : nullptr;
+    UpdateItemImages(item, false, status);
+    const CNodeStatus* reported = nullptr;
+    if (server && !item->Key().empty() && HasLiveStatus(type))
+      reported = live && server == p->m_server ? status : server->FindNodeStatus(item->Key());
+    if (reported != nullptr && (reported->GetChangeFlags() & NODE_STATUS_REPORT))
+      UpdateItemImages(item, true, status);
     if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
         m_document != nullptr && m_document->IsNodeOutdated(server, row))
       item->stateImage = 3;
@@ -761,6 +888,7 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
   const CBaseData* nodes = Nodes(server);
   const ItemType type = RowType(server, row);
   const std::string key = Text(nodes, row, "Number");
+  const RowKeyScope known(this, server, row, key);
 
   // Visibility.
   if (type == 0) return nullptr;
@@ -805,11 +933,8 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
     return nullptr;
   }
 
-  size_t count = 0;
-  const MainTreeTableRow* table = MainTreeTable(count);
   CTreeItem* result = nullptr;
-  for (size_t r = 0; r < count; ++r) {
-    if (table[r].item != type) continue;
+  for (const size_t r : PlacementRowsOf(type)) {
     const std::vector<ItemType>* chain = &PlacementChain(r, topType);
     const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
     std::vector<ItemType> accordChain;
@@ -897,6 +1022,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   CWaitCursor wait;
   // The tables hold still while the rows go in: each row's item type is worked out once.
   m_bulkServer = server;
+  m_bulk = {uintptr_t(nodes->GetRecordBuffer()), nodes->GetRecordLength(), nullptr, 0, nullptr};
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
@@ -911,10 +1037,12 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
     InsertNodeItem(server, nodes->GetRecord(i), serverItem);
   }
   m_bulkServer = nullptr;
+  m_bulk = {};
   m_bulkTypes.clear();
   m_bulkFirst.clear();
   m_findMemo.clear();
   m_bulkFolderCaptions.clear();
+  m_bulkFolderKinds.clear();
   SortChildren(serverItem, true, true);
 }
 
@@ -1003,20 +1131,26 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   auto members = cache.byBWGroup.find(int32_t(NodeInt(server, row, kUid)));
   if (members == cache.byBWGroup.end()) return;
   const std::vector<const uint8_t*> rows = members->second;
-  for (const uint8_t* member : rows) PlaceUnderBandwidthGroup(serverItem, member);
+  RowLines lines;
+  for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
+    lines.Add(nodes, field);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kRowsAhead < rows.size()) lines.Fetch(rows[i + kRowsAhead]);
+    PlaceUnderBandwidthGroup(serverItem, rows[i]);
+  }
 }
 
 CTreeItem* CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row) {
   if (serverItem == nullptr || row == nullptr) return nullptr;
   CKernelData* server = serverItem->Server();
-  const CBaseData* nodes = Nodes(server);
   const bool isGroup = (uint64_t(NodeInt(server, row, kMask)) & kBandwidthGroupNodeBit) != 0;
   const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
   const int32_t target = isGroup ? parentUid : int32_t(NodeInt(server, row, kBWGroup));
   if (target == -1) return nullptr;
   CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
   if (group == nullptr) return nullptr;
-  const std::string key = Text(nodes, row, "Number");
+  const std::string key = RowNumber(server, row);
+  const RowKeyScope known(this, server, row, key);
   if (CTreeItem* existing = FindItem(group, key.c_str(), 0, server, -1, true)) return existing;
   const ItemType type = RowType(server, row);
   if (type == 0 || !Passes(type, key, server)) return nullptr;
@@ -1102,7 +1236,7 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
   const CBaseData* nodes = Nodes(server);
   if (row == nullptr && !p->m_key.empty() && server != nullptr && (t & ITEM_GROUP_FLAG) == 0)
     row = server->FindRecord(p->m_key, kNodeBaseTableId);
-  const std::string number = Text(nodes, row, "Number");
+  const std::string number = RowNumber(server, row);
   const std::string ip = Text(nodes, row, "StrIPAddress");
   constexpr ItemType kN = ITEM_MCU_SERVICE | ITEM_GATEWAY_SERVICE | ITEM_SHORT_DIAL |
                           ITEM_ACCORD_MEETING_ROOM | ITEM_TNB_SERVICE | ITEM_TNB_SERVICE_B |
@@ -1143,6 +1277,12 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
 }
 
 void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
+  const CTreeItemParam* p = item->param.get();
+  const bool live = HasLiveStatus(p->m_type) && p->m_server != nullptr && !p->m_key.empty();
+  FormatNodeStatus(item, redraw, live ? p->m_server->FindNodeStatus(p->m_key) : nullptr);
+}
+
+void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found) {
   CTreeItemParam* p = item->param.get();
   const ItemType t = p->m_type;
   CKernelData* server = p->m_server;
@@ -1177,7 +1317,6 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
     p->m_stateText = text.empty() ? LoadResString(1527) : text;
   } else if (HasLiveStatus(t) && server != nullptr && !p->m_key.empty()) {
     static const CNodeStatus kNoStatus;  // a node without a record reads as an empty one
-    const CNodeStatus* found = server->FindNodeStatus(p->m_key);
     const CNodeStatus& status = found ? *found : kNoStatus;
     const uint32_t low = uint32_t(t), high = uint32_t(t >> 32);
     const bool a = (low & 0x10000u) || (high & 0x1600083u);
@@ -1218,10 +1357,15 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
 // arrived shows its line boxes: image 2 (boxes with the arrow) while it is in a call,
 // image 1 otherwise; any other node shows none.
 void CMainTree::UpdateItemImages(CTreeItem* item, bool lineMode) {
+  const CTreeItemParam* p = item->param.get();
+  if (!HasLiveStatus(p->m_type) || p->m_server == nullptr || p->m_key.empty()) return;
+  UpdateItemImages(item, lineMode, p->m_server->FindNodeStatus(p->m_key));
+}
+
+void CMainTree::UpdateItemImages(CTreeItem* item, bool lineMode, CNodeStatus* found) {
   CTreeItemParam* p = item->param.get();
   if (!HasLiveStatus(p->m_type) || p->m_server == nullptr || p->m_key.empty()) return;
   static CNodeStatus noStatus;  // a node without a record reads as an empty one
-  CNodeStatus* found = p->m_server->FindNodeStatus(p->m_key);
   CNodeStatus& status = found ? *found : noStatus;
   if (item->stateImage != 3) {
     const bool lines =
@@ -1239,7 +1383,7 @@ void CMainTree::UpdateItemImages(CTreeItem* item, bool lineMode) {
     const bool notLoggedIn = a ? (word & (TEL_NODE_CONNECT_STATE | TEL_DATA_CONNECT_STATE)) == 0
                                : (word & TEL_NODE_DISCONNECT_STATE) != 0;
     if (p->m_type != ITEM_BANDWIDTH_GROUP) item->overlay = notLoggedIn ? 1 : 0;
-    FormatNodeStatus(item, false);
+    FormatNodeStatus(item, false, found);
   } else if (status.GetChangeFlags() & NODE_STATUS_REPORT) {
     for (int line = 1; line <= 3; ++line) {
       const uint8_t* bri = status.FindBRILine(line);
@@ -1318,18 +1462,79 @@ void CMainTree::DeleteAllItems() {
   if (notify) m_observer->EndReset();
 }
 
-void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending) {
-  m_findMemo.clear();  // pre-order changes
+namespace {
+
+// Children ordered as strcasecmp orders their captions, folders (items with children) first:
+// the first sixteen folded bytes of each caption are packed into two numbers once, and the
+// captions themselves are compared only where those tie.
+struct CSortEntry {
+  uint64_t high;
+  uint64_t low;
+  const char* caption;
+  uint32_t at;  // position before the sort
+  bool leaf;    // no children
+  bool longer;  // the caption runs past the packed bytes
+};
+
+// The folding strcasecmp does under the current locale.
+std::array<uint8_t, 256> MakeCaptionFold() {
+  std::array<uint8_t, 256> fold;
+  for (int c = 0; c < 256; ++c) fold[size_t(c)] = uint8_t(std::tolower(c));
+  return fold;
+}
+
+CSortEntry MakeSortEntry(const CTreeItem& item, uint32_t at, const std::array<uint8_t, 256>& fold) {
+  CSortEntry e{0, 0, item.caption.c_str(), at, item.children.empty(), false};
+  const auto* p = reinterpret_cast<const uint8_t*>(e.caption);
+  size_t i = 0;
+  for (; i < 16 && p[i] != 0; ++i) {
+    const uint64_t b = fold[p[i]];
+    if (i < 8)
+      e.high |= b << (56 - 8 * i);
+    else
+      e.low |= b << (56 - 8 * (i - 8));
+  }
+  e.longer = i == 16 && p[16] != 0;
+  return e;
+}
+
+int CompareEntries(const CSortEntry& a, const CSortEntry& b) {
+  if (a.high != b.high) return a.high < b.high ? -1 : 1;
+  if (a.low != b.low) return a.low < b.low ? -1 : 1;
+  // Equal packed bytes: a caption that ended within them ends the other one too; past them,
+  // one that stops at sixteen comes before one that goes on.
+  if (a.longer != b.longer) return a.longer ? 1 : -1;
+  if (!a.longer) return 0;
+  return strcasecmp(a.caption, b.caption);
+}
+
+}  // namespace
+
+void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
+                              const CaptionFold& fold) {
   auto& c = item->children;
-  std::stable_sort(c.begin(), c.end(), [ascending](const auto& a, const auto& b) {
-    const bool ac = !a->children.empty(), bc = !b->children.empty();
-    if (ac != bc) return ac;
-    const int cmp = strcasecmp(a->caption.c_str(), b->caption.c_str());
-    return ascending ? cmp < 0 : cmp > 0;
-  });
+  if (c.size() > 1) {
+    std::vector<CSortEntry> entries;
+    entries.reserve(c.size());
+    for (size_t i = 0; i < c.size(); ++i)
+      entries.push_back(MakeSortEntry(*c[i], uint32_t(i), fold));
+    auto less = [ascending](const CSortEntry& a, const CSortEntry& b) {
+      if (a.leaf != b.leaf) return b.leaf;
+      const int cmp = CompareEntries(a, b);
+      return ascending ? cmp < 0 : cmp > 0;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), less)) {
+      std::stable_sort(entries.begin(), entries.end(), less);
+      std::vector<std::unique_ptr<CTreeItem>> sorted;
+      sorted.reserve(c.size());
+      for (const CSortEntry& e : entries) sorted.push_back(std::move(c[e.at]));
+      c.swap(sorted);
+    }
+  }
   for (size_t i = 0; i < c.size(); ++i) c[i]->row = int(i);
   if (recursive)
-    for (auto& child : c) SortRecursive(child.get(), true, ascending);
+    for (auto& child : c)
+      if (!child->children.empty()) SortRecursive(child.get(), true, ascending, fold);
 }
 
 void CMainTree::SortChildren(CTreeItem* item, bool recursive, bool ascending) {
@@ -1337,7 +1542,8 @@ void CMainTree::SortChildren(CTreeItem* item, bool recursive, bool ascending) {
   const bool notify = m_observer != nullptr && m_resetDepth == 0;
   m_sorting = true;
   if (notify) m_observer->BeginSort();
-  SortRecursive(item, recursive, ascending);
+  m_findMemo.clear();  // pre-order changes
+  SortRecursive(item, recursive, ascending, MakeCaptionFold());
   if (notify) m_observer->EndSort();
   m_sorting = false;
 }

@@ -14,6 +14,7 @@
 #include "CNodeSelection.h"
 #include "util/ItemTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@
 
 class CBaseData;
 class CKernelData;
+class CNodeStatus;
 
 // One item of the tree. The root is an item without data.
 struct CTreeItem {
@@ -232,6 +234,30 @@ class CMainTree {
   ItemType RowType(CKernelData* server, const uint8_t* row);
   // The row's position while its server's nodes go in in bulk, SIZE_MAX otherwise.
   size_t BulkRowAt(CKernelData* server, const uint8_t* row) const;
+  // A row's Number, read once while the row's items go in (see RowKeyScope).
+  std::string RowNumber(CKernelData* server, const uint8_t* row) const;
+  struct RowKey {
+    CKernelData* server = nullptr;
+    const uint8_t* row = nullptr;
+    const std::string* key = nullptr;
+  };
+  class RowKeyScope {
+   public:
+    RowKeyScope(CMainTree* tree, CKernelData* server, const uint8_t* row, const std::string& key)
+        : m_tree(tree), m_saved(tree->m_rowKey) {
+      tree->m_rowKey = {server, row, &key};
+    }
+    ~RowKeyScope() { m_tree->m_rowKey = m_saved; }
+    RowKeyScope(const RowKeyScope&) = delete;
+    RowKeyScope& operator=(const RowKeyScope&) = delete;
+
+   private:
+    CMainTree* m_tree;
+    RowKey m_saved;
+  };
+  // The same with the status record looked up already.
+  void UpdateItemImages(CTreeItem* item, bool lineMode, CNodeStatus* found);
+  void FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found);
   // The caption of a folder on a node's placement path (one per kind during a bulk insertion
   // unless read from the row); `scratch` holds it otherwise.
   const std::string& ChainFolderCaption(ItemType folder, CKernelData* server, const uint8_t* row,
@@ -243,6 +269,8 @@ class CMainTree {
   void ChangeKey(CTreeItem* item, const std::string& key);
   bool Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
                int32_t uniqueId, const char* caption) const;
+  static bool MatchesView(const CTreeItem* item, const std::string_view* key, ItemType type,
+                          CKernelData* server, int32_t uniqueId, const char* caption);
   CTreeItem* FindItemWalk(CTreeItem* parent, const char* key, ItemType type, CKernelData* server,
                           int32_t uniqueId, bool recurse, std::vector<CTreeItem*>* list,
                           const char* caption) const;
@@ -257,7 +285,9 @@ class CMainTree {
   CTreeItem* FindOrMakeFolder(CTreeItem* parent, ItemType type, CKernelData* server,
                               const uint8_t* row, bool recurse);
   void RemoveOne(CTreeItem* item);
-  void SortRecursive(CTreeItem* item, bool recursive, bool ascending);
+  // Byte folding of captions for the sort (see CMainTree.cpp).
+  using CaptionFold = std::array<uint8_t, 256>;
+  void SortRecursive(CTreeItem* item, bool recursive, bool ascending, const CaptionFold& fold);
   void InsertChecked(CTreeItem* parent, ItemType type, CKernelData* server, const uint8_t* row);
   bool SelectedWithin(CTreeItem* item) const;
 
@@ -290,6 +320,13 @@ class CMainTree {
   // The server whose nodes are being inserted in bulk, with its rows' item types.
   CKernelData* m_bulkServer = nullptr;
   std::vector<ItemType> m_bulkTypes;
+  struct BulkRows {
+    uintptr_t base = 0;  // the server's first NodeBase row
+    uint32_t length = 0;
+    mutable const uint8_t* lastRow = nullptr;  // the last row placed, with its position
+    mutable size_t lastAt = 0;
+    const std::vector<std::array<int64_t, 4>>* ints = nullptr;  // the server cache's, once asked
+  } m_bulk;
   std::vector<CTreeItem*> m_bulkFirst;  // per row: its first item made from the row
   struct FindMemoKey {
     const CTreeItem* top;
@@ -298,14 +335,41 @@ class CMainTree {
     bool recurse;
     bool operator==(const FindMemoKey&) const = default;
   };
-  struct FindMemoHash {
-    size_t operator()(const FindMemoKey& k) const;
-  };
   struct FindMemoAnswer {
     bool hasCaption;
     std::string caption;
     CTreeItem* item;
   };
-  mutable std::unordered_map<FindMemoKey, std::vector<FindMemoAnswer>, FindMemoHash> m_findMemo;
+  // The answers by question: a few dozen questions, asked tens of thousands of times, and
+  // forgotten all at once (often, so forgetting only moves a generation on).
+  class CFindMemo {
+   public:
+    std::vector<FindMemoAnswer>& operator[](const FindMemoKey& key);
+    void clear() {
+      m_used = 0;
+      if (++m_generation != 0) return;
+      for (Slot& slot : m_slots) slot.generation = 0;  // wrapped: no stale slot may match
+      m_generation = 1;
+    }
+
+   private:
+    struct Slot {
+      FindMemoKey key{};
+      uint32_t generation = 0;  // current: the slot holds an answer list
+      std::vector<FindMemoAnswer> answers;
+    };
+    std::vector<Slot> m_slots;  // a power of two long, at most half in use
+    uint32_t m_generation = 1;
+    size_t m_used = 0;
+  };
+  mutable CFindMemo m_findMemo;
   std::map<std::pair<ItemType, std::string>, std::string> m_bulkFolderCaptions;
+  // Per folder kind: captioned from the row (then by product name in m_bulkFolderCaptions),
+  // or its one caption.
+  struct BulkFolderKind {
+    bool fromRow;
+    std::string caption;
+  };
+  std::unordered_map<ItemType, BulkFolderKind> m_bulkFolderKinds;
+  RowKey m_rowKey;
 };

@@ -5,6 +5,7 @@
 
 #include "util/ItemTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,10 @@ class CTreeItemParam {
   uint16_t m_lineStates = 0;  // three 2-bit line states, line 1 in bits 0-1
 
   int LineState(int line) const { return (m_lineStates >> (2 * (line - 1))) & 3; }
+
+  // Every item carries one: they come from slabs, as the items do (see CMainTree.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 };
 
 // A login request: the LoginStatus row's key and its address.
