@@ -254,33 +254,31 @@ class CTreeSlabs {
   size_t m_live = 0;
   std::vector<void*> m_free;
 };
-using CTreeItemSlabs = CTreeSlabs<sizeof(CTreeItem), alignof(CTreeItem)>;
-using CTreeItemParamSlabs = CTreeSlabs<sizeof(CTreeItemParam), alignof(CTreeItemParam)>;
+
+// Blocks of exactly one T come from T's slabs; anything else (a derived class) from the heap.
+template <typename T>
+void* TakeBlock(size_t size) {
+  if (size != sizeof(T)) return ::operator new(size);
+  return CTreeSlabs<sizeof(T), alignof(T)>::Instance().Take();
+}
+
+template <typename T>
+void GiveBlock(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size != sizeof(T)) return ::operator delete(p);
+  CTreeSlabs<sizeof(T), alignof(T)>::Instance().Give(p);
+}
 
 }  // namespace
 
-void* CTreeItem::operator new(size_t size) {
-  if (size != sizeof(CTreeItem)) return ::operator new(size);
-  return CTreeItemSlabs::Instance().Take();
-}
+void* CTreeItem::operator new(size_t size) { return TakeBlock<CTreeItem>(size); }
 
-void CTreeItem::operator delete(void* p, size_t size) {
-  if (p == nullptr) return;
-  if (size != sizeof(CTreeItem)) return ::operator delete(p);
-  CTreeItemSlabs::Instance().Give(p);
-}
+void CTreeItem::operator delete(void* p, size_t size) { GiveBlock<CTreeItem>(p, size); }
 
 // Login requests are larger and rare: they come from the heap.
-void* CTreeItemParam::operator new(size_t size) {
-  if (size != sizeof(CTreeItemParam)) return ::operator new(size);
-  return CTreeItemParamSlabs::Instance().Take();
-}
+void* CTreeItemParam::operator new(size_t size) { return TakeBlock<CTreeItemParam>(size); }
 
-void CTreeItemParam::operator delete(void* p, size_t size) {
-  if (p == nullptr) return;
-  if (size != sizeof(CTreeItemParam)) return ::operator delete(p);
-  CTreeItemParamSlabs::Instance().Give(p);
-}
+void CTreeItemParam::operator delete(void* p, size_t size) { GiveBlock<CTreeItemParam>(p, size); }
 
 size_t CMainTree::PairHash::operator()(const std::pair<const void*, uint64_t>& p) const {
   return std::hash<uint64_t>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
