@@ -113,25 +113,45 @@ void BM_BuildTree(benchmark::State& state) {
   // Reference: the QStandardItemModel of the same shape.
   CMainTree shape(&document);
   shape.Fill();
-  double referenceSeconds = 1e9;
-  for (int round = 0; round < 5; ++round) {
+  // Both sides are timed the same way, rounds of the reference between rounds of ours, so
+  // that a change in the machine's load reaches both; the ratio is of the best rounds (the
+  // ratio of the means is printed beside it).
+  double referenceBest = 1e9, referenceTotal = 0, best = 1e9, timed = 0;
+  int referenceRounds = 0;
+  auto referenceRound = [&] {
     auto reference = std::make_unique<QStandardItemModel>();
     const auto start = Clock::now();
     BuildStandard(*reference, shape);
-    referenceSeconds =
-        std::min(referenceSeconds, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  double timed = 0;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    referenceBest = std::min(referenceBest, seconds);
+    referenceTotal += seconds;
+    ++referenceRounds;
+  };
+  referenceRound();
   size_t items = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    referenceRound();
+    state.ResumeTiming();
     auto tree = std::make_unique<CMainTree>(&document);
     const auto start = Clock::now();
     tree->Fill();
-    timed += std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    best = std::min(best, seconds);
+    timed += seconds;
     items = tree->ItemCount();
     benchmark::DoNotOptimize(tree.get());
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
   }
-  bench::ReportRatio(state, timed, referenceSeconds, "x_standard_model");
+  if (state.iterations() > 0) {
+    state.counters["x_standard_model"] = best / referenceBest;
+    state.counters["best_ms"] = best * 1e3;
+    state.counters["reference_best_ms"] = referenceBest * 1e3;
+    state.counters["x_standard_model_mean"] =
+        (timed / double(state.iterations())) / (referenceTotal / referenceRounds);
+  }
   state.counters["items"] = double(items);
   const double perNode = timed / double(state.iterations()) / nodes;
   g_perNode[nodes] = perNode;
@@ -206,7 +226,7 @@ const bool g_registered = [] {
   for (auto* b : {benchmark::RegisterBenchmark("BM_BuildTree", BM_BuildTree),
                   benchmark::RegisterBenchmark("BM_ExpandAll", BM_ExpandAll)}) {
     for (int n : sizes) b->Arg(n);
-    b->Unit(benchmark::kMillisecond)->Iterations(3);
+    b->Unit(benchmark::kMillisecond)->Iterations(5);
   }
   return true;
 }();
