@@ -128,7 +128,7 @@ struct RowLines {
       if (std::find(offsets.begin(), offsets.end(), at) == offsets.end()) offsets.push_back(at);
   }
   void Fetch(const uint8_t* row) const {
-    for (uint32_t at : offsets) __builtin_prefetch(row + at);
+    for (uint32_t at : offsets) PrefetchLine(row + at);
   }
 };
 
@@ -207,8 +207,10 @@ const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty
 
 namespace {
 
-// Slabs of blocks of one size, handed out in order; freed blocks are reused first, and once
-// no block is left the slabs are handed out from the start again.
+// Slabs of blocks of one size, handed out in address order: freed blocks are reused lowest
+// first, so that a fill after removals still writes its items one after another (a tree
+// built from blocks scattered by earlier frees waited on memory for every item), and once no
+// block is left the slabs are handed out from the start again.
 template <size_t Size, size_t Align>
 class CTreeSlabs {
  public:
@@ -219,13 +221,23 @@ class CTreeSlabs {
   void* Take() {
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_live;
-    if (!m_free.empty()) {
-      void* p = m_free.back();
-      m_free.pop_back();
-      return p;
+    if (m_freeCount > 0) {
+      while (m_freeBits[m_scan] == 0) ++m_scan;
+      uint64_t& word = m_freeBits[m_scan];
+      const size_t bit = size_t(__builtin_ctzll(word));
+      word &= word - 1;
+      --m_freeCount;
+      const size_t at = m_scan * 64 + bit;
+      return &m_slabs[at / kPerSlab][at % kPerSlab];
     }
     if (m_used == kPerSlab) {
-      if (m_inUse == m_slabs.size()) m_slabs.push_back(std::make_unique<Block[]>(kPerSlab));
+      if (m_inUse == m_slabs.size()) {
+        m_slabs.push_back(std::make_unique<Block[]>(kPerSlab));
+        const uintptr_t base = uintptr_t(m_slabs.back().get());
+        m_bases.insert(std::upper_bound(m_bases.begin(), m_bases.end(), std::make_pair(base, size_t(0))),
+                       {base, m_slabs.size() - 1});
+        m_freeBits.resize(m_slabs.size() * kPerSlab / 64, 0);
+      }
       ++m_inUse;
       m_used = 0;
     }
@@ -234,25 +246,37 @@ class CTreeSlabs {
   void Give(void* p) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (--m_live == 0) {
-      m_free.clear();
+      std::fill(m_freeBits.begin(), m_freeBits.end(), 0);
+      m_freeCount = 0;
+      m_scan = 0;
       m_inUse = 0;
       m_used = kPerSlab;
       return;
     }
-    m_free.push_back(p);
+    // The slab holding p: the last one starting at or before it.
+    auto slab = std::upper_bound(m_bases.begin(), m_bases.end(),
+                                 std::make_pair(uintptr_t(p), SIZE_MAX));
+    --slab;
+    const size_t at = slab->second * kPerSlab + (uintptr_t(p) - slab->first) / sizeof(Block);
+    m_freeBits[at / 64] |= uint64_t(1) << (at % 64);
+    ++m_freeCount;
+    m_scan = std::min(m_scan, at / 64);
   }
 
  private:
-  static constexpr size_t kPerSlab = 4096;
+  static constexpr size_t kPerSlab = 4096;  // a multiple of 64
   struct Block {
     alignas(Align) std::byte bytes[Size];
   };
   std::mutex m_lock;
   std::vector<std::unique_ptr<Block[]>> m_slabs;
+  std::vector<std::pair<uintptr_t, size_t>> m_bases;  // slab starts in address order, and slab
   size_t m_inUse = 0;        // slabs handed out from, the last one partly
   size_t m_used = kPerSlab;  // blocks taken from the last slab in use
   size_t m_live = 0;
-  std::vector<void*> m_free;
+  std::vector<uint64_t> m_freeBits;  // per block of every slab: freed and not taken again
+  size_t m_freeCount = 0;
+  size_t m_scan = 0;  // no free block lies in a word before this one
 };
 
 // Blocks of exactly one T come from T's slabs; anything else (a derived class) from the heap.
@@ -539,9 +563,9 @@ void CTreeItemIndex<Traits>::Reserve(size_t count) {
 }
 
 template <typename Traits>
-void CTreeItemIndex<Traits>::Add(CTreeItem* item) {
+void CTreeItemIndex<Traits>::Add(CTreeItem* item, size_t hash) {
   Reserve(m_count + 1);
-  Put(Traits::Hash(Traits::KeyOf(item)), item);
+  Put(hash, item);
   ++m_count;
 }
 
@@ -569,15 +593,23 @@ CTreeItem* CMainTree::ItemById(uint32_t id) const {
   return m_byId[id - m_firstId];
 }
 
-void CMainTree::Index(CTreeItem* item) {
+CMainTree::IndexHashes CMainTree::PrefetchIndexSlots(const CTreeItem* item) const {
+  IndexHashes hashes;
+  const CTreeItemParam* p = item->param.get();
+  if (!p->m_key.empty()) m_byKey.Prefetch(hashes.key = m_byKey.HashOf(item));
+  if (p->m_uniqueId != -1) m_byUid.Prefetch(hashes.uid = m_byUid.HashOf(item));
+  return hashes;
+}
+
+void CMainTree::Index(CTreeItem* item, const IndexHashes& hashes) {
   if (Memoised(item->Type())) m_findMemo.clear();
   const size_t slot = item->id - m_firstId;
   if (slot >= m_byId.size()) m_byId.resize(slot + 1, nullptr);
   if (m_byId[slot] == nullptr) ++m_itemCount;
   m_byId[slot] = item;
   const CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty()) m_byKey.Add(item);
-  if (p->m_uniqueId != -1) m_byUid.Add(item);
+  if (!p->m_key.empty()) m_byKey.Add(item, hashes.key);
+  if (p->m_uniqueId != -1) m_byUid.Add(item, hashes.uid);
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
     m_byFolderType[{p->m_server, p->m_type}].Add(item);
 }
@@ -744,16 +776,13 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
     if (!recurse) {
       if (c->parent != top) return;
     } else {
-      // Below top, with no matching item between (a match is not descended into).
-      bool ok = false;
-      for (const CTreeItem* a = c->parent; a != nullptr; a = a->parent) {
-        if (a == top) {
-          ok = true;
-          break;
-        }
-        if (MatchesView(a, keyAsked, type, server, uniqueId, caption)) break;
-      }
-      if (!ok) return;
+      // Below top, with no matching item between (a match is not descended into). Most
+      // candidates lie elsewhere: the parents alone tell that, without reading their data.
+      const CTreeItem* a = c->parent;
+      while (a != nullptr && a != top) a = a->parent;
+      if (a == nullptr) return;
+      for (a = c->parent; a != top; a = a->parent)
+        if (MatchesView(a, keyAsked, type, server, uniqueId, caption)) return;
     }
     if (list != nullptr) found.push_back(c);
     if (first == nullptr || PreOrderLess(c, first)) first = c;
@@ -807,8 +836,10 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
   const bool fromRow = !param && row != nullptr && (type & ITEM_GROUP_FLAG) == 0 && takeUniqueId;
   const size_t bulkAt = fromRow ? BulkRowAt(server, row) : SIZE_MAX;
   const CTreeItem* first = bulkAt != SIZE_MAX ? m_bulkFirst[bulkAt] : nullptr;
+  IndexHashes hashes;
   if (first != nullptr && first->Type() == type) {
     item->param = std::make_unique<CTreeItemParam>(*first->param);
+    hashes = PrefetchIndexSlots(item);
     item->caption = first->caption;
     item->image = first->image;
     item->overlay = first->overlay;
@@ -823,6 +854,7 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
       }
     }
     item->param = std::move(param);
+    hashes = PrefetchIndexSlots(item);
     ItemType imageType = type;
     if (type == ITEM_TEMPLATE && row != nullptr) {
       const uint64_t mask = uint64_t(NodeInt(server, row, kMask));
@@ -854,7 +886,7 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
   item->parent = parent;
   item->row = at;
   parent->children.push_back(std::move(owned));
-  Index(item);
+  Index(item, hashes);
   if (notify) m_observer->EndInsertItems();
 
   if (!m_savedIndex.empty() && !item->Key().empty()) {
@@ -1132,8 +1164,23 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   RowLines lines;
   for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
     lines.Add(nodes, field);
+  // Members placed earlier in the pass get a copy of their first item, made long ago: it
+  // and its data are asked for a few members ahead, the item first.
+  auto firstOf = [&](const uint8_t* member) -> const CTreeItem* {
+    if (server != m_bulkServer || uintptr_t(member) < m_bulk.base) return nullptr;
+    const size_t at = size_t(uintptr_t(member) - m_bulk.base) / m_bulk.length;
+    return at < m_bulkFirst.size() ? m_bulkFirst[at] : nullptr;
+  };
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i + kRowsAhead < rows.size()) lines.Fetch(rows[i + kRowsAhead]);
+    if (i + 2 * kRowsAhead < rows.size())
+      if (const CTreeItem* first = firstOf(rows[i + 2 * kRowsAhead])) PrefetchLine(first);
+    if (i + kRowsAhead < rows.size())
+      if (const CTreeItem* first = firstOf(rows[i + kRowsAhead])) {
+        PrefetchLine(&first->param);
+        const auto* param = reinterpret_cast<const char*>(first->param.get());
+        for (size_t at = 0; at < sizeof(CTreeItemParam); at += 64) PrefetchLine(param + at);
+      }
     PlaceUnderBandwidthGroup(serverItem, rows[i]);
   }
 }

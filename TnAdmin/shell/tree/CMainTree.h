@@ -73,6 +73,16 @@ class CTreeItemBucket {
   std::vector<CTreeItem*> m_more;
 };
 
+// Asks for a cache line early. GCC takes a small inline function holding only
+// __builtin_prefetch for one without effects and drops the call, so the hint is one it keeps.
+inline void PrefetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__ volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 // Items found by something they carry (server and Number, server and UniqueID), several to a
 // key at times: one open-addressed run of (hash, item) slots, so that a fill's tens of
 // thousands of entries cost no block each and a lookup reads a short run of slots.
@@ -80,7 +90,14 @@ template <typename Traits>
 class CTreeItemIndex {
  public:
   using Key = typename Traits::Key;
-  void Add(CTreeItem* item);
+  void Add(CTreeItem* item) { Add(item, Traits::Hash(Traits::KeyOf(item))); }
+  // With the item's hash worked out (and its slot fetched) beforehand.
+  void Add(CTreeItem* item, size_t hash);
+  static size_t HashOf(const CTreeItem* item) { return Traits::Hash(Traits::KeyOf(item)); }
+  // Asks for the home slot of a hash early: an index of a large tree is mostly out of cache.
+  void Prefetch(size_t hash) const {
+    if (!m_slots.empty()) PrefetchLine(m_slots.data() + (hash & (m_slots.size() - 1)));
+  }
   void Remove(CTreeItem* item);
   void Clear() {
     m_slots.clear();
@@ -263,7 +280,13 @@ class CMainTree {
   const std::string& ChainFolderCaption(ItemType folder, CKernelData* server, const uint8_t* row,
                                         std::string& scratch);
 
-  void Index(CTreeItem* item);
+  // The hashes of an item for the key and id indexes, its slots asked for early.
+  struct IndexHashes {
+    size_t key = 0;
+    size_t uid = 0;
+  };
+  IndexHashes PrefetchIndexSlots(const CTreeItem* item) const;
+  void Index(CTreeItem* item, const IndexHashes& hashes);
   void Unindex(CTreeItem* item);
   void UnindexSubtree(CTreeItem* item);
   void ChangeKey(CTreeItem* item, const std::string& key);
