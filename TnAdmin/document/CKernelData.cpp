@@ -84,35 +84,38 @@ struct FieldRef {
 };
 
 // Rows are read by field name thousands of times while a view fills, mostly with the same
-// literal names: the last index found per table and name is tried first and kept only while
-// that field still bears the name.
-int FieldIndexOf(const CBaseData* table, const char* name) {
+// literal names: the last place found per table and name is tried first, and kept while the
+// table's fields stay as they were and the field still bears the name.
+FieldRef Field(const CBaseData* table, const char* name) {
+  if (table == nullptr || name == nullptr) return {};
   struct Entry {
     const CBaseData* table = nullptr;
     const char* name = nullptr;
-    int index = -1;
+    uint64_t stamp = 0;
+    FieldRef ref;
   };
   thread_local Entry cache[64];
   Entry& e =
       cache[((reinterpret_cast<uintptr_t>(table) >> 4) ^ (reinterpret_cast<uintptr_t>(name) >> 2)) &
             63];
-  if (e.table == table && e.name == name && e.index >= 0) {
-    const char* current = table->GetFieldName(e.index);
-    if (current != nullptr && std::strcmp(current, name) == 0) return e.index;
+  // A name may come from a buffer that is written again: the cached field must still bear it.
+  const uint64_t stamp = table->GetLayoutStamp();
+  if (e.table == table && e.name == name && e.stamp == stamp) {
+    if (e.ref.index < 0) {
+      if (table->GetFieldIndex(name) < 0) return e.ref;
+    } else if (std::strcmp(table->GetFieldName(e.ref.index), name) == 0) {
+      return e.ref;
+    }
   }
-  e = {table, name, table->GetFieldIndex(name)};
-  return e.index;
-}
-
-FieldRef Field(const CBaseData* table, const char* name) {
   FieldRef ref;
-  if (table == nullptr || name == nullptr) return ref;
-  ref.index = FieldIndexOf(table, name);
-  if (ref.index < 0) return ref;
-  ref.offset = table->GetFieldOffset(ref.index);
-  ref.size = table->GetFieldSizeByIndex(ref.index);
-  ref.type = table->GetFieldType(ref.index);
-  if (uint64_t(ref.offset) + ref.size > table->GetRecordLength()) ref.index = -1;
+  ref.index = table->GetFieldIndex(name);
+  if (ref.index >= 0) {
+    ref.offset = table->GetFieldOffset(ref.index);
+    ref.size = table->GetFieldSizeByIndex(ref.index);
+    ref.type = table->GetFieldType(ref.index);
+    if (uint64_t(ref.offset) + ref.size > table->GetRecordLength()) ref.index = -1;
+  }
+  e = {table, name, stamp, ref};
   return ref;
 }
 

@@ -5,6 +5,7 @@
 
 #include "util/StringTable.h"
 
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -226,10 +227,20 @@ ItemType KindItemType(uint32_t maskLow, uint32_t maskHigh, const CKernelData* se
   const uint64_t mask = (uint64_t(maskHigh) << 32) | maskLow;
   const int bit = SingleBit(mask);
   if (bit < 0) return 0;
+  // The first table row taking each mask bit, worked out once: every node of a fill asks.
+  static const std::array<int, 64> kRowOfBit = [] {
+    std::array<int, 64> rowOf;
+    rowOf.fill(-1);
+    size_t count = 0;
+    const ItemTypeRow* rows = ItemTypeTable(count);
+    for (int b = 0; b < 64; ++b)
+      for (size_t r = 0; r < count && rowOf[size_t(b)] < 0; ++r)
+        if ((rows[r].fromMask & (1ull << b)) != 0) rowOf[size_t(b)] = int(r);
+    return rowOf;
+  }();
   size_t count = 0;
   const ItemTypeRow* rows = ItemTypeTable(count);
-  for (size_t r = 0; r < count; ++r) {
-    if ((rows[r].fromMask & mask) == 0) continue;
+  if (const int r = kRowOfBit[size_t(bit)]; r >= 0) {
     ItemType type = 1ull << rows[r].bit;
     if (bit == 15 && server != nullptr && row != nullptr) {
       const std::string build =

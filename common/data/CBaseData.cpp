@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -166,7 +167,14 @@ void CBaseData::AdviseHugePages(void* p, size_t bytes) {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-CBaseData::CBaseData() = default;
+namespace {
+uint64_t NewLayoutStamp() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+CBaseData::CBaseData() : m_layoutStamp(NewLayoutStamp()) {}
 
 CBaseData::~CBaseData() = default;
 
@@ -174,6 +182,7 @@ CBaseData::~CBaseData() = default;
 // Field definition
 
 void CBaseData::InvalidateLayoutCaches() {
+  m_layoutStamp = NewLayoutStamp();
   m_keyComponentsValid = false;
   m_descriptorCache.clear();
 }

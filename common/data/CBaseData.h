@@ -107,6 +107,9 @@ class CBaseData {
   uint8_t* GetKeyFieldPtr(const char* keyFieldName);
   bool GetKeyValue(const char* keyFieldName, void* destination) const;
   int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
+  // Changes whenever the fields change, and no two tables of one process share one: field
+  // places remembered with it hold while it does.
+  uint64_t GetLayoutStamp() const { return m_layoutStamp; }
   int GetKeyFieldCount() const { return static_cast<int>(m_keyFields.size()); }
   const std::vector<FIELD_DESCRIPTION>& GetFields() const { return m_fields; }
   const std::vector<std::string>& GetKeyFields() const { return m_keyFields; }
@@ -382,6 +385,7 @@ class CBaseData {
   void DropArenaIfUnused();
   mutable std::vector<KeyComponent> m_keyComponents;
   mutable bool m_keyComponentsValid = false;
+  uint64_t m_layoutStamp;
   // Physical slot of each row while deletions have left dead slots, else empty; then
   // m_slots is the number of slots in use. Slots ascend with the rows.
   std::vector<uint32_t> m_slotOf;

@@ -553,6 +553,7 @@ void CTreeItemIndex<Traits>::Put(size_t hash, CTreeItem* item) {
 
 template <typename Traits>
 void CTreeItemIndex<Traits>::Reserve(size_t count) {
+  if (count * 2 <= m_slots.size()) return;
   size_t size = 64;
   while (size < count * 2) size *= 2;
   if (size <= m_slots.size()) return;
@@ -624,7 +625,9 @@ static void EraseFrom(Map& map, const Key& key, CTreeItem* item) {
 
 void CMainTree::Unindex(CTreeItem* item) {
   m_findMemo.clear();
-  std::fill(m_bulkFirst.begin(), m_bulkFirst.end(), nullptr);  // rare during a bulk insertion
+  // Rare during a bulk insertion.
+  std::fill(m_bulkFirst.begin(), m_bulkFirst.end(), nullptr);
+  std::fill(m_bulkPlacedBelow.begin(), m_bulkPlacedBelow.end(), nullptr);
   if (ItemById(item->id) == item) {
     m_byId[item->id - m_firstId] = nullptr;
     --m_itemCount;
@@ -1056,6 +1059,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
+  m_bulkPlacedBelow.assign(size_t(nodes->GetRecordCount()), nullptr);
   const size_t expected = m_byKey.Size() + size_t(nodes->GetRecordCount()) * 3 / 2;
   m_byKey.Reserve(expected);
   m_byUid.Reserve(expected);
@@ -1070,6 +1074,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulk = {};
   m_bulkTypes.clear();
   m_bulkFirst.clear();
+  m_bulkPlacedBelow.clear();
   m_findMemo.clear();
   m_bulkFolderCaptions.clear();
   m_bulkFolderKinds.clear();
@@ -1185,30 +1190,36 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   }
 }
 
-CTreeItem* CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row) {
-  if (serverItem == nullptr || row == nullptr) return nullptr;
+void CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row) {
+  if (serverItem == nullptr || row == nullptr) return;
   CKernelData* server = serverItem->Server();
   const bool isGroup = (uint64_t(NodeInt(server, row, kMask)) & kBandwidthGroupNodeBit) != 0;
   const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
   const int32_t target = isGroup ? parentUid : int32_t(NodeInt(server, row, kBWGroup));
-  if (target == -1) return nullptr;
+  if (target == -1) return;
   CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
-  if (group == nullptr) return nullptr;
+  if (group == nullptr) return;
+  // A row already placed below this group during a bulk insertion has its item there still
+  // (an item going away forgets every placement), which is all the search below would tell.
+  const size_t bulkAt = BulkRowAt(server, row);
+  if (bulkAt != SIZE_MAX && m_bulkPlacedBelow[bulkAt] == group) return;
   const std::string key = RowNumber(server, row);
   const RowKeyScope known(this, server, row, key);
-  if (CTreeItem* existing = FindItem(group, key.c_str(), 0, server, -1, true)) return existing;
-  const ItemType type = RowType(server, row);
-  if (type == 0 || !Passes(type, key, server)) return nullptr;
-  if (!isGroup && parentUid != -1) {
-    CTreeItem* device = FindItem(group, nullptr, 0, server, parentUid, true);
-    if (device == nullptr) {
-      const uint8_t* parentRow = RowByUid(server, parentUid);
-      if (parentRow == nullptr) return nullptr;
-      device = InsertItem(group, RowType(server, parentRow), server, parentRow, nullptr, true);
+  if (FindItem(group, key.c_str(), 0, server, -1, true) == nullptr) {
+    const ItemType type = RowType(server, row);
+    if (type == 0 || !Passes(type, key, server)) return;
+    CTreeItem* parent = group;
+    if (!isGroup && parentUid != -1) {
+      parent = FindItem(group, nullptr, 0, server, parentUid, true);
+      if (parent == nullptr) {
+        const uint8_t* parentRow = RowByUid(server, parentUid);
+        if (parentRow == nullptr) return;
+        parent = InsertItem(group, RowType(server, parentRow), server, parentRow, nullptr, true);
+      }
     }
-    return InsertItem(device, type, server, row, nullptr, true);
+    InsertItem(parent, type, server, row, nullptr, true);
   }
-  return InsertItem(group, type, server, row, nullptr, true);
+  if (bulkAt != SIZE_MAX) m_bulkPlacedBelow[bulkAt] = group;
 }
 
 CTreeItem* CMainTree::FindLoginRequestItem(CTreeItem* folder, uint64_t mask,

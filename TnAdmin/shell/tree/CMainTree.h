@@ -190,7 +190,9 @@ class CMainTree {
   CTreeItem* InsertServerItem(CKernelData* server);
   void InsertGroupItem(CKernelData* server, const uint8_t* row);
   void InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row);
-  CTreeItem* PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row);
+  // The row's item below its bandwidth group (a group below its parent group), unless an item
+  // of the row's Number is there already.
+  void PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row);
   void InsertLoginRequests(CKernelData* server, const CBaseData* rows);
   CTreeItem* AddLoginRequestItem(CKernelData* server, CTreeItem* folder, const CBaseData* rows,
                                  const uint8_t* row);
@@ -351,6 +353,8 @@ class CMainTree {
     const std::vector<std::array<int64_t, 4>>* ints = nullptr;  // the server cache's, once asked
   } m_bulk;
   std::vector<CTreeItem*> m_bulkFirst;  // per row: its first item made from the row
+  // Per row: the bandwidth group item its item was placed below (see PlaceUnderBandwidthGroup).
+  std::vector<const CTreeItem*> m_bulkPlacedBelow;
   struct FindMemoKey {
     const CTreeItem* top;
     ItemType type;
