@@ -345,6 +345,8 @@ struct CMainTree::ServerCache {
     return nullptr;
   }
   std::unordered_map<int32_t, std::vector<const uint8_t*>> byBWGroup;
+  // No two rows hold the same Number (told by hashes: a shared hash counts as the same).
+  bool numbersDistinct = false;
   std::unordered_map<std::string, std::string> firstGroupOf;
   std::unordered_map<std::string, std::vector<std::string>> membersOf;
   std::unordered_map<std::string, std::vector<std::string>> groupsOf;
@@ -388,9 +390,24 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
       lines.Add(nodes, kNodeIntNames[f]);
       places[size_t(f)] = &Place(nodes, kNodeIntNames[f]);
     }
+    const FieldPlace& number = Place(nodes, "Number");
+    lines.Add(nodes, "Number");
+    std::vector<uint64_t> numberHashes(slots, 0);  // hash | 1, 0: free
+    slot->numbersDistinct = number.index >= 0;
     for (int i = 0; i < nodes->GetRecordCount(); ++i) {
       if (i + kRowsAhead < nodes->GetRecordCount()) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
       const uint8_t* row = nodes->GetRecord(i);
+      if (slot->numbersDistinct) {
+        const char* text = reinterpret_cast<const char*>(row + number.offset);
+        const uint64_t hash =
+            std::hash<std::string_view>()(std::string_view(
+                text, FieldTextLength(row + number.offset, number.size))) | 1;
+        const size_t mask = numberHashes.size() - 1;
+        size_t at = size_t(hash >> 7) & mask;
+        while (numberHashes[at] != 0 && numberHashes[at] != hash) at = (at + 1) & mask;
+        if (numberHashes[at] == hash) slot->numbersDistinct = false;
+        numberHashes[at] = hash;
+      }
       auto& ints = slot->ints[size_t(i)];
       for (size_t f = 0; f < ints.size(); ++f) {
         const FieldPlace& place = *places[f];  // as Int reads it
@@ -628,6 +645,7 @@ void CMainTree::Unindex(CTreeItem* item) {
   // Rare during a bulk insertion.
   std::fill(m_bulkFirst.begin(), m_bulkFirst.end(), nullptr);
   std::fill(m_bulkPlacedBelow.begin(), m_bulkPlacedBelow.end(), nullptr);
+  m_bulkRowItemsExact = false;
   if (ItemById(item->id) == item) {
     m_byId[item->id - m_firstId] = nullptr;
     --m_itemCount;
@@ -827,10 +845,35 @@ void CMainTree::EnsureVisible(CTreeItem* item) {
 // ---------------------------------------------------------------------------------------
 // Building
 
+void CMainTree::AddBulkRowItem(size_t at, CTreeItem* item) {
+  auto& items = m_bulkRowItems[at];
+  for (CTreeItem*& slot : items)
+    if (slot == nullptr) {
+      slot = item;
+      return;
+    }
+  m_bulkMoreRowItems[at].push_back(item);
+}
+
+bool CMainTree::BulkRowItemBelow(size_t at, const CTreeItem* top) const {
+  auto below = [top](const CTreeItem* item) {
+    for (const CTreeItem* a = item ? item->parent : nullptr; a != nullptr; a = a->parent)
+      if (a == top) return true;
+    return false;
+  };
+  for (const CTreeItem* item : m_bulkRowItems[at])
+    if (below(item)) return true;
+  if (m_bulkRowItems[at][1] == nullptr) return false;
+  const auto more = m_bulkMoreRowItems.find(at);
+  return more != m_bulkMoreRowItems.end() &&
+         std::any_of(more->second.begin(), more->second.end(), below);
+}
+
 CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* server,
                                  const uint8_t* row, std::unique_ptr<CTreeItemParam> param,
                                  bool takeUniqueId) {
   if (parent == nullptr) parent = &m_root;
+  const bool keyFromRow = !param && row != nullptr && (type & ITEM_GROUP_FLAG) == 0;
   auto owned = std::make_unique<CTreeItem>();
   CTreeItem* item = owned.get();
   item->id = m_nextId++;
@@ -890,6 +933,10 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
   item->row = at;
   parent->children.push_back(std::move(owned));
   Index(item, hashes);
+  if (keyFromRow && m_bulkRowItemsExact) {
+    const size_t at = bulkAt != SIZE_MAX ? bulkAt : BulkRowAt(server, row);
+    if (at != SIZE_MAX) AddBulkRowItem(at, item);
+  }
   if (notify) m_observer->EndInsertItems();
 
   if (!m_savedIndex.empty() && !item->Key().empty()) {
@@ -1060,6 +1107,9 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
   m_bulkPlacedBelow.assign(size_t(nodes->GetRecordCount()), nullptr);
+  m_bulkRowItemsExact = serverItem->children.empty() && Cache(server).numbersDistinct;
+  m_bulkRowItems.assign(m_bulkRowItemsExact ? size_t(nodes->GetRecordCount()) : 0, {});
+  m_bulkMoreRowItems.clear();
   const size_t expected = m_byKey.Size() + size_t(nodes->GetRecordCount()) * 3 / 2;
   m_byKey.Reserve(expected);
   m_byUid.Reserve(expected);
@@ -1075,6 +1125,9 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkTypes.clear();
   m_bulkFirst.clear();
   m_bulkPlacedBelow.clear();
+  m_bulkRowItemsExact = false;
+  m_bulkRowItems.clear();
+  m_bulkMoreRowItems.clear();
   m_findMemo.clear();
   m_bulkFolderCaptions.clear();
   m_bulkFolderKinds.clear();
@@ -1205,7 +1258,10 @@ void CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* r
   if (bulkAt != SIZE_MAX && m_bulkPlacedBelow[bulkAt] == group) return;
   const std::string key = RowNumber(server, row);
   const RowKeyScope known(this, server, row, key);
-  if (FindItem(group, key.c_str(), 0, server, -1, true) == nullptr) {
+  const bool placed = bulkAt != SIZE_MAX && m_bulkRowItemsExact
+                          ? BulkRowItemBelow(bulkAt, group)
+                          : FindItem(group, key.c_str(), 0, server, -1, true) != nullptr;
+  if (!placed) {
     const ItemType type = RowType(server, row);
     if (type == 0 || !Passes(type, key, server)) return;
     CTreeItem* parent = group;

@@ -355,6 +355,15 @@ class CMainTree {
   std::vector<CTreeItem*> m_bulkFirst;  // per row: its first item made from the row
   // Per row: the bandwidth group item its item was placed below (see PlaceUnderBandwidthGroup).
   std::vector<const CTreeItem*> m_bulkPlacedBelow;
+  // Per row: every item keyed by the row's Number, while that is all the items of the Number
+  // (the Numbers are distinct, the server had no items when the rows began to go in, and no
+  // item has gone since); then "is there an item of this Number below that one" is answered
+  // from them alone.
+  bool m_bulkRowItemsExact = false;
+  std::vector<std::array<CTreeItem*, 2>> m_bulkRowItems;
+  std::unordered_map<size_t, std::vector<CTreeItem*>> m_bulkMoreRowItems;
+  void AddBulkRowItem(size_t at, CTreeItem* item);
+  bool BulkRowItemBelow(size_t at, const CTreeItem* top) const;
   struct FindMemoKey {
     const CTreeItem* top;
     ItemType type;
