@@ -234,6 +234,14 @@ std::string CKernelData::RowText(const CBaseData* table, const uint8_t* row, con
   return TextAt(row, Field(table, field));
 }
 
+std::string_view CKernelData::RowTextView(const CBaseData* table, const uint8_t* row,
+                                          const char* field) {
+  const FieldRef f = Field(table, field);
+  if (row == nullptr || f.index < 0) return {};
+  const uint8_t* p = row + f.offset;
+  return std::string_view(reinterpret_cast<const char*>(p), FieldTextLength(p, f.size));
+}
+
 int64_t CKernelData::RowInt(const CBaseData* table, const uint8_t* row, const char* field) {
   return IntAt(row, Field(table, field));
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +80,9 @@ class CKernelData : public CObject {
 
   // Field values of a row of one of the server's tables ("" / 0 for an unknown field).
   static std::string RowText(const CBaseData* table, const uint8_t* row, const char* field);
+  // The same text where it lies in the row (valid while the row is).
+  static std::string_view RowTextView(const CBaseData* table, const uint8_t* row,
+                                      const char* field);
   static int64_t RowInt(const CBaseData* table, const uint8_t* row, const char* field);
 
   // --- Requests ---

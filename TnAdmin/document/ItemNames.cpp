@@ -206,8 +206,12 @@ std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8
 
 std::string ProductNameOf(const CKernelData* server, const uint8_t* row) {
   if (server == nullptr || row == nullptr) return {};
-  const std::string number =
-      CKernelData::RowText(server->GetTable(kNodeBaseTableId), row, "Number");
+  return ProductNameOfNumber(
+      server, CKernelData::RowText(server->GetTable(kNodeBaseTableId), row, "Number"));
+}
+
+std::string ProductNameOfNumber(const CKernelData* server, const std::string& number) {
+  if (server == nullptr) return {};
   const uint8_t* product = server->FindRecord(number, kTolvanTableId);
   return CKernelData::RowText(server->GetTable(kTolvanTableId), product, "AppName");
 }

@@ -27,6 +27,8 @@ bool FolderCaptionFromRow(ItemType type);
 // The product name the server holds for a NodeBase row (empty when none): a product folder's
 // caption depends on nothing else.
 std::string ProductNameOf(const CKernelData* server, const uint8_t* row);
+// The same for the node of that Number.
+std::string ProductNameOfNumber(const CKernelData* server, const std::string& number);
 
 // The item type of a server node kind (NodeTypeMask): exactly one known bit, else 0. With a
 // NodeBase row of `server`, a conference bridge is refined by its BuildNumber.

@@ -181,7 +181,7 @@ ItemType NodeItemType(const uint8_t* row, const CKernelData* server) {
 
 ItemType NodeItemTypeOrTemplate(const uint8_t* row, const CKernelData* server, bool templates) {
   if (row == nullptr) return 0;
-  if (templates && CKernelData::RowText(Layout(server), row, "Description") == "Template")
+  if (templates && CKernelData::RowTextView(Layout(server), row, "Description") == "Template")
     return (NodeRowMask(row, server) & kHiddenTemplateKinds) != 0 ? 0 : ITEM_TEMPLATE;
   return NodeItemType(row, server);
 }

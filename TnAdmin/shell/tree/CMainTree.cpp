@@ -527,7 +527,9 @@ const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* s
     kind = m_bulkFolderKinds.emplace(folder, std::move(made)).first;
   }
   if (!kind->second.fromRow) return kind->second.caption;
-  std::pair<ItemType, std::string> key{folder, ProductNameOf(server, row)};
+  // The row's Number is known already while its items go in.
+  std::pair<ItemType, std::string> key{
+      folder, row != nullptr ? ProductNameOfNumber(server, RowNumber(server, row)) : std::string()};
   auto found = m_bulkFolderCaptions.find(key);
   if (found == m_bulkFolderCaptions.end())
     found = m_bulkFolderCaptions
@@ -646,6 +648,7 @@ void CMainTree::Unindex(CTreeItem* item) {
   std::fill(m_bulkFirst.begin(), m_bulkFirst.end(), nullptr);
   std::fill(m_bulkPlacedBelow.begin(), m_bulkPlacedBelow.end(), nullptr);
   m_bulkRowItemsExact = false;
+  if (item == m_bulkServerItem) m_bulkServerItem = nullptr;
   if (ItemById(item->id) == item) {
     m_byId[item->id - m_firstId] = nullptr;
     --m_itemCount;
@@ -825,6 +828,9 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
 }
 
 CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
+  // Asked for every row while a server's rows go in; its item stays meanwhile.
+  if (server != nullptr && server == m_bulkServer && m_bulkServerItem != nullptr)
+    return m_bulkServerItem;
   return FindItem(nullptr, nullptr, ITEM_SERVER, server, -1, false);
 }
 
@@ -1107,6 +1113,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
   m_bulkPlacedBelow.assign(size_t(nodes->GetRecordCount()), nullptr);
+  m_bulkServerItem = serverItem;
   m_bulkRowItemsExact = serverItem->children.empty() && Cache(server).numbersDistinct;
   m_bulkRowItems.assign(m_bulkRowItemsExact ? size_t(nodes->GetRecordCount()) : 0, {});
   m_bulkMoreRowItems.clear();
@@ -1125,6 +1132,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkTypes.clear();
   m_bulkFirst.clear();
   m_bulkPlacedBelow.clear();
+  m_bulkServerItem = nullptr;
   m_bulkRowItemsExact = false;
   m_bulkRowItems.clear();
   m_bulkMoreRowItems.clear();

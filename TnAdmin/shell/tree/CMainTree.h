@@ -360,6 +360,7 @@ class CMainTree {
   // item has gone since); then "is there an item of this Number below that one" is answered
   // from them alone.
   bool m_bulkRowItemsExact = false;
+  CTreeItem* m_bulkServerItem = nullptr;  // the bulk server's item while its rows go in
   std::vector<std::array<CTreeItem*, 2>> m_bulkRowItems;
   std::unordered_map<size_t, std::vector<CTreeItem*>> m_bulkMoreRowItems;
   void AddBulkRowItem(size_t at, CTreeItem* item);
