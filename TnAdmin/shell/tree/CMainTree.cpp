@@ -740,6 +740,7 @@ std::vector<CMainTree::FindMemoAnswer>& CMainTree::CFindMemo::operator[](const F
     m_slots.assign(m_slots.empty() ? 64 : m_slots.size() * 2, Slot{});
     m_generation = 1;
     m_used = 0;
+    ++m_epoch;
   }
   uint64_t h = uint64_t(uintptr_t(key.top)) ^ (key.type * 0x9E3779B97F4A7C15ull) ^
                (uint64_t(uint32_t(key.uniqueId)) << 1) ^ uint64_t(key.recurse);
@@ -771,13 +772,29 @@ CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type
   if (m_bulkServer == nullptr || server != m_bulkServer || key != nullptr || list != nullptr ||
       !Memoised(type))
     return FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
-  auto& answers = m_findMemo[{parent ? parent : &m_root, type, uniqueId, recurse}];
+  const FindMemoKey question{parent ? parent : &m_root, type, uniqueId, recurse};
+  uint64_t h = (uint64_t(uintptr_t(question.top)) >> 4) ^ (type * 0x9E3779B97F4A7C15ull) ^
+               uint64_t(uint32_t(uniqueId)) * 0xBF58476D1CE4E5B9ull;
+  FindFront& front = m_findFront[size_t(h ^ (h >> 29)) & (m_findFront.size() - 1)];
+  const uint64_t epoch = m_findMemo.Epoch();
+  if (front.epoch == epoch && front.key == question && front.hasCaption == (caption != nullptr) &&
+      (caption == nullptr || front.caption == caption))
+    return front.item;
+  auto remember = [&](CTreeItem* item) {
+    front.epoch = epoch;
+    front.key = question;
+    front.hasCaption = caption != nullptr;
+    if (caption != nullptr) front.caption = caption;
+    front.item = item;
+    return item;
+  };
+  auto& answers = m_findMemo[question];
   for (const FindMemoAnswer& a : answers)
     if (a.hasCaption == (caption != nullptr) && (caption == nullptr || a.caption == caption))
-      return a.item;
+      return remember(a.item);
   CTreeItem* item = FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
   answers.push_back({caption != nullptr, caption ? caption : "", item});
-  return item;
+  return remember(item);
 }
 
 CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType type,

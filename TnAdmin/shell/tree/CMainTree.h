@@ -382,8 +382,11 @@ class CMainTree {
   class CFindMemo {
    public:
     std::vector<FindMemoAnswer>& operator[](const FindMemoKey& key);
+    // Moves on whenever the answers are forgotten.
+    uint64_t Epoch() const { return m_epoch; }
     void clear() {
       m_used = 0;
+      ++m_epoch;
       if (++m_generation != 0) return;
       for (Slot& slot : m_slots) slot.generation = 0;  // wrapped: no stale slot may match
       m_generation = 1;
@@ -397,9 +400,20 @@ class CMainTree {
     };
     std::vector<Slot> m_slots;  // a power of two long, at most half in use
     uint32_t m_generation = 1;
+    uint64_t m_epoch = 1;
     size_t m_used = 0;
   };
   mutable CFindMemo m_findMemo;
+  // The last answers of the memo by question, direct-mapped: the rows of a pass ask the same
+  // few questions one after another, and a hit here spares the memo's search.
+  struct FindFront {
+    uint64_t epoch = 0;
+    FindMemoKey key{};
+    bool hasCaption = false;
+    std::string caption;
+    CTreeItem* item = nullptr;
+  };
+  mutable std::array<FindFront, 16> m_findFront;
   std::map<std::pair<ItemType, std::string>, std::string> m_bulkFolderCaptions;
   // Per folder kind: captioned from the row (then by product name in m_bulkFolderCaptions),
   // or its one caption.
