@@ -249,14 +249,35 @@ int64_t CKernelData::RowInt(const CBaseData* table, const uint8_t* row, const ch
 void CKernelData::KeyImage(const CBaseData* table, const std::string& text,
                            std::vector<uint8_t>& image) const {
   image.assign(table->GetKeyLength(), 0);
-  if (table->GetKeyFieldCount() == 0) return;
-  const char* name = table->GetKeyFieldName(0);
-  int index = table->GetFieldIndex(name);
-  int offset = table->GetKeyComponentOffset(name);
-  if (index < 0 || offset < 0) return;
-  uint16_t size = table->GetFieldSizeByIndex(index);
+  // The key's first field, remembered per table while its fields stay as they were: the
+  // tree looks rows up by the thousand.
+  struct KeyPlace {
+    const CBaseData* table = nullptr;
+    uint64_t stamp = 0;
+    int offset = -1;
+    uint16_t size = 0;
+    bool text = false;
+  };
+  thread_local KeyPlace places[16];
+  KeyPlace& place = places[(reinterpret_cast<uintptr_t>(table) >> 4) & 15];
+  if (place.table != table || place.stamp != table->GetLayoutStamp()) {
+    place = {table, table->GetLayoutStamp(), -1, 0, false};
+    if (table->GetKeyFieldCount() > 0) {
+      const char* name = table->GetKeyFieldName(0);
+      const int index = table->GetFieldIndex(name);
+      const int offset = table->GetKeyComponentOffset(name);
+      if (index >= 0 && offset >= 0) {
+        place.offset = offset;
+        place.size = table->GetFieldSizeByIndex(index);
+        place.text = table->GetFieldType(index) == FT_TEXT;
+      }
+    }
+  }
+  if (place.offset < 0) return;
+  const int offset = place.offset;
+  const uint16_t size = place.size;
   if (uint64_t(offset) + size > image.size() || size == 0) return;
-  if (table->GetFieldType(index) == FT_TEXT) {
+  if (place.text) {
     std::memcpy(image.data() + offset, text.data(), std::min<size_t>(text.size(), size - 1u));
   } else {
     // A numeric key given as text.
