@@ -107,6 +107,14 @@ std::string Text(const CBaseData* table, const uint8_t* row, const char* field) 
   const char* p = reinterpret_cast<const char*>(row + f.offset);
   return std::string(p, FieldTextLength(reinterpret_cast<const uint8_t*>(p), f.size));
 }
+// The same text where it lies in the row.
+std::string_view TextView(const CBaseData* table, const uint8_t* row, const char* field) {
+  if (table == nullptr || row == nullptr) return {};
+  const FieldPlace& f = Place(table, field);
+  if (f.index < 0) return {};
+  const uint8_t* p = row + f.offset;
+  return std::string_view(reinterpret_cast<const char*>(p), FieldTextLength(p, f.size));
+}
 int64_t Int(const CBaseData* table, const uint8_t* row, const char* field) {
   if (table == nullptr || row == nullptr) return 0;
   const FieldPlace& f = Place(table, field);
@@ -1373,8 +1381,12 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
   const CBaseData* nodes = Nodes(server);
   if (row == nullptr && !p->m_key.empty() && server != nullptr && (t & ITEM_GROUP_FLAG) == 0)
     row = server->FindRecord(p->m_key, kNodeBaseTableId);
-  const std::string number = RowNumber(server, row);
-  const std::string ip = Text(nodes, row, "StrIPAddress");
+  // Read where they lie: the texts are written once, without copies between.
+  const std::string_view number =
+      row != nullptr && row == m_rowKey.row && server == m_rowKey.server
+          ? std::string_view(*m_rowKey.key)
+          : TextView(nodes, row, "Number");
+  const std::string_view ip = TextView(nodes, row, "StrIPAddress");
   constexpr ItemType kN = ITEM_MCU_SERVICE | ITEM_GATEWAY_SERVICE | ITEM_SHORT_DIAL |
                           ITEM_ACCORD_MEETING_ROOM | ITEM_TNB_SERVICE | ITEM_TNB_SERVICE_B |
                           ITEM_TNB_SERVICE_C;
@@ -1392,9 +1404,12 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
   } else if (t & kN) {
     p->m_numberText = number;
   } else if (t & kNI) {
-    p->m_numberText = number + " (" + ip + ")";
+    std::string& text = p->m_numberText;
+    text.clear();
+    text.reserve(number.size() + ip.size() + 3);
+    text.append(number).append(" (").append(ip).append(")");
   } else if (t & kIP) {
-    p->m_numberText = ip == "0.0.0.0" ? "localhost" : ip;
+    p->m_numberText = ip == "0.0.0.0" ? std::string_view("localhost") : ip;
   } else if (t == ITEM_SONORA_PHONE) {
     p->m_numberText = ip;
   } else if (t == ITEM_BANDWIDTH_GROUP) {
