@@ -501,7 +501,7 @@ size_t CMainTree::BulkRowAt(CKernelData* server, const uint8_t* row) const {
   if (server != m_bulkServer || row == nullptr || m_bulk.length == 0) return SIZE_MAX;
   if (row == m_bulk.lastRow) return m_bulk.lastAt;
   if (uintptr_t(row) < m_bulk.base) return SIZE_MAX;
-  const size_t at = size_t(uintptr_t(row) - m_bulk.base) / m_bulk.length;
+  const size_t at = m_bulk.RowIndex(uintptr_t(row));
   if (at >= m_bulkTypes.size()) return SIZE_MAX;
   m_bulk.lastRow = row;
   m_bulk.lastAt = at;
@@ -1134,6 +1134,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   // The tables hold still while the rows go in: each row's item type is worked out once.
   m_bulkServer = server;
   m_bulk = {uintptr_t(nodes->GetRecordBuffer()), nodes->GetRecordLength(), nullptr, 0, nullptr};
+  m_bulk.inverse = m_bulk.length != 0 ? ~uint64_t(0) / m_bulk.length + 1 : 0;
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
@@ -1259,7 +1260,7 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   // and its data are asked for a few members ahead, the item first.
   auto firstOf = [&](const uint8_t* member) -> const CTreeItem* {
     if (server != m_bulkServer || uintptr_t(member) < m_bulk.base) return nullptr;
-    const size_t at = size_t(uintptr_t(member) - m_bulk.base) / m_bulk.length;
+    const size_t at = m_bulk.RowIndex(uintptr_t(member));
     return at < m_bulkFirst.size() ? m_bulkFirst[at] : nullptr;
   };
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -1676,7 +1677,15 @@ void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
       return ascending ? cmp < 0 : cmp > 0;
     };
     if (!std::is_sorted(entries.begin(), entries.end(), less)) {
-      std::stable_sort(entries.begin(), entries.end(), less);
+      // Equal captions keep their order through the first position: a plain sort then
+      // orders as a stable one does, and faster.
+      std::sort(entries.begin(), entries.end(), [ascending](const CSortEntry& a,
+                                                            const CSortEntry& b) {
+        if (a.leaf != b.leaf) return b.leaf;
+        const int cmp = CompareEntries(a, b);
+        if (cmp != 0) return ascending ? cmp < 0 : cmp > 0;
+        return a.at < b.at;
+      });
       std::vector<std::unique_ptr<CTreeItem>> sorted;
       sorted.reserve(c.size());
       for (const CSortEntry& e : entries) sorted.push_back(std::move(c[e.at]));

@@ -351,6 +351,12 @@ class CMainTree {
     mutable const uint8_t* lastRow = nullptr;  // the last row placed, with its position
     mutable size_t lastAt = 0;
     const std::vector<std::array<int64_t, 4>>* ints = nullptr;  // the server cache's, once asked
+    // The row at an address at or after base: a multiplication by the rounded-up inverse of
+    // the length divides exactly (positions stay far below 2^32), without a division per row.
+    uint64_t inverse = 0;
+    size_t RowIndex(uintptr_t address) const {
+      return size_t((unsigned __int128)(address - base) * inverse >> 64);
+    }
   } m_bulk;
   std::vector<CTreeItem*> m_bulkFirst;  // per row: its first item made from the row
   // Per row: the bandwidth group item its item was placed below (see PlaceUnderBandwidthGroup).
