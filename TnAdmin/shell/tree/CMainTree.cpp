@@ -637,7 +637,10 @@ void CMainTree::Index(CTreeItem* item, const IndexHashes& hashes) {
   m_byId[slot] = item;
   const CTreeItemParam* p = item->param.get();
   if (!p->m_key.empty()) m_byKey.Add(item, hashes.key);
-  if (p->m_uniqueId != -1) m_byUid.Add(item, hashes.uid);
+  if (p->m_uniqueId != -1) {
+    m_byUid.Add(item, hashes.uid);
+    if (p->m_uniqueId == m_uidFront.uniqueId) m_uidFront.epoch = 0;  // may be the answer now
+  }
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
     m_byFolderType[{p->m_server, p->m_type}].Add(item);
 }
@@ -777,6 +780,17 @@ CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type
                                std::vector<CTreeItem*>* list, const char* caption) const {
   // While a server's nodes go in, the same folders and zones are looked for again and again;
   // the answers hold until an item of those kinds comes or any item goes (see Index).
+  if (m_bulkServer != nullptr && server == m_bulkServer && key == nullptr && list == nullptr &&
+      caption == nullptr && type == 0 && uniqueId != -1) {
+    const CTreeItem* top = parent ? parent : &m_root;
+    UidFront& front = m_uidFront;
+    if (front.epoch == m_findMemo.Epoch() && front.top == top && front.server == server &&
+        front.uniqueId == uniqueId && front.recurse == recurse)
+      return front.item;
+    CTreeItem* item = FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
+    front = {m_findMemo.Epoch(), top, server, uniqueId, recurse, item};
+    return item;
+  }
   if (m_bulkServer == nullptr || server != m_bulkServer || key != nullptr || list != nullptr ||
       !Memoised(type))
     return FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);

@@ -420,6 +420,18 @@ class CMainTree {
     CTreeItem* item = nullptr;
   };
   mutable std::array<FindFront, 16> m_findFront;
+  // The last answer to "the first item of this unique id below that one, of any kind": the
+  // members of a bandwidth group ask it for their parent device one after another. It holds
+  // until the memo forgets (an item goes, the order changes) or an item of that id comes.
+  struct UidFront {
+    uint64_t epoch = 0;
+    const CTreeItem* top = nullptr;
+    CKernelData* server = nullptr;
+    int32_t uniqueId = -1;
+    bool recurse = false;
+    CTreeItem* item = nullptr;
+  };
+  mutable UidFront m_uidFront;
   std::map<std::pair<ItemType, std::string>, std::string> m_bulkFolderCaptions;
   // Per folder kind: captioned from the row (then by product name in m_bulkFolderCaptions),
   // or its one caption.
