@@ -797,6 +797,15 @@ CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type
   const FindMemoKey question{parent ? parent : &m_root, type, uniqueId, recurse};
   uint64_t h = (uint64_t(uintptr_t(question.top)) >> 4) ^ (type * 0x9E3779B97F4A7C15ull) ^
                uint64_t(uint32_t(uniqueId)) * 0xBF58476D1CE4E5B9ull;
+  if (caption != nullptr) {
+    // Folders of one kind differ by caption (product folders): their ends and lengths tell
+    // them apart cheaply.
+    const size_t length = std::strlen(caption);
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, caption, std::min<size_t>(length, 8));
+    if (length > 8) std::memcpy(&tail, caption + length - 8, 8);
+    h ^= (head * 0x94D049BB133111EBull) ^ (tail * 0xD6E8FEB86659FD93ull) ^ length;
+  }
   FindFront& front = m_findFront[size_t(h ^ (h >> 29)) & (m_findFront.size() - 1)];
   const uint64_t epoch = m_findMemo.Epoch();
   if (front.epoch == epoch && front.key == question && front.hasCaption == (caption != nullptr) &&

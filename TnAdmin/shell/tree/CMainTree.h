@@ -419,7 +419,7 @@ class CMainTree {
     std::string caption;
     CTreeItem* item = nullptr;
   };
-  mutable std::array<FindFront, 16> m_findFront;
+  mutable std::array<FindFront, 256> m_findFront;
   // The last answer to "the first item of this unique id below that one, of any kind": the
   // members of a bandwidth group ask it for their parent device one after another. It holds
   // until the memo forgets (an item goes, the order changes) or an item of that id comes.
