@@ -1686,6 +1686,10 @@ int CompareEntries(const CSortEntry& a, const CSortEntry& b) {
 
 }  // namespace
 
+namespace {
+constexpr size_t kMergedRuns = 16;
+}
+
 void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
                               const CaptionFold& fold) {
   auto& c = item->children;
@@ -1699,16 +1703,28 @@ void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
       const int cmp = CompareEntries(a, b);
       return ascending ? cmp < 0 : cmp > 0;
     };
-    if (!std::is_sorted(entries.begin(), entries.end(), less)) {
-      // Equal captions keep their order through the first position: a plain sort then
-      // orders as a stable one does, and faster.
-      std::sort(entries.begin(), entries.end(), [ascending](const CSortEntry& a,
-                                                            const CSortEntry& b) {
-        if (a.leaf != b.leaf) return b.leaf;
-        const int cmp = CompareEntries(a, b);
-        if (cmp != 0) return ascending ? cmp < 0 : cmp > 0;
-        return a.at < b.at;
-      });
+    // Children mostly arrive in a few ordered runs (numbered captions of one length after
+    // another): those are merged, stably as the sort is, and anything else is sorted.
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < entries.size() && runs.size() <= kMergedRuns; ++i)
+      if (less(entries[i], entries[i - 1])) runs.push_back(i);
+    if (runs.size() > 1) {
+      if (runs.size() > kMergedRuns) {
+        std::stable_sort(entries.begin(), entries.end(), less);
+      } else {
+        runs.push_back(entries.size());
+        while (runs.size() > 2) {
+          std::vector<size_t> merged{0};
+          for (size_t r = 0; r + 2 < runs.size(); r += 2) {
+            std::inplace_merge(entries.begin() + std::ptrdiff_t(runs[r]),
+                               entries.begin() + std::ptrdiff_t(runs[r + 1]),
+                               entries.begin() + std::ptrdiff_t(runs[r + 2]), less);
+            merged.push_back(runs[r + 2]);
+          }
+          if (runs.size() % 2 == 0) merged.push_back(runs.back());  // an odd run left over
+          runs.swap(merged);
+        }
+      }
       std::vector<std::unique_ptr<CTreeItem>> sorted;
       sorted.reserve(c.size());
       for (const CSortEntry& e : entries) sorted.push_back(std::move(c[e.at]));

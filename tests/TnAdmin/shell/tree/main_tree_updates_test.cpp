@@ -527,44 +527,41 @@ TEST_F(MainTreeUpdates, IndexedFindAnswersAsTheWalk) {
 }
 
 // Children come out as strcasecmp orders their captions (equal ones in their old order),
-// around the sixteen bytes the sort packs: captions ending before, at and after them.
+// around the sixteen bytes the sort packs: captions ending before, at and after them; also
+// when they come in a few ordered runs that share captions (merged), and in many (sorted).
 TEST_F(MainTreeUpdates, SortOrdersCaptionsAsStrcasecmp) {
-  const std::vector<std::string> captions = {"Endpoint 1234567",
-                                             "endpoint 1234567X",
-                                             "ENDPOINT 1234567",
-                                             "Endpoint 123456",
-                                             "Endpoint 12345678901234567891",
-                                             "endpoint 12345678901234567890",
-                                             "Endpoint 1234567",
-                                             "a",
-                                             "",
-                                             "B",
-                                             "zZ",
-                                             "Zz",
-                                             "Endpoint 1234567!",
-                                             "Endpoint 1234567 "};
-  for (bool ascending : {true, false}) {
-    CTreeItem* parent =
-        m_tree.InsertItem(nullptr, ITEM_GROUP, &m_server, nullptr,
-                          std::make_unique<CTreeItemParam>(ITEM_GROUP, &m_server), false);
-    std::vector<CTreeItem*> expected;
-    for (const std::string& caption : captions) {
-      CTreeItem* child =
-          m_tree.InsertItem(parent, ITEM_GROUP, &m_server, nullptr,
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("N" + std::to_string((i * 37) % 23));
+  const std::vector<std::vector<std::string>> lists = {
+      {"Endpoint 1234567", "endpoint 1234567X", "ENDPOINT 1234567", "Endpoint 123456",
+       "Endpoint 12345678901234567891", "endpoint 12345678901234567890", "Endpoint 1234567", "a",
+       "", "B", "zZ", "Zz", "Endpoint 1234567!", "Endpoint 1234567 "},
+      {"Endpoint 2000", "Endpoint 2001", "endpoint 2002", "Endpoint 10000", "ENDPOINT 2001",
+       "Endpoint 20000", "Endpoint 2001", "endpoint 2002", "Zone"},
+      many};
+  for (const auto& captions : lists)
+    for (bool ascending : {true, false}) {
+      CTreeItem* parent =
+          m_tree.InsertItem(nullptr, ITEM_GROUP, &m_server, nullptr,
                             std::make_unique<CTreeItemParam>(ITEM_GROUP, &m_server), false);
-      child->caption = caption;
-      expected.push_back(child);
+      std::vector<CTreeItem*> expected;
+      for (const std::string& caption : captions) {
+        CTreeItem* child =
+            m_tree.InsertItem(parent, ITEM_GROUP, &m_server, nullptr,
+                              std::make_unique<CTreeItemParam>(ITEM_GROUP, &m_server), false);
+        child->caption = caption;
+        expected.push_back(child);
+      }
+      std::stable_sort(expected.begin(), expected.end(), [&](CTreeItem* a, CTreeItem* b) {
+        const int cmp = strcasecmp(a->caption.c_str(), b->caption.c_str());
+        return ascending ? cmp < 0 : cmp > 0;
+      });
+      m_tree.SortChildren(parent, false, ascending);
+      std::vector<CTreeItem*> got;
+      for (const auto& c : parent->children) got.push_back(c.get());
+      EXPECT_EQ(got, expected) << (ascending ? "ascending" : "descending");
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i]->row, int(i));
     }
-    std::stable_sort(expected.begin(), expected.end(), [&](CTreeItem* a, CTreeItem* b) {
-      const int cmp = strcasecmp(a->caption.c_str(), b->caption.c_str());
-      return ascending ? cmp < 0 : cmp > 0;
-    });
-    m_tree.SortChildren(parent, false, ascending);
-    std::vector<CTreeItem*> got;
-    for (const auto& c : parent->children) got.push_back(c.get());
-    EXPECT_EQ(got, expected) << (ascending ? "ascending" : "descending");
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i]->row, int(i));
-  }
 }
 
 }  // namespace
