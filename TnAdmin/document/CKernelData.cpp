@@ -76,12 +76,7 @@ constexpr std::array<uint16_t, 188> kStatusHashSizes = [] {
 }();
 static_assert(kStatusHashSizes.back() == 1223, "status hash sizes end at 1223");
 
-struct FieldRef {
-  int index = -1;
-  uint32_t offset = 0;
-  uint16_t size = 0;
-  int32_t type = 0;
-};
+using FieldRef = CBaseData::FieldLocation;
 
 // Rows are read by field name thousands of times while a view fills, mostly with the same
 // literal names: the last place found per table and name is tried first, and kept while the
@@ -107,14 +102,7 @@ FieldRef Field(const CBaseData* table, const char* name) {
       return e.ref;
     }
   }
-  FieldRef ref;
-  ref.index = table->GetFieldIndex(name);
-  if (ref.index >= 0) {
-    ref.offset = table->GetFieldOffset(ref.index);
-    ref.size = table->GetFieldSizeByIndex(ref.index);
-    ref.type = table->GetFieldType(ref.index);
-    if (uint64_t(ref.offset) + ref.size > table->GetRecordLength()) ref.index = -1;
-  }
+  const FieldRef ref = table->LocateField(name);
   e = {table, name, stamp, ref};
   return ref;
 }

@@ -252,6 +252,17 @@ int CBaseData::GetFieldIndex(const char* name) const {
   return -1;
 }
 
+CBaseData::FieldLocation CBaseData::LocateField(const char* name) const {
+  FieldLocation place;
+  place.index = GetFieldIndex(name);
+  if (place.index < 0) return place;
+  place.offset = GetFieldOffset(place.index);
+  place.size = GetFieldSizeByIndex(place.index);
+  place.type = GetFieldType(place.index);
+  if (uint64_t(place.offset) + place.size > GetRecordLength()) place.index = -1;
+  return place;
+}
+
 int CBaseData::GetKeyFieldIndex(const char* name) const {
   if (name == nullptr) return -1;
   for (size_t i = m_keyFields.size(); i-- > 0;)

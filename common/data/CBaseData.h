@@ -107,6 +107,15 @@ class CBaseData {
   uint8_t* GetKeyFieldPtr(const char* keyFieldName);
   bool GetKeyValue(const char* keyFieldName, void* destination) const;
   int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
+  // Where a field lies in a record; index -1 when there is no such field or it does not fit
+  // in the record.
+  struct FieldLocation {
+    int index = -1;
+    uint32_t offset = 0;
+    uint16_t size = 0;
+    int32_t type = 0;
+  };
+  FieldLocation LocateField(const char* name) const;
   // Changes whenever the fields change, and no two tables of one process share one: field
   // places remembered with it hold while it does.
   uint64_t GetLayoutStamp() const { return m_layoutStamp; }

@@ -57,12 +57,7 @@ const CBaseData* Nodes(const CKernelData* server) {
 
 // Field places by table layout and field name (the names are literals), so that reading a
 // row does not search the field list each time.
-struct FieldPlace {
-  int index = -1;
-  uint32_t offset = 0;
-  uint16_t size = 0;
-  int32_t type = 0;
-};
+using FieldPlace = CBaseData::FieldLocation;
 const FieldPlace& Place(const CBaseData* table, const char* field) {
   struct Key {
     int16_t id;
@@ -90,15 +85,7 @@ const FieldPlace& Place(const CBaseData* table, const char* field) {
     r = {key, &it->second};
     return it->second;
   }
-  FieldPlace place;
-  place.index = table->GetFieldIndex(field);
-  if (place.index >= 0) {
-    place.offset = table->GetFieldOffset(place.index);
-    place.size = table->GetFieldSizeByIndex(place.index);
-    place.type = table->GetFieldType(place.index);
-    if (uint64_t(place.offset) + place.size > table->GetRecordLength()) place.index = -1;
-  }
-  return places.emplace(key, place).first->second;
+  return places.emplace(key, table->LocateField(field)).first->second;
 }
 std::string Text(const CBaseData* table, const uint8_t* row, const char* field) {
   if (table == nullptr || row == nullptr) return {};
