@@ -430,7 +430,7 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   return *slot;
 }
 
-int64_t CMainTree::NodeInt(CKernelData* server, const uint8_t* row, int field) {
+int64_t CMainTree::NodeIntOutsideBulk(CKernelData* server, const uint8_t* row, int field) {
   const size_t at = BulkRowAt(server, row);
   if (at != SIZE_MAX) {
     if (m_bulk.ints == nullptr) m_bulk.ints = &Cache(server).ints;  // until the cache goes
@@ -481,18 +481,6 @@ void CTreeItemBucket::Remove(CTreeItem* item) {
   if (m_more.empty()) return;
   m_first = m_more.front();
   m_more.erase(m_more.begin());
-}
-
-size_t CMainTree::BulkRowAt(CKernelData* server, const uint8_t* row) const {
-  // The rows stay where they are while the bulk insertion runs (see InsertServerNodes).
-  if (server != m_bulkServer || row == nullptr || m_bulk.length == 0) return SIZE_MAX;
-  if (row == m_bulk.lastRow) return m_bulk.lastAt;
-  if (uintptr_t(row) < m_bulk.base) return SIZE_MAX;
-  const size_t at = m_bulk.RowIndex(uintptr_t(row));
-  if (at >= m_bulkTypes.size()) return SIZE_MAX;
-  m_bulk.lastRow = row;
-  m_bulk.lastAt = at;
-  return at;
 }
 
 ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
@@ -1143,7 +1131,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   CWaitCursor wait;
   // The tables hold still while the rows go in: each row's item type is worked out once.
   m_bulkServer = server;
-  m_bulk = {uintptr_t(nodes->GetRecordBuffer()), nodes->GetRecordLength(), nullptr, 0, nullptr};
+  m_bulk = {uintptr_t(nodes->GetRecordBuffer()), nodes->GetRecordLength(), nullptr};
   m_bulk.inverse = m_bulk.length != 0 ? ~uint64_t(0) / m_bulk.length + 1 : 0;
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
@@ -1151,6 +1139,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkPlacedBelow.assign(size_t(nodes->GetRecordCount()), nullptr);
   m_bulkServerItem = serverItem;
   m_bulkRowItemsExact = serverItem->children.empty() && Cache(server).numbersDistinct;
+  m_bulk.ints = &Cache(server).ints;
   m_bulkRowItems.assign(m_bulkRowItemsExact ? size_t(nodes->GetRecordCount()) : 0, {});
   m_bulkMoreRowItems.clear();
   const size_t expected = m_byKey.Size() + size_t(nodes->GetRecordCount()) * 3 / 2;

@@ -245,14 +245,28 @@ class CMainTree {
   void DropCache(CKernelData* server);
   const uint8_t* RowByUid(CKernelData* server, int32_t uid);
   // A NodeBase integer field of a row (NodeIntField in the source), from the server cache
-  // while the server's nodes go in, from the row otherwise.
-  int64_t NodeInt(CKernelData* server, const uint8_t* row, int field);
+  // while the server's nodes go in, from the row otherwise. Asked several times per row.
+  int64_t NodeInt(CKernelData* server, const uint8_t* row, int field) {
+    if (server == m_bulkServer && m_bulk.ints != nullptr && uintptr_t(row) >= m_bulk.base) {
+      const size_t at = m_bulk.RowIndex(uintptr_t(row));
+      if (at < m_bulk.ints->size()) return (*m_bulk.ints)[at][size_t(field)];
+    }
+    return NodeIntOutsideBulk(server, row, field);
+  }
+  int64_t NodeIntOutsideBulk(CKernelData* server, const uint8_t* row, int field);
   const uint8_t* ZoneRowOf(CKernelData* server, const uint8_t* row);
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
   // The item type of a NodeBase row (remembered per row during a bulk insertion).
   ItemType RowType(CKernelData* server, const uint8_t* row);
-  // The row's position while its server's nodes go in in bulk, SIZE_MAX otherwise.
-  size_t BulkRowAt(CKernelData* server, const uint8_t* row) const;
+  // The row's position while its server's nodes go in in bulk, SIZE_MAX otherwise (the rows
+  // stay where they are meanwhile).
+  size_t BulkRowAt(CKernelData* server, const uint8_t* row) const {
+    if (server != m_bulkServer || row == nullptr || m_bulk.length == 0 ||
+        uintptr_t(row) < m_bulk.base)
+      return SIZE_MAX;
+    const size_t at = m_bulk.RowIndex(uintptr_t(row));
+    return at < m_bulkTypes.size() ? at : SIZE_MAX;
+  }
   // A row's Number, read once while the row's items go in (see RowKeyScope).
   std::string RowNumber(CKernelData* server, const uint8_t* row) const;
   struct RowKey {
@@ -348,8 +362,6 @@ class CMainTree {
   struct BulkRows {
     uintptr_t base = 0;  // the server's first NodeBase row
     uint32_t length = 0;
-    mutable const uint8_t* lastRow = nullptr;  // the last row placed, with its position
-    mutable size_t lastAt = 0;
     const std::vector<std::array<int64_t, 4>>* ints = nullptr;  // the server cache's, once asked
     // The row at an address at or after base: a multiplication by the rounded-up inverse of
     // the length divides exactly (positions stay far below 2^32), without a division per row.
