@@ -199,8 +199,14 @@ std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8
     default:
       break;
   }
-  for (const KindName& k : kKindNames)
-    if (k.bit == bit && k.item != 0) return CKernelData::RowText(nodes, row, "Description");
+  // Kinds with a name of their own are captioned by the row's description.
+  static const std::array<bool, 64> kNamed = [] {
+    std::array<bool, 64> named{};
+    for (const KindName& k : kKindNames)
+      if (k.bit >= 0 && k.bit < 64 && k.item != 0) named[size_t(k.bit)] = true;
+    return named;
+  }();
+  if (kNamed[size_t(bit)]) return CKernelData::RowText(nodes, row, "Description");
   return {};
 }
 

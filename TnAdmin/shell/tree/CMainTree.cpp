@@ -1499,7 +1499,7 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus
         }
       }
     }
-    p->m_stateText = text;
+    p->m_stateText = std::move(text);
   }
   if (redraw) Changed(item);
 }
