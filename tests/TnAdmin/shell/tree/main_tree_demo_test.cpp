@@ -2,6 +2,7 @@
 // with every table, hints 6 and 7 around the merge).
 
 #include "DemoDatabase.h"
+#include "GoldenFixture.h"
 #include "TreeFixture.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,79 @@ TEST_F(MainTreeDemo, BandwidthGroupItemsMatchTheirFirstItem) {
     }
   }
   EXPECT_GE(pairs, 300);
+}
+
+// The first fill places a server's rows in bulk, with its own memos and short cuts. The same
+// rows inserted one by one outside it, then sorted, give the same tree: the golden database
+// (bandwidth-group members before their group, parent devices, zones), the same with groups
+// ahead of their members and a nested group, and the demo.
+TEST(MainTreeBulkFill, GivesTheTreeOfRowByRowInsertion) {
+  auto rowByRow = [](CKernelData& server, CFakeDocument& document) {
+    CMainTree tree(&document);
+    CTreeItem* serverItem = tree.InsertServerItem(&server);
+    const CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+    for (int i = 0; i < nodes->GetRecordCount(); ++i)
+      tree.InsertNodeItem(&server, nodes->GetRecord(i), serverItem);
+    tree.SortChildren(serverItem, true, true);
+    tree.InsertLoginRequests(&server, server.GetTable(71));
+    tree.FormatNodeStatus(serverItem, false);
+    return tree.Dump();
+  };
+  auto compare = [&](CKernelData& server, const char* what) {
+    CFakeDocument document;
+    document.servers = {&server};
+    CMainTree tree(&document);
+    tree.Fill();
+    const std::string bulk = tree.Dump();
+    EXPECT_EQ(bulk, rowByRow(server, document)) << what;
+    return bulk;
+  };
+  {
+    CKernelData server;
+    CTables tables;
+    BuildGoldenTables(tables);
+    ASSERT_TRUE(tables.Load(server, "9001"));
+    ApplyGoldenStatus(server);
+    compare(server, "golden");
+  }
+  {
+    CKernelData server;
+    CTables tables;
+    tables.Row(97, {{"SysName", "Zlm Order"}});
+    tables.Node("9600", "BW Ahead", 1ull << 53, {{"UniqueID", "600"}});
+    tables.Node("9601", "BW Nested", 1ull << 53, {{"UniqueID", "601"}, {"ParentUniqueID", "600"}});
+    // Desks of a zone whose row comes later: the zone first stands below the group as their
+    // parent device, then comes as a member itself.
+    for (int i = 0; i < 6; ++i)
+      tables.Node(std::to_string(2100 + i), "Desk " + std::to_string(i), 0x200,
+                  {{"StrIPAddress", "10.0.1." + std::to_string(i)},
+                   {"BWGroup", i % 2 ? "600" : "601"},
+                   {"ParentUniqueID", i < 3 ? "610" : "-1"}});
+    tables.Node("6000", "Zone Late", 0x4, {{"UniqueID", "610"}, {"BWGroup", "600"}});
+    // Two services of one gateway in one group: the second finds the gateway the first put
+    // there.
+    tables.Node("7000", "Gateway", 0x80000000, {{"UniqueID", "700"}});
+    tables.Node("7001", "Service A", 0x20000000, {{"ParentUniqueID", "700"}, {"BWGroup", "600"}});
+    tables.Node("7002", "Service B", 0x20000000, {{"ParentUniqueID", "700"}, {"BWGroup", "600"}});
+    tables.Node("9602", "BW Late", 1ull << 53, {{"UniqueID", "602"}, {"ParentUniqueID", "601"}});
+    tables.Node("2200", "Desk Late", 0x200, {{"StrIPAddress", "10.0.2.1"}, {"BWGroup", "602"}});
+    ASSERT_TRUE(tables.Load(server));
+    const std::string dump = compare(server, "groups first");
+    EXPECT_NE(dump.find("BW Ahead / BW Nested / BW Late / Desk Late"), std::string::npos) << dump;
+  }
+  {
+    CKernelData server;
+    server.ResetData();
+    server.SetConnected(true);
+    ZlmServerOptions options;
+    options.nodes = 300;
+    CDatabaseMsg demo;
+    CDemoDatabase::Build(options, demo);
+    CFakeDocument document;
+    CMainTree sink(&document);
+    ASSERT_TRUE(Deliver(server, sink, demo, 1));
+    compare(server, "demo");
+  }
 }
 
 }  // namespace
