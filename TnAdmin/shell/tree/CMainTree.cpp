@@ -229,8 +229,9 @@ class CTreeSlabs {
       if (m_inUse == m_slabs.size()) {
         m_slabs.push_back(std::make_unique<Block[]>(kPerSlab));
         const uintptr_t base = uintptr_t(m_slabs.back().get());
-        m_bases.insert(std::upper_bound(m_bases.begin(), m_bases.end(), std::make_pair(base, size_t(0))),
-                       {base, m_slabs.size() - 1});
+        m_bases.insert(
+            std::upper_bound(m_bases.begin(), m_bases.end(), std::make_pair(base, size_t(0))),
+            {base, m_slabs.size() - 1});
         m_freeBits.resize(m_slabs.size() * kPerSlab / 64, 0);
       }
       ++m_inUse;
@@ -249,8 +250,8 @@ class CTreeSlabs {
       return;
     }
     // The slab holding p: the last one starting at or before it.
-    auto slab = std::upper_bound(m_bases.begin(), m_bases.end(),
-                                 std::make_pair(uintptr_t(p), SIZE_MAX));
+    auto slab =
+        std::upper_bound(m_bases.begin(), m_bases.end(), std::make_pair(uintptr_t(p), SIZE_MAX));
     --slab;
     const size_t at = slab->second * kPerSlab + (uintptr_t(p) - slab->first) / sizeof(Block);
     m_freeBits[at / 64] |= uint64_t(1) << (at % 64);
@@ -266,8 +267,8 @@ class CTreeSlabs {
   std::mutex m_lock;
   std::vector<std::unique_ptr<Block[]>> m_slabs;
   std::vector<std::pair<uintptr_t, size_t>> m_bases;  // slab starts in address order, and slab
-  size_t m_inUse = 0;        // slabs handed out from, the last one partly
-  size_t m_used = kPerSlab;  // blocks taken from the last slab in use
+  size_t m_inUse = 0;                                 // slabs handed out from, the last one partly
+  size_t m_used = kPerSlab;                           // blocks taken from the last slab in use
   size_t m_live = 0;
   std::vector<uint64_t> m_freeBits;  // per block of every slab: freed and not taken again
   size_t m_freeCount = 0;
@@ -388,21 +389,14 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
     const FieldPlace& number = Place(nodes, "Number");
     lines.Add(nodes, "Number");
     std::vector<uint64_t> numberHashes(slots, 0);  // hash | 1, 0: free
+    const size_t hashMask = numberHashes.size() - 1;
     slot->numbersDistinct = number.index >= 0;
-    for (int i = 0; i < nodes->GetRecordCount(); ++i) {
-      if (i + kRowsAhead < nodes->GetRecordCount()) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
+    // Two steps apart: a row's fields are read (its lines asked for earlier still), and the
+    // slots its id and Number go to are asked for; some rows later they are filled in.
+    const int count = nodes->GetRecordCount();
+    std::vector<uint64_t> hashes(number.index >= 0 ? size_t(count) : 0);
+    auto read = [&](int i) {
       const uint8_t* row = nodes->GetRecord(i);
-      if (slot->numbersDistinct) {
-        const char* text = reinterpret_cast<const char*>(row + number.offset);
-        const uint64_t hash =
-            std::hash<std::string_view>()(std::string_view(
-                text, FieldTextLength(row + number.offset, number.size))) | 1;
-        const size_t mask = numberHashes.size() - 1;
-        size_t at = size_t(hash >> 7) & mask;
-        while (numberHashes[at] != 0 && numberHashes[at] != hash) at = (at + 1) & mask;
-        if (numberHashes[at] == hash) slot->numbersDistinct = false;
-        numberHashes[at] = hash;
-      }
       auto& ints = slot->ints[size_t(i)];
       for (size_t f = 0; f < ints.size(); ++f) {
         const FieldPlace& place = *places[f];  // as Int reads it
@@ -410,6 +404,34 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
                       ? 0
                       : FieldIntValue(row + place.offset, place.size, place.type == FT_BOOL);
       }
+      const int32_t uid = hasUid ? int32_t(ints[kUid]) : -1;
+      PrefetchLine(&slot->byUid[ServerCache::UidHome(uid, slot->byUid.size() - 1)]);
+      if (number.index >= 0) {
+        const char* text = reinterpret_cast<const char*>(row + number.offset);
+        const uint64_t hash = std::hash<std::string_view>()(std::string_view(
+                                  text, FieldTextLength(row + number.offset, number.size))) |
+                              1;
+        hashes[size_t(i)] = hash;
+        PrefetchLine(&numberHashes[size_t(hash >> 7) & hashMask]);
+      }
+    };
+    for (int i = 0; i < count && i < kRowsAhead; ++i) {
+      lines.Fetch(nodes->GetRecord(i));
+      if (i + kRowsAhead < count) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
+    }
+    for (int i = 0; i < count && i < kRowsAhead; ++i) read(i);
+    for (int i = 0; i < count; ++i) {
+      if (i + 2 * kRowsAhead < count) lines.Fetch(nodes->GetRecord(i + 2 * kRowsAhead));
+      if (i + kRowsAhead < count) read(i + kRowsAhead);
+      const uint8_t* row = nodes->GetRecord(i);
+      if (slot->numbersDistinct) {
+        const uint64_t hash = hashes[size_t(i)];
+        size_t at = size_t(hash >> 7) & hashMask;
+        while (numberHashes[at] != 0 && numberHashes[at] != hash) at = (at + 1) & hashMask;
+        if (numberHashes[at] == hash) slot->numbersDistinct = false;
+        numberHashes[at] = hash;
+      }
+      const auto& ints = slot->ints[size_t(i)];
       const int32_t uid = hasUid ? int32_t(ints[kUid]) : -1;
       const int32_t bw = hasBW ? int32_t(ints[kBWGroup]) : -1;
       slot->AddUid(uid, row);
@@ -1382,10 +1404,9 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
   if (row == nullptr && !p->m_key.empty() && server != nullptr && (t & ITEM_GROUP_FLAG) == 0)
     row = server->FindRecord(p->m_key, kNodeBaseTableId);
   // Read where they lie: the texts are written once, without copies between.
-  const std::string_view number =
-      row != nullptr && row == m_rowKey.row && server == m_rowKey.server
-          ? std::string_view(*m_rowKey.key)
-          : TextView(nodes, row, "Number");
+  const std::string_view number = row != nullptr && row == m_rowKey.row && server == m_rowKey.server
+                                      ? std::string_view(*m_rowKey.key)
+                                      : TextView(nodes, row, "Number");
   const std::string_view ip = TextView(nodes, row, "StrIPAddress");
   constexpr ItemType kN = ITEM_MCU_SERVICE | ITEM_GATEWAY_SERVICE | ITEM_SHORT_DIAL |
                           ITEM_ACCORD_MEETING_ROOM | ITEM_TNB_SERVICE | ITEM_TNB_SERVICE_B |
