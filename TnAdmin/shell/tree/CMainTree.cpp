@@ -1277,8 +1277,9 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   RowLines lines;
   for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
     lines.Add(nodes, field);
-  // Members placed earlier in the pass get a copy of their first item, made long ago: it
-  // and its data are asked for a few members ahead, the item first.
+  // Members placed earlier in the pass get a copy of their first item, made long ago: it,
+  // its data and the index slots the copy goes to are asked for a few members ahead, in
+  // that order.
   auto firstOf = [&](const uint8_t* member) -> const CTreeItem* {
     if (server != m_bulkServer || uintptr_t(member) < m_bulk.base) return nullptr;
     const size_t at = m_bulk.RowIndex(uintptr_t(member));
@@ -1294,6 +1295,8 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
         const auto* param = reinterpret_cast<const char*>(first->param.get());
         for (size_t at = 0; at < sizeof(CTreeItemParam); at += 64) PrefetchLine(param + at);
       }
+    if (i + kRowsAhead / 2 < rows.size())
+      if (const CTreeItem* first = firstOf(rows[i + kRowsAhead / 2])) PrefetchIndexSlots(first);
     PlaceUnderBandwidthGroup(serverItem, rows[i]);
   }
 }
