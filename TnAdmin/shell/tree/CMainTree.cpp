@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <strings.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -567,6 +568,29 @@ bool CTreeItemUidTraits::Matches(const CTreeItem* item, const Key& key) {
   return item->param->m_server == key.first && item->param->m_uniqueId == key.second;
 }
 
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+}
+
+template <typename T>
+T* CHugePageAllocator<T>::allocate(size_t n) {
+  const size_t bytes = n * sizeof(T);
+  if (bytes < kHugePage) return static_cast<T*>(::operator new(bytes));
+  const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+  madvise(p, rounded, MADV_HUGEPAGE);
+  return static_cast<T*>(p);
+}
+
+template <typename T>
+void CHugePageAllocator<T>::deallocate(T* p, size_t n) {
+  if (n * sizeof(T) < kHugePage)
+    ::operator delete(p);
+  else
+    std::free(p);
+}
+
 template <typename Traits>
 void CTreeItemIndex<Traits>::Put(size_t hash, CTreeItem* item) {
   const size_t mask = m_slots.size() - 1;
@@ -581,7 +605,7 @@ void CTreeItemIndex<Traits>::Reserve(size_t count) {
   size_t size = 64;
   while (size < count * 2) size *= 2;
   if (size <= m_slots.size()) return;
-  std::vector<Slot> old(size);
+  std::vector<Slot, CHugePageAllocator<Slot>> old(size);
   old.swap(m_slots);
   for (const Slot& slot : old)
     if (slot.item != nullptr) Put(slot.hash, slot.item);

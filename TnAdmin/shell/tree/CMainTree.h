@@ -83,6 +83,23 @@ inline void PrefetchLine(const void* p) {
 #endif
 }
 
+// Large runs of index slots lie in 2 MB pages where the system gives them: a fill writes to
+// slots all over the run, and with small pages nearly every write also missed the address
+// cache.
+template <typename T>
+struct CHugePageAllocator {
+  using value_type = T;
+  CHugePageAllocator() = default;
+  template <typename U>
+  CHugePageAllocator(const CHugePageAllocator<U>&) {}
+  T* allocate(size_t n);
+  void deallocate(T* p, size_t n);
+  template <typename U>
+  bool operator==(const CHugePageAllocator<U>&) const {
+    return true;
+  }
+};
+
 // Items found by something they carry (server and Number, server and UniqueID), several to a
 // key at times: one open-addressed run of (hash, item) slots, so that a fill's tens of
 // thousands of entries cost no block each and a lookup reads a short run of slots.
@@ -119,7 +136,7 @@ class CTreeItemIndex {
     CTreeItem* item = nullptr;  // null: free
   };
   void Put(size_t hash, CTreeItem* item);
-  std::vector<Slot> m_slots;  // a power of two long, at most half full
+  std::vector<Slot, CHugePageAllocator<Slot>> m_slots;  // a power of two long, at most half full
   size_t m_count = 0;
 };
 
