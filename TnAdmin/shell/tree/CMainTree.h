@@ -261,8 +261,8 @@ class CMainTree {
   void DropCaches();
   void DropCache(CKernelData* server);
   const uint8_t* RowByUid(CKernelData* server, int32_t uid);
-  // A NodeBase integer field of a row (NodeIntField in the source), from the server cache
-  // while the server's nodes go in, from the row otherwise. Asked several times per row.
+  // A NodeBase integer field of a row, from the server cache while the server's nodes go in,
+  // from the row otherwise. Asked several times per row.
   int64_t NodeInt(CKernelData* server, const uint8_t* row, int field) {
     if (server == m_bulkServer && m_bulk.ints != nullptr && uintptr_t(row) >= m_bulk.base) {
       const size_t at = m_bulk.RowIndex(uintptr_t(row));
