@@ -167,8 +167,18 @@ constexpr ItemType kTypeNotKnown = ~ItemType(0);
 // topmost first: a function of the constant table, worked out once per row and top kind.
 const std::vector<ItemType>& PlacementChain(size_t r, ItemType topType) {
   thread_local std::map<std::pair<size_t, ItemType>, std::vector<ItemType>> chains;
+  // Rows of one kind come one after another: the last answer first.
+  thread_local struct {
+    size_t r = SIZE_MAX;
+    ItemType topType = 0;
+    const std::vector<ItemType>* chain = nullptr;
+  } last;
+  if (last.chain != nullptr && last.r == r && last.topType == topType) return *last.chain;
   auto found = chains.find({r, topType});
-  if (found != chains.end()) return found->second;
+  if (found != chains.end()) {
+    last = {r, topType, &found->second};
+    return found->second;
+  }
   size_t count = 0;
   const MainTreeTableRow* table = MainTreeTable(count);
   std::vector<ItemType> chain;
@@ -536,11 +546,15 @@ const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* s
   // The row's Number is known already while its items go in.
   std::pair<ItemType, std::string> key{
       folder, row != nullptr ? ProductNameOfNumber(server, RowNumber(server, row)) : std::string()};
+  // Rows of one product come one after another: the last caption first.
+  if (m_lastFolderCaption != nullptr && m_lastFolderCaption->first == key)
+    return m_lastFolderCaption->second;
   auto found = m_bulkFolderCaptions.find(key);
   if (found == m_bulkFolderCaptions.end())
     found = m_bulkFolderCaptions
                 .emplace(std::move(key), GetItemCaption(folder, server, row, nullptr, false))
                 .first;
+  m_lastFolderCaption = &*found;
   return found->second;
 }
 
@@ -1209,6 +1223,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkMoreRowItems.clear();
   m_findMemo.clear();
   m_bulkFolderCaptions.clear();
+  m_lastFolderCaption = nullptr;
   m_bulkFolderKinds.clear();
   SortChildren(serverItem, true, true);
 }

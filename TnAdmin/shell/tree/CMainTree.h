@@ -462,6 +462,8 @@ class CMainTree {
   };
   mutable UidFront m_uidFront;
   std::map<std::pair<ItemType, std::string>, std::string> m_bulkFolderCaptions;
+  const std::pair<const std::pair<ItemType, std::string>, std::string>* m_lastFolderCaption =
+      nullptr;  // the last one asked for
   // Per folder kind: captioned from the row (then by product name in m_bulkFolderCaptions),
   // or its one caption.
   struct BulkFolderKind {
