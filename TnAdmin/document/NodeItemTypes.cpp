@@ -99,10 +99,18 @@ uint64_t NodeRowMask(const uint8_t* row, const CKernelData* server) {
   return uint64_t(CKernelData::RowInt(Layout(server), row, "NodeTypeMask"));
 }
 
+namespace {
+ItemType NodeItemTypeOfMask(const uint8_t* row, const CKernelData* server, uint64_t mask);
+}
+
 ItemType NodeItemType(const uint8_t* row, const CKernelData* server) {
   if (row == nullptr) return 0;
+  return NodeItemTypeOfMask(row, server, NodeRowMask(row, server));
+}
+
+namespace {
+ItemType NodeItemTypeOfMask(const uint8_t* row, const CKernelData* server, uint64_t mask) {
   const CBaseData* nodes = Layout(server);
-  const uint64_t mask = NodeRowMask(row, server);
   ItemType k = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
 
   if (k == ITEM_TNB)
@@ -178,12 +186,19 @@ ItemType NodeItemType(const uint8_t* row, const CKernelData* server) {
       return k;
   }
 }
+}  // namespace
 
 ItemType NodeItemTypeOrTemplate(const uint8_t* row, const CKernelData* server, bool templates) {
   if (row == nullptr) return 0;
+  return NodeItemTypeOrTemplate(row, server, templates, NodeRowMask(row, server));
+}
+
+ItemType NodeItemTypeOrTemplate(const uint8_t* row, const CKernelData* server, bool templates,
+                                uint64_t mask) {
+  if (row == nullptr) return 0;
   if (templates && CKernelData::RowTextView(Layout(server), row, "Description") == "Template")
-    return (NodeRowMask(row, server) & kHiddenTemplateKinds) != 0 ? 0 : ITEM_TEMPLATE;
-  return NodeItemType(row, server);
+    return (mask & kHiddenTemplateKinds) != 0 ? 0 : ITEM_TEMPLATE;
+  return NodeItemTypeOfMask(row, server, mask);
 }
 
 ItemType NodeItemTypeByNumber(const CKernelData* server, const std::string& number) {

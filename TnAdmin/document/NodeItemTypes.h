@@ -40,6 +40,9 @@ ItemType NodeItemType(const uint8_t* row, const CKernelData* server);
 // With `templates` a row whose Description is "Template" gives ITEM_TEMPLATE, or 0 for the
 // kinds whose templates are not shown; otherwise NodeItemType.
 ItemType NodeItemTypeOrTemplate(const uint8_t* row, const CKernelData* server, bool templates);
+// The same with the row's NodeTypeMask read already.
+ItemType NodeItemTypeOrTemplate(const uint8_t* row, const CKernelData* server, bool templates,
+                                uint64_t mask);
 
 // NodeItemType of the server's node with that Number; 0 when there is none.
 ItemType NodeItemTypeByNumber(const CKernelData* server, const std::string& number);

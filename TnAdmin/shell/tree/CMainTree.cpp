@@ -519,7 +519,11 @@ void CTreeItemBucket::Remove(CTreeItem* item) {
 ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
   const size_t at = BulkRowAt(server, row);
   if (at == SIZE_MAX) return RowItemType(row, server);
-  if (m_bulkTypes[at] == kTypeNotKnown) m_bulkTypes[at] = RowItemType(row, server);
+  if (m_bulkTypes[at] == kTypeNotKnown)
+    m_bulkTypes[at] =
+        m_bulk.ints != nullptr && at < m_bulk.ints->size()
+            ? NodeItemTypeOrTemplate(row, server, true, uint64_t((*m_bulk.ints)[at][kMask]))
+            : RowItemType(row, server);
   return m_bulkTypes[at];
 }
 
