@@ -696,7 +696,6 @@ void CMainTree::Unindex(CTreeItem* item) {
   m_findMemo.clear();
   // Rare during a bulk insertion.
   std::fill(m_bulkFirst.begin(), m_bulkFirst.end(), nullptr);
-  std::fill(m_bulkPlacedBelow.begin(), m_bulkPlacedBelow.end(), nullptr);
   m_bulkRowItemsExact = false;
   if (item == m_bulkServerItem) m_bulkServerItem = nullptr;
   if (ItemById(item->id) == item) {
@@ -1200,7 +1199,6 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
-  m_bulkPlacedBelow.assign(size_t(nodes->GetRecordCount()), nullptr);
   m_bulkServerItem = serverItem;
   m_bulkRowItemsExact = serverItem->children.empty() && Cache(server).numbersDistinct;
   m_bulk.ints = &Cache(server).ints;
@@ -1220,7 +1218,6 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulk = {};
   m_bulkTypes.clear();
   m_bulkFirst.clear();
-  m_bulkPlacedBelow.clear();
   m_bulkServerItem = nullptr;
   m_bulkRowItemsExact = false;
   m_bulkRowItems.clear();
@@ -1324,9 +1321,8 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   // its data and the index slots the copy goes to are asked for a few members ahead, in
   // that order.
   auto firstOf = [&](const uint8_t* member) -> const CTreeItem* {
-    if (server != m_bulkServer || uintptr_t(member) < m_bulk.base) return nullptr;
-    const size_t at = m_bulk.RowIndex(uintptr_t(member));
-    return at < m_bulkFirst.size() ? m_bulkFirst[at] : nullptr;
+    const size_t at = BulkRowAt(server, member);
+    return at != SIZE_MAX ? m_bulkFirst[at] : nullptr;
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i + kRowsAhead < rows.size()) lines.Fetch(rows[i + kRowsAhead]);
@@ -1334,7 +1330,6 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
       if (const CTreeItem* first = firstOf(rows[i + 2 * kRowsAhead])) PrefetchLine(first);
     if (i + kRowsAhead < rows.size())
       if (const CTreeItem* first = firstOf(rows[i + kRowsAhead])) {
-        PrefetchLine(&first->param);
         const auto* param = reinterpret_cast<const char*>(first->param.get());
         for (size_t at = 0; at < sizeof(CTreeItemParam); at += 64) PrefetchLine(param + at);
       }
@@ -1353,30 +1348,25 @@ void CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* r
   if (target == -1) return;
   CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
   if (group == nullptr) return;
-  // A row already placed below this group during a bulk insertion has its item there still
-  // (an item going away forgets every placement), which is all the search below would tell.
   const size_t bulkAt = BulkRowAt(server, row);
-  if (bulkAt != SIZE_MAX && m_bulkPlacedBelow[bulkAt] == group) return;
   const std::string key = RowNumber(server, row);
   const RowKeyScope known(this, server, row, key);
   const bool placed = bulkAt != SIZE_MAX && m_bulkRowItemsExact
                           ? BulkRowItemBelow(bulkAt, group)
                           : FindItem(group, key.c_str(), 0, server, -1, true) != nullptr;
-  if (!placed) {
-    const ItemType type = RowType(server, row);
-    if (type == 0 || !Passes(type, key, server)) return;
-    CTreeItem* parent = group;
-    if (!isGroup && parentUid != -1) {
-      parent = FindItem(group, nullptr, 0, server, parentUid, true);
-      if (parent == nullptr) {
-        const uint8_t* parentRow = RowByUid(server, parentUid);
-        if (parentRow == nullptr) return;
-        parent = InsertItem(group, RowType(server, parentRow), server, parentRow, nullptr, true);
-      }
+  if (placed) return;
+  const ItemType type = RowType(server, row);
+  if (type == 0 || !Passes(type, key, server)) return;
+  CTreeItem* parent = group;
+  if (!isGroup && parentUid != -1) {
+    parent = FindItem(group, nullptr, 0, server, parentUid, true);
+    if (parent == nullptr) {
+      const uint8_t* parentRow = RowByUid(server, parentUid);
+      if (parentRow == nullptr) return;
+      parent = InsertItem(group, RowType(server, parentRow), server, parentRow, nullptr, true);
     }
-    InsertItem(parent, type, server, row, nullptr, true);
   }
-  if (bulkAt != SIZE_MAX) m_bulkPlacedBelow[bulkAt] = group;
+  InsertItem(parent, type, server, row, nullptr, true);
 }
 
 CTreeItem* CMainTree::FindLoginRequestItem(CTreeItem* folder, uint64_t mask,

@@ -388,8 +388,6 @@ class CMainTree {
     }
   } m_bulk;
   std::vector<CTreeItem*> m_bulkFirst;  // per row: its first item made from the row
-  // Per row: the bandwidth group item its item was placed below (see PlaceUnderBandwidthGroup).
-  std::vector<const CTreeItem*> m_bulkPlacedBelow;
   // Per row: every item keyed by the row's Number, while that is all the items of the Number
   // (the Numbers are distinct, the server had no items when the rows began to go in, and no
   // item has gone since); then "is there an item of this Number below that one" is answered
