@@ -63,3 +63,12 @@ constexpr ItemType ITEM_ORBIS_PRO = 1ull << 55;
 constexpr ItemType ITEM_TNB460_BRIDGES = 1ull << 56;
 constexpr ItemType ITEM_TNB_SERVICE_B = 1ull << 57;
 constexpr ItemType ITEM_TNB_SERVICE_C = 1ull << 58;
+
+// A kind or its folder kind as a small number, for tables indexed by kind: the bit's place,
+// plus 64 for a folder; -1 for a value that is not one kind.
+constexpr int kKindSlots = 128;
+constexpr int KindSlot(ItemType type) {
+  const ItemType kind = type & ~ITEM_GROUP_FLAG;
+  if (kind == 0 || (kind & (kind - 1)) != 0) return -1;
+  return __builtin_ctzll(kind) + ((type & ITEM_GROUP_FLAG) != 0 ? 64 : 0);
+}

@@ -195,16 +195,25 @@ const std::vector<ItemType>& PlacementChain(size_t r, ItemType topType) {
 // The placement table rows of an item kind, in table order: the table is constant, so its
 // rows are grouped by kind once.
 const std::vector<size_t>& PlacementRowsOf(ItemType type) {
-  thread_local const std::unordered_map<ItemType, std::vector<size_t>> rows = [] {
-    std::unordered_map<ItemType, std::vector<size_t>> byKind;
+  // Every row of a fill asks: kinds are looked up by slot, not hashed.
+  struct Rows {
+    std::array<std::vector<size_t>, kKindSlots> bySlot;
+    std::map<ItemType, std::vector<size_t>> others;
+  };
+  static const Rows rows = [] {
+    Rows byKind;
     size_t count = 0;
     const MainTreeTableRow* table = MainTreeTable(count);
-    for (size_t r = 0; r < count; ++r) byKind[table[r].item].push_back(r);
+    for (size_t r = 0; r < count; ++r) {
+      const int slot = KindSlot(table[r].item);
+      (slot >= 0 ? byKind.bySlot[size_t(slot)] : byKind.others[table[r].item]).push_back(r);
+    }
     return byKind;
   }();
   static const std::vector<size_t> kNone;
-  const auto found = rows.find(type);
-  return found == rows.end() ? kNone : found->second;
+  if (const int slot = KindSlot(type); slot >= 0) return rows.bySlot[size_t(slot)];
+  const auto found = rows.others.find(type);
+  return found == rows.others.end() ? kNone : found->second;
 }
 
 }  // namespace
@@ -539,14 +548,16 @@ const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* s
     return scratch;
   }
   // Made once per folder kind, and per product name for the product folders.
-  auto kind = m_bulkFolderKinds.find(folder);
-  if (kind == m_bulkFolderKinds.end()) {
+  const int slot = KindSlot(folder);
+  BulkFolderKind& kind =
+      slot >= 0 ? m_bulkFolderKindSlots[size_t(slot)] : m_bulkFolderKinds[folder];
+  if (!kind.known) {
     // Whether the row names the folder is a fixed property of the kind.
-    BulkFolderKind made{FolderCaptionFromRow(folder), {}};
-    if (!made.fromRow) made.caption = GetItemCaption(folder, server, row, nullptr, false);
-    kind = m_bulkFolderKinds.emplace(folder, std::move(made)).first;
+    kind.known = true;
+    kind.fromRow = FolderCaptionFromRow(folder);
+    if (!kind.fromRow) kind.caption = GetItemCaption(folder, server, row, nullptr, false);
   }
-  if (!kind->second.fromRow) return kind->second.caption;
+  if (!kind.fromRow) return kind.caption;
   // The row's Number is known already while its items go in.
   std::pair<ItemType, std::string> key{
       folder, row != nullptr ? ProductNameOfNumber(server, RowNumber(server, row)) : std::string()};
@@ -1226,6 +1237,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkFolderCaptions.clear();
   m_lastFolderCaption = nullptr;
   m_bulkFolderKinds.clear();
+  for (BulkFolderKind& kind : m_bulkFolderKindSlots) kind = {};
   SortChildren(serverItem, true, true);
 }
 

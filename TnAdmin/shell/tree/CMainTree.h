@@ -465,9 +465,11 @@ class CMainTree {
   // Per folder kind: captioned from the row (then by product name in m_bulkFolderCaptions),
   // or its one caption.
   struct BulkFolderKind {
-    bool fromRow;
+    bool known = false;
+    bool fromRow = false;
     std::string caption;
   };
-  std::unordered_map<ItemType, BulkFolderKind> m_bulkFolderKinds;
+  std::array<BulkFolderKind, kKindSlots> m_bulkFolderKindSlots;  // kinds with a slot
+  std::unordered_map<ItemType, BulkFolderKind> m_bulkFolderKinds;  // any others
   RowKey m_rowKey;
 };
