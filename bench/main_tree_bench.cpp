@@ -1,8 +1,9 @@
 // The main tree on the stand-in's demo databases of 10,000 and 60,000 endpoints (or the sizes
-// in ZLM_BENCH_NODES), generated at run time by the stand-in's own code: building the tree
-// (every server row placed, texts, images, sorted) and expandAll on the view, each beside a
-// QStandardItemModel tree of the same shape (same rows, same three texts) built and expanded
-// in the same run. The per-node cost at both sizes shows how the building grows.
+// in ZLM_BENCH_NODES), generated at run time by the stand-in's own code and received as the
+// console receives it at log-in: building the tree (every server row placed, texts, images,
+// sorted) and expandAll on the view, each beside a QStandardItemModel tree of the same shape
+// (same rows, same three texts) built and expanded in the same run. The per-node cost at both
+// sizes shows how the building grows.
 //
 // Both sides time the same work: the reference is built into a fresh model (the old one is
 // freed outside the clock, as our tree's is), and only expandAll is timed on both views.
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -54,7 +56,12 @@ CKernelData& Server(int nodes) {
   static std::map<int, std::unique_ptr<CKernelData>> servers;
   auto& slot = servers[nodes];
   if (!slot) {
-    slot = bench::LoadDemoServer(nodes);
+    // The first fill follows the log-in's reload: the tables are the reload answer's.
+    slot = bench::ReceiveDemoServer(nodes);
+    if (!slot) {
+      std::fprintf(stderr, "the demo database of %d nodes did not load\n", nodes);
+      std::abort();
+    }
     slot->SetConnected(true);
   }
   return *slot;
