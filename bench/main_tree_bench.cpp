@@ -95,7 +95,8 @@ void BuildStandard(QStandardItemModel& model, const CMainTree& tree) {
     for (const auto& child : item->children) {
       QList<QStandardItem*> row{
           new QStandardItem(QString::fromStdString(child->caption)),
-          new QStandardItem(QString::fromStdString(child->param->m_numberText)),
+          new QStandardItem(QString::fromUtf8(child->param->m_numberText.c_str(),
+                                              qsizetype(child->param->m_numberText.size()))),
           new QStandardItem(QString::fromStdString(child->param->m_stateText))};
       parent->appendRow(row);
       add(row.front(), child.get());

@@ -74,7 +74,11 @@ QVariant CMainTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
       if (index.column() == 0) return QString::fromStdString(item->caption);
-      return QString::fromStdString(index.column() == 1 ? p->m_numberText : p->m_stateText);
+      if (index.column() == 1) {
+        const std::string_view text = p->m_numberText;
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+      }
+      return QString::fromStdString(p->m_stateText);
     case Qt::TextAlignmentRole:
       return index.column() == 0 ? QVariant(int(Qt::AlignLeft | Qt::AlignVCenter))
                                  : QVariant(int(Qt::AlignCenter));

@@ -1473,10 +1473,7 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
   } else if (t & kN) {
     p->m_numberText = number;
   } else if (t & kNI) {
-    std::string& text = p->m_numberText;
-    text.clear();
-    text.reserve(number.size() + ip.size() + 3);
-    text.append(number).append(" (").append(ip).append(")");
+    p->m_numberText.Assign({number, " (", ip, ")"});
   } else if (t & kIP) {
     p->m_numberText = ip == "0.0.0.0" ? std::string_view("localhost") : ip;
   } else if (t == ITEM_SONORA_PHONE) {

@@ -3,6 +3,7 @@
 // The data of one main-tree item, owned by the item. A login-request item carries the key
 // of its LoginStatus row as well.
 
+#include "CItemText.h"
 #include "util/ItemTypes.h"
 
 #include <cstddef>
@@ -20,7 +21,7 @@ class CTreeItemParam {
   ItemType m_type = 0;  // bit 63: folder item
   CKernelData* m_server = nullptr;
   std::string m_key;          // the node's Number; empty for server and folder items
-  std::string m_numberText;   // column 1
+  CItemText m_numberText;     // column 1
   std::string m_stateText;    // column 2
   int32_t m_uniqueId = -1;    // the row's UniqueID, -1 for items made without one
   uint16_t m_lineStates = 0;  // three 2-bit line states, line 1 in bits 0-1
