@@ -1237,6 +1237,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulkFolderCaptions.clear();
   m_lastFolderCaption = nullptr;
   m_bulkFolderKinds.clear();
+  m_bulkStateTexts.fill({});
   for (BulkFolderKind& kind : m_bulkFolderKindSlots) kind = {};
   SortChildren(serverItem, true, true);
 }
@@ -1500,6 +1501,14 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
   FormatNodeStatus(item, redraw, live ? p->m_server->FindNodeStatus(p->m_key) : nullptr);
 }
 
+std::string CMainTree::StateText(unsigned id) const {
+  // A fill asks for the same few texts for every node.
+  if (m_bulkServer == nullptr) return LoadResString(id);
+  auto& slot = m_bulkStateTexts[id % m_bulkStateTexts.size()];
+  if (slot.first != id) slot = {id, LoadResString(id)};
+  return slot.second;
+}
+
 void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found) {
   CTreeItemParam* p = item->param.get();
   const ItemType t = p->m_type;
@@ -1540,7 +1549,7 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus
     const bool a = (low & 0x10000u) || (high & 0x1600083u);
     const bool b = (low & 0x21e8200u) || (high & 0x987008u);
     const unsigned id = GetLoginStateTextId(a, b, status);
-    std::string text = id ? LoadResString(id) : std::string();
+    std::string text = id ? StateText(id) : std::string();
     if (id != 1150) {
       const uint32_t word = status.GetNodeWord();
       const auto& pbx = status.GetPBXCalls();
@@ -1738,8 +1747,17 @@ void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
   if (c.size() > 1) {
     std::vector<CSortEntry> entries;
     entries.reserve(c.size());
-    for (size_t i = 0; i < c.size(); ++i)
+    // The children were made long ago, one after another in the slabs or not: asked for a
+    // few ahead.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < c.size(); ++i) {
+      if (i + kAhead < c.size()) {
+        const auto* ahead = reinterpret_cast<const char*>(c[i + kAhead].get());
+        PrefetchLine(ahead);
+        PrefetchLine(ahead + sizeof(CTreeItem) - 1);
+      }
       entries.push_back(MakeSortEntry(*c[i], uint32_t(i), fold));
+    }
     auto less = [ascending](const CSortEntry& a, const CSortEntry& b) {
       if (a.leaf != b.leaf) return b.leaf;
       const int cmp = CompareEntries(a, b);

@@ -308,6 +308,7 @@ class CMainTree {
   // The same with the status record looked up already.
   void UpdateItemImages(CTreeItem* item, bool lineMode, CNodeStatus* found);
   void FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found);
+  std::string StateText(unsigned id) const;
   // The caption of a folder on a node's placement path (one per kind during a bulk insertion
   // unless read from the row); `scratch` holds it otherwise.
   const std::string& ChainFolderCaption(ItemType folder, CKernelData* server, const uint8_t* row,
@@ -471,5 +472,7 @@ class CMainTree {
   };
   std::array<BulkFolderKind, kKindSlots> m_bulkFolderKindSlots;  // kinds with a slot
   std::unordered_map<ItemType, BulkFolderKind> m_bulkFolderKinds;  // any others
+  // Login-state texts by id while a server's nodes go in.
+  mutable std::array<std::pair<unsigned, std::string>, 16> m_bulkStateTexts{};
   RowKey m_rowKey;
 };
