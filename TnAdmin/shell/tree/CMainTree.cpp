@@ -843,13 +843,21 @@ CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type
   if (m_bulkServer == nullptr || server != m_bulkServer || key != nullptr || list != nullptr ||
       !Memoised(type))
     return FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
+  return FindItemMemo(parent, type, server, uniqueId, recurse, caption,
+                      caption != nullptr ? std::strlen(caption) : 0);
+}
+
+CTreeItem* CMainTree::FindItemMemo(CTreeItem* parent, ItemType type, CKernelData* server,
+                                   int32_t uniqueId, bool recurse, const char* caption,
+                                   size_t length) const {
   const FindMemoKey question{parent ? parent : &m_root, type, uniqueId, recurse};
   uint64_t h = (uint64_t(uintptr_t(question.top)) >> 4) ^ (type * 0x9E3779B97F4A7C15ull) ^
                uint64_t(uint32_t(uniqueId)) * 0xBF58476D1CE4E5B9ull;
+  const std::string_view captionView =
+      caption != nullptr ? std::string_view(caption, length) : std::string_view();
   if (caption != nullptr) {
     // Folders of one kind differ by caption (product folders): their ends and lengths tell
     // them apart cheaply.
-    const size_t length = std::strlen(caption);
     uint64_t head = 0, tail = 0;
     std::memcpy(&head, caption, std::min<size_t>(length, 8));
     if (length > 8) std::memcpy(&tail, caption + length - 8, 8);
@@ -858,22 +866,22 @@ CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type
   FindFront& front = m_findFront[size_t(h ^ (h >> 29)) & (m_findFront.size() - 1)];
   const uint64_t epoch = m_findMemo.Epoch();
   if (front.epoch == epoch && front.key == question && front.hasCaption == (caption != nullptr) &&
-      (caption == nullptr || front.caption == caption))
+      (caption == nullptr || front.caption == captionView))
     return front.item;
   auto remember = [&](CTreeItem* item) {
     front.epoch = epoch;
     front.key = question;
     front.hasCaption = caption != nullptr;
-    if (caption != nullptr) front.caption = caption;
+    if (caption != nullptr) front.caption = captionView;
     front.item = item;
     return item;
   };
   auto& answers = m_findMemo[question];
   for (const FindMemoAnswer& a : answers)
-    if (a.hasCaption == (caption != nullptr) && (caption == nullptr || a.caption == caption))
+    if (a.hasCaption == (caption != nullptr) && (caption == nullptr || a.caption == captionView))
       return remember(a.item);
-  CTreeItem* item = FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
-  answers.push_back({caption != nullptr, caption ? caption : "", item});
+  CTreeItem* item = FindItemWalk(parent, nullptr, type, server, uniqueId, recurse, nullptr, caption);
+  answers.push_back({caption != nullptr, std::string(captionView), item});
   return remember(item);
 }
 
@@ -1139,7 +1147,9 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
       if ((entry & ITEM_GROUP_FLAG) != 0) {
         const std::string& caption = ChainFolderCaption(entry, server, row, scratch);
         CTreeItem* folder =
-            FindItem(current, nullptr, entry, server, -1, true, nullptr, caption.c_str());
+            m_bulkServer == server && Memoised(entry)
+                ? FindItemMemo(current, entry, server, -1, true, caption.c_str(), caption.size())
+                : FindItem(current, nullptr, entry, server, -1, true, nullptr, caption.c_str());
         current = folder ? folder : InsertItem(current, entry, server, row, nullptr, false);
       } else if (entry == ITEM_SERVER) {
         current = serverItem;

@@ -257,6 +257,10 @@ class CMainTree {
 
  private:
   struct ServerCache;
+  // FindItem of a folder or zone by kind (and caption of `length` bytes) while a server's
+  // nodes go in, through the memo.
+  CTreeItem* FindItemMemo(CTreeItem* parent, ItemType type, CKernelData* server, int32_t uniqueId,
+                          bool recurse, const char* caption, size_t length) const;
   ServerCache& Cache(CKernelData* server);
   void DropCaches();
   void DropCache(CKernelData* server);
