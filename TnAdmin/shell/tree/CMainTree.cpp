@@ -1225,7 +1225,9 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulk.ints = &Cache(server).ints;
   m_bulkRowItems.assign(m_bulkRowItemsExact ? size_t(nodes->GetRecordCount()) : 0, {});
   m_bulkMoreRowItems.clear();
-  const size_t expected = m_byKey.Size() + size_t(nodes->GetRecordCount()) * 3 / 2;
+  // A node has its item and most often a second one below its bandwidth group: room for two
+  // each, so that the indexes are not rebuilt halfway through.
+  const size_t expected = m_byKey.Size() + size_t(nodes->GetRecordCount()) * 2 + 64;
   m_byKey.Reserve(expected);
   m_byUid.Reserve(expected);
   RowLines lines;
