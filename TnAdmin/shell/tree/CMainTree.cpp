@@ -488,9 +488,22 @@ const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
 }
 
 const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const uint8_t* row) {
+  const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
+  // While the tables hold still, the zone of a parent stays: nodes share a few parents.
+  ZoneAnswer* known = nullptr;
+  if (server == m_bulkServer && server != nullptr) {
+    known = &m_bulkZones[uint32_t(parentUid) & (m_bulkZones.size() - 1)];
+    if (known->asked && known->parentUid == parentUid) return known->zone;
+  }
+  const uint8_t* zone = ZoneRowFrom(server, parentUid);
+  if (known != nullptr) *known = {true, parentUid, zone};
+  return zone;
+}
+
+const uint8_t* CMainTree::ZoneRowFrom(CKernelData* server, int32_t parentUid) {
   const int limit = Cache(server).nodeCount;
   // Bounded by the row count: a parent chain that loops ends without a zone.
-  const uint8_t* current = RowByUid(server, int32_t(NodeInt(server, row, kParentUid)));
+  const uint8_t* current = RowByUid(server, parentUid);
   for (int steps = 0; current != nullptr && steps <= limit; ++steps) {
     if (NodeInt(server, current, kMask) == 4) return current;
     current = RowByUid(server, int32_t(NodeInt(server, current, kParentUid)));
@@ -1220,6 +1233,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_findMemo.clear();
   m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
   m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
+  m_bulkZones.fill({});
   m_bulkServerItem = serverItem;
   m_bulkRowItemsExact = serverItem->children.empty() && Cache(server).numbersDistinct;
   m_bulk.ints = &Cache(server).ints;
@@ -1241,6 +1255,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_bulk = {};
   m_bulkTypes.clear();
   m_bulkFirst.clear();
+  m_bulkZones.fill({});
   m_bulkServerItem = nullptr;
   m_bulkRowItemsExact = false;
   m_bulkRowItems.clear();
@@ -1756,8 +1771,10 @@ constexpr size_t kMergedRuns = 16;
 void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
                               const CaptionFold& fold) {
   auto& c = item->children;
+  // Whether each child has children of its own, read once with its caption: a long list's
+  // children are not read again after the sort unless they moved.
+  std::vector<CSortEntry> entries;
   if (c.size() > 1) {
-    std::vector<CSortEntry> entries;
     entries.reserve(c.size());
     // The children were made long ago, one after another in the slabs or not: asked for a
     // few ahead.
@@ -1769,6 +1786,7 @@ void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
         PrefetchLine(ahead + sizeof(CTreeItem) - 1);
       }
       entries.push_back(MakeSortEntry(*c[i], uint32_t(i), fold));
+      c[i]->row = int(i);
     }
     auto less = [ascending](const CSortEntry& a, const CSortEntry& b) {
       if (a.leaf != b.leaf) return b.leaf;
@@ -1799,14 +1817,19 @@ void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
       }
       std::vector<std::unique_ptr<CTreeItem>> sorted;
       sorted.reserve(c.size());
-      for (const CSortEntry& e : entries) sorted.push_back(std::move(c[e.at]));
+      for (const CSortEntry& e : entries) {
+        sorted.push_back(std::move(c[e.at]));
+        if (e.at != sorted.size() - 1) sorted.back()->row = int(sorted.size() - 1);
+      }
       c.swap(sorted);
     }
+  } else if (c.size() == 1) {
+    c[0]->row = 0;
   }
-  for (size_t i = 0; i < c.size(); ++i) c[i]->row = int(i);
   if (recursive)
-    for (auto& child : c)
-      if (!child->children.empty()) SortRecursive(child.get(), true, ascending, fold);
+    for (size_t i = 0; i < c.size(); ++i)
+      if (entries.empty() ? !c[i]->children.empty() : !entries[i].leaf)
+        SortRecursive(c[i].get(), true, ascending, fold);
 }
 
 void CMainTree::SortChildren(CTreeItem* item, bool recursive, bool ascending) {

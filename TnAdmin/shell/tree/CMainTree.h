@@ -276,6 +276,13 @@ class CMainTree {
   }
   int64_t NodeIntOutsideBulk(CKernelData* server, const uint8_t* row, int field);
   const uint8_t* ZoneRowOf(CKernelData* server, const uint8_t* row);
+  const uint8_t* ZoneRowFrom(CKernelData* server, int32_t parentUid);
+  struct ZoneAnswer {
+    bool asked = false;
+    int32_t parentUid = -1;
+    const uint8_t* zone = nullptr;
+  };
+  std::array<ZoneAnswer, 16> m_bulkZones{};  // by parent UniqueID, while a server's nodes go in
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
   // The item type of a NodeBase row (remembered per row during a bulk insertion).
   ItemType RowType(CKernelData* server, const uint8_t* row);
