@@ -234,7 +234,7 @@ int64_t CKernelData::RowInt(const CBaseData* table, const uint8_t* row, const ch
   return IntAt(row, Field(table, field));
 }
 
-void CKernelData::KeyImage(const CBaseData* table, const std::string& text,
+void CKernelData::KeyImage(const CBaseData* table, std::string_view text,
                            std::vector<uint8_t>& image) const {
   image.assign(table->GetKeyLength(), 0);
   // The key's first field, remembered per table while its fields stay as they were: the
@@ -269,7 +269,7 @@ void CKernelData::KeyImage(const CBaseData* table, const std::string& text,
     std::memcpy(image.data() + offset, text.data(), std::min<size_t>(text.size(), size - 1u));
   } else {
     // A numeric key given as text.
-    int64_t value = std::strtoll(text.c_str(), nullptr, 10);
+    int64_t value = std::strtoll(std::string(text).c_str(), nullptr, 10);
     std::memcpy(image.data() + offset, &value, std::min<size_t>(size, sizeof value));
   }
 }
@@ -307,7 +307,7 @@ bool CKernelData::DeleteIndexed(CBaseData* table, const uint8_t* key) {
   return row >= 0 && table->DeleteRecords({row}) == 1;
 }
 
-uint8_t* CKernelData::FindRecord(const std::string& key, int16_t tableId) const {
+uint8_t* CKernelData::FindRecord(std::string_view key, int16_t tableId) const {
   CBaseData* table = GetTable(tableId);
   if (table == nullptr || table->GetKeyLength() == 0) return nullptr;
   // Lookups come by the thousand while the tree fills: the key image keeps its buffer.

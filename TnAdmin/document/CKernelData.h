@@ -53,7 +53,7 @@ class CKernelData : public CObject {
   // --- Lookups (null, false, 0 or "" without tables or without the table) ---
   CBaseData* GetTable(int16_t tableId) const;
   // The row whose key equals the text (text keys without regard to case, from the last row).
-  uint8_t* FindRecord(const std::string& key, int16_t tableId) const;
+  uint8_t* FindRecord(std::string_view key, int16_t tableId) const;
   void GetRecordsByKeys(const std::vector<std::string>& keys, int16_t tableId,
                         std::vector<uint8_t*>& rows) const;
   void GetNodesByNumbers(const std::vector<std::string>& numbers,
@@ -237,7 +237,7 @@ class CKernelData : public CObject {
   // The last row holding the key that is not yet taken, or -1.
   int FindLastUntaken(CBaseData* table, const uint8_t* keyImage,
                       const std::vector<uint8_t>& taken) const;
-  void KeyImage(const CBaseData* table, const std::string& text, std::vector<uint8_t>& image) const;
+  void KeyImage(const CBaseData* table, std::string_view text, std::vector<uint8_t>& image) const;
   void AnnounceServerDataChanged();
   void FreeStatusMap();
   bool AcceptsLayout(const CBaseData& server, const CBaseData& received, const char* what) const;

@@ -77,12 +77,12 @@ const CBaseData* Layout(const CKernelData* server) {
   return &declared;
 }
 
-bool Contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
+bool Contains(std::string_view text, const char* part) {
+  return text.find(part) != std::string_view::npos;
 }
 
 // The bridge refinement by build: the second test wins when both appear.
-ItemType ByBuild(const std::string& build, ItemType k, ItemType first, ItemType second) {
+ItemType ByBuild(std::string_view build, ItemType k, ItemType first, ItemType second) {
   if (Contains(build, "TnB410")) k = first;
   if (Contains(build, "TnB460")) k = second;
   return k;
@@ -114,12 +114,12 @@ ItemType NodeItemTypeOfMask(const uint8_t* row, const CKernelData* server, uint6
   ItemType k = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
 
   if (k == ITEM_TNB)
-    return ByBuild(CKernelData::RowText(nodes, row, "BuildNumber"), k, ITEM_TNB410_BRIDGES,
+    return ByBuild(CKernelData::RowTextView(nodes, row, "BuildNumber"), k, ITEM_TNB410_BRIDGES,
                    ITEM_TNB460_BRIDGES);
   if (k == ITEM_TNB_SERVICE) {
     const uint8_t* parent = server ? server->GetParentNode(row) : nullptr;
     if (parent == nullptr) return k;
-    return ByBuild(CKernelData::RowText(nodes, parent, "BuildNumber"), k, ITEM_TNB_SERVICE_B,
+    return ByBuild(CKernelData::RowTextView(nodes, parent, "BuildNumber"), k, ITEM_TNB_SERVICE_B,
                    ITEM_TNB_SERVICE_C);
   }
   if (k != ITEM_ORBIS && k != ITEM_DESKTOP && k != ITEM_KT90) return k;
@@ -131,7 +131,7 @@ ItemType NodeItemTypeOfMask(const uint8_t* row, const CKernelData* server, uint6
   // The machine is found by the row's own MAC address (its Number is the table's key, so
   // looking the row up again by it gives this row).
   const uint8_t* machine =
-      server->FindRecord(CKernelData::RowText(nodes, row, "MACAddress"), kZRTHWGeneralTableId);
+      server->FindRecord(CKernelData::RowTextView(nodes, row, "MACAddress"), kZRTHWGeneralTableId);
   if (machine == nullptr) return k;
   const int board = int16_t(CKernelData::RowInt(hardware, machine, "BoardType"));
 
@@ -162,7 +162,7 @@ ItemType NodeItemTypeOfMask(const uint8_t* row, const CKernelData* server, uint6
       case 5:
       case 6:
       case 7:
-        return Contains(CKernelData::RowText(nodes, row, "BuildNumber"), "CS16") ? ITEM_CASTOR16
+        return Contains(CKernelData::RowTextView(nodes, row, "BuildNumber"), "CS16") ? ITEM_CASTOR16
                                                                                  : ITEM_CASTOR14;
       case 9:
       case 10:

@@ -1247,8 +1247,22 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   RowLines lines;
   for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
     lines.Add(nodes, field);
-  for (int i = 0; i < nodes->GetRecordCount(); ++i) {
-    if (i + kRowsAhead < nodes->GetRecordCount()) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
+  // A row whose first item went in earlier (below its bandwidth group) gets a copy of it:
+  // that item and then its data are asked for ahead, as the row's lines are.
+  const int count = nodes->GetRecordCount();
+  for (int i = 0; i < count; ++i) {
+    if (i + kRowsAhead < count) {
+      lines.Fetch(nodes->GetRecord(i + kRowsAhead));
+      if (const CTreeItem* first = m_bulkFirst[size_t(i + kRowsAhead)]) {
+        PrefetchLine(first);
+        PrefetchLine(reinterpret_cast<const char*>(first) + sizeof(CTreeItem) - 1);
+      }
+    }
+    if (i + kRowsAhead / 2 < count)
+      if (const CTreeItem* first = m_bulkFirst[size_t(i + kRowsAhead / 2)]) {
+        const auto* param = reinterpret_cast<const char*>(first->param.get());
+        for (size_t at = 0; at < sizeof(CTreeItemParam); at += 64) PrefetchLine(param + at);
+      }
     InsertNodeItem(server, nodes->GetRecord(i), serverItem);
   }
   m_bulkServer = nullptr;
