@@ -13,36 +13,31 @@
 
 namespace bench {
 
-// The tables copied one by one into the console's copy.
-inline std::unique_ptr<CKernelData> LoadDemoServer(int nodes) {
-  ZlmServerOptions options;
-  options.nodes = nodes;
-  auto loaded = std::make_unique<CKernelData>();
-  loaded->ResetData();
-  {
-    CDatabaseMsg demo;
-    CDemoDatabase::Build(options, demo);
-    for (int i = 0; i < demo.GetTableCount(); ++i)
-      loaded->GetTables()->AddTableCopy(demo.GetTable(i));
-  }
-  loaded->InvalidateKeyIndexes();
-  return loaded;
-}
+enum class DemoLoad {
+  kCopiedTables,  // the tables copied one by one into the console's copy
+  // The stand-in's reload answer, parsed and applied as the console does at log-in: the
+  // tables lie where they lie in the console then, in the inflated message, taken over.
+  kReceived,
+};
 
-// The stand-in's reload answer, parsed and applied as the console does at log-in: the tables
-// lie where they lie in the console then, in the inflated message, taken over as parsed.
-inline std::unique_ptr<CKernelData> ReceiveDemoServer(int nodes) {
+inline std::unique_ptr<CKernelData> LoadDemoServer(int nodes,
+                                                   DemoLoad how = DemoLoad::kCopiedTables) {
   ZlmServerOptions options;
   options.nodes = nodes;
   auto loaded = std::make_unique<CKernelData>();
   loaded->ResetData();
-  {
+  if (how == DemoLoad::kReceived) {
     CServerDatabase demo;
     demo.Generate(options);
     const std::vector<uint8_t>& reload = demo.ReloadMessage();
     if (!loaded->ParseDatabaseMessage(reload.data(), reload.size()) ||
         !loaded->ApplyLastMessage())
       return nullptr;
+  } else {
+    CDatabaseMsg demo;
+    CDemoDatabase::Build(options, demo);
+    for (int i = 0; i < demo.GetTableCount(); ++i)
+      loaded->GetTables()->AddTableCopy(demo.GetTable(i));
   }
   loaded->InvalidateKeyIndexes();
   return loaded;

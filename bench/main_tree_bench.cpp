@@ -57,7 +57,7 @@ CKernelData& Server(int nodes) {
   auto& slot = servers[nodes];
   if (!slot) {
     // The first fill follows the log-in's reload: the tables are the reload answer's.
-    slot = bench::ReceiveDemoServer(nodes);
+    slot = bench::LoadDemoServer(nodes, bench::DemoLoad::kReceived);
     if (!slot) {
       std::fprintf(stderr, "the demo database of %d nodes did not load\n", nodes);
       std::abort();
