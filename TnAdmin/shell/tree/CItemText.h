@@ -142,3 +142,5 @@ class CItemText {
 
   alignas(8) char m_bytes[32];
 };
+
+static_assert(sizeof(CItemText) == 32, "an item text takes the room of a std::string");
