@@ -30,8 +30,7 @@ inline std::unique_ptr<CKernelData> LoadDemoServer(int nodes,
     CServerDatabase demo;
     demo.Generate(options);
     const std::vector<uint8_t>& reload = demo.ReloadMessage();
-    if (!loaded->ParseDatabaseMessage(reload.data(), reload.size()) ||
-        !loaded->ApplyLastMessage())
+    if (!loaded->ParseDatabaseMessage(reload.data(), reload.size()) || !loaded->ApplyLastMessage())
       return nullptr;
   } else {
     CDatabaseMsg demo;

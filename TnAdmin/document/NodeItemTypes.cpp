@@ -162,8 +162,9 @@ ItemType NodeItemTypeOfMask(const uint8_t* row, const CKernelData* server, uint6
       case 5:
       case 6:
       case 7:
-        return Contains(CKernelData::RowTextView(nodes, row, "BuildNumber"), "CS16") ? ITEM_CASTOR16
-                                                                                 : ITEM_CASTOR14;
+        return Contains(CKernelData::RowTextView(nodes, row, "BuildNumber"), "CS16")
+                   ? ITEM_CASTOR16
+                   : ITEM_CASTOR14;
       case 9:
       case 10:
         return ITEM_MIRO;

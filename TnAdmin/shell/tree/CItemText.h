@@ -18,8 +18,8 @@ class CItemText {
     m_bytes[0] = '\0';
     SetTag(0);
   }
-  CItemText(std::string_view text) : CItemText() { Assign(text); }  // NOLINT: a text
-  CItemText(const char* text) : CItemText(std::string_view(text)) {}  // NOLINT: a text
+  CItemText(std::string_view text) : CItemText() { Assign(text); }           // NOLINT: a text
+  CItemText(const char* text) : CItemText(std::string_view(text)) {}         // NOLINT: a text
   CItemText(const std::string& text) : CItemText(std::string_view(text)) {}  // NOLINT
   CItemText(const CItemText& other) : CItemText() { Assign(other.View()); }
   CItemText(CItemText&& other) noexcept : CItemText() { Take(other); }

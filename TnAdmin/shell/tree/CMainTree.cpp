@@ -893,7 +893,8 @@ CTreeItem* CMainTree::FindItemMemo(CTreeItem* parent, ItemType type, CKernelData
   for (const FindMemoAnswer& a : answers)
     if (a.hasCaption == (caption != nullptr) && (caption == nullptr || a.caption == captionView))
       return remember(a.item);
-  CTreeItem* item = FindItemWalk(parent, nullptr, type, server, uniqueId, recurse, nullptr, caption);
+  CTreeItem* item =
+      FindItemWalk(parent, nullptr, type, server, uniqueId, recurse, nullptr, caption);
   answers.push_back({caption != nullptr, std::string(captionView), item});
   return remember(item);
 }
