@@ -195,25 +195,19 @@ const std::vector<ItemType>& PlacementChain(size_t r, ItemType topType) {
 // The placement table rows of an item kind, in table order: the table is constant, so its
 // rows are grouped by kind once.
 const std::vector<size_t>& PlacementRowsOf(ItemType type) {
-  // Every row of a fill asks: kinds are looked up by slot, not hashed.
-  struct Rows {
+  // Every row of a fill asks: kinds are looked up by slot, not hashed. The table's kinds are
+  // single kinds, so a value without a slot has no rows.
+  static const std::array<std::vector<size_t>, kKindSlots> rows = [] {
     std::array<std::vector<size_t>, kKindSlots> bySlot;
-    std::map<ItemType, std::vector<size_t>> others;
-  };
-  static const Rows rows = [] {
-    Rows byKind;
     size_t count = 0;
     const MainTreeTableRow* table = MainTreeTable(count);
-    for (size_t r = 0; r < count; ++r) {
-      const int slot = KindSlot(table[r].item);
-      (slot >= 0 ? byKind.bySlot[size_t(slot)] : byKind.others[table[r].item]).push_back(r);
-    }
-    return byKind;
+    for (size_t r = 0; r < count; ++r)
+      if (const int slot = KindSlot(table[r].item); slot >= 0) bySlot[size_t(slot)].push_back(r);
+    return bySlot;
   }();
   static const std::vector<size_t> kNone;
-  if (const int slot = KindSlot(type); slot >= 0) return rows.bySlot[size_t(slot)];
-  const auto found = rows.others.find(type);
-  return found == rows.others.end() ? kNone : found->second;
+  const int slot = KindSlot(type);
+  return slot >= 0 ? rows[size_t(slot)] : kNone;
 }
 
 }  // namespace
@@ -556,14 +550,14 @@ std::string CMainTree::RowNumber(CKernelData* server, const uint8_t* row) const 
 
 const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* server,
                                                  const uint8_t* row, std::string& scratch) {
-  if (m_bulkServer != server) {
+  // The placement table's folders are single kinds, each with a slot.
+  const int slot = KindSlot(folder);
+  if (m_bulkServer != server || slot < 0) {
     scratch = GetItemCaption(folder, server, row, nullptr, false);
     return scratch;
   }
   // Made once per folder kind, and per product name for the product folders.
-  const int slot = KindSlot(folder);
-  BulkFolderKind& kind =
-      slot >= 0 ? m_bulkFolderKindSlots[size_t(slot)] : m_bulkFolderKinds[folder];
+  BulkFolderKind& kind = m_bulkFolderKinds[size_t(slot)];
   if (!kind.known) {
     // Whether the row names the folder is a fixed property of the kind.
     kind.known = true;
@@ -1278,9 +1272,8 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_findMemo.clear();
   m_bulkFolderCaptions.clear();
   m_lastFolderCaption = nullptr;
-  m_bulkFolderKinds.clear();
+  m_bulkFolderKinds.fill({});
   m_bulkStateTexts.fill({});
-  for (BulkFolderKind& kind : m_bulkFolderKindSlots) kind = {};
   SortChildren(serverItem, true, true);
 }
 

@@ -481,8 +481,7 @@ class CMainTree {
     bool fromRow = false;
     std::string caption;
   };
-  std::array<BulkFolderKind, kKindSlots> m_bulkFolderKindSlots;  // kinds with a slot
-  std::unordered_map<ItemType, BulkFolderKind> m_bulkFolderKinds;  // any others
+  std::array<BulkFolderKind, kKindSlots> m_bulkFolderKinds;  // by kind slot
   // Login-state texts by id while a server's nodes go in.
   mutable std::array<std::pair<unsigned, std::string>, 16> m_bulkStateTexts{};
   RowKey m_rowKey;
