@@ -37,20 +37,44 @@ int StatusTableIdOf(const std::string& name) {
   return -1;
 }
 
-CServerCalls::Message Status(const std::string& number, uint32_t stateWord, uint32_t nodeWord,
-                             uint64_t callEvent, const ZlmSimCall& call, const std::string& text) {
+CServerCalls::Message Message24(const std::string& number, uint32_t stateWord, uint32_t nodeWord,
+                                uint64_t callEvent, uint32_t callType, int32_t callId,
+                                const std::string& text) {
   CDistributionStatusMsg status;
   status.nodeNumber = number;
   status.stateWord = stateWord;
   status.nodeWord = nodeWord;
   status.callEvent = callEvent;
-  status.callType = call.type;
-  status.callId = call.id;
+  status.callType = callType;
+  status.callId = callId;
   status.text = text;
   return status.Build();
 }
 
+// Bits per second as the Kbps a call's bandwidth event carries.
+std::string KbpsText(int32_t bitsPerSecond) { return std::to_string(bitsPerSecond / 1000); }
+
 }  // namespace
+
+CServerCalls::Message CServerCalls::Status(const std::string& number, uint32_t stateWord,
+                                           uint32_t nodeWord, uint64_t callEvent,
+                                           const ZlmSimCall& call, const std::string& text) {
+  NoteStatus(number, stateWord, nodeWord, text);
+  return Message24(number, stateWord, nodeWord, callEvent, call.type, call.id, text);
+}
+
+void CServerCalls::NoteStatus(const std::string& number, uint32_t stateWord, uint32_t nodeWord,
+                              const std::string& text) {
+  NodeWords& words = m_words[number];
+  words.seq = ++m_seq;
+  const uint32_t node = nodeWord & ~uint32_t(TEL_CALL_COMMANDS);
+  // A console keeps the words only when one of them is set, and the text only while the node
+  // follows on.
+  if (stateWord == 0 && node == 0) return;
+  words.state = stateWord;
+  words.node = node;
+  words.text = (node & TEL_FOLLOWON_STATE) ? text : std::string();
+}
 
 const std::vector<ZlmSimCall>* CServerCalls::CallsOf(const std::string& number) const {
   auto it = m_calls.find(number);
@@ -76,12 +100,9 @@ int32_t CServerCalls::Start(const std::string& number, uint32_t type, int32_t ba
                        [&](const ZlmSimCall& c) { return c.convId == call.convId; }))
       ++call.convId;
   }
+  call.text = remote;
   calls.push_back(call);
-  out.push_back(Status(number, TEL_STATE_TALKING, kConnectedNode | TEL_CREATE_NEW_CALL,
-                       TEL_STATE_TALKING, call, remote));
-  if (type == 0 && bandwidth != 0)
-    out.push_back(Status(number, TEL_STATE_TALKING, kConnectedNode, kCallEventBandwidth, call,
-                         std::to_string(bandwidth)));
+  NoteStatus(number, TEL_STATE_TALKING, StartMessages(number, call, out), {});
   if (type == 1) {
     Message report;
     std::string error;
@@ -101,6 +122,27 @@ int32_t CServerCalls::Start(const std::string& number, uint32_t type, int32_t ba
   return call.id;
 }
 
+uint32_t CServerCalls::StartMessages(const std::string& number, const ZlmSimCall& call,
+                                     Messages& out) const {
+  auto add = [&](uint32_t nodeWord, uint64_t event, const std::string& text) {
+    out.push_back(Message24(number, TEL_STATE_TALKING, nodeWord, event, call.type, call.id, text));
+    return nodeWord & ~uint32_t(TEL_CALL_COMMANDS);
+  };
+  // The master's text gives the session's bandwidth, a slave's names its master.
+  if (call.multicast == TEL_MULTICAST_MASTER)
+    return add(kConnectedNode | TEL_MULTICAST_MASTER | TEL_CREATE_NEW_CALL, TEL_STATE_TALKING,
+               KbpsText(call.bandwidth));
+  if (call.multicast == TEL_MULTICAST_SLAVE)
+    return add(kConnectedNode | TEL_MULTICAST_SLAVE | TEL_CREATE_NEW_CALL, TEL_STATE_TALKING,
+               call.text);
+  uint32_t word = add(kConnectedNode | TEL_CREATE_NEW_CALL, TEL_STATE_TALKING, call.text);
+  // A call's bandwidth reaches the console only by its bandwidth event, PBX and endpoint
+  // calls alike.
+  if (call.bandwidth != 0)
+    word = add(kConnectedNode, kCallEventBandwidth, KbpsText(call.bandwidth));
+  return word;
+}
+
 int32_t CServerCalls::StartMulticast(const std::string& master,
                                      const std::vector<std::string>& slaves, int32_t bandwidth,
                                      Messages& out) {
@@ -111,20 +153,16 @@ int32_t CServerCalls::StartMulticast(const std::string& master,
   call.multicast = TEL_MULTICAST_MASTER;
   call.masterCall = call.id;
   m_calls[master].push_back(call);
-  // The master's text gives the session's bandwidth.
-  out.push_back(Status(master, TEL_STATE_TALKING,
-                       kConnectedNode | TEL_MULTICAST_MASTER | TEL_CREATE_NEW_CALL,
-                       TEL_STATE_TALKING, call, std::to_string(bandwidth)));
+  NoteStatus(master, TEL_STATE_TALKING, StartMessages(master, call, out), {});
   for (const std::string& slave : slaves) {
     ZlmSimCall joined;
     joined.id = m_nextCallId++;
     joined.type = 0;
     joined.multicast = TEL_MULTICAST_SLAVE;
     joined.masterCall = call.id;
+    joined.text = master;
     m_calls[slave].push_back(joined);
-    out.push_back(Status(slave, TEL_STATE_TALKING,
-                         kConnectedNode | TEL_MULTICAST_SLAVE | TEL_CREATE_NEW_CALL,
-                         TEL_STATE_TALKING, joined, master));
+    NoteStatus(slave, TEL_STATE_TALKING, StartMessages(slave, joined, out), {});
   }
   return call.id;
 }
@@ -300,6 +338,7 @@ bool CServerCalls::Report(const std::string& number, const std::string& tableNam
 
 CServerCalls::Message CServerCalls::BuildReport(const std::string& number, int tableId,
                                                 const std::vector<int>& fields, bool tableChanged) {
+  m_reportSeq[number] = ++m_seq;
   CDatabaseMsg& tables = *m_status.at(number);
   int count = tableId + 1;
   for (int t = 0; t < tables.GetTableCount(); ++t)
@@ -312,4 +351,64 @@ CServerCalls::Message CServerCalls::BuildReport(const std::string& number, int t
   const uint8_t* built = message.Build();
   if (built == nullptr) return {};
   return Message(built, built + message.GetBufferSize());
+}
+
+CServerCalls::Message CServerCalls::FullReport(const std::string& number) const {
+  auto it = m_status.find(number);
+  if (it == m_status.end() || it->second->GetTableCount() == 0) return {};
+  CDatabaseMsg& tables = *it->second;
+  int count = 0;
+  for (int t = 0; t < tables.GetTableCount(); ++t)
+    count = std::max(count, tables.GetTable(t)->GetTableId() + 1);
+  CStatusChangeMask mask;
+  mask.SetTableCount(count);
+  for (int t = 0; t < tables.GetTableCount(); ++t) {
+    const int id = tables.GetTable(t)->GetTableId();
+    mask.SetTableChanged(id, true);
+    if (const StatusTableLayout* layout = FindStatusTableLayout(id))
+      for (int f = 0; f < layout->fieldCount; ++f) mask.SetFieldChanged(id, f, true);
+  }
+  CStatusNetMsg message(mask.GetBits(), &tables, 0, number);
+  const uint8_t* built = message.Build();
+  if (built == nullptr) return {};
+  return Message(built, built + message.GetBufferSize());
+}
+
+CServerCalls::Messages CServerCalls::Snapshot() const {
+  // Each node's words and its report, in the order they were last sent: a node that shares
+  // its mirror with others leaves it as the latest of them did.
+  struct Entry {
+    uint64_t seq;
+    const std::string* number;
+    bool report;
+  };
+  std::vector<Entry> entries;
+  for (const auto& [number, words] : m_words) entries.push_back({words.seq, &number, false});
+  for (const auto& [number, seq] : m_reportSeq) entries.push_back({seq, &number, true});
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
+  Messages out;
+  for (const Entry& entry : entries) {
+    const std::string& number = *entry.number;
+    if (entry.report) {
+      Message report = FullReport(number);
+      if (!report.empty()) out.push_back(std::move(report));
+      continue;
+    }
+    const NodeWords& words = m_words.at(number);
+    uint32_t state = 0, node = 0;
+    if (const std::vector<ZlmSimCall>* calls = CallsOf(number)) {
+      for (const ZlmSimCall& call : *calls) {
+        node = StartMessages(number, call, out);
+        state = TEL_STATE_TALKING;
+      }
+    }
+    // Its last words, unless the calls left it there already.
+    if ((words.state != 0 || words.node != 0) &&
+        (words.state != state || words.node != node || !words.text.empty())) {
+      ZlmSimCall none;
+      out.push_back(Message24(number, words.state, words.node, 0, none.type, 0, words.text));
+    }
+  }
+  return out;
 }

@@ -5,6 +5,13 @@
 // (76) of the node's conversations, ISDN cables and lines. A node with calls is connected
 // for data, so every node word carries TEL_NODE_CONNECT_STATE | TEL_DATA_CONNECT_STATE, and
 // every report holds all of the node's status tables with a mask of what changed.
+//
+// Bandwidths are kept in bits per second, as the conversations table holds them; a call's
+// bandwidth event and a multicast session's text carry Kbps, which is what a console shows.
+//
+// A console knows a node's state only from these messages, so one that logs in (or reloads)
+// while calls run is brought up to date by Snapshot: the messages that leave it where a
+// console that saw every message since the start stands.
 
 #include "data/CDatabaseMsg.h"
 
@@ -22,6 +29,7 @@ struct ZlmSimCall {
   uint32_t multicast = 0;  // 0, TEL_MULTICAST_MASTER or TEL_MULTICAST_SLAVE
   int32_t masterCall = 0;  // a multicast call: the master's call id
   int32_t convId = 0;      // an endpoint call: its row of the conversations table
+  std::string text;        // the text of its first message: remote party, or the master
 };
 
 class CServerCalls {
@@ -50,6 +58,15 @@ class CServerCalls {
   const std::vector<ZlmSimCall>* CallsOf(const std::string& number) const;
   const std::map<std::string, std::vector<ZlmSimCall>>& Calls() const { return m_calls; }
 
+  // Every status message a newly loaded console needs to show what the others show: nodes in
+  // the order of their last message, each with its calls re-created, its last words and all
+  // of its status tables.
+  Messages Snapshot() const;
+  // A status message sent by other means (the control channel): the node's words are kept
+  // for the snapshot.
+  void NoteStatus(const std::string& number, uint32_t stateWord, uint32_t nodeWord,
+                  const std::string& text);
+
   // A node-status report of one row of status table `table` (0, 1, 2 or its name) with the
   // given fields changed. `mask`: "" (the fields given; every field of a new row), "all",
   // "none" (table bit clear), "table" (table bit only) or a comma list of field names or
@@ -58,6 +75,21 @@ class CServerCalls {
               const Fields& fields, const std::string& mask, Message& out, std::string& error);
 
  private:
+  struct NodeWords {
+    uint32_t state = 0;
+    uint32_t node = 0;  // without the call commands
+    std::string text;
+    uint64_t seq = 0;  // order of the node's last message
+  };
+
+  // A message 24 whose words are kept for the snapshot.
+  Message Status(const std::string& number, uint32_t stateWord, uint32_t nodeWord,
+                 uint64_t callEvent, const ZlmSimCall& call, const std::string& text);
+  // The messages that start a call, as sent when it started; returns the node word (without
+  // the call commands) of the last one.
+  uint32_t StartMessages(const std::string& number, const ZlmSimCall& call, Messages& out) const;
+  // A report of every status table of the node, every field marked.
+  Message FullReport(const std::string& number) const;
   CBaseData* StatusTable(const std::string& number, int tableId);
   Message BuildReport(const std::string& number, int tableId, const std::vector<int>& fields,
                       bool tableChanged);
@@ -66,5 +98,8 @@ class CServerCalls {
 
   std::map<std::string, std::vector<ZlmSimCall>> m_calls;
   std::map<std::string, std::unique_ptr<CDatabaseMsg>> m_status;
+  std::map<std::string, NodeWords> m_words;
+  std::map<std::string, uint64_t> m_reportSeq;  // order of the node's last report
+  uint64_t m_seq = 0;
   int32_t m_nextCallId = 1;
 };

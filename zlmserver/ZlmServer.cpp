@@ -553,6 +553,10 @@ bool CZlmServer::OnReload(Session& session) {
     WriteWire<int32_t>(reply.data() + 1, code);
     WriteWire<int32_t>(reply.data() + 17, code);
   }
+  // The console starts every node without a state and learns it only from status messages:
+  // behind the tables come those that bring it to where the other consoles stand.
+  for (const CServerCalls::Message& status : m_calls.Snapshot())
+    reply.insert(reply.end(), status.begin(), status.end());
   Reply(session, std::move(reply));
   return true;
 }

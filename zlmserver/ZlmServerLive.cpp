@@ -176,6 +176,7 @@ std::optional<std::string> CZlmServer::ExecuteLive(const std::vector<std::string
     if (words.size() > 6) status.oldCallId = int32_t(Number(words[6]));
     if (words.size() > 7) status.callType = uint32_t(Number(words[7]));
     if (words.size() > 8) status.text = words[8];
+    m_calls.NoteStatus(status.nodeNumber, status.stateWord, status.nodeWord, status.text);
     Broadcast(status.Build(), false);
     return "OK";
   }

@@ -40,21 +40,24 @@ void Check24(const CServerCalls::Message& bytes, const Expected24& want, int32_t
 TEST(ServerCalls, CallMessagesCarryTheDataConnectedNodeWord) {
   CServerCalls calls;
   CServerCalls::Messages out;
+  // Every call gets its bandwidth event, in Kbps (what a console shows), an endpoint call
+  // too; the report keeps bits per second.
   const int32_t endpoint = calls.Start("2000", 1, 768000, "2001", out);
-  ASSERT_EQ(out.size(), 2u);
+  ASSERT_EQ(out.size(), 3u);
   Check24(out[0], {"2000", 0x400, 0x40101, 0x400, 1, "2001"}, endpoint);
-  EXPECT_EQ(out[1][0], 76);
+  Check24(out[1], {"2000", 0x400, 0x40001, kCallEventBandwidth, 1, "768"}, endpoint);
+  EXPECT_EQ(out[2][0], 76);
 
   out.clear();
   const int32_t pbx = calls.Start("2008", 0, 64000, "", out);
   ASSERT_EQ(out.size(), 2u);
   Check24(out[0], {"2008", 0x400, 0x40101, 0x400, 0, ""}, pbx);
-  Check24(out[1], {"2008", 0x400, 0x40001, kCallEventBandwidth, 0, "64000"}, pbx);
+  Check24(out[1], {"2008", 0x400, 0x40001, kCallEventBandwidth, 0, "64"}, pbx);
 
   out.clear();
   const int32_t master = calls.StartMulticast("2001", {"2002"}, 384000, out);
   ASSERT_EQ(out.size(), 2u);
-  Check24(out[0], {"2001", 0x400, 0x48101, 0x400, 0, "384000"}, master);
+  Check24(out[0], {"2001", 0x400, 0x48101, 0x400, 0, "384"}, master);
   Check24(out[1], {"2002", 0x400, 0x50101, 0x400, 0, "2001"}, master + 1);
 
   // The master's end ends the session: master ended (0x20000), plain again, slave ended.

@@ -161,30 +161,34 @@ TEST_F(KernelDataLiveStatus, EndpointCallsReportsAndHangUps) {
                                  "Number"),
             "6300");
 
-  // A call: added on the node and on its mirror (0x04 with the state change 0x01), then the
-  // node's first report (0x20) gives it its status tables.
+  // A call: added on the node and on its mirror (0x04 with the state change 0x01), given its
+  // bandwidth on both (0x10), then the node's first report (0x20) gives it its status tables.
   size_t mark = document->applied.size();
-  const int32_t a = CallId(Drive("call 2000", 3));
+  const int32_t a = CallId(Drive("call 2000", 5));
   std::vector<Applied> seen = Since(mark);
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen[0].node, "2000");
   EXPECT_EQ(seen[0].flags, NODE_CHANGED_STATE | NODE_CALL_ADDED);
   EXPECT_EQ(seen[0].lastCallId, a);
   EXPECT_EQ(seen[1].node, "6300");
   EXPECT_EQ(seen[1].flags, NODE_CHANGED_STATE | NODE_CALL_ADDED);
-  EXPECT_EQ(seen[2].msgId, 76);
-  EXPECT_EQ(seen[2].flags, NODE_STATUS_REPORT);
+  EXPECT_EQ(seen[2].node, "2000");
+  EXPECT_EQ(seen[2].flags, NODE_CHANGED_STATE | NODE_CALL_UPDATED);
+  EXPECT_EQ(seen[3].node, "6300");
+  EXPECT_EQ(seen[4].msgId, 76);
+  EXPECT_EQ(seen[4].flags, NODE_STATUS_REPORT);
   CNodeStatus* node = server.FindNodeStatus("2000");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->GetNodeWord(), connected);
   EXPECT_EQ(node->GetStateWord(), uint32_t(TEL_STATE_TALKING));
   ASSERT_EQ(node->GetEndpointCalls().size(), 1u);
   EXPECT_EQ(node->GetEndpointCalls()[0].state, uint32_t(TEL_STATE_TALKING));
+  EXPECT_EQ(node->GetEndpointCalls()[0].bandwidth, 768);  // Kbps
   EXPECT_EQ(Rows("2000", STATUS_TABLE_CONVERSATIONS), 1);
   EXPECT_EQ(ConversationField("2000", 1, "F_CONV_BANDWIDTH"), 768000);
 
   // A second call on the node: its report merges a new row by key into the kept tables.
-  const int32_t b = CallId(Drive("call 2000", 3));
+  const int32_t b = CallId(Drive("call 2000", 5));
   EXPECT_EQ(node->GetEndpointCalls().size(), 2u);
   EXPECT_EQ(Rows("2000", STATUS_TABLE_CONVERSATIONS), 2);
   EXPECT_EQ(ConversationField("2000", 2, "F_CONV_BANDWIDTH"), 768000);
@@ -199,7 +203,7 @@ TEST_F(KernelDataLiveStatus, EndpointCallsReportsAndHangUps) {
   EXPECT_FALSE(node->GetChangeMask()->IsFieldChanged(STATUS_TABLE_CONVERSATIONS, 1));
 
   // The mirror is updated by the calls of both of its nodes.
-  const int32_t c = CallId(Drive("call 2003", 3));
+  const int32_t c = CallId(Drive("call 2003", 5));
   CNodeStatus* mirror = server.FindNodeStatus("6300");
   ASSERT_NE(mirror, nullptr);
   ASSERT_EQ(mirror->GetEndpointCalls().size(), 3u);
@@ -248,11 +252,11 @@ TEST_F(KernelDataLiveStatus, PbxAndMulticastTotals) {
   ASSERT_NE(phone, nullptr);
   ASSERT_EQ(phone->GetPBXCalls().size(), 1u);
   EXPECT_EQ(phone->GetPBXCalls()[0].callId, pbx);
-  EXPECT_EQ(phone->GetPBXBandwidth(), 64000);
-  EXPECT_EQ(phone->GetTalkingBandwidth(), 64000);
+  EXPECT_EQ(phone->GetPBXBandwidth(), 64);
+  EXPECT_EQ(phone->GetTalkingBandwidth(), 64);
   EXPECT_EQ(phone->GetTalkingCalls(), 1);
   EXPECT_EQ(server.GetTalkingCalls(), 1);
-  EXPECT_EQ(server.GetTalkingBandwidth(), 64000);
+  EXPECT_EQ(server.GetTalkingBandwidth(), 64);
 
   // Master 2001 with slaves 2002 and 2004: no mirror updates for multicast nodes.
   const size_t mark = document->applied.size();
@@ -261,12 +265,12 @@ TEST_F(KernelDataLiveStatus, PbxAndMulticastTotals) {
   CNodeStatus* master = server.FindNodeStatus("2001");
   CNodeStatus* slave = server.FindNodeStatus("2002");
   ASSERT_TRUE(master && slave);
-  EXPECT_EQ(master->GetPBXBandwidth(), 384000);
+  EXPECT_EQ(master->GetPBXBandwidth(), 384);
   EXPECT_TRUE(master->GetChangeFlags() & NODE_CHANGED_MULTICAST_BANDWIDTH);
   EXPECT_EQ(slave->GetPBXBandwidth(), 0);
   EXPECT_TRUE(slave->GetChangeFlags() & NODE_CHANGED_MULTICAST_BANDWIDTH);
   EXPECT_EQ(server.GetMulticastMasters(), 1);
-  EXPECT_EQ(server.GetMulticastBandwidth(), 384000);
+  EXPECT_EQ(server.GetMulticastBandwidth(), 384);
   EXPECT_EQ(server.GetTalkingCalls(), 1);
 
   // The master's hang-up ends the session: the master's end and its return to a plain node
