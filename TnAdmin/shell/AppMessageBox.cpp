@@ -1,7 +1,9 @@
 #include "AppMessageBox.h"
 
 #include "CAppMessageBox.h"
+#include "CMainFrame.h"
 #include "CTnAdminApp.h"
+#include "ModalDialogTracker.h"
 #include "util/CXRRegistry.h"
 #include "util/StringTable.h"
 
@@ -14,11 +16,17 @@ namespace {
 constexpr unsigned kDontShowAgainId = 32746;
 
 QWidget* DefaultOwner(unsigned style) {
-  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (QWidget* safe = CModalDialogTracker::SafeOwner()) return safe;
+  // Otherwise the main window, as long as it is up.
+  if (CTnAdminApp* app = CTnAdminApp::Instance()) {
+    QWidget* main = app->MainFrame();
+    if (main && main->isVisible()) return main;
+  }
   if (style & MB_TASKMODAL) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (top->isVisible() && top->parentWidget() == nullptr) return top;
+      if (top->isVisible() && top->parentWidget() == nullptr &&
+          CModalDialogTracker::CanOwnDialogs(top))
+        return top;
     }
   }
   return nullptr;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -225,12 +226,13 @@ MessageBoxTemplate BuildMessageBoxTemplate(const QString& text, const QString& c
 CAppMessageBox::CAppMessageBox(const MessageBoxTemplate& tpl, std::string registryKey,
                                std::string valueName, RegHive root, unsigned helpPrompt,
                                QWidget* owner)
-    : QDialog(owner),
+    : QDialog(nullptr),
       m_key(std::move(registryKey)),
       m_value(std::move(valueName)),
       m_root(root),
       m_helpPrompt(helpPrompt),
-      m_iconKind(tpl.iconKind) {
+      m_iconKind(tpl.iconKind),
+      m_owner(owner ? owner->window() : nullptr) {
   setObjectName(QStringLiteral("AppMessageBox"));
   setWindowTitle(tpl.caption);
   setFont(QApplication::font());
@@ -325,6 +327,12 @@ void CAppMessageBox::showEvent(QShowEvent* event) {
 }
 
 int CAppMessageBox::Run() {
+  if (m_owner && m_owner->isVisible()) {
+    // Centred over its owner, and kept above it by the window system.
+    winId();
+    if (QWindow* own = windowHandle()) own->setTransientParent(m_owner->windowHandle());
+    move(m_owner->frameGeometry().center() - rect().center());
+  }
   const int answer = CModalDialogTracker::RunModal(*this);
   if (m_check && m_touched) {
     // A key that cannot be created or a value that cannot be written loses the answer only.

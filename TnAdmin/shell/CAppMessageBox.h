@@ -7,6 +7,7 @@
 #include "RegistryStore.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <string>
@@ -61,7 +62,9 @@ class CAppMessageBox : public QDialog {
   Q_OBJECT
 
  public:
-  // registryPath empty: no check box (also when it fails the path rule).
+  // registryPath empty: no check box (also when it fails the path rule). The owner only
+  // places the box and stays below it: the box is nobody's child, so a window that deletes
+  // itself while the box is up (the splash) cannot take the box with it.
   CAppMessageBox(const MessageBoxTemplate& tpl, std::string registryKey, std::string valueName,
                  RegHive root, unsigned helpPrompt, QWidget* owner);
 
@@ -92,4 +95,5 @@ class CAppMessageBox : public QDialog {
   bool m_foreground = false;
   QPushButton* m_default = nullptr;
   QCheckBox* m_check = nullptr;
+  QPointer<QWidget> m_owner;
 };

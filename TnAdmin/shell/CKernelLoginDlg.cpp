@@ -180,7 +180,7 @@ void CKernelLoginDlg::accept() {
 bool CKernelLoginPrompt::PromptLogin(CAdminDoc& document, CKernelData* server,
                                      CAdminKernelConnection* connection, bool wrongPassword,
                                      CLoginPromptResult& result) {
-  CKernelLoginDlg dialog(wrongPassword, &document, server, QApplication::activeWindow(),
+  CKernelLoginDlg dialog(wrongPassword, &document, server, CModalDialogTracker::SafeOwner(),
                          connection);
   dialog.Create();
   if (CModalDialogTracker::RunModal(dialog) != QDialog::Accepted) return false;

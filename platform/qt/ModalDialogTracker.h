@@ -6,6 +6,7 @@
 // last one closes.
 
 class QDialog;
+class QWidget;
 
 class CModalDialogTracker {
  public:
@@ -21,4 +22,10 @@ class CModalDialogTracker {
 
   // Runs the dialog modally; returns its result code.
   static int RunModal(QDialog& dialog);
+
+  // The window a new modal dialog stands over: the active modal dialog, else the active
+  // window; null when that one may delete itself while the dialog is up (the splash, a
+  // window deleted when it closes), which would take a dialog it owns with it.
+  static QWidget* SafeOwner();
+  static bool CanOwnDialogs(const QWidget* window);
 };

@@ -66,7 +66,7 @@ int QtUserInteraction::MessageBox(const std::string& text, const std::string& ca
   QMessageBox::StandardButtons set;
   for (auto b : buttons) set |= b;
   QMessageBox box(IconOf(flags), title, QString::fromStdString(text), set,
-                  QApplication::activeWindow());
+                  CModalDialogTracker::SafeOwner());
   const qsizetype def = static_cast<qsizetype>((flags & MB_DEFMASK) >> 8);
   box.setDefaultButton(buttons.value(def < buttons.size() ? def : 0));
   // Closing the box counts as Cancel where there is one, as OK for a plain box.

@@ -1,0 +1,78 @@
+// The running console as a person meets it: a damaged document on the command line while the
+// splash is up, closing with a modified document, and a workspace load with a view filter
+// chosen.
+
+#include "CAdminDoc.h"
+#include "CConsoleUserInteraction.h"
+#include "CDocManager.h"
+#include "CDocTemplate.h"
+#include "CMainView.h"
+#include "CXRSplashWnd.h"
+#include "ConsoleStartUp.h"
+#include "QtTestHelpers.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <QToolBar>
+#include <QWidgetAction>
+
+namespace {
+
+using shelltest::ConsoleTest;
+
+// Every posted event, deferred deletes included, as the box's own loop would run them.
+void RunPosted() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+// The splash is the active window when the box comes up and closes (deleting itself) while
+// the box waits for its answer.
+TEST_F(ConsoleTest, DamagedDocumentOnTheCommandLineWhileTheSplashIsUp) {
+  CConsoleUserInteraction boxes;
+  const std::string path = folder + "/damaged.tna";
+  {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no configuration file");
+  }
+  SetProfile("Workspaces", "LoadOnStart", 0);
+  CTnAdminAppServices services = Services();
+  services.showSplash = true;
+  QPointer<CXRSplashWnd> splash;
+  std::function<void()> closeSplash;
+  services.splashScheduler = [&](int, std::function<void()> close) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<CXRSplashWnd*>(top)) splash = found;
+    ASSERT_TRUE(splash);
+    splash->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(splash, 2000));
+    closeSplash = std::move(close);
+  };
+
+  QString text;
+  bool boxSurvived = false;
+  shelltest::WhenShown(std::function<void(CAppMessageBox&)>([&](CAppMessageBox& box) {
+    if (auto* label = FindControl<QLabel>(&box, IDC_MSGBOX_TEXT)) text = label->text();
+    QPointer<CAppMessageBox> alive(&box);
+    ASSERT_TRUE(closeSplash);
+    closeSplash();
+    RunPosted();
+    EXPECT_FALSE(splash) << "the splash deletes itself when it closes";
+    boxSurvived = alive && alive->isVisible();
+    if (alive) shelltest::Click(*alive, IDOK);
+  }));
+  // The document cannot be opened: start-up ends, after the box was answered.
+  EXPECT_FALSE(app->init({QString::fromStdString(path)}, services));
+  EXPECT_TRUE(boxSurvived);
+  EXPECT_TRUE(text.contains(QStringLiteral("damaged.tna"))) << text.toStdString();
+}
+
+}  // namespace
