@@ -12,6 +12,7 @@
 #include "CMainChildFrame.h"
 #include "CMainFrame.h"
 #include "CMainView.h"
+#include "CModalHoldBack.h"
 #include "CToolbarImages.h"
 #include "CViewWidget.h"
 #include "ConsoleDocTemplates.h"
@@ -398,6 +399,8 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   m_contextMenuTracker =
       std::make_unique<CQtContextMenuTracker>(m_mainFrame->Router(), m_mainFrame);
   CAdminDoc::SetContextMenuTracker(m_contextMenuTracker.get());
+  // Server messages wait while any modal dialog blocks the main window.
+  new CModalHoldBack(m_mainFrame);
   RegisterWindowClass(*guard, m_mainFrame, CToolbarImages::Icon(IDR_MAINFRAME));
   InstallInstanceActivation(*guard, m_mainFrame);
   Step("mainframe");

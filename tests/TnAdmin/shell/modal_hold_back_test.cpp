@@ -1,10 +1,12 @@
 // Server messages pushed by the stand-in server while a modal dialog blocks the main window
 // wait until it closes and are then handled in arrival order, also when one of their
-// handlers opens a box of its own.
+// handlers opens a box of its own; on the running console for every dialog of its frame.
 
 #include "ShellTestSupport.h"
 
+#include "CIdleTimeDisconnectionDlg.h"
 #include "CModalHoldBack.h"
+#include "ConsoleStartUp.h"
 #include "QtServerHandOver.h"
 #include "ZlmServer.h"
 #include "link/CAdminKernelConnection.h"
@@ -16,6 +18,8 @@
 #include "scrambler/Scrambler.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <chrono>
@@ -226,5 +230,105 @@ TEST_P(ModalHoldBackOuter, MessagesPushedUnderModalDialogsAreHandledAfterwardsIn
 
 INSTANTIATE_TEST_SUITE_P(Outer, ModalHoldBackOuter, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "OurBox" : "PlainDialog"; });
+
+// The console as started: its frame holds messages back under each of its own dialogs.
+class HoldBackOnTheRunningFrame : public shelltest::ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
+    ZlmServerOptions options;
+    options.address = "127.0.0.2";
+    options.port = 0;
+    options.nodes = 4;
+    zlm = std::make_unique<CZlmServer>(options);
+    std::string error;
+    ASSERT_TRUE(zlm->Start(error)) << error;
+    thread = std::thread([this] { zlm->Run(); });
+    SetProfile("Workspaces", "LoadOnStart", 0);
+    ASSERT_TRUE(Start());
+    Frame().activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame(), 2000));
+    Pump();
+    connection = std::make_unique<CAdminKernelConnection>("127.0.0.2", nullptr);
+    connection->SetPort(zlm->Port());
+    recorder = std::make_unique<Recorder>(connection.get());
+    ASSERT_TRUE(connection->Connect(nullptr, nullptr, EServerHandOver::kQueued));
+    ASSERT_TRUE(ProcessUntil([&] { return connection->IsConnected(); }));
+    CTolvanRegisterMsg request(1, 0);
+    request.SetZRTVersion(kConsoleZRTVersion);
+    request.SetLoginName("admin");
+    char scrambled[512] = {};
+    const int16_t n = Scramble("admin", scrambled, sizeof scrambled - 1, 'C');
+    request.SetPassword(std::string(scrambled, size_t(n)));
+    const uint8_t* built = request.BuildMessage(true, 1);
+    ASSERT_NE(built, nullptr);
+    std::vector<uint8_t> login(built, built + request.GetMessageLength());
+    ASSERT_GT(connection->SendNoWait(login.data()), 0);
+    ASSERT_TRUE(ProcessUntil([&] { return recorder->loginResult == 1; }));
+  }
+  void TearDown() override {
+    if (connection) connection->Stop(0);
+    recorder.reset();
+    connection.reset();
+    if (zlm) zlm->Stop();
+    if (thread.joinable()) thread.join();
+    ConsoleTest::TearDown();
+  }
+
+  CQtServerHandOver handOver;
+  std::unique_ptr<CZlmServer> zlm;
+  std::thread thread;
+  std::unique_ptr<CAdminKernelConnection> connection;
+  std::unique_ptr<Recorder> recorder;
+};
+
+TEST_F(HoldBackOnTheRunningFrame, EveryDialogOfTheFrameHoldsMessagesBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"idle countdown", [&] { Frame().PromptIdleDisconnect(); }},
+      {"options", [&] { Frame().Router().Execute(33012); }},
+      {"about", [&] { Frame().Router().Execute(57664); }},
+      {"customize", [&] { Frame().Router().Execute(33006); }},
+      {"workspace chooser, registry", [&] { Frame().ChooseWorkspace(false); }},
+      {"workspace chooser, file",
+       [&] {
+         Frame().WorkspaceManager()->SetRegistryMode(false);
+         Frame().ChooseWorkspace(true);
+         Frame().WorkspaceManager()->SetRegistryMode(true);
+       }},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "N" + std::to_string(++number);
+    size_t handledWhileOpen = SIZE_MAX;
+    bool shown = false;
+    const size_t before = recorder->handled.size();
+    shelltest::WhenShown<QDialog>([&](QDialog& dialog) {
+      shown = true;
+      EXPECT_EQ(zlm->Control("push76 " + name + " cables 1 F_CABLES_STATE=1"), "OK");
+      QPointer<QDialog> open(&dialog);
+      PollInLoop([&, open] {
+        // Held back, or (the fault) handled at once.
+        if (connection->GetHeldCount() < 1 && recorder->handled.size() == before) return false;
+        for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        handledWhileOpen = recorder->handled.size();
+        if (open) open->done(QDialog::Rejected);
+        return true;
+      });
+    });
+    c.open();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(handledWhileOpen, before) << "handled under the dialog";
+    ASSERT_TRUE(ProcessUntil([&] { return recorder->handled.size() > before; }));
+    EXPECT_EQ(recorder->handled.back(), name);
+    EXPECT_EQ(connection->GetHeldCount(), 0u);
+  }
+  EXPECT_FALSE(CAdminKernelConnection::IsModalDialogOpen());
+}
 
 }  // namespace
