@@ -725,7 +725,12 @@ bool CMainFrame::OnClose() {
                    .toStdString();
       }
     }
-    if (!m_workspaces->SaveWorkspace(name)) return false;
+    // Every document answered in step 1 (a "No" leaves it modified): the workspace save
+    // must not ask the same question again.
+    m_workspaces->SetSaveAllModified({});
+    const bool saved = m_workspaces->SaveWorkspace(name);
+    if (m_docs) m_workspaces->SetSaveAllModified([this] { return m_docs->SaveAllModified(); });
+    if (!saved) return false;
     if (app && !app->IsClosingAfterWorkspaceSave()) {
       app->SetClosingAfterWorkspaceSave(true);
       setFlag = true;

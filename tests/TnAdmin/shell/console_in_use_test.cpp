@@ -75,4 +75,49 @@ TEST_F(ConsoleTest, DamagedDocumentOnTheCommandLineWhileTheSplashIsUp) {
   EXPECT_TRUE(text.contains(QStringLiteral("damaged.tna"))) << text.toStdString();
 }
 
+class RunningConsole : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    SetProfile("Workspaces", "LoadOnStart", 0);
+    ASSERT_TRUE(Start());
+    Frame().activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame(), 2000));
+    Pump();
+  }
+  CAdminDoc* Document() {
+    for (CDocTemplate* tpl : app->DocManager().GetTemplates())
+      for (CDocument* doc : tpl->GetDocuments()) return dynamic_cast<CAdminDoc*>(doc);
+    return nullptr;
+  }
+  CMainView* MainView() {
+    for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+      if (auto* view = sub->findChild<CMainView*>()) return view;
+    return nullptr;
+  }
+};
+
+// "No" keeps the document as it is; the console closes after one question, whether or not
+// the workspace is saved on the way out.
+class ClosingWithAModifiedDocument : public RunningConsole,
+                                     public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ClosingWithAModifiedDocument, AsksOnce) {
+  const uint32_t saveOnExit = GetParam();
+  SetProfile("Workspaces", "SaveOnExit", saveOnExit);
+  zlmtest::FakeUserInteraction user;
+  user.ScriptAnswers({IDNO, IDNO});
+  ASSERT_NE(Document(), nullptr);
+  Document()->SetModifiedFlag();
+  EXPECT_TRUE(Frame().close());
+  EXPECT_EQ(user.boxes.size(), 1u);
+  EXPECT_EQ(app->DocManager().GetOpenDocumentCount(), 0u);
+  EXPECT_EQ(
+      RegKeyExists(RegHive::CurrentUser, app->GetProfileKey() + "\\Workspace Store\\My Workspace"),
+      saveOnExit != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveOnExit, ClosingWithAModifiedDocument, ::testing::Values(1u, 0u),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
 }  // namespace
