@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QWidgetAction>
 
 #include <ranges>
 
@@ -232,8 +233,12 @@ void CMainFrame::FillBar(QToolBar* bar, const std::vector<unsigned>& buttons) {
           if (CView* view = GetActiveView())
             view->WindowProc(WM_VIEW_FILTER, 1, reinterpret_cast<intptr_t>(m_filterCombo.data()));
         });
+        // One action of the frame's carries the combo from bar to bar: a bar's own action
+        // would hide the combo when the bar is refilled and delete it with itself.
+        m_filterAction = new QWidgetAction(this);
+        m_filterAction->setDefaultWidget(m_filterCombo);
       }
-      bar->addWidget(m_filterCombo);
+      bar->addAction(m_filterAction);
       Router().AddIdleCommand(ID_VIEW_FILTER_COMBO);
       continue;
     }

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QComboBox>
 #include <QPointer>
+#include <QWidgetAction>
 
 #include <functional>
 #include <map>
@@ -153,6 +154,7 @@ class CMainFrame : public CMainFrameBase, public IWorkspaceFrame {
   std::map<unsigned, std::vector<unsigned>> m_barButtons;
   std::map<unsigned, QLabel*> m_indicators;
   QPointer<QComboBox> m_filterCombo;
+  QPointer<QWidgetAction> m_filterAction;
   QWidget* m_marquee = nullptr;
   bool m_idleArmed = false;
   int m_idleMinutesSeen = 0;

@@ -120,4 +120,47 @@ TEST_P(ClosingWithAModifiedDocument, AsksOnce) {
 INSTANTIATE_TEST_SUITE_P(SaveOnExit, ClosingWithAModifiedDocument, ::testing::Values(1u, 0u),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
 
+// The View bar keeps its filter combo through a workspace load, showing the filter that the
+// tree's heading names.
+TEST_F(RunningConsole, WorkspaceLoadKeepsTheFilterCombo) {
+  Frame().Router().IdleUpdate();
+  QComboBox* combo = Frame().FilterCombo();
+  ASSERT_NE(combo, nullptr);
+  ASSERT_GT(combo->count(), 1);
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  CMainView* view = MainView();
+  ASSERT_NE(view, nullptr);
+  const std::string heading = view->Tree().HeadingText();
+  ASSERT_NE(heading.find("(filter is active)"), std::string::npos) << heading;
+  const QString chosen = combo->currentText();
+
+  CRegistryHive hive;
+  Frame().WorkspaceManager()->BuildTree(hive);
+  Frame().WorkspaceManager()->ApplyTree(hive);
+  Pump();
+  Frame().Router().IdleUpdate();
+
+  combo = Frame().FilterCombo();
+  ASSERT_NE(combo, nullptr) << "the combo is gone";
+  QToolBar* bar = Frame().ToolBar(59401);
+  ASSERT_NE(bar, nullptr);
+  bool onBar = false;
+  for (QAction* action : bar->actions())
+    if (auto* w = qobject_cast<QWidgetAction*>(action); w && bar->widgetForAction(w) == combo)
+      onBar = true;
+  EXPECT_TRUE(onBar);
+  EXPECT_EQ(combo->parentWidget(), bar);
+  EXPECT_TRUE(combo->isVisible());
+  EXPECT_TRUE(combo->isEnabled());
+  EXPECT_EQ(combo->currentText(), chosen);
+  EXPECT_EQ(MainView()->Tree().HeadingText(), heading);
+  // And once more: nothing is left over from the first load.
+  Frame().WorkspaceManager()->ApplyTree(hive);
+  Pump();
+  Frame().Router().IdleUpdate();
+  ASSERT_EQ(Frame().FilterCombo(), combo);
+  EXPECT_TRUE(combo->isVisible());
+}
+
 }  // namespace
