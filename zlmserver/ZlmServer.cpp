@@ -45,7 +45,7 @@ int64_t Number(const std::string& text) { return std::stoll(text, nullptr, 0); }
 const char* kHelp =
     "OK commands: sessions | push24 <number> <state> <nodeword> <event> <callid> [oldcallid] "
     "[calltype] [text] | push76 <number> <table> <key> [<field>=<value>...] [mask=<fields>] | "
-    "call <number> [endpoint|pbx] [bandwidth] [remote] | multicast <bandwidth> <master> "
+    "call <number> [endpoint|pbx] [bit/s] [remote] | multicast <bit/s> <master> "
     "<slave>... | hangup <number> [callid] | calls | announce <action> <table> [key...] "
     "[remote=<uid>] | update <table> <key> <field>=<value>... | drop <id>|all | delay <ms> | "
     "refuse <text> | loginresult <code> | order ack|broadcast | live on|off | recorded | "
