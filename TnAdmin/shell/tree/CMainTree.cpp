@@ -3,6 +3,7 @@
 #include "MainTreeTable.h"
 
 #include "CKernelData.h"
+#include "CaptionFolding.h"
 #include "CNodeStatus.h"
 #include "DocumentHints.h"
 #include "ItemNames.h"
@@ -20,7 +21,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <forward_list>
 #include <functional>
+#include <locale.h>
 #include <map>
 #include <mutex>
 #include <strings.h>
@@ -1726,30 +1729,36 @@ void CMainTree::DeleteAllItems() {
 
 namespace {
 
-// Children ordered as strcasecmp orders their captions, folders (items with children) first:
-// the first sixteen folded bytes of each caption are packed into two numbers once, and the
-// captions themselves are compared only where those tie.
+// Children ordered by their captions compared without regard to case, folders (items with
+// children) first. A caption's key is its text case-folded, compared as UTF-8 bytes: ASCII
+// captions are folded byte by byte through a table as they are read, any other caption is
+// folded by Unicode once (so "émile A" comes before "Émile B"). The first sixteen bytes of
+// each key are packed into two numbers once, and the keys themselves are compared only where
+// those tie.
 struct CSortEntry {
   uint64_t high;
   uint64_t low;
-  const char* caption;
-  uint32_t at;  // position before the sort
-  bool leaf;    // no children
-  bool longer;  // the caption runs past the packed bytes
+  const char* caption;  // the caption, or its folded key when it is not ASCII
+  uint32_t at;          // position before the sort
+  bool leaf;            // no children
+  bool longer;          // the key runs past the packed bytes
 };
 
-// The folding strcasecmp does under the current locale.
+// ASCII upper case to lower case, every other byte as it is: the same on every locale. A key
+// folded by Unicode holds no ASCII capitals, so the table leaves it as it is.
 std::array<uint8_t, 256> MakeCaptionFold() {
   std::array<uint8_t, 256> fold;
-  for (int c = 0; c < 256; ++c) fold[size_t(c)] = uint8_t(std::tolower(c));
+  for (int c = 0; c < 256; ++c) fold[size_t(c)] = uint8_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return fold;
 }
 
-CSortEntry MakeSortEntry(const CTreeItem& item, uint32_t at, const std::array<uint8_t, 256>& fold) {
-  CSortEntry e{0, 0, item.caption.c_str(), at, item.children.empty(), false};
-  const auto* p = reinterpret_cast<const uint8_t*>(e.caption);
+// Packs the first sixteen folded bytes; returns the OR of the bytes read.
+uint8_t PackKey(CSortEntry& e, const uint8_t* p, const std::array<uint8_t, 256>& fold) {
+  e.high = e.low = 0;
+  uint8_t any = 0;
   size_t i = 0;
   for (; i < 16 && p[i] != 0; ++i) {
+    any |= p[i];
     const uint64_t b = fold[p[i]];
     if (i < 8)
       e.high |= b << (56 - 8 * i);
@@ -1757,17 +1766,54 @@ CSortEntry MakeSortEntry(const CTreeItem& item, uint32_t at, const std::array<ui
       e.low |= b << (56 - 8 * (i - 8));
   }
   e.longer = i == 16 && p[16] != 0;
+  return any;
+}
+
+bool HasNonAscii(const char* text) {
+  for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p != 0; ++p)
+    if (*p & 0x80) return true;
+  return false;
+}
+
+// folded: where the keys of captions that are not ASCII are kept while the sort runs.
+CSortEntry MakeSortEntry(const CTreeItem& item, uint32_t at, const std::array<uint8_t, 256>& fold,
+                         std::forward_list<std::string>& folded) {
+  CSortEntry e{0, 0, item.caption.c_str(), at, item.children.empty(), false};
+  const uint8_t any = PackKey(e, reinterpret_cast<const uint8_t*>(e.caption), fold);
+  if ((any & 0x80) || (e.longer && HasNonAscii(e.caption + 16))) {
+    e.caption = folded.emplace_front(CaseFoldedCaption(e.caption)).c_str();
+    PackKey(e, reinterpret_cast<const uint8_t*>(e.caption), fold);
+  }
   return e;
 }
 
-int CompareEntries(const CSortEntry& a, const CSortEntry& b) {
+// The keys past their equal packed bytes, as the table folds them: the C locale's
+// case-insensitive compare folds ASCII alone, whatever the user's locale, and is the
+// library's fast one. Kept out of line: most comparisons end on the packed bytes.
+[[gnu::noinline]] int CompareTails(const char* a, const char* b,
+                                   const std::array<uint8_t, 256>& fold) {
+  static const locale_t cLocale = newlocale(LC_CTYPE_MASK, "C", locale_t(0));
+  if (cLocale != locale_t(0)) {
+    const int cmp = strcasecmp_l(a, b, cLocale);
+    return cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
+  }
+  const auto* x = reinterpret_cast<const uint8_t*>(a);
+  const auto* y = reinterpret_cast<const uint8_t*>(b);
+  for (;; ++x, ++y) {
+    if (fold[*x] != fold[*y]) return fold[*x] < fold[*y] ? -1 : 1;
+    if (*x == 0) return 0;
+  }
+}
+
+inline int CompareEntries(const CSortEntry& a, const CSortEntry& b,
+                          const std::array<uint8_t, 256>& fold) {
   if (a.high != b.high) return a.high < b.high ? -1 : 1;
   if (a.low != b.low) return a.low < b.low ? -1 : 1;
-  // Equal packed bytes: a caption that ended within them ends the other one too; past them,
-  // one that stops at sixteen comes before one that goes on.
+  // Equal packed bytes: a key that ended within them ends the other one too; past them, one
+  // that stops at sixteen comes before one that goes on.
   if (a.longer != b.longer) return a.longer ? 1 : -1;
   if (!a.longer) return 0;
-  return strcasecmp(a.caption, b.caption);
+  return CompareTails(a.caption + 16, b.caption + 16, fold);
 }
 
 }  // namespace
@@ -1782,6 +1828,7 @@ void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
   // Whether each child has children of its own, read once with its caption: a long list's
   // children are not read again after the sort unless they moved.
   std::vector<CSortEntry> entries;
+  std::forward_list<std::string> folded;
   if (c.size() > 1) {
     entries.reserve(c.size());
     // The children were made long ago, one after another in the slabs or not: asked for a
@@ -1793,12 +1840,12 @@ void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
         PrefetchLine(ahead);
         PrefetchLine(ahead + sizeof(CTreeItem) - 1);
       }
-      entries.push_back(MakeSortEntry(*c[i], uint32_t(i), fold));
+      entries.push_back(MakeSortEntry(*c[i], uint32_t(i), fold, folded));
       c[i]->row = int(i);
     }
-    auto less = [ascending](const CSortEntry& a, const CSortEntry& b) {
+    auto less = [ascending, &fold](const CSortEntry& a, const CSortEntry& b) {
       if (a.leaf != b.leaf) return b.leaf;
-      const int cmp = CompareEntries(a, b);
+      const int cmp = CompareEntries(a, b, fold);
       return ascending ? cmp < 0 : cmp > 0;
     };
     // Children mostly arrive in a few ordered runs (numbered captions of one length after

@@ -6,12 +6,13 @@
 
 #include "util/ItemTypes.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <strings.h>
 
 namespace {
 
@@ -526,10 +527,17 @@ TEST_F(MainTreeUpdates, IndexedFindAnswersAsTheWalk) {
   EXPECT_GT(checked, 1000);
 }
 
-// Children come out as strcasecmp orders their captions (equal ones in their old order),
-// around the sixteen bytes the sort packs: captions ending before, at and after them; also
-// when they come in a few ordered runs that share captions (merged), and in many (sorted).
-TEST_F(MainTreeUpdates, SortOrdersCaptionsAsStrcasecmp) {
+// A caption's sort key: its text case-folded, compared as UTF-8 bytes (strcasecmp's order for
+// ASCII captions).
+std::string SortKey(const std::string& caption) {
+  return QString::fromUtf8(caption.c_str()).toCaseFolded().toStdString();
+}
+
+// Children come out ordered by their captions without regard to case (equal ones in their old
+// order), around the sixteen bytes the sort packs: captions ending before, at and after them;
+// also when they come in a few ordered runs that share captions (merged), and in many
+// (sorted); captions that are not ASCII fold as text, also past the packed bytes.
+TEST_F(MainTreeUpdates, SortOrdersCaptionsWithoutRegardToCase) {
   std::vector<std::string> many;
   for (int i = 0; i < 60; ++i) many.push_back("N" + std::to_string((i * 37) % 23));
   const std::vector<std::vector<std::string>> lists = {
@@ -538,7 +546,12 @@ TEST_F(MainTreeUpdates, SortOrdersCaptionsAsStrcasecmp) {
        "", "B", "zZ", "Zz", "Endpoint 1234567!", "Endpoint 1234567 "},
       {"Endpoint 2000", "Endpoint 2001", "endpoint 2002", "Endpoint 10000", "ENDPOINT 2001",
        "Endpoint 20000", "Endpoint 2001", "endpoint 2002", "Zone"},
-      many};
+      many,
+      {"\xc3\x89mile B", "\xc3\xa9mile A", "\xc3\x89MILE", "emile", "Zo\xc3\xab", "zo\xc3\x8b x",
+       "\xce\xa9mega", "\xcf\x89MEGA 2", "Endpoint 1234567890123 \xc3\x85 b",
+       "endpoint 1234567890123 \xc3\xa5 a", "ENDPOINT 1234567890123 \xc3\xa5",
+       "Endpoint 1234567890123 z", "\xc3\x84rzte 12345678901 \xc3\x96 b",
+       "\xc3\xa4rzte 12345678901 \xc3\xb6 a", "Zone"}};
   for (const auto& captions : lists)
     for (bool ascending : {true, false}) {
       CTreeItem* parent =
@@ -553,7 +566,7 @@ TEST_F(MainTreeUpdates, SortOrdersCaptionsAsStrcasecmp) {
         expected.push_back(child);
       }
       std::stable_sort(expected.begin(), expected.end(), [&](CTreeItem* a, CTreeItem* b) {
-        const int cmp = strcasecmp(a->caption.c_str(), b->caption.c_str());
+        const int cmp = SortKey(a->caption).compare(SortKey(b->caption));
         return ascending ? cmp < 0 : cmp > 0;
       });
       m_tree.SortChildren(parent, false, ascending);
@@ -561,6 +574,15 @@ TEST_F(MainTreeUpdates, SortOrdersCaptionsAsStrcasecmp) {
       for (const auto& c : parent->children) got.push_back(c.get());
       EXPECT_EQ(got, expected) << (ascending ? "ascending" : "descending");
       for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i]->row, int(i));
+      if (captions.front() == "\xc3\x89mile B" && ascending) {
+        std::vector<std::string> emile;
+        for (CTreeItem* item : got)
+          if (item->caption.find("mile") != std::string::npos ||
+              item->caption.find("MILE") != std::string::npos)
+            emile.push_back(item->caption);
+        EXPECT_EQ(emile, (std::vector<std::string>{"emile", "\xc3\x89MILE", "\xc3\xa9mile A",
+                                                   "\xc3\x89mile B"}));
+      }
     }
 }
 
