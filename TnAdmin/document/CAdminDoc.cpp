@@ -671,7 +671,10 @@ void CAdminDoc::OnLoginReply(CServerConnection* connection, const uint8_t* messa
       break;
     case 9:
     case 10:
+      // The refused password leaves the secret store too: a cancelled dialog must not leave
+      // it there to be tried again at the next start.
       server->SetPassword(std::string());
+      StoreRememberedPassword(server);
       LoginServer(server, true, false);
       return;
     default:
@@ -800,7 +803,7 @@ void CAdminDoc::StoreRememberedPassword(CKernelData* server) {
   if (!g_passwordStore->IsAvailable()) return;
   if (server->GetRememberPassword() && !server->GetPassword().empty())
     g_passwordStore->Write(key, server->GetPassword());
-  else if (!server->GetRememberPassword())
+  else
     g_passwordStore->Remove(key);
 }
 

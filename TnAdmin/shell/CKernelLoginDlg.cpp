@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QValidator>
 
 namespace {
 
@@ -60,6 +61,19 @@ char ShortBlockLetter() {
   return ScrambleCipher::kFirstLetter;
 }
 
+// The request's login name field holds 32 bytes: a name is limited by its UTF-8 bytes, not
+// by its characters, so a name of accented letters is never cut on the wire.
+class CUtf8LengthValidator : public QValidator {
+ public:
+  CUtf8LengthValidator(int maxBytes, QObject* parent) : QValidator(parent), m_maxBytes(maxBytes) {}
+  State validate(QString& input, int&) const override {
+    return input.toUtf8().size() <= m_maxBytes ? Acceptable : Invalid;
+  }
+
+ private:
+  int m_maxBytes;
+};
+
 // Overwrites a text's characters before it is dropped.
 void Wipe(std::string& text) {
   for (char& c : text) c = '\0';
@@ -97,7 +111,10 @@ void CKernelLoginDlg::OnInitDialog() {
       if (CTnAdminApp* app = CTnAdminApp::Instance())
         app->WinHelp(CHelpService::kContextBase + IDD_KERNEL_LOGIN, CHelpService::HELP_CONTEXT);
     });
-  if (auto* user = FindControl<QLineEdit>(this, IDC_LOGIN_USER)) user->setMaxLength(kMaxUserName);
+  if (auto* user = FindControl<QLineEdit>(this, IDC_LOGIN_USER)) {
+    user->setMaxLength(kMaxUserName);
+    user->setValidator(new CUtf8LengthValidator(kMaxUserName, user));
+  }
   m_portEdit.Attach(FindControl<QLineEdit>(this, IDC_LOGIN_PORT));
   m_portEdit.SetAllowedChars("0123456789");
   m_addressCombo.Attach(FindControl<QComboBox>(this, IDC_LOGIN_ADDRESS), true, kHistorySection);
@@ -151,7 +168,10 @@ void CKernelLoginDlg::DoDataExchange(CDataExchange& dx) {
   DDV_MinMaxUInt(dx, m_port, 1, 65535);
 
   DDX_Text(dx, IDC_LOGIN_USER, m_userName);
-  if (m_userName.empty()) dx.Fail(QString::fromStdString(LoadResString(IDS_TYPE_USER)));
+  // A name given to the dialog (from a document) is not limited by the edit: refused, never
+  // cut.
+  if (m_userName.empty() || m_userName.size() > size_t(kMaxUserName))
+    dx.Fail(QString::fromStdString(LoadResString(IDS_TYPE_USER)));
 
   auto* edit = FindControl<QLineEdit>(this, IDC_LOGIN_PASSWORD);
   dx.PrepareCtrl(IDC_LOGIN_PASSWORD);
@@ -159,13 +179,18 @@ void CKernelLoginDlg::DoDataExchange(CDataExchange& dx) {
   if (password.empty()) dx.Fail(QString::fromStdString(LoadResString(IDS_TYPE_PASSWORD)));
 
   ScrambledString scrambled;
-  scrambled.AssignPlain(password, 'T');
-  // The random letter may pick a 16-byte block: the same password must get the same answer,
-  // so a long result is tried again with the shortest blocks before it is refused.
-  if (scrambled.length() > kMaxScrambled) scrambled.AssignPlain(password, ShortBlockLetter());
+  // A scrambled text is longer than its password: a longer password cannot fit, and one of
+  // many thousand bytes would overflow the scrambler's lengths.
+  if (password.size() <= kMaxScrambled) {
+    scrambled.AssignPlain(password, 'T');
+    // The random letter may pick a 16-byte block: the same password must get the same
+    // answer, so a long result is tried again with the shortest blocks before it is refused.
+    if (scrambled.length() > kMaxScrambled) scrambled.AssignPlain(password, ShortBlockLetter());
+  }
   Wipe(password);
   if (edit) edit->clear();
-  if (scrambled.length() > kMaxScrambled) {
+  // An empty result is a scrambler failure, never a short password.
+  if (scrambled.empty() || scrambled.length() > kMaxScrambled) {
     m_scrambledPassword.clear();
     dx.Fail(QString::fromStdString(LoadResString(IDS_PASSWORD_TOO_LONG)));
   }

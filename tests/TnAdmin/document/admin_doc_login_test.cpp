@@ -391,6 +391,37 @@ TEST_F(AdminDocReopen, ASavedDocumentConnectsAndLogsInWithTheStoredPassword) {
   EXPECT_FALSE(reopened.IsModified());
 }
 
+// A password the server called wrong, with the dialog that followed cancelled, leaves the
+// secret store: the next start asks instead of trying it again.
+TEST_F(AdminDocReopen, ARefusedPasswordIsNotTriedAgainAtTheNextStart) {
+  zlmtest::FakeUserInteraction user;
+  const std::string path = zlmtest::MakeTempDir("reopen") + "/servers.tna";
+  const std::string key = PasswordStoreKey("127.0.0.2", zlm->Port(), "admin");
+  {
+    CAdminDoc& doc = NewDoc();
+    ASSERT_EQ(zlm->Control("loginresult 10"), "OK");
+    prompt.Answer(Login("admin", "typo", true));
+    prompt.Cancel();
+    doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
+    CKernelData* server = doc.GetServer(0);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return prompt.calls.size() == 2 && !server->GetConnection()->IsRunning(); }));
+    EXPECT_TRUE(prompt.calls[1].wrongPassword);
+    EXPECT_TRUE(server->GetPassword().empty());
+    EXPECT_EQ(store.secrets.count(key), 0u);
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    doc.DeleteContents();
+  }
+  CAdminDoc& reopened = NewDoc();
+  prompt.Answer(Login("admin", "admin", true));
+  ASSERT_TRUE(reopened.OnOpenDocument(path));
+  CKernelData* server = reopened.GetServer(0);
+  ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+  ASSERT_EQ(prompt.calls.size(), 3u);
+  EXPECT_EQ(prompt.calls[2].server, server);
+  EXPECT_FALSE(prompt.calls[2].wrongPassword);  // asked, not refused first
+}
+
 TEST_F(AdminDocReopen, WithoutAStoredPasswordTheDialogAsks) {
   zlmtest::FakeUserInteraction user;
   store.available = false;

@@ -13,7 +13,9 @@
 #include "link/CAdminKernelConnection.h"
 #include "scrambler/PlainString.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -143,6 +145,73 @@ TEST_F(LoginDialog, PasswordLengthGetsTheSameAnswerEveryTime) {
         EXPECT_TRUE(dialog->m_scrambledPassword.empty());
       }
     }
+  }
+}
+
+// A pasted password of many thousand characters overflows the scrambler's lengths: refused
+// with the length message, never passed on empty.
+TEST_F(LoginDialog, HugePastedPasswordIsRefused) {
+  for (int length : {129, 16000, 32767}) {
+    SCOPED_TRACE(length);
+    user.boxes.clear();
+    auto dialog = Open();
+    Fill(*dialog, "127.0.0.2", "26505", "admin", "");
+    auto* password = FindControl<QLineEdit>(dialog.get(), IDC_LOGIN_PASSWORD);
+    QApplication::clipboard()->setText(QString(length, QChar('p')));
+    password->setFocus();
+    password->paste();
+    ASSERT_EQ(password->text().size(), length);
+    dialog->accept();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_EQ(user.boxes[0].text, "The password is too long. Please type a shorter password.");
+    EXPECT_TRUE(dialog->m_scrambledPassword.empty());
+    EXPECT_TRUE(password->text().isEmpty());
+  }
+}
+
+// The login name field holds 32 bytes: the edit counts UTF-8 bytes, and a longer name given
+// to the dialog is refused, never cut on the wire.
+TEST_F(LoginDialog, UserNameIsLimitedByItsBytes) {
+  const QString e = QString::fromUtf8("\xc3\xa9");
+  {
+    auto dialog = Open();
+    auto* name = FindControl<QLineEdit>(dialog.get(), IDC_LOGIN_USER);
+    name->setFocus();
+    for (int i = 0; i < 40; ++i)
+      QTest::sendKeyEvent(QTest::Click, name, Qt::Key_Eacute, e, Qt::NoModifier);
+    EXPECT_EQ(name->text(), QString(16, e[0]));
+    QTest::keyClick(name, Qt::Key_A);
+    EXPECT_EQ(name->text(), QString(16, e[0]));
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QTest::keyClicks(name, QStringLiteral("abc"));
+    EXPECT_EQ(name->text(), QString(15, e[0]) + "ab");
+  }
+  {
+    auto dialog = Open();
+    auto* name = FindControl<QLineEdit>(dialog.get(), IDC_LOGIN_USER);
+    name->clear();
+    QApplication::clipboard()->setText(QString(32, e[0]));
+    name->setFocus();
+    name->paste();
+    EXPECT_LE(name->text().toUtf8().size(), 32);
+  }
+  for (int count : {16, 32}) {
+    SCOPED_TRACE(count);
+    user.boxes.clear();
+    auto dialog = Open();
+    Fill(*dialog, "127.0.0.2", "26505", QString(count, e[0]), "admin");
+    dialog->accept();
+    if (count == 16) {
+      EXPECT_EQ(dialog->result(), QDialog::Accepted);
+      EXPECT_EQ(dialog->m_userName, QString(16, e[0]).toStdString());
+      continue;
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_EQ(user.boxes[0].text, "Please type a user name.");
+    EXPECT_EQ(dialog->focusWidget(), FindControl<QWidget>(dialog.get(), IDC_LOGIN_USER));
   }
 }
 
