@@ -14,6 +14,7 @@
 #include "CViewWidget.h"
 #include "CWorkspaceOptionsTab.h"
 #include "CustomizeDialog.h"
+#include "FrameworkStrings.h"
 #include "MainFrameTables.h"
 #include "ResourceStrings.h"
 #include "WindowMessageEvent.h"
@@ -318,7 +319,9 @@ void CMainFrame::RegisterFrameCommands() {
   OnCommand(43009, [this] {
     if (!m_workspaces) return;
     std::string name = m_workspaces->CurrentWorkspace();
-    if (name.empty()) name = m_workspaces->IsRegistryMode() ? "My Workspace" : "";
+    // A workspace without a name: "My Workspace" in the registry, a file asked for.
+    if (name.empty())
+      name = m_workspaces->IsRegistryMode() ? "My Workspace" : ChooseWorkspace(true);
     if (!name.empty()) m_workspaces->SaveWorkspace(name);
   });
   OnCommand(43008, [this] {
@@ -329,12 +332,12 @@ void CMainFrame::RegisterFrameCommands() {
     const std::string name = ChooseWorkspace(true);
     if (!name.empty() && m_workspaces) m_workspaces->SaveWorkspace(name);
   });
-  OnUpdateCommand(ID_FIRST_RECENT_WORKSPACE, [this](CCmdUI& ui) {
-    const auto recent =
-        m_workspaces ? m_workspaces->RecentWorkspaces() : std::vector<std::string>{};
-    ui.Enable(!recent.empty());
-    ui.SetText(recent.empty() ? std::string("Recent Workspace") : "&1 " + recent.front());
-  });
+  // The recent workspaces, one menu item each (the first stands for the empty list).
+  Router().SetCommandList(ID_FIRST_RECENT_WORKSPACE, kRecentWorkspaceCount);
+  Router().SetCommandList(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4 - ID_FILE_MRU_FILE1 + 1);
+  OnUpdateCommandRange(ID_FIRST_RECENT_WORKSPACE,
+                       ID_FIRST_RECENT_WORKSPACE + kRecentWorkspaceCount - 1,
+                       [this](CCmdUI& ui) { UpdateRecentWorkspace(ui); });
   OnCommand(43012, [this] {
     if (m_workspaces) m_workspaces->CloseWorkspace();
   });
@@ -345,6 +348,22 @@ void CMainFrame::RegisterFrameCommands() {
                    const size_t index = id - ID_FIRST_RECENT_WORKSPACE;
                    if (index < recent.size()) m_workspaces->OpenWorkspace(recent[index]);
                  });
+}
+
+void CMainFrame::UpdateRecentWorkspace(CCmdUI& ui) {
+  const auto recent = m_workspaces ? m_workspaces->RecentWorkspaces() : std::vector<std::string>{};
+  const size_t index = ui.m_nID - ID_FIRST_RECENT_WORKSPACE;
+  ui.Enable(index < recent.size());
+  if (index >= recent.size()) {
+    if (index == 0) ui.SetText("Recent Workspace");
+    return;
+  }
+  // A file by its name, as the recent files show it; '&' is shown, not a mnemonic.
+  const std::string& entry = recent[index];
+  std::string text = "&" + std::to_string(index + 1) + " ";
+  for (char c : entry.substr(entry.find_last_of('/') + 1))
+    text += c == '&' ? "&&" : std::string(1, c);
+  ui.SetText(text);
 }
 
 void CMainFrame::UpdateFilterCombo(CCmdUI& ui) {

@@ -135,6 +135,7 @@ class CMainFrame : public CMainFrameBase, public IWorkspaceFrame {
   void BuildStatusBar();
   void RegisterFrameCommands();
   void UpdateFilterCombo(class CCmdUI& ui);
+  void UpdateRecentWorkspace(class CCmdUI& ui);
   void FillBar(QToolBar* bar, const std::vector<unsigned>& buttons);
   // Templates' documents as the idle walk sees them.
   std::vector<CDocument*> ConsoleDocuments() const;

@@ -20,6 +20,7 @@
 #include "InstanceActivation.h"
 #include "RegistryHive.h"
 #include "MainFrameTables.h"
+#include "ModalDialogTracker.h"
 #include "QtDocumentDialogs.h"
 #include "WindowMessageEvent.h"
 #include "TnTipOfDay.h"
@@ -39,6 +40,8 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QMdiArea>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
 
@@ -276,7 +279,7 @@ void CTnAdminApp::RegisterCommands() {
   OnCommand(57600, [this] {
     if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
   });
-  OnCommand(57606, [] {});
+  OnCommand(57606, [this] { ShowPrintSetup(); });
   OnCommand(33076, [this] { ShowTipOfDay(false); });
   OnCommand(57664, [this] { ShowAboutBox(); });
   OnCommand(33005, [this] {
@@ -288,6 +291,13 @@ void CTnAdminApp::RegisterCommands() {
   OnCommand(57666, [this] { WinHelp(0, CHelpService::HELP_INDEX); });
   OnCommand(57670, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
   OnCommand(57671, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
+}
+
+void CTnAdminApp::ShowPrintSetup() {
+  // One printer for the session: its paper and margins are kept between two setups.
+  if (!m_printer) m_printer = std::make_unique<QPrinter>();
+  QPageSetupDialog dialog(m_printer.get(), m_mainFrame);
+  CModalDialogTracker::RunModal(dialog);
 }
 
 std::string CTnAdminApp::WebAddress() const {

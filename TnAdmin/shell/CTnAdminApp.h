@@ -27,6 +27,7 @@ class CMainFrame;
 class CXRInstanceManager;
 class CXRSockMgr;
 class IContextMenuTracker;
+class QPrinter;
 class IIdleTimer;
 struct IdleDocumentAccess;
 class ILoginPrompt;
@@ -120,6 +121,8 @@ class CTnAdminApp : public CCmdTarget {
 
   // The about box (dialog 651) and "Tolvan on the &Web...".
   void ShowAboutBox();
+  // "P&rint Setup...": the page setup of the session's printer.
+  void ShowPrintSetup();
   // The address that 33005 opens: "WebAddress" of the profile (empty by default).
   std::string WebAddress() const;
   // Number of tip-of-the-day dialogs shown.
@@ -170,6 +173,7 @@ class CTnAdminApp : public CCmdTarget {
   std::unique_ptr<CDisplayItemBitmap> m_smallImages;
   CMainFrame* m_mainFrame = nullptr;
   std::unique_ptr<IContextMenuTracker> m_contextMenuTracker;
+  std::unique_ptr<QPrinter> m_printer;
   CCommandLineInfo m_cmdInfo;
   std::vector<std::string> m_steps;
   std::vector<double> m_stepTimes;

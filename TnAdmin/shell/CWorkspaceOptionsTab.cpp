@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 namespace {
@@ -20,18 +21,20 @@ const DlgItem kItems[] = {
      7, 41, 220, 10, DS_GROUP},
     {CWorkspaceOptionsTab::IDC_TO_REGISTRY, DlgKind::Radio,
      "Save persistence information to the re&gistry", 7, 55, 220, 10},
-    {IDC_STATIC, DlgKind::Static, "&Maximum inactive time for change level login:", 7, 77, 160, 10},
-    {CWorkspaceOptionsTab::IDC_MINUTES, DlgKind::Edit, "", 170, 75, 30, 12, DS_NUMBER, 0, 4},
-    {CWorkspaceOptionsTab::IDC_MINUTES_SPIN, DlgKind::Spin, "", 200, 75, 10, 12, DS_NONE, 0,
+    // The label has a line of its own: in the desktop's fonts it is wider than the space
+    // left of the minutes.
+    {IDC_STATIC, DlgKind::Static, "&Maximum inactive time for change level login:", 7, 73, 236, 10},
+    {CWorkspaceOptionsTab::IDC_MINUTES, DlgKind::Edit, "", 7, 86, 30, 12, DS_NUMBER, 0, 4},
+    {CWorkspaceOptionsTab::IDC_MINUTES_SPIN, DlgKind::Spin, "", 37, 86, 10, 12, DS_NONE, 0,
      CWorkspaceOptionsTab::kMaxMinutes},
-    {IDC_STATIC, DlgKind::Static, "minutes.", 214, 77, 30, 10},
+    {IDC_STATIC, DlgKind::Static, "minutes.", 51, 88, 60, 10},
 };
 const DialogTemplate kTemplate = {CWorkspaceOptionsTab::kDialogId,
                                   "Workspaces",
                                   "MS Sans Serif",
                                   8,
                                   250,
-                                  100,
+                                  106,
                                   kItems,
                                   std::size(kItems)};
 
@@ -73,8 +76,18 @@ void CWorkspaceOptionsTab::OnInitDialog() {
   DoDataExchange(dx);
   if (spin) spin->setValue(m_minutes);
   if (edit && spin) {
-    connect(spin, &QSpinBox::valueChanged, edit,
-            [edit](int v) { edit->setText(QString::number(v)); });
+    // The spin and its edit show one value: arrows step from what was typed.
+    connect(spin, &QSpinBox::valueChanged, edit, [edit](int v) {
+      if (edit->text() != QString::number(v)) edit->setText(QString::number(v));
+    });
+    connect(edit, &QLineEdit::textChanged, spin, [spin](const QString& text) {
+      bool ok = false;
+      const int v = text.toInt(&ok);
+      if (ok && v >= spin->minimum() && v <= spin->maximum() && v != spin->value()) {
+        const QSignalBlocker block(spin);
+        spin->setValue(v);
+      }
+    });
   }
   for (int id : {IDC_LOAD_ON_START, IDC_SAVE_ON_EXIT, IDC_TO_FILE, IDC_TO_REGISTRY})
     if (auto* b = Control<QAbstractButton>(id))

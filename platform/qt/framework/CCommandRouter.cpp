@@ -100,6 +100,36 @@ void CCommandRouter::UpdateMenu(QMenu* menu) {
     CCmdUI ui(id);
     QueryCommand(route, ui);
     Apply(action, ui);
+    auto list = m_lists.find(id);
+    if (list != m_lists.end()) ExpandCommandList(menu, action, id, list->second, route);
+  }
+}
+
+void CCommandRouter::SetCommandList(unsigned firstId, unsigned count) {
+  if (count > 0) m_lists[firstId] = count;
+}
+
+void CCommandRouter::ExpandCommandList(QMenu* menu, QAction* head, unsigned firstId, unsigned count,
+                                       const CCommandRoute& route) {
+  QAction* previous = head;
+  for (unsigned i = 1; i < count; ++i) {
+    QAction* item = Action(firstId + i);
+    const QList<QAction*> actions = menu->actions();
+    const qsizetype at = actions.indexOf(previous);
+    if (actions.indexOf(item) != at + 1) {
+      menu->removeAction(item);
+      const QList<QAction*> now = menu->actions();
+      const qsizetype after = now.indexOf(previous) + 1;
+      if (after < now.size())
+        menu->insertAction(now.at(after), item);
+      else
+        menu->addAction(item);
+    }
+    CCmdUI ui(firstId + i);
+    QueryCommand(route, ui);
+    Apply(item, ui);
+    item->setVisible(ui.m_enabled.value_or(false));
+    previous = item;
   }
 }
 

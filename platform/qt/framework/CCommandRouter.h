@@ -64,6 +64,10 @@ class CCommandRouter : public QObject {
   // Updates every command action of the menu; WatchMenu does it each time it is about to show.
   void UpdateMenu(QMenu* menu);
   void WatchMenu(QMenu* menu);
+  // A list of count commands from firstId on (recent files, recent workspaces): a menu that
+  // shows the first one shows the others after it, each while its update handler enables
+  // it (the first one always, disabled when the list is empty).
+  void SetCommandList(unsigned firstId, unsigned count);
 
   // Commands updated by the idle pass (toolbar buttons, shortcuts).
   void AddIdleCommand(unsigned id);
@@ -80,10 +84,13 @@ class CCommandRouter : public QObject {
 
  private:
   void Apply(QAction* action, const CCmdUI& ui);
+  void ExpandCommandList(QMenu* menu, QAction* head, unsigned firstId, unsigned count,
+                         const CCommandRoute& route);
 
   RouteProvider m_route;
   std::unordered_map<unsigned, QAction*> m_actions;
   std::vector<unsigned> m_idleIds;
+  std::unordered_map<unsigned, unsigned> m_lists;  // first id -> count
   std::vector<QAction*> m_idleActions;
   // What the idle pass looked up for each idle command, valid for one route and handler
   // generation: the update handler to call, else whether a command handler exists.

@@ -24,7 +24,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QToolBar>
@@ -444,6 +447,76 @@ TEST_F(MainFrameTest, WorkspaceCommandsSaveAsOpenAndRecent) {
   next.clear();  // cancelled
   Frame().Router().Execute(43008);
   EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), "Evening");
+}
+
+// Save Workspace Now without a name asks for a file in file mode; the registry's has one.
+TEST_F(MainFrameTest, SaveWorkspaceNowAsksForAFileWithoutAName) {
+  app->SetWorkspaceRegistryMode(false);
+  std::vector<bool> asked;
+  std::string next;
+  Frame().SetWorkspaceChooser([&](bool saveAs) {
+    asked.push_back(saveAs);
+    return next;
+  });
+  ASSERT_TRUE(Frame().Router().Execute(43009));  // cancelled: nothing saved
+  EXPECT_EQ(asked, std::vector<bool>{true});
+  EXPECT_TRUE(Frame().WorkspaceManager()->CurrentWorkspace().empty());
+  next = folder + "/Morning.tnw";
+  ASSERT_TRUE(Frame().Router().Execute(43009));
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(next)));
+  EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), next);
+  ASSERT_TRUE(Frame().Router().Execute(43009));  // named now: saved without asking
+  EXPECT_EQ(asked.size(), 2u);
+  app->SetWorkspaceRegistryMode(true);
+  ASSERT_TRUE(Frame().Router().Execute(43009));
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), "My Workspace");
+}
+
+// The recent-workspace menu shows every workspace it keeps, newest first, and opens each.
+TEST_F(MainFrameTest, RecentWorkspacesMenuShowsAllFour) {
+  auto sub = [](QMenu* menu, const QString& title) -> QMenu* {
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+      if (a->menu() && a->text() == title) return a->menu();
+    return nullptr;
+  };
+  QMenu* file = nullptr;
+  for (QAction* a : Frame().menuBar()->actions())
+    if (a->text() == "&File") file = a->menu();
+  QMenu* recent = sub(sub(file, "&Workspaces"), "&Recent Workspaces");
+  ASSERT_NE(recent, nullptr);
+  auto shown = [&] {
+    emit recent->aboutToShow();
+    std::vector<std::pair<unsigned, QString>> out;
+    for (QAction* a : recent->actions())
+      if (a->isVisible()) out.emplace_back(CCommandRouter::CommandId(a), a->text());
+    return out;
+  };
+  using Items = std::vector<std::pair<unsigned, QString>>;
+  EXPECT_EQ(shown(), (Items{{ID_FIRST_RECENT_WORKSPACE, "Recent Workspace"}}));
+  EXPECT_FALSE(recent->actions().first()->isEnabled());
+  for (const char* name : {"One", "Two", "Three", "Four", "Five"})
+    ASSERT_TRUE(Frame().WorkspaceManager()->SaveWorkspace(name));
+  EXPECT_EQ(
+      shown(),
+      (Items{{43031, "&1 Five"}, {43032, "&2 Four"}, {43033, "&3 Three"}, {43034, "&4 Two"}}));
+  ASSERT_TRUE(Frame().Router().Execute(43033));
+  EXPECT_EQ(Frame().WorkspaceManager()->CurrentWorkspace(), "Three");
+  EXPECT_EQ(
+      shown(),
+      (Items{{43031, "&1 Three"}, {43032, "&2 Five"}, {43033, "&3 Four"}, {43034, "&4 Two"}}));
+}
+
+// Print Setup shows the page setup of the session's printer.
+TEST_F(MainFrameTest, PrintSetupShowsThePageSetup) {
+  bool shown = false;
+  shelltest::WhenShown<QPageSetupDialog>([&](QPageSetupDialog& dialog) {
+    shown = true;
+    dialog.reject();
+  });
+  EXPECT_TRUE(Frame().Router().Execute(57606));
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(MainFrameTest, CustomizeShowsHidesAndEditsBars) {

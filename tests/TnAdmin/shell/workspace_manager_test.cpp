@@ -10,7 +10,10 @@
 #include "util/CXRRegistry.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 
 #include <fstream>
 #include <sstream>
@@ -206,6 +209,40 @@ TEST_F(ShellTest, OptionsPageReadsChecksAndWrites) {
   EXPECT_TRUE(key.ReadDword("MaxIdleDisconnectTime", v, 99));
   EXPECT_EQ(v, 5u);
   EXPECT_EQ(app->GetIdleDisconnectMinutes(), 5);
+}
+
+// Every text of the page shows whole in the desktop's font, and the spin steps from the
+// minutes typed into its edit.
+TEST_F(ShellTest, OptionsPageShowsItsTextsAndSpinFollowsTypedMinutes) {
+  app->SetIdleDisconnectMinutes(15);
+  CQtPropertySheet sheet(QStringLiteral("Options"));
+  auto* page = new CWorkspaceOptionsTab;
+  sheet.AddPage(page);
+  page->EnsureCreated();
+  sheet.show();
+  for (QLabel* label : page->findChildren<QLabel*>()) {
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    // Nothing else lies over it.
+    for (QWidget* other : page->findChildren<QWidget*>()) {
+      if (other == label || other->parentWidget() != label->parentWidget() || !other->isVisible())
+        continue;
+      const QRect text(label->pos(), QSize(label->sizeHint().width(), label->height()));
+      EXPECT_FALSE(text.intersects(other->geometry()))
+          << label->text().toStdString() << " / " << other->objectName().toStdString();
+    }
+  }
+  auto* edit = FindControl<QLineEdit>(page, CWorkspaceOptionsTab::IDC_MINUTES);
+  auto* spin = FindControl<QSpinBox>(page, CWorkspaceOptionsTab::IDC_MINUTES_SPIN);
+  ASSERT_NE(spin, nullptr);
+  edit->selectAll();
+  edit->setFocus();
+  QTest::keyClicks(edit, "42");
+  EXPECT_EQ(edit->text(), "42");
+  EXPECT_EQ(spin->value(), 42);
+  spin->stepUp();
+  EXPECT_EQ(edit->text(), "43");
+  ASSERT_TRUE(page->OnApply());
+  EXPECT_EQ(app->GetIdleDisconnectMinutes(), 43);
 }
 
 }  // namespace
