@@ -5,10 +5,10 @@
 #include "CKeychainPasswordStore.h"
 #include "CQtDocumentClipboard.h"
 #include "CTnAdminApp.h"
+#include "ConsoleBuildNumber.h"
 #include "ConsoleStrings.h"
 #include "QtDocumentDialogs.h"
 #include "QtServerHandOver.h"
-#include "messages/CVersionNumber.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -25,8 +25,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (early.shell == CCommandLineInfo::Version) {
-    CVersionNumber version(CTnAdminApp::kSocketKey);
-    std::printf("TnAdmin 3.00 (build %s)\n", version.GetBuildNumber().c_str());
+    std::printf("%s\n", ConsoleVersionText().c_str());
     return 0;
   }
 

@@ -7,6 +7,7 @@
 #include "IDocumentUpdateTarget.h"
 #include "IFilterCombo.h"
 #include "ILoginPrompt.h"
+#include "ConsoleBuildNumber.h"
 #include "IPasswordStore.h"
 #include "SelectionRules.h"
 
@@ -586,7 +587,7 @@ CAdminKernelConnection* CAdminDoc::LoginServer(CKernelData* server, bool ask, bo
 void CAdminDoc::SendLoginRequest(CKernelData* server, bool force) {
   CAdminKernelConnection* connection = server ? server->GetConnection() : nullptr;
   if (connection == nullptr) return;
-  CVersionNumber version(kVersionKey);
+  CVersionNumber version(kVersionKey, ConsoleBuiltNumber());
   CTolvanRegisterMsg request(1, 0);
   request.SetAppVersion(int32_t(version.GetApplicationVersion()));
   request.SetBuildNumber(version.GetBuildNumber());

@@ -15,6 +15,7 @@
 #include "CModalHoldBack.h"
 #include "CToolbarImages.h"
 #include "CViewWidget.h"
+#include "ConsoleBuildNumber.h"
 #include "ConsoleDocTemplates.h"
 #include "DialogTemplate.h"
 #include "InstanceActivation.h"
@@ -24,7 +25,6 @@
 #include "QtDocumentDialogs.h"
 #include "WindowMessageEvent.h"
 #include "TnTipOfDay.h"
-#include "messages/CVersionNumber.h"
 #include "net/CXRSockMgr.h"
 #include "ShellTrace.h"
 #include "util/AdminUtilities.h"
@@ -381,9 +381,8 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   });
   Step("templates");
   // 7. Version and splash; start-up goes on while it shows.
-  CVersionNumber version(kSocketKey);
   if (m_services.showSplash)
-    CXRSplashWnd::ShowStartUp(QString::fromStdString(version.GetBuildNumber()),
+    CXRSplashWnd::ShowStartUp(QString::fromStdString(ConsoleBuildText()),
                               m_services.splashScheduler);
   Step("splash");
   // 8. Item images.
@@ -555,11 +554,9 @@ void CTnAdminApp::ShowAboutBox() {
   if (auto* label = FindControl<QLabel>(&dialog, 2091))
     label->setText(QString::fromStdString(LoadResString(25512))
                        .replace(QStringLiteral("%s"), QString::fromStdString(address)));
-  if (auto* build = FindControl<QLabel>(&dialog, 2002)) {
-    CVersionNumber version(kSocketKey);
-    build->setText(build->text().replace(QStringLiteral("%s"),
-                                         QString::fromStdString(version.GetBuildNumber())));
-  }
+  if (auto* build = FindControl<QLabel>(&dialog, 2002))
+    build->setText(
+        build->text().replace(QStringLiteral("%s"), QString::fromStdString(ConsoleBuildText())));
   if (auto* ok = FindControl<QPushButton>(&dialog, 1))
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   dialog.exec();

@@ -2,14 +2,11 @@
 
 #include "util/CXRRegistry.h"
 
-namespace {
-const char* const kBuildNumberDefault = "00000.00000";
-}
-
-CVersionNumber::CVersionNumber(const std::string& keyPath) : m_buildNumber(kBuildNumberDefault) {
+CVersionNumber::CVersionNumber(const std::string& keyPath, const std::string& defaultBuildNumber)
+    : m_buildNumber(defaultBuildNumber) {
   CXRRegistry key;
   key.Connect(RegHive::LocalMachine);
   if (!key.Open(keyPath)) return;
-  key.ReadString("BUILD_NUMBER", m_buildNumber, kBuildNumberDefault);
+  key.ReadString("BUILD_NUMBER", m_buildNumber, defaultBuildNumber);
   key.ReadDword("APPLICATION_VERSION", m_applicationVersion, 0);
 }

@@ -9,6 +9,7 @@
 #include "CDocTemplate.h"
 #include "CIdleTimeDisconnectionDlg.h"
 #include "CMainChildFrame.h"
+#include "ConsoleBuildNumber.h"
 #include "ConsoleStartUp.h"
 #include "CustomizeDialog.h"
 #include "CViewWidget.h"
@@ -211,12 +212,18 @@ TEST_F(MainFrameTest, AboutBoxShowsAddressAndBuild) {
   shelltest::WhenShown<QDialog>([&](QDialog& dialog) {
     address = FindControl<QLabel>(&dialog, 2091)->text();
     build = FindControl<QLabel>(&dialog, 2002)->text();
+    // The longer build text still shows whole.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+      EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
     dialog.done(0);
   });
   app->ShowAboutBox();
   EXPECT_TRUE(address.startsWith("Machine Network Address is ")) << address.toStdString();
   EXPECT_FALSE(address.contains("127.0.0.1"));
-  EXPECT_TRUE(build.endsWith("Build: 00000.00000")) << build.toStdString();
+  // The build number as built, with its commit.
+  EXPECT_TRUE(build.endsWith("Build: " + QString::fromStdString(ConsoleBuildText())))
+      << build.toStdString();
+  EXPECT_TRUE(build.contains(QRegularExpression("Build: 03000\\.[0-9]{5}"))) << build.toStdString();
 }
 
 struct RecordingOpener : IHelpPageOpener {
