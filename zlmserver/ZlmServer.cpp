@@ -93,6 +93,9 @@ bool CZlmServer::Start(std::string& error) {
   dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Listening for agents on %s:%u\n",
                   m_options.address.c_str(), unsigned(m_agentPort));
 
+  if (m_options.controlSocket.empty() && !m_options.controlFolder.empty())
+    m_options.controlSocket =
+        m_options.controlFolder + "/zlmserver-" + std::to_string(m_port) + ".ctl";
   if (!m_options.controlSocket.empty()) {
     sockaddr_un control{};
     control.sun_family = AF_UNIX;

@@ -47,6 +47,8 @@ class CZlmServer {
   void Stop();
   uint16_t Port() const { return m_port; }
   uint16_t AgentPort() const { return m_agentPort; }
+  // The control channel's socket once started; empty: none.
+  const std::string& ControlSocket() const { return m_options.controlSocket; }
 
   // Runs one control-channel line in the server thread and returns its answer line
   // ("OK ..." or "ERR ..."). Safe from any thread while Run is serving; otherwise runs here.

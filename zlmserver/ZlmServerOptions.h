@@ -29,6 +29,9 @@ struct ZlmServerOptions {
   int liveIntervalMs = 1500;
   uint32_t liveSeed = 1;
   std::string controlSocket;  // Unix socket path of the control channel; empty: none
+  // With no socket path: the folder where the socket is made, "zlmserver-<port>.ctl" by the
+  // port in use (also a port chosen by the system); empty: none.
+  std::string controlFolder;
   std::string sysName = "ZLM Demo";
   size_t maxMessageBytes = 64u << 20;  // larger announced lengths drop the connection
   // Update agents' listener; 0: any free port. The program listens on 22136 unless told

@@ -4,7 +4,10 @@
 
 #include "trace/DebugTrace.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,13 +42,35 @@ void Usage() {
       "  --broadcast-first   send a change set's rows before its acknowledgement\n"
       "  --new-version       tell consoles that a newer version exists\n"
       "  --live              simulate calls and node states\n"
-      "  --control PATH      control socket (default $XDG_RUNTIME_DIR/zlmserver-<port>.ctl)\n"
+      "  --control PATH      control socket (default zlmserver-<port>.ctl in $XDG_RUNTIME_DIR,\n"
+      "                      without it in ${TMPDIR:-/tmp}/zlmserver-<uid>, a folder of mode\n"
+      "                      0700; the path is printed at start; none: no socket)\n"
       "  --control-stdin     also read control lines from standard input\n"
       "  --trace LEVEL       trace level of every module, in place of the registry's levels\n"
       "                      (HKLM SOFTWARE\\RLX\\Debug\\user\\ZLMServer\\<module>, value\n"
       "                      DebugLevel; modules ZLMServer, Network, Database, Control;\n"
       "                      default 3)\n",
       stderr);
+}
+
+// Without XDG_RUNTIME_DIR the control socket lives in a folder of this user's own below the
+// temporary folder: "zlmserver-<uid>", made with mode 0700. A folder of that name that is not
+// a real folder of this user with no access for others is never used (anyone may create
+// names there): a fresh folder of a random name is made instead. Empty when none can be made.
+std::string PrivateControlFolder(bool& made) {
+  made = false;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp && *tmp == '/' ? std::string(tmp) : std::string("/tmp");
+  const std::string folder = base + "/zlmserver-" + std::to_string(::getuid());
+  if (::mkdir(folder.c_str(), 0700) == 0) return folder;
+  struct stat info {};
+  if (errno == EEXIST && ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      info.st_uid == ::getuid() && (info.st_mode & 077) == 0)
+    return folder;
+  std::string random = base + "/zlmserver-XXXXXX";
+  if (::mkdtemp(random.data()) == nullptr) return {};
+  made = true;
+  return random;
 }
 
 const char* Env(const char* name, const char* fallback) {
@@ -127,13 +152,18 @@ int main(int argc, char** argv) {
   options.admin.password = Env("ZLMSERVER_ADMIN_PASSWORD", "admin");
   options.viewer.password = Env("ZLMSERVER_VIEWER_PASSWORD", "viewer");
   options.guest.password = Env("ZLMSERVER_GUEST_PASSWORD", "guest");
+  // The socket is named by the port in use, in the user's runtime folder or a private one.
+  bool madeFolder = false;
   if (control == "auto") {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    control = runtime && *runtime && options.port != 0
-                  ? std::string(runtime) + "/zlmserver-" + std::to_string(options.port) + ".ctl"
-                  : std::string();
+    options.controlFolder =
+        runtime && *runtime ? std::string(runtime) : PrivateControlFolder(madeFolder);
+    if (options.controlFolder.empty())
+      std::fprintf(stderr, "zlmserver: no folder for the control socket: %s\n",
+                   std::strerror(errno));
+  } else if (control != "none") {
+    options.controlSocket = control;
   }
-  options.controlSocket = control == "none" ? std::string() : control;
 
   // Levels come from the registry and follow its changes, unless --trace fixed them.
   if (!traceGiven) {
@@ -149,6 +179,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("zlmserver listening on %s:%u\n", options.address.c_str(), unsigned(server.Port()));
+  if (!server.ControlSocket().empty())
+    std::printf("zlmserver control socket %s\n", server.ControlSocket().c_str());
   std::fflush(stdout);
   // Written beside and renamed, so a reader never sees half a number.
   auto writePort = [](const std::string& file, unsigned port) {
@@ -166,5 +198,9 @@ int main(int argc, char** argv) {
     }).detach();
   }
   server.Run();
+  if (madeFolder) {
+    ::unlink(server.ControlSocket().c_str());
+    ::rmdir(options.controlFolder.c_str());
+  }
   return 0;
 }

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -690,6 +694,70 @@ class ServerProgram {
  private:
   pid_t m_child = -1;
 };
+
+// Without XDG_RUNTIME_DIR the program makes its control socket in a folder of its own (mode
+// 0700) below TMPDIR and prints where; a folder of that name that others may enter is not used.
+TEST(ZlmServerProgram, ControlSocketWithoutARuntimeFolder) {
+  for (bool squatted : {false, true}) {
+    SCOPED_TRACE(squatted ? "folder open to others" : "fresh");
+    const std::string tmp = zlmtest::MakeTempDir("controltmp");
+    const std::string own = tmp + "/zlmserver-" + std::to_string(::getuid());
+    if (squatted) {
+      ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+      ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+    }
+    const std::string out = tmp + "/stdout";
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      if (!std::freopen(out.c_str(), "w", stdout)) ::_exit(126);
+      ::execl(ZLMSERVER_PATH, ZLMSERVER_PATH, "--address", "127.0.0.2", "--port", "0",
+              "--agent-port", "0", "--trace", "0", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::string path;
+    for (int i = 0; i < 1500 && path.empty(); ++i) {
+      std::ifstream in(out);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("zlmserver control socket ", 0) == 0) path = line.substr(25);
+      if (path.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string answer;
+    struct stat folder {};
+    if (!path.empty()) {
+      const std::string dir = path.substr(0, path.rfind('/'));
+      EXPECT_EQ(dir == own, !squatted) << dir;
+      EXPECT_EQ(dir.rfind(tmp + "/zlmserver-", 0), 0u) << dir;
+      ASSERT_EQ(::lstat(dir.c_str(), &folder), 0);
+      EXPECT_TRUE(S_ISDIR(folder.st_mode));
+      EXPECT_EQ(folder.st_mode & 0777, 0700u);
+      EXPECT_EQ(folder.st_uid, ::getuid());
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          ::write(fd, "port\n", 5) == 5) {
+        char buffer[256];
+        for (int i = 0; i < 250 && answer.find('\n') == std::string::npos; ++i) {
+          pollfd p{fd, POLLIN, 0};
+          if (::poll(&p, 1, 20) <= 0) continue;
+          const ssize_t n = ::read(fd, buffer, sizeof buffer);
+          if (n <= 0) break;
+          answer.append(buffer, size_t(n));
+        }
+      }
+      if (fd >= 0) ::close(fd);
+    }
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(path.empty()) << "no control socket printed";
+    EXPECT_EQ(answer.rfind("OK ", 0), 0u) << answer;
+  }
+}
 
 // The program reads its levels from HKLM SOFTWARE\RLX\Debug\user\ZLMServer\<module> at start
 // and follows changes; --trace fixes every level instead.
