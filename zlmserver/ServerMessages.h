@@ -28,6 +28,9 @@ enum ZlmLoginResult : int32_t {
   kLoginTakenOver = 4,
   kLoginFailed = 5,
   kLoginChangeLevelTaken = 7,
+  // Credentials not taken: the console forgets the password it sent and asks again.
+  kLoginUnknownUser = 9,
+  kLoginWrongPassword = 10,
 };
 
 class CServerMessages {

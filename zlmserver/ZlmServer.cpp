@@ -515,11 +515,12 @@ bool CZlmServer::OnLogin(Session& session, const uint8_t* message, size_t length
     return true;
   }
   ZlmAdminAccount account;
-  if (!m_database.FindAdmin(name, account) ||
-      CompareScrambled(password.c_str(), account.scrambledPassword.c_str()) != 1) {
+  const bool known = m_database.FindAdmin(name, account);
+  if (!known || CompareScrambled(password.c_str(), account.scrambledPassword.c_str()) != 1) {
     dbg_PrintModule(ZS_TRACE_SERVER, DBG_WARN, "Connection %d: login of %s refused\n", session.id,
                     name.c_str());
-    Reply(session, CServerMessages::LoginReply(kLoginFailed, 0, 0, "", session.peer));
+    Reply(session, CServerMessages::LoginReply(known ? kLoginWrongPassword : kLoginUnknownUser, 0,
+                                               0, "", session.peer));
     return true;
   }
   for (auto& [id, other] : m_sessions) {

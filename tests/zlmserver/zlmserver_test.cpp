@@ -407,7 +407,9 @@ TEST_F(ZlmServerTest, BroadcastFirstOrderAndScriptedReplies) {
 
   ASSERT_EQ(server->Control("loginresult 7"), "OK");
   EXPECT_EQ(Console(server->Port())->Login("admin", "admin"), 7);
-  EXPECT_EQ(Console(server->Port())->Login("admin", "nope"), 5);
+  // Credentials not taken: 10 for a wrong password, 9 for an unknown name; the console asks again.
+  EXPECT_EQ(Console(server->Port())->Login("admin", "nope"), 10);
+  EXPECT_EQ(Console(server->Port())->Login("nobody", "admin"), 9);
 }
 
 TEST_F(ZlmServerTest, SecondLoginAsksThenTakesOver) {
