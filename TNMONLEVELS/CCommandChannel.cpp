@@ -71,7 +71,7 @@ void CCommandChannel::Commands_Activity(bool& keepGoing) {
     return;
   }
   const DebugCommandHeader h = DebugCommandHeader::Decode(message.data());
-  std::printf(
+  TOOL_TRACE(
       "Commands_Activity() Command=%x ,Param1=0x%x ,Param2=0x%x , Param3=0x%x ,ExtraLen=%d "
       "Magic=0x%x\n",
       h.Command, h.Param1, h.Param2, h.Param3, h.ExtraLen, h.Magic);
@@ -80,8 +80,8 @@ void CCommandChannel::Commands_Activity(bool& keepGoing) {
 
 bool CCommandChannel::Commands_ReadCommandFromLan(std::vector<uint8_t>& message) {
   if (!m_reader.ReadMessage(message)) {
-    std::printf("Commands_ReadCommandFromLan(): ERROR! recvfrom  errno=0x%X, iRC=0x%X \n",
-                m_reader.LastError(), -1);
+    TOOL_TRACE("Commands_ReadCommandFromLan(): ERROR! recvfrom  errno=0x%X, iRC=0x%X \n",
+               m_reader.LastError(), -1);
     return false;
   }
   if (DebugCommandHeader::Decode(message.data()).Magic != DebugCommandHeader::kMagic) {

@@ -23,20 +23,25 @@ const DlgItem kItems[] = {
     {IDC_STATIC, DlgKind::Static, "Address:", 7, 150, 30, 11},
     {IDC_ADDRESS, DlgKind::Edit, "", 41, 149, 94, 12, DS_BORDER | DS_AUTOHSCROLL},
     {IDC_CONNECT, DlgKind::Button, "Connect", 140, 149, 43, 13},
+    {IDC_CONNECT_STATUS, DlgKind::Static, "", 7, 164, 200, 11},
     {IDC_DESCRIPTION_FRAME, DlgKind::GroupBox, "Description", 8, 178, 200, 44},
     {IDC_DESCRIPTION, DlgKind::Static, "", 16, 190, 184, 25},
 };
 
-const DialogTemplate kTemplate = {
-    IDD_DBGCTRL_DETAILED, "", "MS Sans Serif", 8, 216, 229, kItems,
-    sizeof kItems / sizeof kItems[0]};
+const DialogTemplate kTemplate = {IDD_DBGCTRL_DETAILED,
+                                  "",
+                                  "MS Sans Serif",
+                                  8,
+                                  216,
+                                  229,
+                                  kItems,
+                                  sizeof kItems / sizeof kItems[0]};
 
 }  // namespace
 
 const DialogTemplate& CDbgCtrl_Detailed::Template() { return kTemplate; }
 
-CDbgCtrl_Detailed::CDbgCtrl_Detailed(CMonDbgCtrl* model, IToolMessages* messages,
-                                     QWidget* parent)
+CDbgCtrl_Detailed::CDbgCtrl_Detailed(CMonDbgCtrl* model, IToolMessages* messages, QWidget* parent)
     : CQtPropertyPage(kTemplate, QString::fromUtf8(TnmonText(IDS_PAGE_TITLE)), parent),
       m_model(model),
       m_messages(messages),
@@ -67,14 +72,23 @@ void CDbgCtrl_Detailed::OnInitDialog() {
   connect(Control<QPushButton>(IDC_SET_ALL), &QPushButton::clicked, this, [this] { OnSetAll(); });
   connect(Control<QPushButton>(IDC_GET_STATUS), &QPushButton::clicked, this,
           [this] { OnGetStatus(); });
-  connect(Control<QPushButton>(IDC_CONNECT), &QPushButton::clicked, this,
-          [this] { OnConnect(); });
+  connect(Control<QPushButton>(IDC_CONNECT), &QPushButton::clicked, this, [this] { OnConnect(); });
 
   m_model->SetModulesChangedHandler([this] { BuildModuleTree(); });
   BuildModuleTree();
   FillLevelList();
   if (QTreeWidgetItem* first = tree->topLevelItem(0)) tree->setCurrentItem(first);
-  m_model->ConnectRemote(m_address.toStdString());
+  ConnectAndShow();
+}
+
+void CDbgCtrl_Detailed::ConnectAndShow() {
+  const bool connected = m_model->ConnectRemote(m_address.toStdString());
+  auto* status = Control<QLabel>(IDC_CONNECT_STATUS);
+  if (!status) return;
+  status->setText(
+      connected
+          ? QString()
+          : QString::fromUtf8(TnmonText(IDS_CONNECT_FAILED)).arg(m_address).arg(m_model->Port()));
 }
 
 void CDbgCtrl_Detailed::BuildModuleTree() {
@@ -127,7 +141,7 @@ void CDbgCtrl_Detailed::OnGetStatus() {
 
 void CDbgCtrl_Detailed::OnConnect() {
   m_address = Control<QLineEdit>(IDC_ADDRESS)->text();
-  m_model->ConnectRemote(m_address.toStdString());
+  ConnectAndShow();
 }
 
 void CDbgCtrl_Detailed::OnLevelSelChanged(int level) {
@@ -148,8 +162,8 @@ void CDbgCtrl_Detailed::OnLevelSelChanged(int level) {
 
 void CDbgCtrl_Detailed::OnTreeSelChanged(QTreeWidgetItem* item) {
   if (!item || !item->parent()) return;
-  DebugModule* module = m_model->FindModule(item->text(0).toStdString(),
-                                            item->parent()->text(0).toStdString());
+  DebugModule* module =
+      m_model->FindModule(item->text(0).toStdString(), item->parent()->text(0).toStdString());
   if (!module) return;
   FillLevelList();
   if (module->debugLevel >= 0 && module->debugLevel < kTnmonLevelCount) {

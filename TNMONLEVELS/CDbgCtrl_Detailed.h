@@ -23,6 +23,7 @@ enum DbgCtrlDetailedControl {
   IDC_ADDRESS = 1008,
   IDC_SET_ALL = 1009,
   IDC_CONNECT = 1010,
+  IDC_CONNECT_STATUS = 1011,  // our own: a failed connect is said on the page
 };
 
 class CDbgCtrl_Detailed : public CQtPropertyPage {
@@ -50,6 +51,8 @@ class CDbgCtrl_Detailed : public CQtPropertyPage {
   void OnLevelSelChanged(int level);
   void OnTreeSelChanged(QTreeWidgetItem* item);
   void OnTreeCheckChanged(QTreeWidgetItem* item);
+  // Connects to the address; a failure is shown below the address, a success clears it.
+  void ConnectAndShow();
   // The level chosen in the list, -1 when none is.
   int SelectedLevel();
 

@@ -42,7 +42,7 @@ CMonDbgCtrl::CMonDbgCtrl(IToolMessages* messages)
   m_moduleDirectory = dir && dir[0] == '/' ? dir : kDefaultModuleDirectory;
   DeleteKeyTree(kMirrorRoot);
   LoadModules();
-  if (!pldxSocket::Startup()) std::printf("Winsock init error\n");
+  if (!pldxSocket::Startup()) TOOL_TRACE("Winsock init error\n");
 }
 
 CMonDbgCtrl::~CMonDbgCtrl() {
@@ -61,10 +61,10 @@ void CMonDbgCtrl::StopConnection() {
 bool CMonDbgCtrl::DeleteKeyTree(const std::string& path) {
   if (RegDeleteKeyTree(RegHive::LocalMachine, path)) return true;
   if (!RegKeyExists(RegHive::LocalMachine, path)) {
-    std::printf("Key not found.\n");
+    TOOL_TRACE("Key not found.\n");
     return true;
   }
-  std::printf("Error opening key.\n");
+  TOOL_TRACE("Error opening key.\n");
   return false;
 }
 
@@ -227,8 +227,8 @@ bool CMonDbgCtrl::ConnectRemote(const std::string& address) {
   pldxSocket::Startup();
   StopConnection();
 
-  m_channel = std::make_unique<CCommandChannel>(
-      m_port, [this](const std::vector<uint8_t>& message) {
+  m_channel =
+      std::make_unique<CCommandChannel>(m_port, [this](const std::vector<uint8_t>& message) {
         return debug_ProcessCommandCallback(message);
       });
   if (!m_channel->IsCreated()) {
@@ -249,17 +249,16 @@ bool CMonDbgCtrl::debug_ProcessCommandCallback(const std::vector<uint8_t>& messa
   const DebugCommandHeader header = DebugCommandHeader::Decode(message.data());
   switch (header.Command) {
     case DBGCMD_SET_LEVEL:
-      std::printf("debug_ProcessCommandCallback() return TRUE\n");
+      TOOL_TRACE("debug_ProcessCommandCallback() return TRUE\n");
       return true;
     case DBGCMD_MODULE_LIST:
       // The mirror, the list and the tree belong to the GUI thread: hand the message over.
       QMetaObject::invokeMethod(
-          m_guiContext.get(), [this, message] { RebuildMirror(message); },
-          Qt::QueuedConnection);
-      std::printf("debug_ProcessCommandCallback() return TRUE\n");
+          m_guiContext.get(), [this, message] { RebuildMirror(message); }, Qt::QueuedConnection);
+      TOOL_TRACE("debug_ProcessCommandCallback() return TRUE\n");
       return true;
     default:
-      std::printf("debug_ProcessCommandCallback() return FALSE\n");
+      TOOL_TRACE("debug_ProcessCommandCallback() return FALSE\n");
       return false;
   }
 }
@@ -268,7 +267,8 @@ void CMonDbgCtrl::RebuildMirror(const std::vector<uint8_t>& message) {
   m_refusedNames.clear();
   DeleteKeyTree(kMirrorRoot);
   CRegistryKey root;
-  if (root.Create(RegHive::LocalMachine, kMirrorRoot) && message.size() >= DebugCommandHeader::kSize) {
+  if (root.Create(RegHive::LocalMachine, kMirrorRoot) &&
+      message.size() >= DebugCommandHeader::kSize) {
     const std::string text = CModuleListParser::TextFromExtra(
         message.data() + DebugCommandHeader::kSize, message.size() - DebugCommandHeader::kSize);
     for (const ParsedComponent& component : CModuleListParser::Parse(text, &m_refusedNames)) {

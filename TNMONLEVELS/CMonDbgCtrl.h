@@ -41,8 +41,7 @@ class CMonDbgCtrl {
   bool ApplyLevel(DebugModule* module, int level);
   bool SendLevel(DebugModule& module, int level);
   bool UpdateInstance_DLL(const DebugModule& module);
-  bool ApplyLevelByName(int level, const std::string& moduleName,
-                        const std::string& componentName);
+  bool ApplyLevelByName(int level, const std::string& moduleName, const std::string& componentName);
   bool ApplyLevelToSelected(int level);
   // Every module in list order; a level outside 0..8 (no level chosen) changes nothing.
   bool SetAllLevels(int level);
@@ -72,6 +71,7 @@ class CMonDbgCtrl {
 
   // Settings the program takes from its command line and tests change.
   void SetPort(int port) { m_port = port; }
+  int Port() const { return m_port; }
   void SetRetryDelayMs(int delayMs) { m_retryDelayMs = delayMs; }
   void SetModuleDirectory(const std::string& directory) { m_moduleDirectory = directory; }
   const std::string& ModuleDirectory() const { return m_moduleDirectory; }

@@ -14,6 +14,14 @@ const char* TnmonText(TnmonTextId id) {
       return "Getting the Status had Failed";
     case IDS_APP_TITLE:
       return "TNMONLEVELS";
+    case IDS_CONNECT_FAILED:
+      return "Could not connect to the monitor at %1, port %2.";
+    case IDS_USAGE:
+      return "Usage: TNMONLEVELS [-a ADDRESS] [-p PORT]\n"
+             "Sets the debug levels of the trace modules that a monitor reports.\n"
+             "  -a ADDRESS   the monitor's address (default 127.0.0.1)\n"
+             "  -p PORT      the monitor's port (default 5000)\n"
+             "  --help       show this text and exit\n";
   }
   return "";
 }

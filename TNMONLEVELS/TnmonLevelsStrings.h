@@ -8,6 +8,8 @@ enum TnmonTextId {
   IDS_SEND_ERROR,
   IDS_STATUS_FAILED,
   IDS_APP_TITLE,
+  IDS_CONNECT_FAILED,
+  IDS_USAGE,
 };
 
 const char* TnmonText(TnmonTextId id);

@@ -12,16 +12,34 @@ bool IsOptionName(const char* argument) {
          !std::isdigit(static_cast<unsigned char>(argument[1]));
 }
 
-// Overwrites a buffer that held a clear password before it is freed.
+// Overwrites a buffer that held a password before it is freed.
 void Wipe(std::string& text) {
   volatile char* at = text.data();
   for (size_t i = 0; i < text.size(); ++i) at[i] = 0;
   text.clear();
 }
 
+// A token of a "*" string that starts an option: as on a command line, and never "-" with a
+// double quote (the closing quote Join adds to a value ending in "-").
+bool IsStarName(const std::string& token) {
+  return token.size() > 1 && token[0] == '-' && token[1] != '"' &&
+         !std::isdigit(static_cast<unsigned char>(token[1]));
+}
+
+// A value that opened a double quote runs on until it ends with another.
+bool IsClosedValue(const std::string& value) {
+  return value.empty() || value.front() != '"' || (value.size() > 1 && value.back() == '"');
+}
+
 }  // namespace
 
-SUCommandLine::~SUCommandLine() = default;
+SUCommandLine::~SUCommandLine() { Clear(); }
+
+void SUCommandLine::Clear() {
+  for (auto& [name, values] : m_options)
+    for (std::string& value : values) Wipe(value);
+  m_options.clear();
+}
 
 const char* SUCommandLine::Usage() {
   return "USAGE  cmnd -p [compulsory parameter] -p <optional parameter>\n"
@@ -51,24 +69,49 @@ void SUCommandLine::Insert(const std::string& name, ValueList values) {
 }
 
 int SUCommandLine::ParseStarString(const std::string& text) {
-  m_options.clear();
-  size_t position = 0;
-  while (position < text.size()) {
-    size_t nameEnd = text.find('*', position);
-    if (nameEnd == std::string::npos) nameEnd = text.size();
-    std::string name = text.substr(position, nameEnd - position);
-    size_t valueStart = nameEnd < text.size() ? nameEnd + 1 : text.size();
-    size_t valueEnd = text.find('*', valueStart);
-    if (valueEnd == std::string::npos) valueEnd = text.size();
-    std::string value = text.substr(valueStart, valueEnd - valueStart);
-    position = valueEnd < text.size() ? valueEnd + 1 : text.size();
-    Insert(name, {Quote(value)});
+  Clear();
+  // Pairs are split by their names, never by position: a value runs from the token after its
+  // name up to the next token that reads as an option name, so a "*" inside a value (quoted
+  // as Join writes it, or not) cannot turn part of it into a name. The token after a name is
+  // always its value, even when it looks like a name ("-icl*-s*").
+  std::vector<std::string> tokens;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('*', start);
+    if (end == std::string::npos) end = text.size();
+    tokens.emplace_back(text, start, end - start);
+    start = end + 1;
   }
+  size_t i = 0;
+  while (i < tokens.size() && !IsStarName(tokens[i])) ++i;  // nothing to pair them with
+  while (i < tokens.size()) {
+    const std::string& name = tokens[i++];
+    const size_t first = i;
+    std::string value;
+    if (i < tokens.size()) value = tokens[i++];
+    while (i < tokens.size() && !(IsClosedValue(value) && IsStarName(tokens[i]))) {
+      value += '*';
+      value += tokens[i++];
+    }
+    if (!IsClosedValue(value)) {
+      // A quote that opens and never closes guards nothing: the value ends at the next name.
+      Wipe(value);
+      i = first + 1;
+      value = tokens[first];
+      while (i < tokens.size() && !IsStarName(tokens[i])) {
+        value += '*';
+        value += tokens[i++];
+      }
+    }
+    Insert(name, {Quote(value)});
+    Wipe(value);
+  }
+  for (std::string& token : tokens) Wipe(token);
   return static_cast<int>(m_options.size());
 }
 
 int SUCommandLine::ParseArguments(int argc, const char* const* argv) {
-  m_options.clear();
+  Clear();
   std::string last;
   bool haveLast = false;
   for (int i = 1; i < argc; ++i) {

@@ -20,10 +20,15 @@ class SUCommandLine {
   static constexpr size_t kMaxPipeMessage = 1024;
 
   SUCommandLine() = default;
+  // Every value is overwritten before it is freed: the list may hold passwords.
   virtual ~SUCommandLine();
+  SUCommandLine(const SUCommandLine&) = default;
+  SUCommandLine& operator=(const SUCommandLine&) = default;
 
-  // Clears the list and reads "name*value*" pairs; the number of options.
+  // Clears the list and reads "name*value*" pairs, split by the names; the number of options.
   int ParseStarString(const std::string& text);
+  // Empties the list, overwriting every value first.
+  void Clear();
   // Clears the list and reads options from argv[1..argc-1]; the number of options.
   int ParseArguments(int argc, const char* const* argv);
 

@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -28,6 +29,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -62,16 +64,66 @@ std::string SUCourierApp::ProgramPath() const {
   return length > 0 ? std::string(path, size_t(length)) : std::string();
 }
 
+void SUCourierApp::TakeArguments(int argc, char** argv) {
+  m_argumentsTaken = true;
+  {
+    SUCmdConverter converter("*", SU_TRACE_MAIN);
+    ParseCommandLine(converter, argc, argv);
+    // A refused conversion (an argument holding "*") would shift every later option.
+    if (!converter.Failed()) m_options.ParseStarString(converter.GetOutput());
+    std::string output = converter.GetOutput();
+    std::fill(output.begin(), output.end(), '\0');
+  }
+  for (int i = 1; i < argc; ++i)
+    if (argv[i]) std::memset(argv[i], 0, std::strlen(argv[i]));
+  ReadSecrets();
+}
+
+bool SUCourierApp::HoldsPassword() const {
+  return !m_options.Get("-p").empty() || !m_options.Get("-fp").empty();
+}
+
+void SUCourierApp::ReadSecrets() {
+  const char* named = std::getenv(SUWardenSettings::kSecretsVariable);
+  if (!named) return;
+  char* end = nullptr;
+  const long fd = std::strtol(named, &end, 10);
+  const bool valid = *named && end && *end == '\0' && fd >= 3 && fd <= INT_MAX;
+  // Read once: neither the installer nor anything else this run starts sees it.
+  unsetenv(SUWardenSettings::kSecretsVariable);
+  if (!valid) {
+    m_argumentError = "the secrets descriptor is not a number from 3 up";
+    return;
+  }
+  std::string text;
+  char buffer[256];
+  for (;;) {
+    // Bounded: the service writes its few bytes and closes its end before the start.
+    pollfd ready{int(fd), POLLIN, 0};
+    if (poll(&ready, 1, 2000) <= 0) break;
+    const ssize_t n = read(int(fd), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+    if (text.size() > SUCommandLine::kMaxPipeMessage) break;
+  }
+  std::fill(std::begin(buffer), std::end(buffer), '\0');
+  close(int(fd));
+  SUCommandLine secrets;
+  secrets.ParseStarString(text);
+  std::fill(text.begin(), text.end(), '\0');
+  for (const auto& [name, values] : secrets.Options())
+    if (SUCommandLine::IsPasswordOption(name) && !values.empty())
+      m_options.Set(name, SUCommandLine::Unquote(values.front()));
+}
+
 bool SUCourierApp::InitInstance(int argc, char** argv) {
   dbg_UpdateAllDebugLevels();
   m_log.Log(4, 0, "SUCourierApp::InitInstance() build date is %s", __DATE__ " " __TIME__);
 
-  SUCmdConverter converter("*", SU_TRACE_MAIN);
-  ParseCommandLine(converter, argc, argv);
-  // A refused conversion (an argument holding "*") would shift every later option.
-  if (!converter.Failed()) m_options.ParseStarString(converter.GetOutput());
-  for (int i = 1; i < argc; ++i)
-    if (argv[i]) std::memset(argv[i], 0, std::strlen(argv[i]));
+  if (!m_argumentsTaken) TakeArguments(argc, argv);
+  if (!m_argumentError.empty())
+    m_log.Log(1, 0, "SUCourierApp::InitInstance() - %s", m_argumentError.c_str());
   m_log.Log(5, 0, "SUCourierApp::InitInstance() - Command Line is %s",
             m_options.JoinRedacted("*").c_str());
 
@@ -97,7 +149,9 @@ void SUCourierApp::HandOver() {
 }
 
 bool SUCourierApp::CreateCopy() {
-  if (m_options.GetFtpIp().empty()) {
+  if (m_copyFactory) {
+    m_copy = m_copyFactory(m_options);
+  } else if (m_options.GetFtpIp().empty()) {
     m_log.Log(5, EVT_SU_COPY, "Creating network copy object");
     m_copy = std::make_unique<SUNetCopy>();
   } else {
@@ -381,7 +435,12 @@ void SUCourierApp::RunInstall() {
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    error = posix_spawn(&child, process.c_str(), nullptr, &attributes, argv.data(), environ);
+    // The installer gets 0 to 2 and nothing else this process holds open.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    error = posix_spawn(&child, process.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
   }
   if (error != 0) {

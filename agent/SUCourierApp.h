@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,9 +52,17 @@ class SUCourierApp : public ICopyProgressSink {
   void SetWaits(const SUCourierWaits& waits) { m_waits = waits; }
   void SetProgramPath(const std::string& path) { m_programPath = path; }
   void SetServiceSettings(const SUWardenSettings& settings) { m_service = settings; }
+  // Makes the copy object in place of the share or FTP copy (tests).
+  using CopyFactory = std::function<std::unique_ptr<SUCopy>(const SUCommandLine&)>;
+  void SetCopyFactory(CopyFactory factory) { m_copyFactory = std::move(factory); }
 
-  // The whole run. Always false: the caller then runs ExitInstance and ends. The arguments
-  // are blanked once parsed, so that the process list does not show them.
+  // Reads the options and blanks the arguments at once, so that the process list does not
+  // show them, then reads the passwords the install service hands over on a descriptor.
+  // InitInstance does it when the program has not.
+  void TakeArguments(int argc, char** argv);
+  // Whether the options hold a password ("-p" or "-fp").
+  bool HoldsPassword() const;
+  // The whole run. Always false: the caller then runs ExitInstance and ends.
   bool InitInstance(int argc, char** argv);
   void Send2Service(const std::string& text);
   void InitZlm();
@@ -83,11 +92,15 @@ class SUCourierApp : public ICopyProgressSink {
   bool CreateCopy();
   void CancelCopy();
   void PumpFor(std::chrono::milliseconds limit);
+  void ReadSecrets();
   std::string ProgramPath() const;
 
   SUlog m_log;
   SUlog m_dlgLog;
   SUCommandLine m_options;
+  bool m_argumentsTaken = false;
+  std::string m_argumentError;
+  CopyFactory m_copyFactory;
   std::unique_ptr<SUCopy> m_copy;
   std::unique_ptr<SU_ZLM> m_link;
   std::thread m_copyThread;

@@ -9,6 +9,10 @@
 
 struct SUWardenSettings {
   static constexpr const char* kKey = "SOFTWARE\\tolvan\\SUWarden";
+  // The agent the service starts reads its passwords once from this descriptor, named in its
+  // environment by this variable: never from its command line or environment.
+  static constexpr int kSecretsDescriptor = 3;
+  static constexpr const char* kSecretsVariable = "SUCOURIER_SECRETS_FD";
 
   std::string pipePath = "/run/suwarden/simple";
   uid_t pipeOwner = 0;  // the uid the agent expects behind the socket

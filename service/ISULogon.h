@@ -6,14 +6,21 @@
 #include <string>
 #include <vector>
 
+// Why a logon failed: the step's text, and the logon's own result with its text.
+struct SULogonFailure {
+  std::string step;  // "In LogonUser", "In LogonUser - account", ...
+  int code = 0;      // PAM's result
+  std::string text;  // PAM's text for it
+};
+
 class ISULogon {
  public:
   virtual ~ISULogon() = default;
 
   // Authenticates `user` (asked for by `requestingUser`) and opens the session. The password
-  // is wiped once used. On failure false, with the failed step's text in `step`.
+  // is wiped once used. False on failure, with `failure` filled in.
   virtual bool Open(const std::string& user, std::string& password,
-                    const std::string& requestingUser, std::string& step) = 0;
+                    const std::string& requestingUser, SULogonFailure& failure) = 0;
   // The account the logon settled on (it may map the name it was given).
   virtual std::string UserName() const = 0;
   // Variables the session adds to the started program's environment ("NAME=value").

@@ -2,9 +2,10 @@
 
 #include "SUWardenService.h"
 
-void SUEventImpersonate::OnFailure(const std::string& step) {
+void SUEventImpersonate::OnFailure(const std::string& step, int error, const std::string& detail) {
   if (SUWardenService* service = SUWardenService::Current())
-    service->ReportServiceEvent(step, ServiceEventType::Error);
+    service->ReportServiceEvent(detail.empty() ? step : step + " (" + detail + ")",
+                                ServiceEventType::Error, error);
   else
-    SUImpersonate::OnFailure(step);
+    SUImpersonate::OnFailure(step, error, detail);
 }

@@ -9,5 +9,5 @@ class SUEventImpersonate : public SUImpersonate {
   using SUImpersonate::SUImpersonate;
 
  protected:
-  void OnFailure(const std::string& step) override;
+  void OnFailure(const std::string& step, int error, const std::string& detail) override;
 };

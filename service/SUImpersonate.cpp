@@ -6,9 +6,11 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,15 +56,48 @@ bool LookUp(const std::string& user, Account& account) {
   return true;
 }
 
+// Closes every descriptor from `lowest` up but `keep`. In the child: system calls only.
+void CloseFrom(int lowest, int keep) {
+  auto closeRange = [](unsigned first, unsigned last) {
+    if (first > last) return;
+    if (close_range(first, last, 0) == 0 || errno != ENOSYS) return;
+    rlimit limit{};
+    const unsigned top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                             ? unsigned(std::min<rlim_t>(limit.rlim_cur, 1u << 20))
+                             : 65536u;
+    for (unsigned fd = first; fd <= last && fd < top; ++fd) close(int(fd));
+  };
+  if (keep >= lowest) {
+    closeRange(unsigned(lowest), unsigned(keep) - 1);
+    closeRange(unsigned(keep) + 1, ~0u);
+  } else {
+    closeRange(unsigned(lowest), ~0u);
+  }
+}
+
 // In the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void Become(const Account& account, const char* program, char* const* argv,
-                         char* const* envp, int report) {
+                         char* const* envp, int report, int secrets) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   int error = 0;
+  // Only 0 to 2 and the secrets reach the program: whatever else the service or a library
+  // of its own holds open stays behind, close-on-exec or not.
+  const int target = SUWardenSettings::kSecretsDescriptor;
+  const int lowest = secrets >= 0 ? target + 1 : target;
+  if (report < lowest) {
+    const int moved = fcntl(report, F_DUPFD_CLOEXEC, lowest);
+    if (moved < 0) _exit(127);
+    report = moved;
+  }
+  if (secrets >= 0) {
+    if (secrets == target ? fcntl(target, F_SETFD, 0) != 0 : dup2(secrets, target) < 0)
+      error = errno;
+  }
+  CloseFrom(lowest, report);
   const bool same = geteuid() == account.uid && getuid() == account.uid;
-  if (!same || geteuid() == 0) {
+  if (!error && (!same || geteuid() == 0)) {
     if (setgroups(account.groups.size(), account.groups.data()) != 0) error = errno;
   }
   if (!error && setgid(account.gid) != 0) error = errno;
@@ -89,9 +124,19 @@ bool LookUp(const std::string& user, Account& account) {
 SUImpersonate::SUImpersonate(std::string user, std::string password, std::string domain)
     : m_user(std::move(user)), m_password(std::move(password)), m_domain(std::move(domain)) {}
 
-SUImpersonate::~SUImpersonate() { Wipe(m_password); }
+SUImpersonate::~SUImpersonate() {
+  Wipe(m_password);
+  Wipe(m_secrets);
+}
 
-void SUImpersonate::OnFailure(const std::string& step) { std::printf("%s\n", step.c_str()); }
+void SUImpersonate::SetSecrets(const std::string& text) {
+  Wipe(m_secrets);
+  m_secrets = text;
+}
+
+void SUImpersonate::OnFailure(const std::string& step, int error, const std::string& detail) {
+  std::printf("%s: %s (%d)\n", step.c_str(), detail.c_str(), error);
+}
 
 std::vector<std::string> SUImpersonate::CleanEnvironment(const std::string& name,
                                                          const std::string& home,
@@ -112,6 +157,8 @@ std::vector<std::string> SUImpersonate::CleanEnvironment(const std::string& name
   put("SHELL", shell);
   put("PATH", "/usr/local/bin:/usr/bin:/bin");
   if (!m_registryRoot.empty()) put("ZLM_REGISTRY_ROOT", m_registryRoot);
+  if (!m_secrets.empty())
+    put(SUWardenSettings::kSecretsVariable, std::to_string(SUWardenSettings::kSecretsDescriptor));
   return list;
 }
 
@@ -122,14 +169,14 @@ bool SUImpersonate::StartInteractiveClientProcess(const std::string& program,
   if (!m_domain.empty())
     dbg_PrintModule(kTraceModule, 5, "the domain is not used for a local logon\n");
   if (!m_logon) {
-    OnFailure("In LogonUser");
+    OnFailure("In LogonUser", EINVAL, std::strerror(EINVAL));
     return false;
   }
-  std::string step;
-  if (!m_logon->Open(m_user, m_password, m_requestingUser, step)) {
+  SULogonFailure failure;
+  if (!m_logon->Open(m_user, m_password, m_requestingUser, failure)) {
     Wipe(m_password);
     m_logon->Close();
-    OnFailure(step);
+    OnFailure(failure.step.empty() ? "In LogonUser" : failure.step, failure.code, failure.text);
     return false;
   }
   Wipe(m_password);
@@ -137,9 +184,9 @@ bool SUImpersonate::StartInteractiveClientProcess(const std::string& program,
   Account account;
   const std::string name = m_logon->UserName().empty() ? m_user : m_logon->UserName();
   if (!LookUp(name, account)) {
-    OnFailure("In GetLogonSID");
+    OnFailure("In GetLogonSID", ENOENT, std::strerror(ENOENT));
   } else if (program.empty() || program[0] != '/') {
-    OnFailure("In CreateProcessAsUser");
+    OnFailure("In CreateProcessAsUser", ENOENT, std::strerror(ENOENT));
   } else {
     std::vector<std::string> environment =
         CleanEnvironment(account.name, account.home, account.shell);
@@ -154,16 +201,25 @@ bool SUImpersonate::StartInteractiveClientProcess(const std::string& program,
     dbg_PrintModule(kTraceModule, 6, "process=%s\n", program.c_str());
     dbg_PrintModule(kTraceModule, 5, "CreateProcessAsUser being called\n");
     int report[2] = {-1, -1};
+    int secrets[2] = {-1, -1};
+    int error = 0;
+    // The secrets wait in a pipe the program reads once (a request is far below its size).
+    if (!m_secrets.empty()) {
+      if (pipe2(secrets, O_CLOEXEC) != 0 ||
+          write(secrets[1], m_secrets.data(), m_secrets.size()) != ssize_t(m_secrets.size()))
+        error = errno ? errno : EIO;
+      if (secrets[1] >= 0) close(secrets[1]);
+    }
     pid_t child = -1;
-    if (pipe2(report, O_CLOEXEC) == 0) {
+    if (error == 0 && pipe2(report, O_CLOEXEC) == 0) {
       child = fork();
       if (child == 0) {
         close(report[0]);
-        Become(account, program.c_str(), argv.data(), envp.data(), report[1]);
+        Become(account, program.c_str(), argv.data(), envp.data(), report[1], secrets[0]);
       }
       close(report[1]);
     }
-    int error = 0;
+    if (secrets[0] >= 0) close(secrets[0]);
     if (child > 0) {
       // Closed by exec (nothing to read) or the child's failure code.
       ssize_t n;
@@ -175,12 +231,12 @@ bool SUImpersonate::StartInteractiveClientProcess(const std::string& program,
       do done = waitpid(child, &m_status, 0);
       while (done < 0 && errno == EINTR);
     } else {
-      error = errno ? errno : EAGAIN;
+      if (error == 0) error = errno ? errno : EAGAIN;
       if (child < 0 && report[0] >= 0) close(report[0]);
     }
     if (child <= 0 || error != 0) {
       errno = error;
-      OnFailure("In CreateProcessAsUser");
+      OnFailure("In CreateProcessAsUser", error, std::strerror(error));
     } else {
       dbg_PrintModule(kTraceModule, 5, "CreateProcessAsUser succeded\n");
       started = true;

@@ -4,6 +4,7 @@
 // session with a clean environment, and waits for it to end.
 
 #include "ISULogon.h"
+#include "SUWardenSettings.h"
 
 #include <sys/types.h>
 
@@ -22,6 +23,9 @@ class SUImpersonate {
   void SetRequestingUser(const std::string& user) { m_requestingUser = user; }
   // The registry root handed to the started program ("" for none).
   void SetRegistryRoot(const std::string& root) { m_registryRoot = root; }
+  // Text the started program reads once from descriptor SUWardenSettings::kSecretsDescriptor
+  // (named in its environment): secrets stay off its command line and environment.
+  void SetSecrets(const std::string& text);
 
   // True when the program was started (and has ended). `arguments` follow the program.
   bool StartInteractiveClientProcess(const std::string& program,
@@ -30,8 +34,9 @@ class SUImpersonate {
   int ExitStatus() const { return m_status; }
 
  protected:
-  // Called once with the text of the step that failed.
-  virtual void OnFailure(const std::string& step);
+  // Called once with the text of the step that failed, its error number (PAM's result for
+  // the logon, errno otherwise) and that error's text.
+  virtual void OnFailure(const std::string& step, int error, const std::string& detail);
 
  private:
   std::vector<std::string> CleanEnvironment(const std::string& name, const std::string& home,
@@ -42,6 +47,7 @@ class SUImpersonate {
   std::string m_domain;
   std::string m_requestingUser;
   std::string m_registryRoot;
+  std::string m_secrets;
   ISULogon* m_logon = nullptr;
   int m_status = 0;
 };

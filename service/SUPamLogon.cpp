@@ -47,16 +47,19 @@ int SUPamLogon::Converse(int count, const pam_message** messages, pam_response**
   return PAM_SUCCESS;
 }
 
-bool SUPamLogon::Fail(int result, const char* text, std::string& step) {
+bool SUPamLogon::Fail(int result, const char* step, SULogonFailure& failure) {
   m_last = result;
-  step = text;
-  if (m_handle) dbg_PrintModule(1, 1, "%s: %s\n", text, pam_strerror(m_handle, result));
+  failure.step = step;
+  failure.code = result;
+  const char* text = pam_strerror(m_handle, result);
+  failure.text = text ? text : "";
+  dbg_PrintModule(1, 1, "%s: PAM result %d, %s\n", step, result, failure.text.c_str());
   Close();
   return false;
 }
 
 bool SUPamLogon::Open(const std::string& user, std::string& password,
-                      const std::string& requestingUser, std::string& step) {
+                      const std::string& requestingUser, SULogonFailure& failure) {
   Close();
   m_password = password;
   Wipe(password);
@@ -68,19 +71,19 @@ bool SUPamLogon::Open(const std::string& user, std::string& password,
   if (result != PAM_SUCCESS) {
     Wipe(m_password);
     m_handle = nullptr;
-    return Fail(result, "In LogonUser", step);
+    return Fail(result, "In LogonUser", failure);
   }
   if (!requestingUser.empty()) pam_set_item(m_handle, PAM_RUSER, requestingUser.c_str());
   result = pam_authenticate(m_handle, PAM_DISALLOW_NULL_AUTHTOK);
   Wipe(m_password);
-  if (result != PAM_SUCCESS) return Fail(result, "In LogonUser", step);
+  if (result != PAM_SUCCESS) return Fail(result, "In LogonUser", failure);
   result = pam_acct_mgmt(m_handle, PAM_DISALLOW_NULL_AUTHTOK);
-  if (result != PAM_SUCCESS) return Fail(result, "In LogonUser - account", step);
+  if (result != PAM_SUCCESS) return Fail(result, "In LogonUser - account", failure);
   result = pam_setcred(m_handle, PAM_ESTABLISH_CRED);
-  if (result != PAM_SUCCESS) return Fail(result, "In LogonUser - credentials", step);
+  if (result != PAM_SUCCESS) return Fail(result, "In LogonUser - credentials", failure);
   m_credentials = true;
   result = pam_open_session(m_handle, 0);
-  if (result != PAM_SUCCESS) return Fail(result, "In LogonUser - session", step);
+  if (result != PAM_SUCCESS) return Fail(result, "In LogonUser - session", failure);
   m_session = true;
   return true;
 }

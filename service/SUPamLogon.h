@@ -17,7 +17,7 @@ class SUPamLogon : public ISULogon {
   ~SUPamLogon() override;
 
   bool Open(const std::string& user, std::string& password, const std::string& requestingUser,
-            std::string& step) override;
+            SULogonFailure& failure) override;
   std::string UserName() const override;
   std::vector<std::string> Environment() const override;
   void Close() override;
@@ -25,7 +25,7 @@ class SUPamLogon : public ISULogon {
  private:
   static int Converse(int count, const struct pam_message** messages,
                       struct pam_response** responses, void* context);
-  bool Fail(int result, const char* text, std::string& step);
+  bool Fail(int result, const char* step, SULogonFailure& failure);
 
   std::string m_service;
   std::string m_configFolder;

@@ -62,12 +62,22 @@ std::string UnitText(const std::string& program) {
          "\n"
          "KillMode=process\n"
          "RuntimeDirectory=suwarden\n"
-         "RuntimeDirectoryMode=0755\n";
+         "RuntimeDirectoryMode=0755\n"
+         "# Requests and passwords pass through its memory: no core file may keep them.\n"
+         "LimitCORE=0\n";
 }
 
+// pam_faillock where its manual puts it: its count is checked before the password, a failure
+// counted after it, a success resets it, and a locked account is refused.
 const char* kPamText =
-    "# The install service logs users on like su does.\n"
-    "@include common-auth\n"
+    "# The install service logs users on like su does; failed logons count towards\n"
+    "# pam_faillock's lock (faillock --user NAME --reset unlocks).\n"
+    "auth     requisite                pam_faillock.so preauth\n"
+    "auth     [success=1 default=bad]  pam_unix.so\n"
+    "auth     [default=die]            pam_faillock.so authfail\n"
+    "auth     sufficient               pam_faillock.so authsucc\n"
+    "auth     required                 pam_deny.so\n"
+    "account  required                 pam_faillock.so\n"
     "@include common-account\n"
     "@include common-session\n";
 
@@ -176,7 +186,12 @@ bool SUWardenService::ReportStatusToSCMgr(SUServiceState state, int exitCode, un
 }
 
 void SUWardenService::ReportServiceEvent(const std::string& text, ServiceEventType type) {
-  const int error = errno;
+  ReportServiceEvent(text, type, errno);
+}
+
+void SUWardenService::ReportServiceEvent(const std::string& text, ServiceEventType type,
+                                         int error) {
+  const int saved = errno;
   std::string first;
   if (type == ServiceEventType::Error) {
     m_lastError = error;
@@ -189,7 +204,7 @@ void SUWardenService::ReportServiceEvent(const std::string& text, ServiceEventTy
     dbg_PrintModule(kTraceMain, 3, "%s\n", text.c_str());
   }
   m_events.Write(type, first, text);
-  errno = error;
+  errno = saved;
 }
 
 int SUWardenService::RunSystemctl(const std::vector<std::string>& arguments) {
@@ -199,7 +214,12 @@ int SUWardenService::RunSystemctl(const std::vector<std::string>& arguments) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t child = -1;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
     if (errno != EINTR) return -1;
@@ -307,15 +327,47 @@ int SUWardenService::OpenListener() {
   return fd;
 }
 
-bool SUWardenService::WaitReadable(int fd) {
+int SUWardenService::WaitReadable(int fd, int timeoutMs) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopEvent, POLLIN, 0}};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (m_stopping.load()) return false;
-    const int ready = poll(fds, 2, -1);
+    if (m_stopping.load()) return -1;
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      wait = int(std::max<int64_t>(0, left.count()));
+    }
+    const int ready = poll(fds, 2, wait);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (fds[1].revents & POLLIN)) return false;
-    if (fds[0].revents) return true;
+    if (ready < 0 || (fds[1].revents & POLLIN)) return -1;
+    if (fds[0].revents) return 1;
+    if (ready == 0 && timeoutMs >= 0) return 0;
   }
+}
+
+bool SUWardenService::ReadRequest(int listener, std::vector<uint8_t>& bytes, size_t& length,
+                                  ucred& peer) {
+  const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (client < 0) return false;
+  socklen_t size = sizeof peer;
+  if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) peer = ucred{0, ~0u, ~0u};
+  // One deadline for the whole request: a client that sends nothing does not hold the
+  // service; the next one in the queue is served.
+  const int ready = WaitReadable(client, int(m_requestDeadlineMs));
+  bool received = false;
+  if (ready > 0) {
+    bytes.assign(SUWardenRequest::kMaxRequest, 0);
+    const ssize_t n = recv(client, bytes.data(), bytes.size(), MSG_TRUNC | MSG_DONTWAIT);
+    length = n > 0 ? size_t(n) : 0;
+    received = n > 0;
+  } else if (ready == 0) {
+    dbg_PrintModule(kTraceMain, 3,
+                    "ServiceStart() - client (uid %u) sent no request within %u ms: dropped\n",
+                    unsigned(peer.uid), m_requestDeadlineMs);
+  }
+  close(client);
+  return received;
 }
 
 void SUWardenService::ServiceStart() {
@@ -342,28 +394,19 @@ void SUWardenService::ServiceStart() {
     return;
   }
   if (m_onListening) m_onListening();
+  std::vector<uint8_t> bytes;
   while (listener >= 0) {
     dbg_PrintModule(kTraceMain, 5, "ServiceStart() - waiting ConnectNamedPipe\n");
-    if (!WaitReadable(listener)) break;
-    const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    // Busy: no second client can connect while this request is served.
+    if (WaitReadable(listener) <= 0) break;
+    size_t length = 0;
+    ucred peer{};
+    if (!ReadRequest(listener, bytes, length, peer)) continue;
+    // Busy: no client can connect while this request is served.
     close(listener);
     listener = -1;
     unlink(m_settings.pipePath.c_str());
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size);
-    if (WaitReadable(client)) {
-      uint8_t buffer[SUWardenRequest::kMaxRequest];
-      const ssize_t length = recv(client, buffer, sizeof buffer, MSG_TRUNC);
-      close(client);
-      const size_t full = length > 0 ? size_t(length) : 0;
-      HandleRequest(buffer, std::min(full, sizeof buffer), full, peer);
-      std::memset(buffer, 0, sizeof buffer);
-    } else {
-      close(client);
-    }
+    HandleRequest(bytes.data(), std::min(length, bytes.size()), length, peer);
+    std::fill(bytes.begin(), bytes.end(), uint8_t(0));
     if (m_stopping.load()) break;
     listener = OpenListener();
     if (listener < 0)
@@ -375,22 +418,6 @@ void SUWardenService::ServiceStart() {
   if (listener >= 0) {
     close(listener);
     unlink(m_settings.pipePath.c_str());
-  }
-}
-
-void SUWardenService::StartWithoutLogon(const std::string& program,
-                                        const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t child = -1;
-  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0)
-    ReportServiceEvent("StartInteractiveClientProcess succeded", ServiceEventType::Information);
-  else
-    ReportServiceEvent("StartInteractiveClientProcess failed.", ServiceEventType::Error);
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
 }
 
@@ -414,7 +441,7 @@ void SUWardenService::HandleRequest(const uint8_t* data, size_t received, size_t
                        ServiceEventType::Error);
     return;
   }
-  if (request.Accepted() && !SUWardenRequest::IsSafeProgram(request.program, geteuid())) {
+  if (request.Accepted() && !SUWardenRequest::IsSafeProgram(request.program)) {
     errno = EPERM;
     ReportServiceEvent(std::string("ServiceStart() - ") +
                            SUWardenRequest::VerdictText(SUWardenRequest::Verdict::UnsafeProgram),
@@ -428,11 +455,10 @@ void SUWardenService::HandleRequest(const uint8_t* data, size_t received, size_t
     ReportServiceEvent("StartInteractiveClientProcess failed.", ServiceEventType::Error);
     return;
   }
-  if (m_debug && geteuid() != 0) {
-    StartWithoutLogon(request.program, request.arguments);
-    return;
-  }
+  // Every request goes through the logon, in debug mode too: the socket is open to every
+  // local user, and only the password makes a request the user's own.
   SUEventImpersonate impersonate(request.user, request.options.GetPassword(true), request.domain);
+  impersonate.SetSecrets(request.secrets);
   std::unique_ptr<ISULogon> logon = m_logonFactory();
   impersonate.SetLogon(logon.get());
   impersonate.SetRequestingUser(PeerName(peer.uid));

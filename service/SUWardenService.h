@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 enum class SUServiceState { StartPending, Running, StopPending, Stopped };
 
@@ -45,6 +46,8 @@ class SUWardenService {
   void ServiceStop();
   bool ReportStatusToSCMgr(SUServiceState state, int exitCode, unsigned waitHintMs);
   void ReportServiceEvent(const std::string& text, ServiceEventType type);
+  // An error event with its own error number (PAM's result, say) in place of errno's.
+  void ReportServiceEvent(const std::string& text, ServiceEventType type, int error);
 
   // One received request (the bytes read and their full length) from the peer.
   void HandleRequest(const uint8_t* data, size_t received, size_t length, const ucred& peer);
@@ -54,6 +57,9 @@ class SUWardenService {
   }
   void SetProgramPath(const std::string& path) { m_programPath = path; }
   void SetFailureDelayMs(unsigned ms) { m_failureDelayMs = ms; }
+  // How long a connected client has to send its whole request before it is dropped.
+  void SetRequestDeadlineMs(unsigned ms) { m_requestDeadlineMs = ms; }
+  static constexpr unsigned kRequestDeadlineMs = 5000;
   // Called once the pipe listens (tests wait for it).
   void SetOnListening(std::function<void()> hook) { m_onListening = std::move(hook); }
   bool IsDebug() const { return m_debug; }
@@ -62,10 +68,12 @@ class SUWardenService {
 
  private:
   int OpenListener();
-  bool WaitReadable(int fd);
+  // 1 when fd is readable, 0 when timeoutMs (-1: none) passed, -1 when stopped.
+  int WaitReadable(int fd, int timeoutMs = -1);
+  // Accepts one client and reads its request within the deadline; false when none came.
+  bool ReadRequest(int listener, std::vector<uint8_t>& bytes, size_t& length, ucred& peer);
   int RunSystemctl(const std::vector<std::string>& arguments);
   std::string ProgramPath() const;
-  void StartWithoutLogon(const std::string& program, const std::vector<std::string>& arguments);
 
   SUWardenSettings m_settings;
   ServiceEventSink m_events;
@@ -73,6 +81,7 @@ class SUWardenService {
   std::function<void()> m_onListening;
   std::string m_programPath;
   unsigned m_failureDelayMs = 2000;
+  unsigned m_requestDeadlineMs = kRequestDeadlineMs;
   bool m_debug = false;
   int m_lastError = 0;
   int m_stopEvent = -1;

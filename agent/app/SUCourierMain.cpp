@@ -5,9 +5,14 @@
 #include "SUMessageQueue.h"
 #include "SUTraceModules.h"
 
+#include "trace/ProgramTraceLevels.h"
+
 #include <QApplication>
 
+#include <sys/prctl.h>
+
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -25,14 +30,23 @@ bool HaveDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No core file while passwords may be held (from before the options are read).
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  if (argc < 2) {
+    std::fputs(SUCommandLine::Usage(), stderr);
+    return EXIT_FAILURE;
+  }
   std::signal(SIGPIPE, SIG_IGN);
-  SUInstallTraceModules();
+  // The levels are read at start and followed while the agent runs.
+  CProgramTraceLevels traceLevels(SUTraceModuleTable(), "SUCourier");
   SUMessageQueue::InstallIfNone();
   SUCourierApp app;
+  app.TakeArguments(argc, argv);
+  if (!app.HoldsPassword()) prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
   std::unique_ptr<QApplication> gui;
   std::unique_ptr<SUCourierDlg> dialog;
   if (HaveDisplay()) {
-    // Qt gets the program's name only: the options are parsed (and blanked) by the run.
+    // Qt gets the program's name only: the options were read (and blanked) above.
     static char name[] = "SUCourier";
     static char* qtArgv[] = {name, nullptr};
     static int qtArgc = 1;

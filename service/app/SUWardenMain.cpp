@@ -2,7 +2,9 @@
 
 #include "SUWardenService.h"
 
-#include "trace/DebugTrace.h"
+#include "trace/ProgramTraceLevels.h"
+
+#include <sys/prctl.h>
 
 #include <csignal>
 
@@ -16,8 +18,11 @@ DBG_MODULE_ENTRY g_modules[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Requests carry passwords: no core file, and no other process of the user reads this one.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   std::signal(SIGPIPE, SIG_IGN);
-  dbg_SetModuleTable(g_modules);
+  // The levels follow the registry while the service runs.
+  CProgramTraceLevels traceLevels(g_modules, "SUWarden");
   SUWardenService service(SUWardenSettings::Load());
   return service.Main(argc, argv);
 }

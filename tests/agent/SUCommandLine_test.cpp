@@ -31,13 +31,40 @@ TEST_P(StarParse, ReadsPairs) {
   EXPECT_EQ(list.Options().at(c.name).at(0), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StarParse,
-                         ::testing::Values(StarCase{"-ins*a*", "-ins", "a", "\"a\"", 1},
-                                           StarCase{"-ins*a", "-ins", "a", "\"a\"", 1},
-                                           StarCase{"-ins*a*-zlmu*", "-zlmu", "", "", 2},
-                                           StarCase{"-x*a*-x*b*", "-x", "a", "\"a\"", 1},
-                                           StarCase{"-ins*\"q\"*", "-ins", "q", "\"q\"", 1},
-                                           StarCase{"-ins", "-ins", "", "", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StarParse,
+    ::testing::Values(StarCase{"-ins*a*", "-ins", "a", "\"a\"", 1},
+                      // Split by names: a "*" inside a value stays there.
+                      StarCase{"-d*\"x*y\"*-p*\"S3\"*", "-d", "x*y", "\"x*y\"", 2},
+                      StarCase{"-d*\"x*-u*y\"*-p*\"S3\"*", "-p", "S3", "\"S3\"", 2},
+                      StarCase{"-icl*/s a*b*-zlmu*5*", "-icl", "/s a*b", "\"/s a*b\"", 2},
+                      StarCase{"-icl*-s*-zlmu*5*", "-icl", "-s", "\"-s\"", 2},
+                      StarCase{"junk*-ins*a*", "-ins", "a", "\"a\"", 1},
+                      StarCase{"-ins*a", "-ins", "a", "\"a\"", 1},
+                      StarCase{"-ins*a*-zlmu*", "-zlmu", "", "", 2},
+                      StarCase{"-x*a*-x*b*", "-x", "a", "\"a\"", 1},
+                      StarCase{"-ins*\"q\"*", "-ins", "q", "\"q\"", 1},
+                      StarCase{"-ins", "-ins", "", "", 1}));
+
+// A "*" inside a value never shifts the pairs: the redacted form shows no password, and the
+// list joins back to the same text.
+TEST(SUCommandLine, StarsInsideValuesKeepThePairs) {
+  const std::string secret = "S3cr3t-VALUE";
+  SUCommandLine sent;
+  sent.Set("-icl", "/s a*b *-p*x \"*");
+  sent.Set("-d", "*");
+  sent.Set("-p", secret);
+  sent.Set("-fp", "f*p");
+  sent.Set("-u", "bob");
+  sent.Set("-x", "-");
+  SUCommandLine read;
+  EXPECT_EQ(read.ParseStarString(sent.Join("*")), 6);
+  for (const char* name : {"-icl", "-d", "-p", "-fp", "-u", "-x"})
+    EXPECT_EQ(read.Get(name), sent.Get(name)) << name;
+  EXPECT_EQ(read.Join("*"), sent.Join("*"));
+  EXPECT_EQ(read.JoinRedacted("*").find("S3cr3t"), std::string::npos);
+  EXPECT_EQ(read.JoinRedacted("*").find("f*p"), std::string::npos);
+}
 
 TEST(SUCommandLine, EmptyTextAndEmptyList) {
   SUCommandLine list;
@@ -274,7 +301,9 @@ TEST(SUCmdConverter, OddCountStillConverts) {
   EXPECT_EQ(converter.GetArgumentCount(), 3);
   SUCommandLine list;
   list.ParseStarString(converter.GetOutput());
-  EXPECT_EQ(list.GetInstall(), "-zlmu");  // the pairing shifts, as documented
+  // The token after a name is its value, and the value runs to the next name: "5" stays in it.
+  EXPECT_EQ(list.GetInstall(), "-zlmu*5");
+  EXPECT_FALSE(list.Exists("-zlmu"));
   EXPECT_NE(trace.Text().find("Odd number of command line arguments (3)"), std::string::npos);
 }
 

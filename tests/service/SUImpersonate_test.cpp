@@ -15,9 +15,13 @@ class RecordingImpersonate : public SUImpersonate {
  public:
   using SUImpersonate::SUImpersonate;
   std::vector<std::string> steps;
+  std::vector<int> errors;
 
  protected:
-  void OnFailure(const std::string& step) override { steps.push_back(step); }
+  void OnFailure(const std::string& step, int error, const std::string&) override {
+    steps.push_back(step);
+    errors.push_back(error);
+  }
 };
 
 TEST(SUImpersonate, FailedStepsCallTheHookOnceAndCloseTheLogon) {

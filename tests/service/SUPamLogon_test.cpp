@@ -4,6 +4,7 @@
 #include "WardenTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <security/pam_appl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,14 +36,18 @@ TEST(SUPamLogon, RightAndWrongPasswords) {
     const char* password;
     bool ok;
     const char* step;
-  } cases[] = {
-      {"Corr3ct-horse", true, ""}, {"wrong", false, "In LogonUser"}, {"", false, "In LogonUser"}};
+    int code;  // PAM's result, and its text, for the event
+  } cases[] = {{"Corr3ct-horse", true, "", 0},
+               {"wrong", false, "In LogonUser", PAM_AUTH_ERR},
+               {"", false, "In LogonUser", PAM_AUTH_ERR}};
   for (const Case& c : cases) {
     SUPamLogon logon("suwarden", folder);
     std::string password = c.password;
-    std::string step;
-    EXPECT_EQ(logon.Open(CurrentUserName(), password, "requester", step), c.ok) << c.password;
-    EXPECT_EQ(step, c.step);
+    SULogonFailure failure;
+    EXPECT_EQ(logon.Open(CurrentUserName(), password, "requester", failure), c.ok) << c.password;
+    EXPECT_EQ(failure.step, c.step);
+    EXPECT_EQ(failure.code, c.code);
+    if (!c.ok) EXPECT_EQ(failure.text, pam_strerror(nullptr, c.code));
     EXPECT_TRUE(password.empty());  // wiped once used
     if (c.ok) {
       EXPECT_EQ(logon.UserName(), CurrentUserName());
@@ -59,9 +64,11 @@ TEST(SUPamLogon, RightAndWrongPasswords) {
 TEST(SUPamLogon, UnknownServiceFailsAtTheLogon) {
   SUPamLogon logon("no-such-service", MakeTempDir("pam-empty"));
   std::string password = "x";
-  std::string step;
-  EXPECT_FALSE(logon.Open(CurrentUserName(), password, "", step));
-  EXPECT_EQ(step, "In LogonUser");
+  SULogonFailure failure;
+  EXPECT_FALSE(logon.Open(CurrentUserName(), password, "", failure));
+  EXPECT_EQ(failure.step, "In LogonUser");
+  EXPECT_NE(failure.code, 0);
+  EXPECT_FALSE(failure.text.empty());
 }
 
 }  // namespace

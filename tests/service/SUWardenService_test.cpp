@@ -7,6 +7,7 @@
 #include "WardenTestSupport.h"
 #include "trace/DebugTrace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -56,20 +57,25 @@ class WardenTest : public ::testing::Test {
     m_settings.pamFolder = m_dir + "/pam.d";
     m_settings.eventFile = m_dir + "/events";
     m_settings.systemctl = m_dir + "/systemctl";
-    m_settings.agentProgram = m_dir + "/agent/SUCourier";
+    // The agent lives where only root may change it, from "/" down.
+    m_settings.agentProgram = m_agentFolder.path + "/SUCourier";
     std::filesystem::create_directories(m_settings.unitFolder);
     std::filesystem::create_directories(m_settings.pamFolder);
-    std::filesystem::create_directories(m_dir + "/agent");
     std::filesystem::create_directories(m_dir + "/out");
     // The manager is scripted: it logs what it was asked.
     std::ofstream(m_settings.systemctl) << "#!/bin/sh\necho \"$@\" >> '" << m_dir
                                         << "/systemctl.log'\n"
                                            "[ \"$1\" = is-active ] && exit 3\nexit 0\n";
     chmod(m_settings.systemctl.c_str(), 0755);
-    // The agent stub records its arguments and environment, and can be held.
+    // The agent stub records its user, environment, descriptors, argument list, the secrets
+    // it reads from its descriptor and last its arguments; it can be held.
+    const std::string out = m_dir + "/out/";
     std::ofstream(m_settings.agentProgram)
-        << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << m_dir << "/out/args'\nenv | sort > '" << m_dir
-        << "/out/env'\nid -u > '" << m_dir << "/out/uid'\nn=0\nwhile [ -e '" << m_dir
+        << "#!/bin/sh\nid -u > '" << out << "uid'\nenv | sort > '" << out
+        << "env'\nls /proc/$$/fd > '" << out << "fds'\ntr '\\000' '|' < /proc/$$/cmdline > '" << out
+        << "cmdline'\n"
+        << "if [ \"$SUCOURIER_SECRETS_FD\" = 3 ]; then cat <&3 > '" << out << "secrets'; fi\n"
+        << "printf '%s|' \"$@\" > '" << out << "args'\nn=0\nwhile [ -e '" << m_dir
         << "/hold' ] && [ $n -lt 500 ]; do sleep 0.02; n=$((n+1)); done\n";
     chmod(m_settings.agentProgram.c_str(), 0755);
   }
@@ -87,6 +93,7 @@ class WardenTest : public ::testing::Test {
   }
   std::string Events() const { return ReadText(m_settings.eventFile); }
 
+  RootOnlyFolder m_agentFolder;
   std::string m_dir;
   SUWardenSettings m_settings;
 };
@@ -112,8 +119,21 @@ TEST_F(WardenTest, InstallAndRemoveWriteAndDeleteTheFiles) {
   const std::string unit = ReadText(m_settings.unitFolder + "/suwarden.service");
   EXPECT_NE(unit.find("Type=notify\n"), std::string::npos);
   EXPECT_NE(unit.find("ExecStart=/opt/zlm/SUWarden\n"), std::string::npos);
-  EXPECT_EQ(unit.find("[Install]"), std::string::npos);  // demand start: not enabled
-  EXPECT_NE(ReadText(m_settings.pamFolder + "/suwarden").find("common-auth"), std::string::npos);
+  EXPECT_EQ(unit.find("[Install]"), std::string::npos);        // demand start: not enabled
+  EXPECT_NE(unit.find("\nLimitCORE=0\n"), std::string::npos);  // no core file keeps a request
+  // Failed logons count towards pam_faillock's lock, in the places its manual gives.
+  const std::string pam = ReadText(m_settings.pamFolder + "/suwarden");
+  const size_t preauth = pam.find("pam_faillock.so preauth\n");
+  const size_t unixLine = pam.find("pam_unix.so\n");
+  const size_t authfail = pam.find("pam_faillock.so authfail\n");
+  const size_t authsucc = pam.find("pam_faillock.so authsucc\n");
+  ASSERT_NE(preauth, std::string::npos) << pam;
+  EXPECT_LT(preauth, unixLine);
+  EXPECT_LT(unixLine, authfail);
+  EXPECT_LT(authfail, authsucc);
+  EXPECT_NE(pam.find("account  required                 pam_faillock.so\n"), std::string::npos);
+  EXPECT_NE(pam.find("@include common-account\n"), std::string::npos);
+  EXPECT_NE(pam.find("@include common-session\n"), std::string::npos);
   EXPECT_NE(Events().find("INFORMATION\t\tservice successfully installed"), std::string::npos);
   EXPECT_EQ(ReadText(m_dir + "/systemctl.log"), "daemon-reload\n");
 
@@ -186,8 +206,11 @@ TEST_F(WardenTest, DebugRunsUntilInterrupted) {
 // The service's pipe server on a thread of the test, with the scripted logon.
 class RunningWarden {
  public:
-  RunningWarden(const SUWardenSettings& settings, FakeLogon::Record* record) : service(settings) {
+  RunningWarden(const SUWardenSettings& settings, FakeLogon::Record* record,
+                unsigned deadlineMs = SUWardenService::kRequestDeadlineMs)
+      : service(settings) {
     service.SetFailureDelayMs(0);
+    service.SetRequestDeadlineMs(deadlineMs);
     service.SetLogonFactory([record] { return std::make_unique<FakeLogon>("right", record); });
     thread = std::thread([this] { service.CmdDebugService(); });
     WaitUntil([&] { return std::filesystem::exists(settings.pipePath); }, std::chrono::seconds(10));
@@ -260,6 +283,10 @@ TEST_F(WardenTest, RequestsAsATable) {
        "request refused: -imp is not the configured agent"},
       {"too long", noNul + "z", false, "request longer than 1024 bytes refused"},
       {"1024 bytes without a NUL", noNul, true, "StartInteractiveClientProcess succeded"},
+      // Split by position, the quoted "*" would make names of the values that follow it,
+      // the scrambled password among them (the trace checks below).
+      {"a star inside a value", Request(m_settings.agentProgram, "right", "/s a*b *-p*x"), true,
+       "StartInteractiveClientProcess succeded"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,23 +303,30 @@ TEST_F(WardenTest, RequestsAsATable) {
     if (std::string(c.name) == "foreign program" || std::string(c.name) == "too long")
       EXPECT_EQ(record.opened, opened);  // refused before any logon
   }
-  // The good request: the agent's options but the password, as arguments; a clean
-  // environment.
-  std::filesystem::remove(m_dir + "/out/env");
+  // The good request: the agent's options but the passwords, as arguments; the FTP password
+  // on a descriptor of its own; a clean environment; no descriptor of the service's.
   std::filesystem::remove(m_dir + "/out/args");
+  const int leaked = dup2(open("/dev/null", O_RDONLY), 251);  // not close-on-exec
+  ASSERT_EQ(leaked, 251);
   ASSERT_TRUE(SendRequest(m_settings.pipePath, good) == 0);
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_dir + "/out/env"); },
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_dir + "/out/args"); },
                         std::chrono::seconds(10)));
   // Served whole (the agent ended, the session closed) once the pipe listens again.
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_settings.pipePath); },
                         std::chrono::seconds(10)));
   SUCommandLine sent;
   sent.ParseStarString(good.substr(0, good.size() - 1));
-  EXPECT_EQ(ReadText(m_dir + "/out/args"),
-            "-d|WORK|-fip|127.0.0.2|-fp|" + sent.Get("-fp") + "|-fu|ftpuser|-imp|" +
-                m_settings.agentProgram + "|-ins|setup.sh|-u|" + CurrentUserName() + "|-zlmu|42|");
+  close(leaked);
+  EXPECT_EQ(ReadText(m_dir + "/out/args"), "-d|WORK|-fip|127.0.0.2|-fu|ftpuser|-imp|" +
+                                               m_settings.agentProgram + "|-ins|setup.sh|-u|" +
+                                               CurrentUserName() + "|-zlmu|42|");
   const std::string args = ReadText(m_dir + "/out/args");
   EXPECT_EQ(args.find("-p|"), std::string::npos);
+  EXPECT_EQ(ReadText(m_dir + "/out/secrets"), "-fp*\"" + sent.Get("-fp") + "\"*");
+  const std::string commandLine = ReadText(m_dir + "/out/cmdline");
+  EXPECT_NE(commandLine.find("|-ins|setup.sh|"), std::string::npos) << commandLine;
+  std::istringstream fds(ReadText(m_dir + "/out/fds"));
+  for (std::string fd; fds >> fd;) EXPECT_NE(fd, "251");
   EXPECT_NE(args.find("-imp|" + m_settings.agentProgram + "|-ins|setup.sh|"), std::string::npos);
   EXPECT_NE(args.find("-u|" + CurrentUserName() + "|-zlmu|42|"), std::string::npos);
   const std::string env = ReadText(m_dir + "/out/env");
@@ -302,6 +336,11 @@ TEST_F(WardenTest, RequestsAsATable) {
         std::string("ZLM_REGISTRY_ROOT=") + std::getenv("ZLM_REGISTRY_ROOT") + "\n"})
     EXPECT_NE(env.find(wanted), std::string::npos) << wanted;
   EXPECT_EQ(env.find("WARDEN_TEST_LEAK"), std::string::npos);
+  EXPECT_NE(env.find("SUCOURIER_SECRETS_FD=3\n"), std::string::npos);
+  for (const std::string& scrambled : {sent.Get("-p"), sent.Get("-fp")}) {
+    EXPECT_EQ(commandLine.find(scrambled), std::string::npos);
+    EXPECT_EQ(env.find(scrambled), std::string::npos);
+  }
   EXPECT_EQ(record.requestingUser, CurrentUserName());
   EXPECT_EQ(record.opened, record.closed);
 
@@ -324,6 +363,29 @@ TEST_F(WardenTest, RequestsAsATable) {
     EXPECT_EQ(Events().find(scrambled), std::string::npos);
   }
   unsetenv("WARDEN_TEST_LEAK");
+}
+
+// A client that connects and sends nothing holds the service only until its deadline; the
+// next one in the queue is served.
+TEST_F(WardenTest, AnIdleClientIsDroppedAndTheNextServed) {
+  if (geteuid() != 0) GTEST_SKIP() << "starting as a logged-on user needs root";
+  FakeLogon::Record record;
+  RunningWarden warden(m_settings, &record, 300);
+  const int idle = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  m_settings.pipePath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(SendRequest(m_settings.pipePath, Request(m_settings.agentProgram, "right")), 0);
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_dir + "/out/args"); },
+                        std::chrono::seconds(10)));
+  // The idle one was closed by the service.
+  pollfd hangUp{idle, POLLIN, 0};
+  ASSERT_EQ(poll(&hangUp, 1, 10000), 1);
+  char byte;
+  EXPECT_EQ(recv(idle, &byte, 1, MSG_DONTWAIT), 0);
+  close(idle);
+  EXPECT_NE(Trace().find("sent no request within 300 ms: dropped"), std::string::npos);
 }
 
 TEST(WardenRequest, ParseNeverReadsPastTheBytes) {
