@@ -115,6 +115,12 @@ TEST_F(EndToEndTest, HandOverLogonDownloadInstallReport) {
   ASSERT_TRUE(WaitUntil(
       [&] { return ReadText(m_dir + "/events").find("In LogonUser") != std::string::npos; },
       std::chrono::seconds(20)));
+  // The event names PAM's result and its text.
+  EXPECT_NE(
+      ReadText(m_dir + "/events")
+          .find("ERROR\tTolvan ZLMSU Service error: 7\tIn LogonUser (Authentication failure)"),
+      std::string::npos)
+      << ReadText(m_dir + "/events");
   texts = server.EventTexts();
   EXPECT_EQ(FindEvent(texts, "Software agent will now run install", static_cast<int>(before)), -1);
 

@@ -223,21 +223,6 @@ class RunningWarden {
   std::thread thread;
 };
 
-// Sends one message; the connect's errno (0 when sent).
-int SendRequest(const std::string& path, const std::string& bytes) {
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, sizeof address.sun_path - 1);
-  int error = 0;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    error = errno;
-  else if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size()))
-    error = errno;
-  close(fd);
-  return error;
-}
-
 std::string Request(const std::string& program, const std::string& password,
                     const std::string& extra = "") {
   SUCommandLine options;
@@ -386,6 +371,60 @@ TEST_F(WardenTest, AnIdleClientIsDroppedAndTheNextServed) {
   EXPECT_EQ(recv(idle, &byte, 1, MSG_DONTWAIT), 0);
   close(idle);
   EXPECT_NE(Trace().find("sent no request within 300 ms: dropped"), std::string::npos);
+}
+
+// The agent the service starts: no link anywhere on its path, and root's alone, file and every
+// folder from "/" down.
+TEST(WardenRequest, TheAgentMustBeRootsAllTheWayDown) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to other owners needs root";
+  RootOnlyFolder root;
+  ASSERT_FALSE(root.path.empty());
+  const std::string& r = root.path;
+  auto file = [](const std::string& path, mode_t mode, uid_t owner = 0) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "#!/bin/sh\n";
+    chmod(path.c_str(), mode);
+    chown(path.c_str(), owner, 0);
+  };
+  auto folder = [](const std::string& path, mode_t mode, uid_t owner = 0) {
+    std::filesystem::create_directories(path);
+    chmod(path.c_str(), mode);
+    chown(path.c_str(), owner, 0);
+  };
+  file(r + "/agent", 0755);
+  ASSERT_EQ(symlink((r + "/agent").c_str(), (r + "/link").c_str()), 0);
+  folder(r + "/open", 0777);
+  file(r + "/open/agent", 0755);
+  folder(r + "/sticky", 01777);
+  file(r + "/sticky/agent", 0755);
+  folder(r + "/users", 0755, 12345);
+  file(r + "/users/agent", 0755);
+  folder(r + "/real", 0755);
+  file(r + "/real/agent", 0755);
+  ASSERT_EQ(symlink((r + "/real").c_str(), (r + "/linked").c_str()), 0);
+  file(r + "/group-writable", 0775);
+  file(r + "/foreign", 0755, 12345);
+  file(r + "/plain", 0644);
+  const struct {
+    std::string path;
+    bool safe;
+  } cases[] = {
+      {r + "/agent", true},
+      {r + "/real/agent", true},
+      {r + "/link", false},            // the link itself
+      {r + "/linked/agent", false},    // a link among the folders
+      {r + "/open/agent", false},      // a folder anyone may write
+      {r + "/sticky/agent", false},    // the same, sticky or not
+      {r + "/users/agent", false},     // a folder of another owner
+      {r + "/group-writable", false},  // the file writable by its group
+      {r + "/foreign", false},         // the file of another owner
+      {r + "/plain", false},           // not a program
+      {r + "/missing", false},
+      {r + "/real/../agent", false},
+      {"agent", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SUWardenRequest::IsSafeProgram(c.path), c.safe) << c.path;
 }
 
 TEST(WardenRequest, ParseNeverReadsPastTheBytes) {

@@ -9,6 +9,8 @@
 
 #include <grp.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +56,21 @@ inline int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// Sends one message to the service's socket; the connect's or send's errno (0 when sent).
+inline int SendRequest(const std::string& path, const std::string& bytes) {
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  int error = 0;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    error = errno;
+  else if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size()))
+    error = errno;
+  close(fd);
+  return error;
 }
 
 // Accepts the account the test runs as with one password.
@@ -260,10 +278,10 @@ class RootOnlyFolder {
   std::string path;
 };
 
-// Owner uid of /proc/<pid>: root for a process that is not dumpable.
+// Owner uid of /proc/<pid>/status: root for a process that is not dumpable.
 inline uid_t ProcOwner(pid_t pid) {
   struct stat st {};
-  if (stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) return uid_t(-1);
+  if (stat(("/proc/" + std::to_string(pid) + "/status").c_str(), &st) != 0) return uid_t(-1);
   return st.st_uid;
 }
 
