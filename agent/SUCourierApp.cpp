@@ -217,6 +217,8 @@ void SUCourierApp::RunUpdate() {
       m_progress->SetPosition(static_cast<int>(progress.wParam));
     }
   }
+  // A copy that said it was done but never ended (its completion timed out) stops here.
+  m_copy->SetCancel();
   if (m_copyThread.joinable()) m_copyThread.join();
 }
 

@@ -7,7 +7,9 @@
 #include "RegistryStore.h"
 #include "TestEnvironment.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +20,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -187,6 +190,69 @@ TEST_F(AgentRunTest, InstallerArgumentsAreShellWords) {
   EXPECT_NE(Trace().find("Install succeeded - congratulations!"), std::string::npos);
 }
 
+// The installer gets 0 to 2 of the agent's descriptors and nothing else, close-on-exec or not.
+TEST_F(AgentRunTest, InstallerGetsNoDescriptorOfTheAgents) {
+  const int leaked = dup2(open("/dev/null", O_RDONLY), 251);
+  ASSERT_EQ(leaked, 251);
+  WriteInstaller(m_share + "/setup.sh", "ls /proc/$$/fd > '" + m_share +
+                                            "/fds'\n\"$REG\" set HKLM \"$KEY\" Success string 1");
+  Run({"-ins", m_share + "/setup.sh", "-zlmu", "1"});
+  close(leaked);
+  const std::string fds = ReadFile(m_share + "/fds");
+  ASSERT_FALSE(fds.empty());
+  std::istringstream list(fds);
+  for (std::string fd; list >> fd;) EXPECT_NE(fd, "251");
+}
+
+// The errors on the way to the installer, each logged and none with a crash or a hang.
+TEST_F(AgentRunTest, ACopyThatNeverCompletesIsNotInstalled) {
+  // Says it is done, then never ends: its completion event stays clear.
+  class StuckCopy : public SUCopy {
+   public:
+    bool Copy() override {
+      ReportProgress(kCopyDone, 0);
+      while (!IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return true;
+    }
+  };
+  m_waits.copyCompletion = std::chrono::milliseconds(200);
+  std::vector<std::string> args = {"SUCourier", "-ins", m_share + "/setup.sh", "-zlmu", "1"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  SUCourierApp app;
+  app.SetWaits(m_waits);
+  app.SetCopyFactory([](const SUCommandLine&) { return std::make_unique<StuckCopy>(); });
+  app.InitInstance(static_cast<int>(argv.size()), argv.data());
+  app.ExitInstance();
+  EXPECT_NE(Trace().find("SUCourierApp::RunInstall copy timed out!"), std::string::npos);
+  EXPECT_EQ(Trace().find("start process+waiting"), std::string::npos);
+  EXPECT_NE(Trace().find("Software Agent is now shutting down"), std::string::npos);
+}
+
+TEST_F(AgentRunTest, AnInstallerThatCannotStartIsReported) {
+  std::ofstream(m_share + "/setup.bin") << "not a program\n";
+  Run({"-ins", m_share + "/setup.bin", "-zlmu", "1"});
+  EXPECT_NE(Trace().find("SUCourierApp::RunInstall createprocess failed error 8"),
+            std::string::npos);
+  EXPECT_EQ(Trace().find("LogInstallResults"), std::string::npos);  // no result is read
+  EXPECT_NE(Trace().find("Software Agent is now shutting down"), std::string::npos);
+}
+
+TEST_F(AgentRunTest, WithoutAServerValueTheRunGoesOnUnreported) {
+  {
+    CRegistryKey key;
+    ASSERT_TRUE(key.Create(RegHive::LocalMachine, SUCourierApp::kUpdateIpKey));
+    key.WriteDword("Client", 0x7F000002);  // a key, but no "Server"
+  }
+  WriteInstaller(m_share + "/setup.sh", "\"$REG\" set HKLM \"$KEY\" Success string 1");
+  Run({"-ins", m_share + "/setup.sh", "-zlmu", "1"});
+  EXPECT_NE(Trace().find("SUCourierApp::InitZlm() - can not find zlm ip value - will not contact "
+                         "zlm"),
+            std::string::npos);
+  EXPECT_EQ(Trace().find("SU_ZLM::Login2Server"), std::string::npos);
+  EXPECT_NE(Trace().find("Install succeeded - congratulations!"), std::string::npos);
+}
+
 TEST(SplitShellWords, Table) {
   struct Case {
     const char* text;
@@ -327,6 +393,11 @@ class PipeListener {
     close(m_fd);
     unlink(m_path.c_str());
   }
+  // Whether a connection is waiting to be taken (without waiting for one).
+  bool Pending() {
+    pollfd waiting{m_fd, POLLIN, 0};
+    return poll(&waiting, 1, 0) == 1;
+  }
   // The one message of the next connection ("" when none came within the bound).
   std::string Receive() {
     timeval limit{5, 0};
@@ -392,6 +463,42 @@ TEST_F(AgentRunTest, HandOverSendsTheJoinedListToTheService) {
   }
   EXPECT_EQ(received, "");
   EXPECT_NE(Trace().find("pipe listener is not the service"), std::string::npos);
+
+  // A list longer than one message is not sent at all, cut or whole.
+  service.pipeOwner = geteuid();
+  {
+    PipeListener listener(service.pipePath);
+    Run({"-ins", std::string(1100, 'a'), "-zlmu", uid, "-u", "alice", "-p", password, "-d", "WORK"},
+        &service);
+    EXPECT_FALSE(listener.Pending());
+  }
+  EXPECT_NE(Trace().find("SUCourierApp::Send2Service option list too long"), std::string::npos);
+}
+
+// The install service hands the FTP password over on a descriptor: the agent reads it once,
+// closes it, and leaves nothing of it in its environment.
+TEST_F(AgentRunTest, PasswordsComeFromTheServicesDescriptor) {
+  zlmtest::FtpStandIn ftp(zlmtest::MakeTempDir("ftp"), FTP_STANDIN_SCRIPT, "agent", "Ftp-Secr3t");
+  ASSERT_TRUE(ftp.IsRunning());
+  {
+    CRegistryKey key;
+    ASSERT_TRUE(key.Create(RegHive::LocalMachine, SUCourierApp::kUpdateIpKey));
+    key.WriteDword("FtpPort", ftp.Port());
+  }
+  WriteInstaller(ftp.Root() + "/setup.sh", "\"$REG\" set HKLM \"$KEY\" Success string 1");
+  const std::string secrets = "-fp*\"" + SUCommandLine::Scramble("Ftp-Secr3t") + "\"*";
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  ASSERT_EQ(write(pipeEnds[1], secrets.data(), secrets.size()), ssize_t(secrets.size()));
+  close(pipeEnds[1]);
+  const int fd = dup2(pipeEnds[0], 40);
+  close(pipeEnds[0]);
+  setenv(SUWardenSettings::kSecretsVariable, "40", 1);
+  Run({"-ins", "setup.sh", "-zlmu", "1", "-fip", "127.0.0.2", "-fu", "agent", "-imp",
+       "/opt/zlm/SUCourier"});
+  EXPECT_NE(Trace().find("Install succeeded - congratulations!"), std::string::npos);
+  EXPECT_EQ(std::getenv(SUWardenSettings::kSecretsVariable), nullptr);
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed
 }
 
 }  // namespace
