@@ -1,4 +1,5 @@
 #include "CDbgCtrl_Detailed.h"
+#include "ChildProgram.h"
 #include "CMonDbgCtrl.h"
 #include "CMonitorStandIn.h"
 #include "CTnmonLevelsPropSheet.h"
@@ -140,7 +141,7 @@ TEST_F(LevelPageTest, ChosenLevelGoesToTickedModulesOrTheSelectedOne) {
 TEST_F(LevelPageTest, SetAllAppliesTheChosenLevelAndNothingWithoutOne) {
   ShowAndWaitForTree();
   page->Control<QPushButton>(IDC_SET_ALL)->click();  // no level chosen: nothing happens
-  Tree()->setCurrentItem(Item(1));  // a component: the list stays without a choice
+  Tree()->setCurrentItem(Item(1));                   // a component: the list stays without a choice
   ChooseLevel(7);  // nothing ticked: applies to the first module (after the rebuild)
   ASSERT_TRUE(monitor.WaitForSetLevels(1, 10000));
   EXPECT_EQ(monitor.SetLevelTexts(), std::vector<std::string>{"A\\x;7;1"});
@@ -162,10 +163,40 @@ TEST_F(LevelPageTest, ConnectReadsTheAddressField) {
   monitor.SetModuleList("C*w:1:0;#");
   page->Control<QLineEdit>(IDC_ADDRESS)->setText(QStringLiteral("127.0.0.2"));
   page->Control<QPushButton>(IDC_CONNECT)->click();
-  ASSERT_TRUE(WaitFor([&] {
-    return Tree()->topLevelItemCount() == 1 && Item(0)->text(0) == QStringLiteral("C");
-  }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return Tree()->topLevelItemCount() == 1 && Item(0)->text(0) == QStringLiteral("C"); }));
   EXPECT_EQ(monitor.ModuleListRequests(), 2);
+}
+
+// A monitor that cannot be reached is said below the address; a later connect clears it.
+TEST_F(LevelPageTest, FailedConnectIsShownOnThePage) {
+  const int port = monitor.Port();
+  monitor.Stop();
+  sheet->show();
+  auto* status = page->Control<QLabel>(IDC_CONNECT_STATUS);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(),
+            QStringLiteral("Could not connect to the monitor at 127.0.0.2, port %1.").arg(port));
+  EXPECT_TRUE(messages.shown.empty());  // said on the page, not in a box
+
+  CMonitorStandIn second;
+  second.SetModuleList("C*w:1:0;#");
+  ASSERT_TRUE(second.Start("127.0.0.2"));
+  ctrl->SetPort(second.Port());
+  page->Control<QPushButton>(IDC_CONNECT)->click();
+  EXPECT_EQ(status->text(), QString());
+  ASSERT_TRUE(WaitFor([&] { return Tree()->topLevelItemCount() == 1; }));
+}
+
+TEST(TnmonLevelsProgram, HelpNeedsNoDisplay) {
+  zlmtest::ChildOptions options;
+  options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  options.captureErrors = true;
+  zlmtest::ChildProgram tool({TNMONLEVELS_PATH, "--help"}, options);
+  tool.ReadToEnd(std::chrono::seconds(20));
+  EXPECT_EQ(tool.Wait(std::chrono::seconds(20)), 0) << tool.Output();
+  EXPECT_EQ(tool.Output().rfind("Usage: TNMONLEVELS [-a ADDRESS] [-p PORT]\n", 0), 0u)
+      << tool.Output();
 }
 
 TEST_F(LevelPageTest, PositionIsRestoredAndSavedOnlyWhenTheKeyExists) {

@@ -5,10 +5,14 @@
 #include "TestEnvironment.h"
 #include "TnmonTestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -344,6 +348,33 @@ TEST_F(MonDbgCtrlTest, FailedConnectShowsErrorOnEveryLevelChange) {
   EXPECT_EQ(messages.shown, (std::vector<std::string>{"Error", "Error"}));
   EXPECT_EQ(MirrorLevel("Core", "Net"), 4u);  // the mirror and memory still change
   EXPECT_EQ(ctrl->FindModule("Net", "Core")->debugLevel, 4);
+}
+
+// The tool's own diagnostics go to its debug output, never to standard output: a connect, a
+// received list, a level sent and a refused connect write nothing there.
+TEST_F(MonDbgCtrlTest, DiagnosticsStayOffStandardOutput) {
+  const std::string captured = zlmtest::MakeTempDir("stdout") + "/out";
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 1);
+  close(file);
+  {
+    CMonitorStandIn monitor;
+    ConnectTo(monitor, tnmontest::ExampleModuleList());
+    ctrl->ApplyLevelByName(5, "Net", "Core");
+    monitor.WaitForSetLevels(1, 5000);
+    monitor.Stop();
+    ctrl->ConnectRemote("127.0.0.2");
+    ctrl.reset();
+  }
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::ifstream in(captured);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "");
 }
 
 TEST_F(MonDbgCtrlTest, ReconnectStartsOverWithTheNewConnection) {
