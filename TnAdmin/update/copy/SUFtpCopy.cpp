@@ -104,8 +104,15 @@ bool SUFtpCopy::Copy() {
 }
 
 std::string SUFtpCopy::TransportMessage(int code) const {
-  if (m_transportError[0]) return m_transportError;
-  return curl_easy_strerror(static_cast<CURLcode>(code));
+  // libcurl's error buffer keeps the first note of a transfer, which may be a step it went
+  // past; the result code is the transfer's own error, the server's refusal its detail.
+  std::string text = curl_easy_strerror(static_cast<CURLcode>(code));
+  long reply = 0;
+  if (m_connection &&
+      curl_easy_getinfo(Handle(m_connection), CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK &&
+      reply >= 400)
+    text += " (server reply " + std::to_string(reply) + ")";
+  return text;
 }
 
 bool SUFtpCopy::SetRemote(const std::string& path) {
@@ -145,8 +152,6 @@ bool SUFtpCopy::Connect() {
     Fail(kTextLogon, std::string(curl_easy_strerror(CURLE_FAILED_INIT)));
     return false;
   }
-  m_transportError[0] = 0;
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_transportError);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -195,7 +200,6 @@ bool SUFtpCopy::BlockDone(uint64_t total, uint64_t size) {
 
 bool SUFtpCopy::GetRemoteSize(const std::string& path, uint64_t& size) {
   CURL* curl = Handle(m_connection);
-  m_transportError[0] = 0;
   if (!SetRemote(path)) {
     Fail(kTextRemoteMissing, std::string(curl_easy_strerror(CURLE_URL_MALFORMAT)));
     return false;
@@ -288,7 +292,6 @@ bool SUFtpCopy::Download(const std::string& remote, const std::string& local) {
   }
   CURL* curl = Handle(m_connection);
   Transfer transfer{this, fd, size};
-  m_transportError[0] = 0;
   curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &SUFtpCopy::WriteBlocks);
@@ -342,7 +345,6 @@ bool SUFtpCopy::Upload(const std::string& local, const std::string& remote) {
   }
   CURL* curl = Handle(m_connection);
   Transfer transfer{this, fd, size};
-  m_transportError[0] = 0;
   if (!SetRemote(remote)) {
     close(fd);
     Fail(kTextTransfer, std::string(curl_easy_strerror(CURLE_URL_MALFORMAT)));

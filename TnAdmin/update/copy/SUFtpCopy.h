@@ -59,5 +59,4 @@ class SUFtpCopy : public SUCopy {
   std::chrono::seconds m_connectTimeout{30};
   std::chrono::seconds m_stallTimeout{60};
   std::string m_localAddress;
-  char m_transportError[256] = {};
 };

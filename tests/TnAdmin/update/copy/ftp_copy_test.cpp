@@ -4,6 +4,7 @@
 #include "SUFtpCopy.h"
 #include "TestEnvironment.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -150,6 +151,8 @@ TEST_F(FtpCopyTest, WrongPasswordGives1257WithTheTransportMessage) {
   EXPECT_EQ(owner.notes, (std::vector<Note>{{0, 1}}));
   const std::string prefix = "Logging on to FTP server Windows error is: ";
   EXPECT_EQ(copy->GetErrorText().rfind(prefix, 0), 0u) << copy->GetErrorText();
+  EXPECT_NE(copy->GetErrorText().find(curl_easy_strerror(CURLE_LOGIN_DENIED)), std::string::npos)
+      << copy->GetErrorText();
   EXPECT_NE(copy->GetErrorText().find("530"), std::string::npos) << copy->GetErrorText();
   EXPECT_EQ(copy->GetErrorText().find("not-the-password"), std::string::npos);
   EXPECT_EQ(s_server->CommandLog().find("not-the-password"), std::string::npos);
@@ -234,6 +237,10 @@ TEST_F(FtpCopyTest, StalledTransferFailsWithinTheStallBound) {
       copy->GetErrorText().rfind("Error while searching or copying FTP file Windows error is: ", 0),
       0u)
       << copy->GetErrorText();
+  // The error of this transfer, not a note libcurl made on its way to it (the first one it
+  // keeps, such as an address it could not print while setting up the data connection).
+  EXPECT_EQ(copy->GetErrorText(), "Error while searching or copying FTP file Windows error is: " +
+                                      std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)));
   ASSERT_FALSE(owner.notes.empty());
   EXPECT_EQ(owner.notes.back(), Note(0, 1));
   EXPECT_EQ(owner.notes.front(), Note(2, 0));  // the one whole block before the stall
