@@ -179,8 +179,10 @@ TEST_F(WardenUsersTest, AgentHoldingAPasswordIsNotDumpableAndShowsNoArguments) {
     ChildProgram agent(args, m_owner.As(OwnerEnvironment()));
     ASSERT_TRUE(WaitUntil(
         [&] {
+          // The agent itself (not the child before its exec), its arguments read.
           const std::string line = ProcCommandLine(agent.Pid());
-          return !line.empty() && line.find("-zlmu") == std::string::npos;
+          return line.rfind(std::string(SUCOURIER_PATH) + "|", 0) == 0 &&
+                 line.find("-zlmu") == std::string::npos;
         },
         std::chrono::seconds(10)));
     const std::string line = ProcCommandLine(agent.Pid());
