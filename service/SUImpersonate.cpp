@@ -134,6 +134,11 @@ void SUImpersonate::SetSecrets(const std::string& text) {
   m_secrets = text;
 }
 
+void SUImpersonate::Fail(const std::string& step, int error, const std::string& detail) {
+  m_lastError = error;
+  OnFailure(step, error, detail);
+}
+
 void SUImpersonate::OnFailure(const std::string& step, int error, const std::string& detail) {
   std::printf("%s: %s (%d)\n", step.c_str(), detail.c_str(), error);
 }
@@ -169,14 +174,14 @@ bool SUImpersonate::StartInteractiveClientProcess(const std::string& program,
   if (!m_domain.empty())
     dbg_PrintModule(kTraceModule, 5, "the domain is not used for a local logon\n");
   if (!m_logon) {
-    OnFailure("In LogonUser", EINVAL, std::strerror(EINVAL));
+    Fail("In LogonUser", EINVAL, std::strerror(EINVAL));
     return false;
   }
   SULogonFailure failure;
   if (!m_logon->Open(m_user, m_password, m_requestingUser, failure)) {
     Wipe(m_password);
     m_logon->Close();
-    OnFailure(failure.step.empty() ? "In LogonUser" : failure.step, failure.code, failure.text);
+    Fail(failure.step.empty() ? "In LogonUser" : failure.step, failure.code, failure.text);
     return false;
   }
   Wipe(m_password);
@@ -184,9 +189,9 @@ bool SUImpersonate::StartInteractiveClientProcess(const std::string& program,
   Account account;
   const std::string name = m_logon->UserName().empty() ? m_user : m_logon->UserName();
   if (!LookUp(name, account)) {
-    OnFailure("In GetLogonSID", ENOENT, std::strerror(ENOENT));
+    Fail("In GetLogonSID", ENOENT, std::strerror(ENOENT));
   } else if (program.empty() || program[0] != '/') {
-    OnFailure("In CreateProcessAsUser", ENOENT, std::strerror(ENOENT));
+    Fail("In CreateProcessAsUser", ENOENT, std::strerror(ENOENT));
   } else {
     std::vector<std::string> environment =
         CleanEnvironment(account.name, account.home, account.shell);
@@ -236,7 +241,7 @@ bool SUImpersonate::StartInteractiveClientProcess(const std::string& program,
     }
     if (child <= 0 || error != 0) {
       errno = error;
-      OnFailure("In CreateProcessAsUser", error, std::strerror(error));
+      Fail("In CreateProcessAsUser", error, std::strerror(error));
     } else {
       dbg_PrintModule(kTraceModule, 5, "CreateProcessAsUser succeded\n");
       started = true;

@@ -32,6 +32,8 @@ class SUImpersonate {
                                      const std::vector<std::string>& arguments);
   // The started program's exit status (waitpid's), after a successful start.
   int ExitStatus() const { return m_status; }
+  // The error number of the step that failed (PAM's result for the logon, errno otherwise).
+  int LastError() const { return m_lastError; }
 
  protected:
   // Called once with the text of the step that failed, its error number (PAM's result for
@@ -39,6 +41,7 @@ class SUImpersonate {
   virtual void OnFailure(const std::string& step, int error, const std::string& detail);
 
  private:
+  void Fail(const std::string& step, int error, const std::string& detail);
   std::vector<std::string> CleanEnvironment(const std::string& name, const std::string& home,
                                             const std::string& shell) const;
 
@@ -50,4 +53,5 @@ class SUImpersonate {
   std::string m_secrets;
   ISULogon* m_logon = nullptr;
   int m_status = 0;
+  int m_lastError = 0;
 };

@@ -467,7 +467,8 @@ void SUWardenService::HandleRequest(const uint8_t* data, size_t received, size_t
     ReportServiceEvent("StartInteractiveClientProcess succeded", ServiceEventType::Information);
     return;
   }
-  ReportServiceEvent("StartInteractiveClientProcess failed.", ServiceEventType::Error);
+  ReportServiceEvent("StartInteractiveClientProcess failed.", ServiceEventType::Error,
+                     impersonate.LastError());
   // A slower answer after a failure: the pipe is no password oracle.
   if (m_failureDelayMs > 0) {
     pollfd stop{m_stopEvent, POLLIN, 0};
