@@ -113,14 +113,18 @@ TEST_F(EndToEndTest, HandOverLogonDownloadInstallReport) {
   const size_t before = server.Events().size();
   EXPECT_EQ(RunFirstAgent(uid, "wrong-pass"), 0);
   ASSERT_TRUE(WaitUntil(
-      [&] { return ReadText(m_dir + "/events").find("In LogonUser") != std::string::npos; },
+      [&] {
+        return ReadText(m_dir + "/events").find("StartInteractiveClientProcess failed.") !=
+               std::string::npos;
+      },
       std::chrono::seconds(20)));
-  // The event names PAM's result and its text.
+  // The events name PAM's result and its text.
+  const std::string events = ReadText(m_dir + "/events");
   EXPECT_NE(
-      ReadText(m_dir + "/events")
-          .find("ERROR\tTolvan ZLMSU Service error: 7\tIn LogonUser (Authentication failure)"),
+      events.find("ERROR\tTolvan ZLMSU Service error: 7\tIn LogonUser (Authentication failure)\n"
+                  "ERROR\tTolvan ZLMSU Service error: 7\tStartInteractiveClientProcess failed.\n"),
       std::string::npos)
-      << ReadText(m_dir + "/events");
+      << events;
   texts = server.EventTexts();
   EXPECT_EQ(FindEvent(texts, "Software agent will now run install", static_cast<int>(before)), -1);
 
