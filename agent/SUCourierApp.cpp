@@ -145,7 +145,9 @@ void SUCourierApp::HandOver() {
   InitZlm();
   m_dlgLog.ForwardOn();
   m_options.SetImpIfEmpty(ProgramPath());
-  Send2Service(m_options.Join("*"));
+  std::string joined = m_options.Join("*");
+  Send2Service(joined);
+  std::fill(joined.begin(), joined.end(), '\0');
 }
 
 bool SUCourierApp::CreateCopy() {
@@ -157,8 +159,10 @@ bool SUCourierApp::CreateCopy() {
   } else {
     m_log.Log(5, EVT_SU_COPY, "Creating FTP copy object, FTP address=%s user=%s",
               m_options.GetFtpIp().c_str(), m_options.GetFtpUser().c_str());
-    auto ftp = std::make_unique<SUFtpCopy>(true, m_options.GetFtpIp(), m_options.GetFtpUser(),
-                                           m_options.GetFtpPassword(true));
+    std::string password = m_options.GetFtpPassword(true);
+    auto ftp =
+        std::make_unique<SUFtpCopy>(true, m_options.GetFtpIp(), m_options.GetFtpUser(), password);
+    std::fill(password.begin(), password.end(), '\0');
     // "FtpPort" beside "Port": a server whose FTP does not listen on 21.
     CRegistryKey key;
     uint32_t port = 0;

@@ -457,7 +457,9 @@ void SUWardenService::HandleRequest(const uint8_t* data, size_t received, size_t
   }
   // Every request goes through the logon, in debug mode too: the socket is open to every
   // local user, and only the password makes a request the user's own.
-  SUEventImpersonate impersonate(request.user, request.options.GetPassword(true), request.domain);
+  std::string password = request.options.GetPassword(true);
+  SUEventImpersonate impersonate(request.user, password, request.domain);
+  std::fill(password.begin(), password.end(), '\0');
   impersonate.SetSecrets(request.secrets);
   std::unique_ptr<ISULogon> logon = m_logonFactory();
   impersonate.SetLogon(logon.get());
