@@ -47,7 +47,9 @@ TEST(SUPamLogon, RightAndWrongPasswords) {
     EXPECT_EQ(logon.Open(CurrentUserName(), password, "requester", failure), c.ok) << c.password;
     EXPECT_EQ(failure.step, c.step);
     EXPECT_EQ(failure.code, c.code);
-    if (!c.ok) EXPECT_EQ(failure.text, pam_strerror(nullptr, c.code));
+    if (!c.ok) {
+      EXPECT_EQ(failure.text, pam_strerror(nullptr, c.code));
+    }
     EXPECT_TRUE(password.empty());  // wiped once used
     if (c.ok) {
       EXPECT_EQ(logon.UserName(), CurrentUserName());

@@ -58,8 +58,9 @@ class WardenUsersTest : public ::testing::Test {
   // A value in the owner's registry, written by the registry tool.
   void SetValue(const std::string& key, const std::string& name, const std::string& type,
                 const std::string& value) {
-    ChildProgram tool({ZLMREG_PATH, "set", "HKLM", key, name, type, value},
-                      ChildOptions{{}, {"ZLM_REGISTRY_ROOT=" + m_home + "/registry"}});
+    ChildOptions options;
+    options.set = {"ZLM_REGISTRY_ROOT=" + m_home + "/registry"};
+    ChildProgram tool({ZLMREG_PATH, "set", "HKLM", key, name, type, value}, options);
     ASSERT_EQ(tool.Wait(std::chrono::seconds(10)), 0) << name;
   }
   std::vector<std::string> OwnerEnvironment() const {

@@ -65,7 +65,7 @@ struct ChildOptions {
 class ChildProgram {
  public:
   ChildProgram(std::vector<std::string> args, const std::vector<std::string>& unset = {})
-      : ChildProgram(std::move(args), ChildOptions{unset}) {}
+      : ChildProgram(std::move(args), Unsetting(unset)) {}
   ChildProgram(std::vector<std::string> args, const ChildOptions& options) {
     int out[2];
     if (pipe(out) != 0) return;
@@ -164,6 +164,12 @@ class ChildProgram {
   pid_t Pid() const { return m_pid; }
 
  private:
+  static ChildOptions Unsetting(const std::vector<std::string>& unset) {
+    ChildOptions options;
+    options.unset = unset;
+    return options;
+  }
+
   pid_t m_pid = -1;
   int m_out = -1;
   std::string m_output;
