@@ -10,9 +10,8 @@
 #include "link/CKernelConnection.h"
 #include "messages/CRegisterReplyMsg.h"
 #include "link/CServerDispInterface.h"
-#include "messages/CTolvanRegisterMsg.h"
 #include "link/MsgHeader.h"
-#include "scrambler/Scrambler.h"
+#include "ConsoleLoginRequest.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -56,16 +55,8 @@ class ZlmConsole : public CServerDispInterface {
   // Sends the login request as the console does (message 8, no wait) and returns the
   // result code of the reply (0 without a reply).
   int32_t Login(const std::string& name, const std::string& password, bool force = false) {
-    CTolvanRegisterMsg request(1, 0);
-    request.SetZRTVersion(kConsoleZRTVersion);
-    request.SetLoginName(name);
-    char scrambled[512] = {};
-    int16_t n = Scramble(password.c_str(), scrambled, sizeof scrambled - 1, 'C');
-    request.SetPassword(n > 0 ? std::string(scrambled, size_t(n)) : std::string());
-    request.SetForce(force);
-    const uint8_t* built = request.BuildMessage(true, 1);
-    if (built == nullptr) return 0;
-    Message bytes(built, built + request.GetMessageLength());
+    Message bytes = zlmtest::ConsoleLoginRequest(name, password, force);
+    if (bytes.empty()) return 0;
     if (m_connection->SendNoWait(bytes.data()) <= 0) return 0;
     std::optional<Message> reply = Take(Id(8));
     if (!reply) return 0;

@@ -10,9 +10,8 @@
 
 #include "link/CAdminKernelConnection.h"
 #include "link/ServerHandOver.h"
-#include "messages/CTolvanRegisterMsg.h"
 #include "net/CXRSockMgr.h"
-#include "scrambler/Scrambler.h"
+#include "ConsoleLoginRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -103,15 +102,8 @@ class KernelDataStandIn {
     ASSERT_TRUE(PumpUntil([&] { return server.GetConnection()->IsConnected(); }));
     server.ResetData();
     if (markConnected) server.SetConnected(true);
-    CTolvanRegisterMsg request(1, 0);
-    request.SetZRTVersion(kConsoleZRTVersion);
-    request.SetLoginName("admin");
-    char scrambled[512] = {};
-    const int16_t n = Scramble("admin", scrambled, sizeof scrambled - 1, 'C');
-    request.SetPassword(std::string(scrambled, size_t(n)));
-    const uint8_t* built = request.BuildMessage(true, 1);
-    ASSERT_NE(built, nullptr);
-    std::vector<uint8_t> login(built, built + request.GetMessageLength());
+    std::vector<uint8_t> login = zlmtest::ConsoleLoginRequest("admin", "admin");
+    ASSERT_FALSE(login.empty());
     ASSERT_GT(server.GetConnection()->SendNoWait(login.data()), 0);
     ASSERT_TRUE(PumpUntil([&] { return server.GetLoginReplyCode() == 1; }));
     ASSERT_TRUE(server.SendReloadRequest());

@@ -13,9 +13,8 @@
 #include "link/CServerDispInterface.h"
 #include "link/MsgHeader.h"
 #include "messages/CRegisterReplyMsg.h"
-#include "messages/CTolvanRegisterMsg.h"
 #include "net/CXRSockMgr.h"
-#include "scrambler/Scrambler.h"
+#include "ConsoleLoginRequest.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -123,15 +122,8 @@ class ModalHoldBackTest : public shelltest::ShellTest {
   void ConnectAndLogIn() {
     ASSERT_TRUE(connection->Connect(nullptr, nullptr, EServerHandOver::kQueued));
     ASSERT_TRUE(ProcessUntil([&] { return connection->IsConnected(); }));
-    CTolvanRegisterMsg request(1, 0);
-    request.SetZRTVersion(kConsoleZRTVersion);
-    request.SetLoginName("admin");
-    char scrambled[512] = {};
-    const int16_t n = Scramble("admin", scrambled, sizeof scrambled - 1, 'C');
-    request.SetPassword(std::string(scrambled, size_t(n)));
-    const uint8_t* built = request.BuildMessage(true, 1);
-    ASSERT_NE(built, nullptr);
-    std::vector<uint8_t> login(built, built + request.GetMessageLength());
+    std::vector<uint8_t> login = zlmtest::ConsoleLoginRequest("admin", "admin");
+    ASSERT_FALSE(login.empty());
     ASSERT_GT(connection->SendNoWait(login.data()), 0);
     ASSERT_TRUE(ProcessUntil([&] { return recorder->loginResult == 1; }));
   }
@@ -255,15 +247,8 @@ class HoldBackOnTheRunningFrame : public shelltest::ConsoleTest {
     recorder = std::make_unique<Recorder>(connection.get());
     ASSERT_TRUE(connection->Connect(nullptr, nullptr, EServerHandOver::kQueued));
     ASSERT_TRUE(ProcessUntil([&] { return connection->IsConnected(); }));
-    CTolvanRegisterMsg request(1, 0);
-    request.SetZRTVersion(kConsoleZRTVersion);
-    request.SetLoginName("admin");
-    char scrambled[512] = {};
-    const int16_t n = Scramble("admin", scrambled, sizeof scrambled - 1, 'C');
-    request.SetPassword(std::string(scrambled, size_t(n)));
-    const uint8_t* built = request.BuildMessage(true, 1);
-    ASSERT_NE(built, nullptr);
-    std::vector<uint8_t> login(built, built + request.GetMessageLength());
+    std::vector<uint8_t> login = zlmtest::ConsoleLoginRequest("admin", "admin");
+    ASSERT_FALSE(login.empty());
     ASSERT_GT(connection->SendNoWait(login.data()), 0);
     ASSERT_TRUE(ProcessUntil([&] { return recorder->loginResult == 1; }));
   }
