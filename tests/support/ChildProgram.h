@@ -101,19 +101,7 @@ class ChildProgram {
   }
   // Reads the output until it holds the part (bounded).
   bool WaitForOutput(const std::string& part, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (m_output.find(part) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd fd{m_out, POLLIN, 0};
-      if (poll(&fd, 1, int(left.count())) <= 0) return false;
-      char buffer[512];
-      const ssize_t n = read(m_out, buffer, sizeof buffer);
-      if (n <= 0) return m_output.find(part) != std::string::npos;
-      m_output.append(buffer, size_t(n));
-    }
-    return true;
+    return WaitForCount(part, 1, limit);
   }
   // Reads the output until it holds the part `count` times (bounded).
   bool WaitForCount(const std::string& part, int count, std::chrono::milliseconds limit) {
