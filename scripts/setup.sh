@@ -7,6 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
+  breeze-icon-theme libqt6svg6
   liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev libpam-wrapper
   libgtest-dev libgmock-dev libbenchmark-dev
   qtkeychain-qt6-dev

@@ -245,6 +245,8 @@ void CMainFrame::FillBar(QToolBar* bar, const std::vector<unsigned>& buttons) {
     }
     QAction* action = Router().Action(id);
     if (action->statusTip().isEmpty()) CMenuBuilder::ApplyPrompt(action, id);
+    // A prompt without its tool tip half: the button says its prompt.
+    if (action->toolTip().isEmpty()) action->setToolTip(action->statusTip());
     if (action->text().isEmpty()) action->setText(action->toolTip());
     if (action->icon().isNull()) action->setIcon(CToolbarImages::Icon(id));
     bar->addAction(action);

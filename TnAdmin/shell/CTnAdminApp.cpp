@@ -17,6 +17,7 @@
 #include "CViewWidget.h"
 #include "ConsoleBuildNumber.h"
 #include "ConsoleDocTemplates.h"
+#include "ConsoleIcons.h"
 #include "DialogTemplate.h"
 #include "InstanceActivation.h"
 #include "RegistryHive.h"
@@ -289,7 +290,14 @@ void CTnAdminApp::RegisterCommands() {
   OnUpdateCommand(33005, [this](CCmdUI& ui) { ui.Enable(!WebAddress().empty()); });
   OnCommand(57667, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
   OnCommand(57666, [this] { WinHelp(0, CHelpService::HELP_INDEX); });
-  OnCommand(57670, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
+  // F1: the page of the window that has the focus (a view's context id), else the contents.
+  OnCommand(57670, [this] {
+    const unsigned context = FocusHelpContext();
+    if (context != 0)
+      WinHelp(context + CHelpService::kContextBase, CHelpService::HELP_CONTEXT);
+    else
+      WinHelp(0, CHelpService::HELP_FINDER);
+  });
   OnCommand(57671, [this] { WinHelp(0, CHelpService::HELP_FINDER); });
 }
 
@@ -298,6 +306,18 @@ void CTnAdminApp::ShowPrintSetup() {
   if (!m_printer) m_printer = std::make_unique<QPrinter>();
   QPageSetupDialog dialog(m_printer.get(), m_mainFrame);
   CModalDialogTracker::RunModal(dialog);
+}
+
+unsigned CTnAdminApp::FocusHelpContext() const {
+  auto idOf = [](const QWidget* w) {
+    const QVariant id = w->property("contextHelpId");
+    return id.isValid() ? id.toUInt() : 0u;
+  };
+  for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget())
+    if (const unsigned id = idOf(w)) return id;
+  if (m_mainFrame)
+    if (auto* view = dynamic_cast<QWidget*>(m_mainFrame->GetActiveView())) return idOf(view);
+  return 0;
 }
 
 std::string CTnAdminApp::WebAddress() const {
@@ -372,7 +392,7 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
             QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)), false);
       }
       frame->SetView(view);
-      frame->setWindowIcon(CToolbarImages::Icon(id));
+      frame->setWindowIcon(ConsoleIcons::WindowIcon(id));
       m_mainFrame->MdiArea()->addSubWindow(frame);
       frame->show();
       m_mainFrame->MdiArea()->setActiveSubWindow(frame);
@@ -385,7 +405,8 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
     CXRSplashWnd::ShowStartUp(QString::fromStdString(ConsoleBuildText()),
                               m_services.splashScheduler);
   Step("splash");
-  // 8. Item images.
+  // 8. Item images (from the icon theme, Breeze where the desktop's lacks one).
+  ConsoleIcons::InstallFallbackTheme();
   m_largeImages = std::make_unique<CDisplayItemBitmap>();
   m_largeImages->Load(CDisplayItemBitmap::kLargeBitmap);
   m_smallImages = std::make_unique<CDisplayItemBitmap>();
@@ -410,7 +431,7 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   CAdminDoc::SetContextMenuTracker(m_contextMenuTracker.get());
   // Server messages wait while any modal dialog blocks the main window.
   new CModalHoldBack(m_mainFrame);
-  RegisterWindowClass(*guard, m_mainFrame, CToolbarImages::Icon(IDR_MAINFRAME));
+  RegisterWindowClass(*guard, m_mainFrame, ConsoleIcons::WindowIcon(IDR_MAINFRAME));
   InstallInstanceActivation(*guard, m_mainFrame);
   Step("mainframe");
   // 10. Trace levels, drops, file types.

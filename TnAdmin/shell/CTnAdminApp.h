@@ -143,6 +143,8 @@ class CTnAdminApp : public CCmdTarget {
   // Help requests (command 1 context, 2 quit, 3 index, 4 help on help, 11 finder).
   virtual void WinHelp(uint32_t data, unsigned command);
   CHelpService& Help() { return m_help; }
+  // The context help id of the focused window or of the active view (0: none).
+  unsigned FocusHelpContext() const;
   // At start-up: tells the user once (message 2065, which its check box can silence) that
   // help is missing. True when help is available.
   bool CheckHelpAvailable();

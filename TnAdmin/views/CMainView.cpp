@@ -13,10 +13,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -61,12 +63,15 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_view);
 
+  // The tree takes the window's width; the two text columns keep theirs.
   QHeaderView* header = m_view->header();
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignCenter);
-  header->resizeSection(0, 300);
-  header->resizeSection(1, 120);
-  header->resizeSection(2, 180);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(1, QHeaderView::Interactive);
+  header->setSectionResizeMode(2, QHeaderView::Interactive);
+  header->resizeSection(1, kNumberColumnWidth);
+  header->resizeSection(2, kStateColumnWidth);
 
   m_model->SetDisplayedItemsProvider(
       [this](std::vector<CTreeItem*>& items) { CollectDisplayed(items); });
@@ -77,6 +82,11 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   connect(m_model, &CMainTreeModel::RefreshRequested, this,
           [this] { m_view->viewport()->update(); });
   connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] { ApplyHeading(); });
+  connect(m_model, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& first, const QModelIndex& last) {
+            // A server's summary (calls, bandwidth) grows as calls start: keep it whole.
+            if (!first.parent().isValid()) WidenStateColumn(first.row(), last.row());
+          });
   connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &CMainView::OnSelectionChanged);
   connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_selectionOrder.clear(); });
@@ -121,7 +131,43 @@ void CMainView::OnUpdate(CView*, int hint, CObject* hintObject) {
   if (!m_initialized) return;
   m_tree.OnUpdate(hint, dynamic_cast<CKernelData*>(hintObject));
   if (hint == HINT_REFRESH_ALL) ApplyHeading();
-  if (hint == HINT_DB_AFTER) MaybeSaveScreenshot();
+  if (hint == HINT_DB_AFTER) {
+    if (!m_columnsFitted && HasFilledServer()) {
+      m_columnsFitted = true;
+      FitColumns();
+    }
+    MaybeSaveScreenshot();
+  }
+}
+
+bool CMainView::HasFilledServer() {
+  for (const auto& server : m_tree.Root()->children)
+    if (server->children.size() > 1) return true;
+  return false;
+}
+
+void CMainView::FitColumns() {
+  QHeaderView* header = m_view->header();
+  const int minimum[3] = {0, kNumberColumnWidth, kStateColumnWidth};
+  for (int column = 1; column <= 2; ++column) {
+    m_view->resizeColumnToContents(column);
+    if (header->sectionSize(column) < minimum[column])
+      header->resizeSection(column, minimum[column]);
+  }
+  WidenStateColumn(0, m_model->rowCount() - 1);
+}
+
+void CMainView::WidenStateColumn(int firstRow, int lastRow) {
+  QHeaderView* header = m_view->header();
+  QFont font = m_view->font();
+  font.setBold(true);  // server rows are drawn bold
+  const QFontMetrics metrics(font);
+  int wanted = header->sectionSize(2);
+  for (int row = std::max(firstRow, 0); row <= lastRow && row < m_model->rowCount(); ++row) {
+    const QString text = m_model->index(row, 2).data().toString();
+    wanted = std::max(wanted, metrics.horizontalAdvance(text) + 3 * metrics.averageCharWidth());
+  }
+  if (wanted > header->sectionSize(2)) header->resizeSection(2, wanted);
 }
 
 // The run command's picture: with ZLM_TREE_SCREENSHOT set, the main window is saved there
@@ -130,9 +176,7 @@ void CMainView::MaybeSaveScreenshot() {
   static bool done = false;
   const QString path = qEnvironmentVariable("ZLM_TREE_SCREENSHOT");
   if (done || path.isEmpty()) return;
-  bool filled = false;
-  for (const auto& server : m_tree.Root()->children) filled |= server->children.size() > 1;
-  if (!filled) return;
+  if (!HasFilledServer()) return;
   done = true;
   for (const auto& server : m_tree.Root()->children) {
     m_view->expand(m_model->IndexOf(server.get()));

@@ -21,6 +21,9 @@ class CMainView : public CViewWidget {
 
  public:
   static constexpr int kContextHelpId = 3;
+  // The text columns' widths before they fit their contents.
+  static constexpr int kNumberColumnWidth = 120;
+  static constexpr int kStateColumnWidth = 180;
   static constexpr unsigned ID_LOGIN_NEW_ZLM = 32787;
   // Where an item style's sound file lies: a name without a folder is in the program's folder.
   static QString ItemSoundPath(const std::string& file);
@@ -58,6 +61,11 @@ class CMainView : public CViewWidget {
   void CollectDisplayed(std::vector<CTreeItem*>& items);
   void ApplyHeading();
   void MaybeSaveScreenshot();
+  bool HasFilledServer();
+  // Once, after the first server filled the tree: the text columns fit their contents.
+  void FitColumns();
+  // Column 2 grows to hold the state text of these top-level rows.
+  void WidenStateColumn(int firstRow, int lastRow);
 
   CMainTree m_tree;
   std::unique_ptr<CAdminDocTreeLink> m_link;
@@ -68,5 +76,6 @@ class CMainView : public CViewWidget {
   std::vector<CTreeItem*> m_selectionOrder;
   uint32_t m_lastActivated = 0;
   bool m_initialized = false;
+  bool m_columnsFitted = false;
   MessageHook m_messageHook;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-// The pictures of the main tree, drawn by the program: one per item image index in two
-// sizes, overlay 1 (not logged in) and the state images (line boxes, boxes with the
-// arrow, the outdated disc).
+// The pictures of the main tree: the item images and overlay 1 (not logged in) from the
+// icon theme (ConsoleIcons.h), the state images (line boxes and boxes with the arrow drawn,
+// the outdated disc from the theme).
 
 #include <QColor>
 #include <QPixmap>
@@ -11,7 +11,7 @@ namespace MainTreeImages {
 
 // Item image `index` (0..45) at 16 or 32 pixels; a null pixmap for -1.
 QPixmap Item(int index, int size);
-// Overlay 1: a red bar across the lower right corner.
+// Overlay 1: an "unavailable" emblem in the lower left corner.
 QPixmap Overlay(int size);
 // State image 1..3 without the line colours (the delegate paints those).
 QPixmap State(int image, int size);

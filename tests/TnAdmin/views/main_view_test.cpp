@@ -157,14 +157,21 @@ TEST_F(MainView, DelegateDrawsImagesAndStyles) {
   EXPECT_GT(countWhere(colored, firstImage, [&](QRgb c) { return !isGrey(c); }), 20);
   EXPECT_EQ(countWhere(greyed, firstImage, [&](QRgb c) { return !isGrey(c); }), 0);
 
-  // Not logged in: the red overlay in the lower right of the image.
+  auto differing = [](const QImage& a, const QImage& b, QRect box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+  };
+  // Not logged in: overlay 1 over the lower left of the image, the rest as it was.
   CTreeItem* gateway = First("7000");
   ASSERT_EQ(gateway->overlay, 1);
   QImage withOverlay = Paint(IndexOf(gateway));
-  const QRect corner(10, 13, 7, 7);
-  EXPECT_GT(countWhere(withOverlay, corner,
-                       [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80; }),
-            3);
+  gateway->overlay = 0;
+  QImage withoutOverlay = Paint(IndexOf(gateway));
+  gateway->overlay = 1;
+  EXPECT_GT(differing(withOverlay, withoutOverlay, QRect(1, 12, 8, 8)), 8);
+  EXPECT_EQ(differing(withOverlay, withoutOverlay, QRect(1, 4, 16, 8)), 0);
 
   // Inverse background: blue text on its complement (yellow).
   CTreeItem* folder = m_view.Tree().FindItem(
@@ -175,13 +182,14 @@ TEST_F(MainView, DelegateDrawsImagesAndStyles) {
                        [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60; }),
             5);
 
-  // The outdated disc comes before the item image.
+  // The outdated mark (a disc with an exclamation mark) comes before the item image.
   CTreeItem* desk = First("2001");
+  desk->stateImage = 0;
+  QImage plain = Paint(IndexOf(desk));
   desk->stateImage = 3;
   QImage disc = Paint(IndexOf(desk));
-  EXPECT_GT(countWhere(disc, firstImage,
-                       [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 140 && qBlue(c) < 60; }),
-            20);
+  EXPECT_GT(countWhere(disc, firstImage, [&](QRgb c) { return !isGrey(c); }), 20);
+  EXPECT_GT(differing(disc, plain, QRect(19, 4, 16, 16)), 20);  // the item image moved right
 
   // Line bars: line 1 light red, line 2 light green, line 3 light blue.
   desk->stateImage = 1;
@@ -256,6 +264,9 @@ TEST_F(MainView, LeavesNeverHaveChildrenAndARefilledRowStaysExpanded) {
   QAbstractItemModelTester tester(&m_view.Model(),
                                   QAbstractItemModelTester::FailureReportingMode::Fatal);
   QTreeView& view = m_view.TreeView();
+  // The first column takes the width the view is shown with.
+  m_view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
   CTreeItem* gateway = First("7100");
   ASSERT_NE(gateway, nullptr);
   ASSERT_EQ(gateway->children.size(), 1u);
