@@ -7,6 +7,7 @@
 #include "CDocTemplate.h"
 #include "CDocument.h"
 #include "CIdleTimeDisconnectionDlg.h"
+#include "CLoadProgressPane.h"
 #include "CMenuBuilder.h"
 #include "CQtPropertySheet.h"
 #include "CTnAdminApp.h"
@@ -205,6 +206,8 @@ void CMainFrame::BuildStatusBar() {
     bar->addPermanentWidget(pane);
     m_indicators[kIndicators[i]] = pane;
   }
+  // A server's database loading: what arrives, then the tree being built.
+  bar->insertPermanentWidget(0, new CLoadProgressPane(bar));
   bar->installEventFilter(this);
 }
 

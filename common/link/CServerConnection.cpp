@@ -334,6 +334,7 @@ void CServerConnection::ThreadMain() {
         long length = 0;
         uint8_t* message = m_socket->Receive(length);
         if (message != nullptr) {
+          ReportCompleteMessage(message, length);
           OnReceive(message);
           continue;
         }
@@ -343,11 +344,39 @@ void CServerConnection::ThreadMain() {
         }
         if (SockIsWouldBlock(m_socket->GetLastError())) break;
       }
+      if (!lost) ReportPendingMessage();
     }
 
+    ReportAbandonedMessage();
     if (!m_stop.load()) RecreateSocket();
     ConnectionLost();
   }
+}
+
+void CServerConnection::ReportPendingMessage() {
+  if (m_waker == nullptr) return;
+  long length = 0, read = 0;
+  const uint8_t* message = m_socket->GetPendingMessage(length, read);
+  if (message == nullptr || length < m_progressThreshold) return;
+  const auto now = std::chrono::steady_clock::now();
+  // The first report of a message goes at once: the total is known from its header.
+  if (m_progressOpen && now - m_progressAt < std::chrono::milliseconds(kProgressIntervalMs)) return;
+  m_progressOpen = true;
+  m_progressMsgId = message[offsetof(MSG_HEADER, msg_id)];
+  m_progressAt = now;
+  m_waker->ReceiveProgress(m_progressMsgId, read, length);
+}
+
+void CServerConnection::ReportCompleteMessage(const uint8_t* message, long length) {
+  if (m_waker == nullptr || length < m_progressThreshold) return;
+  m_progressOpen = false;
+  m_waker->ReceiveProgress(message[offsetof(MSG_HEADER, msg_id)], length, length);
+}
+
+void CServerConnection::ReportAbandonedMessage() {
+  if (!m_progressOpen) return;
+  m_progressOpen = false;
+  if (m_waker) m_waker->ReceiveProgress(m_progressMsgId, 0, 0);
 }
 
 void CServerConnection::ConnectionLost() {
@@ -447,9 +476,15 @@ void CServerConnection::HandOver(MsgPosition position) {
 void CServerConnection::Dispatch(MsgPosition position) {
   const uint8_t* message = GetReceivedMessage(position);
   if (message == nullptr) return;
+  const int32_t length = ReadWire<int32_t>(message + kMsgLengthOffset);
+  const uint8_t msgId = message[offsetof(MSG_HEADER, msg_id)];
+  const bool reported = m_waker != nullptr && length >= m_progressThreshold;
+  if (reported) m_waker->Handling(msgId, length, true);
   CServerDispInterface::DispatchToListeners(this, message, [this] {
     return !m_stop.load() && (m_connected.load() || m_disconnected.load());
   });
+  // A listener may have stopped the connection (and with it the waker).
+  if (reported && m_waker != nullptr) m_waker->Handling(msgId, length, false);
   RemoveReceivedMessage(position);
 }
 

@@ -13,6 +13,7 @@
 #include "link/ServerHandOver.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -111,6 +112,17 @@ class CServerConnection {
   // The 30-byte keep-alive message.
   static void BuildKeepAlive(uint8_t* header30);
 
+  // Messages at least this long report their arrival and handling to the waker.
+  static constexpr int64_t kDefaultProgressThreshold = 256 * 1024;
+  static constexpr int kProgressIntervalMs = 150;
+  // On a stopped connection only.
+  void SetProgressThreshold(int64_t bytes) {
+    if (!IsRunning()) m_progressThreshold = bytes;
+  }
+  int64_t GetProgressThreshold() const { return m_progressThreshold; }
+  // The threshold of connections made from now on (tests lower it).
+  static void SetDefaultProgressThreshold(int64_t bytes) { s_defaultProgressThreshold = bytes; }
+
  protected:
   // Connection thread.
   virtual void OnConnect();
@@ -144,6 +156,10 @@ class CServerConnection {
   // Writes the whole message under the send lock; bytes sent or -1.
   int RawSend(const uint8_t* message, int length, bool fromConnectionThread);
   void FreeAllReceived();
+  // Connection thread: reports the long message now arriving (throttled unless final).
+  void ReportPendingMessage();
+  void ReportCompleteMessage(const uint8_t* message, long length);
+  void ReportAbandonedMessage();
 
   std::string m_serverAddress;
   std::atomic<bool> m_connected{false};
@@ -153,6 +169,12 @@ class CServerConnection {
   std::atomic<bool> m_sendKeepAlive{true};
   std::atomic<uint16_t> m_keepAliveInterval{150};
   std::atomic<uint16_t> m_ackTimeout{15};
+  static inline std::atomic<int64_t> s_defaultProgressThreshold{kDefaultProgressThreshold};
+  int64_t m_progressThreshold = s_defaultProgressThreshold.load();
+  // Connection thread: the message whose arrival was reported, and when.
+  bool m_progressOpen = false;
+  uint8_t m_progressMsgId = 0;
+  std::chrono::steady_clock::time_point m_progressAt{};
 
  protected:
   std::atomic<uint16_t> m_port{kDefaultPort};

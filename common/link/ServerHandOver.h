@@ -6,6 +6,7 @@
 // (CServerConnection::DispatchNextHandedOver). Programs without a GUI (the agent) and
 // tests use the mode that dispatches on the connection thread itself.
 
+#include <cstdint>
 #include <memory>
 
 class CServerConnection;
@@ -24,6 +25,14 @@ class IServerMessageWaker {
   // Called on the connection thread after one message was queued: the GUI thread must
   // call DispatchNextHandedOver once for it. False when the wake-up could not be posted.
   virtual bool Wake() = 0;
+  // A long message is arriving (connection thread, at most every few tenths of a second):
+  // `received` of its `total` bytes are in, `total` taken from its header before the body
+  // comes. The last call of a message has received == total; total 0 says the message
+  // will not come (the connection was lost). Hand it over the way wake-ups go.
+  virtual void ReceiveProgress(uint8_t /*msgId*/, int64_t /*received*/, int64_t /*total*/) {}
+  // A long message is being handled (begin true), or its handling has ended, on the thread
+  // that dispatches it.
+  virtual void Handling(uint8_t /*msgId*/, int64_t /*length*/, bool /*begin*/) {}
 };
 
 class IServerHandOverFactory {

@@ -108,6 +108,14 @@ class CXRSocket {
   void SaveDestAddr(const char* address, unsigned short port);
   size_t GetQueuedCount() const;
   long GetEventMask() const { return m_eventMask; }
+  // The framed message being received: its first bytes (header included), or null when
+  // none is under way; length from its header and the bytes read so far.
+  const uint8_t* GetPendingMessage(long& length, long& read) const {
+    const bool pending = !m_expectHeader && m_msgBuffer != nullptr && m_expectedLength > 0;
+    length = pending ? m_expectedLength : 0;
+    read = pending ? m_bytesRead : 0;
+    return pending ? m_msgBuffer : nullptr;
+  }
 
  protected:
   void Init();

@@ -1,5 +1,6 @@
 #include "QtServerHandOver.h"
 
+#include "CServerLoadProgress.h"
 #include "link/CAdminKernelConnection.h"
 #include "link/CServerConnection.h"
 
@@ -9,6 +10,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -37,12 +40,40 @@ bool PostWake(CServerConnection* connection, QObject* context) {
       context, [connection, context] { DeliverWake(connection, context); }, Qt::QueuedConnection);
 }
 
+// The latest progress report of a connection; at most one hand-over waits for the GUI
+// thread, which then reads the newest figures.
+struct ProgressReport {
+  QString server;
+  std::atomic<int> msgId{0};
+  std::atomic<int64_t> received{0};
+  std::atomic<int64_t> total{0};
+  std::atomic<bool> posted{false};
+  bool shown = false;  // GUI thread
+};
+
+void DeliverProgress(ProgressReport& report) {
+  report.posted = false;
+  const int64_t total = report.total.load();
+  CServerLoadProgress& progress = CServerLoadProgress::Instance();
+  if (total <= 0) {
+    if (report.shown) emit progress.Ended(report.server);
+    report.shown = false;
+    return;
+  }
+  report.shown = true;
+  emit progress.Receiving(report.server, report.msgId.load(), report.received.load(), total);
+}
+
 class CQtServerWaker : public IServerMessageWaker {
  public:
   CQtServerWaker(CServerConnection& connection, QObject* context)
-      : m_connection(connection), m_context(context) {}
+      : m_connection(connection), m_context(context), m_report(std::make_shared<ProgressReport>()) {
+    m_report->server = QString::fromStdString(connection.GetServerAddress());
+  }
 
   ~CQtServerWaker() override {
+    if (m_report->shown && QThread::currentThread() == qApp->thread())
+      emit CServerLoadProgress::Instance().Ended(m_report->server);
     if (m_context == nullptr) return;
     if (m_context->thread() == QThread::currentThread()) {
       delete m_context;
@@ -53,9 +84,31 @@ class CQtServerWaker : public IServerMessageWaker {
 
   bool Wake() override { return PostWake(&m_connection, m_context); }
 
+  void ReceiveProgress(uint8_t msgId, int64_t received, int64_t total) override {
+    m_report->msgId = msgId;
+    m_report->received = received;
+    m_report->total = total;
+    if (m_report->posted.exchange(true)) return;
+    std::shared_ptr<ProgressReport> report = m_report;
+    QMetaObject::invokeMethod(
+        m_context, [report] { DeliverProgress(*report); }, Qt::QueuedConnection);
+  }
+
+  void Handling(uint8_t msgId, int64_t length, bool begin) override {
+    CServerLoadProgress& progress = CServerLoadProgress::Instance();
+    if (begin) {
+      m_report->shown = true;
+      emit progress.Handling(m_report->server, msgId, length);
+    } else if (m_report->shown) {
+      m_report->shown = false;
+      emit progress.Ended(m_report->server);
+    }
+  }
+
  private:
   CServerConnection& m_connection;
   QObject* m_context;
+  std::shared_ptr<ProgressReport> m_report;
 };
 
 }  // namespace

@@ -596,3 +596,132 @@ TEST_F(ServerConnectionTest, HeldMessagesAreReplayedInArrivalOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hand-over that keeps the progress reports and handling calls in order; the test thread
+// pumps.
+class ProgressHandOver : public IServerHandOverFactory {
+ public:
+  struct Event {
+    char kind;  // 'R' received, 'H' handling
+    uint8_t msgId;
+    int64_t a;  // received, or length
+    int64_t b;  // total, or 1 = begin
+  };
+  struct Log {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Event> events;
+    void Add(const Event& e) {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        events.push_back(e);
+      }
+      changed.notify_all();
+    }
+    template <typename Test>
+    bool WaitFor(Test test) {
+      std::unique_lock<std::mutex> guard(lock);
+      return changed.wait_for(guard, 10s, [&] {
+        for (const Event& e : events)
+          if (test(e)) return true;
+        return false;
+      });
+    }
+    bool WaitForCount(size_t count) {
+      std::unique_lock<std::mutex> guard(lock);
+      return changed.wait_for(guard, 10s, [&] { return events.size() >= count; });
+    }
+    std::vector<Event> Snapshot() {
+      std::lock_guard<std::mutex> guard(lock);
+      return events;
+    }
+  };
+  class Waker : public IServerMessageWaker {
+   public:
+    explicit Waker(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
+    bool Wake() override { return true; }
+    void ReceiveProgress(uint8_t msgId, int64_t received, int64_t total) override {
+      m_log->Add({'R', msgId, received, total});
+    }
+    void Handling(uint8_t msgId, int64_t length, bool begin) override {
+      m_log->Add({'H', msgId, length, begin ? 1 : 0});
+    }
+
+   private:
+    std::shared_ptr<Log> m_log;
+  };
+  ProgressHandOver() { m_previous = SetServerHandOverFactory(this); }
+  ~ProgressHandOver() override { SetServerHandOverFactory(m_previous); }
+  std::unique_ptr<IServerMessageWaker> CreateWaker(CServerConnection&) override {
+    return std::make_unique<Waker>(log);
+  }
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+
+ private:
+  IServerHandOverFactory* m_previous = nullptr;
+};
+
+// A database of several megabytes takes a while to arrive: its size is known from the
+// header before the body comes, the arrival is reported while it lasts and its handling is
+// bracketed; short messages report nothing, and a message cut off by a loss says so.
+TEST_F(ServerConnectionTest, LongMessageReportsItsArrivalAndItsHandling) {
+  LoopbackPeer peer;
+  Make(peer.Port());
+  connection->SetProgressThreshold(64 * 1024);
+  ProgressHandOver handOver;
+  ASSERT_TRUE(connection->Connect(nullptr, nullptr, EServerHandOver::kQueued));
+  ASSERT_TRUE(peer.Accept());
+  std::shared_ptr<ProgressHandOver::Log> log = handOver.log;
+
+  ASSERT_TRUE(peer.Send(MakeMessage(76, 1)));
+  const std::vector<uint8_t> message =
+      MakeMessage(18, 65, 0, std::vector<uint8_t>(300 * 1024, 0x5a));
+  const int64_t total = static_cast<int64_t>(message.size());
+  const size_t part = kMsgHeaderSize + 40000;
+  ASSERT_TRUE(peer.Send({message.begin(), message.begin() + part}));
+  ASSERT_TRUE(log->WaitFor([&](const auto& e) { return e.kind == 'R' && e.b == total; }));
+  {
+    const ProgressHandOver::Event first = log->Snapshot().front();
+    EXPECT_EQ(first.kind, 'R');
+    EXPECT_EQ(first.msgId, 18);
+    EXPECT_GT(first.a, 0);
+    EXPECT_LE(first.a, static_cast<int64_t>(part));
+  }
+  ASSERT_TRUE(peer.Send({message.begin() + part, message.end()}));
+  ASSERT_TRUE(
+      log->WaitFor([&](const auto& e) { return e.kind == 'R' && e.a == total && e.b == total; }));
+  auto deadline = Clock::now() + 10s;
+  while (connection->GetHandedOverCount() < 3 && Clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(connection->GetHandedOverCount(), 3u);  // 28, 76, 18
+
+  connection->PumpPendingMessages();
+  std::vector<ProgressHandOver::Event> events = log->Snapshot();
+  ASSERT_GE(events.size(), 4u);
+  const ProgressHandOver::Event& begin = events[events.size() - 2];
+  const ProgressHandOver::Event& end = events.back();
+  EXPECT_EQ(begin.kind, 'H');
+  EXPECT_EQ(begin.msgId, 18);
+  EXPECT_EQ(begin.a, total);
+  EXPECT_EQ(begin.b, 1);
+  EXPECT_EQ(end.kind, 'H');
+  EXPECT_EQ(end.b, 0);
+  for (size_t i = 0; i + 2 < events.size(); ++i) {
+    EXPECT_EQ(events[i].kind, 'R');
+    EXPECT_EQ(events[i].b, total);
+    if (i > 0) EXPECT_GE(events[i].a, events[i - 1].a);
+  }
+
+  // Cut off in the middle: "will not come".
+  const size_t before = events.size();
+  ASSERT_TRUE(peer.Send({message.begin(), message.begin() + part}));
+  ASSERT_TRUE(log->WaitForCount(before + 1));
+  EXPECT_LT(log->Snapshot()[before].a, total);
+  peer.Drop();
+  ASSERT_TRUE(log->WaitFor([](const auto& e) { return e.kind == 'R' && e.b == 0; }));
+  connection->Stop(0);
+}
+
+}  // namespace

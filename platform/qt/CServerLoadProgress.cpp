@@ -1,0 +1,6 @@
+#include "CServerLoadProgress.h"
+
+CServerLoadProgress& CServerLoadProgress::Instance() {
+  static CServerLoadProgress* progress = new CServerLoadProgress;
+  return *progress;
+}
