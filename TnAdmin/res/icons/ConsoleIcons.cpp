@@ -1,6 +1,9 @@
 #include "ConsoleIcons.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -290,6 +293,18 @@ void InstallFallbackTheme() {
   static bool done = false;
   if (done) return;
   done = true;
+  // Platforms without a desktop theme (offscreen) look in resources only: add the
+  // freedesktop icon folders, ahead of the resources.
+  const QString resources = QStringLiteral(":/icons");
+  QStringList paths = QIcon::themeSearchPaths();
+  const bool hadResources = paths.removeAll(resources) > 0;
+  QStringList folders = {QDir::homePath() + QStringLiteral("/.icons")};
+  folders += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory);
+  for (const QString& folder : folders)
+    if (!paths.contains(folder) && QFileInfo(folder).isDir()) paths << folder;
+  if (hadResources) paths << resources;
+  QIcon::setThemeSearchPaths(paths);
   QIcon::setFallbackThemeName(QString::fromLatin1(kFallbackTheme));
   // Without a desktop (a bare X server, the offscreen platform) there is no theme to fall
   // back from.

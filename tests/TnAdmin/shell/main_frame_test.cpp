@@ -12,6 +12,8 @@
 #include "ConsoleBuildNumber.h"
 #include "ConsoleStartUp.h"
 #include "CustomizeDialog.h"
+#include "CMenuBuilder.h"
+#include "ConsoleIcons.h"
 #include "CViewWidget.h"
 #include "QtTestHelpers.h"
 #include "ResourceStrings.h"
@@ -89,6 +91,32 @@ TEST_F(MainFrameTest, ToolbarsFollowTheirTable) {
   EXPECT_FALSE(Frame().ToolBar(59398)->actions().first()->icon().isNull());
   EXPECT_TRUE(Frame().MdiArea()->viewMode() == QMdiArea::TabbedView);
   EXPECT_EQ(Frame().MdiArea()->tabPosition(), QTabWidget::South);
+}
+
+// Every button says what it does: its tool tip and status prompt from the string table
+// (the tool tip half of the prompt as it stands), and its picture from the icon theme.
+TEST_F(MainFrameTest, EveryToolbarButtonHasItsPromptTipAndThemeIcon) {
+  for (const ToolBarDef& def : MainToolBars()) {
+    for (QAction* action : Frame().ToolBar(def.barId)->actions()) {
+      if (action->isSeparator() || qobject_cast<QWidgetAction*>(action)) continue;
+      const unsigned id = CCommandRouter::CommandId(action);
+      SCOPED_TRACE(id);
+      const QString prompt = CMenuBuilder::PromptText(id);
+      ASSERT_TRUE(prompt.contains('\n')) << prompt.toStdString();
+      EXPECT_EQ(action->toolTip(), prompt.section('\n', 1));
+      EXPECT_EQ(action->statusTip(), prompt.section('\n', 0, 0));
+      EXPECT_NE(action->toolTip().trimmed(), "");
+      EXPECT_EQ(action->icon().cacheKey(), ConsoleIcons::CommandIcon(id).cacheKey());
+      ASSERT_NE(ConsoleIcons::CommandEntry(id), nullptr);
+    }
+  }
+  struct Case {
+    unsigned id;
+    const char* tip;
+  } cases[] = {{32772, "Delete Records"},   {32773, "Undo Record"},        {32817, "Zoom 100%"},
+               {32806, "Zoom In"},          {32816, "Zoom Out"},           {32859, "Main View"},
+               {32860, "Node Status View"}, {33045, " Remove group node"}, {57643, "Undo"}};
+  for (const Case& c : cases) EXPECT_EQ(Frame().Router().Action(c.id)->toolTip(), c.tip) << c.id;
 }
 
 TEST_F(MainFrameTest, StatusBarPanes) {

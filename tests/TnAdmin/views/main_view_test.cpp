@@ -6,6 +6,7 @@
 #include "CMainTreeModel.h"
 #include "CMainView.h"
 #include "GoldenFixture.h"
+#include "DocumentHints.h"
 #include "MainTreeImages.h"
 
 #include <QAbstractItemModelTester>
@@ -313,6 +314,53 @@ TEST_F(MainView, LeavesNeverHaveChildrenAndARefilledRowStaysExpanded) {
   model.EndInsertItems();
   EXPECT_TRUE(view.visualRect(back).isValid());
   EXPECT_EQ(view.indexBelow(gatewayIndex), back);
+}
+
+// The tree takes the window's width; the text columns fit their contents once the first
+// server has filled the tree, and the server's summary widens its column as it grows.
+TEST_F(MainView, ColumnsUseTheWidthAndFitTheirTexts) {
+  QTreeView& view = m_view.TreeView();
+  QHeaderView* header = view.header();
+  m_view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+  view.expandAll();
+  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Stretch);
+  EXPECT_EQ(header->length(), view.viewport()->width());
+  EXPECT_EQ(header->sectionSize(1), 120);
+  EXPECT_EQ(header->sectionSize(2), 180);
+  const int wide = header->sectionSize(0);
+  m_view.resize(1000, 600);
+  QCoreApplication::processEvents();
+  EXPECT_GT(header->sectionSize(0), wide + 150);
+  EXPECT_EQ(header->length(), view.viewport()->width());
+
+  // The first database message that leaves nodes in the tree: the columns fit.
+  CTables change;
+  UpdateRow(change, 76, m_server.FindRecord("2001", 76),
+            {{"Number", "20011122233344"}, {"StrIPAddress", "192.168.100.200"}});
+  std::vector<uint8_t> bytes = kdtest::Wire(change.Message(), 2);
+  ASSERT_TRUE(m_server.ParseDatabaseMessage(bytes.data(), bytes.size()));
+  m_view.OnUpdate(nullptr, HINT_DB_BEFORE, &m_server);
+  ASSERT_TRUE(m_server.ApplyLastMessage());
+  m_view.OnUpdate(nullptr, HINT_DB_AFTER, &m_server);
+  const QFontMetrics metrics(m_view.font());
+  int widestNumber = 0;
+  for (QModelIndex i = view.indexAt(QPoint(1, 1)); i.isValid(); i = view.indexBelow(i))
+    widestNumber =
+        std::max(widestNumber, metrics.horizontalAdvance(i.siblingAtColumn(1).data().toString()));
+  EXPECT_GT(widestNumber, metrics.horizontalAdvance("20011122233344 (192.168.100.200)") - 1);
+  EXPECT_GE(header->sectionSize(1), widestNumber);
+  EXPECT_EQ(header->length(), view.viewport()->width());
+
+  // A longer summary on the server's row is never cut.
+  CTreeItem* server = ServerItem();
+  server->param->m_stateText =
+      "12 calls : 9216 Kbps. 3 Multicast Sessions: 2304 Kbps. 14 ISDN Calls and some more";
+  m_view.Model().ItemChanged(server);
+  QFont bold = m_view.font();
+  bold.setBold(true);
+  EXPECT_GT(header->sectionSize(2), QFontMetrics(bold).horizontalAdvance(
+                                        QString::fromStdString(server->param->m_stateText)));
 }
 
 // A picture of the tree for a person to look at: build/screenshots/main_view.png.
