@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -68,6 +69,10 @@ CHelpWindow::CHelpWindow(const QString& contentsPage, QWidget* parent)
   // Links are followed here, and only to pages of the help folder.
   m_browser->setOpenLinks(false);
   connect(m_browser, &QTextBrowser::anchorClicked, this, &CHelpWindow::FollowLink);
+  // The pages' own style sheet (the browser does not follow their link to it).
+  QFile css(QFileInfo(m_contentsPage).absoluteDir().filePath(QStringLiteral("style.css")));
+  if (css.size() < 64 * 1024 && css.open(QIODevice::ReadOnly))
+    m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
   connect(m_back, &QAction::triggered, m_browser, &QTextBrowser::backward);
   connect(m_forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
   connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QAction::setEnabled);

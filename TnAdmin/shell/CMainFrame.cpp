@@ -8,6 +8,7 @@
 #include "CDocument.h"
 #include "CIdleTimeDisconnectionDlg.h"
 #include "CLoadProgressPane.h"
+#include "ConsoleIcons.h"
 #include "CMenuBuilder.h"
 #include "CQtPropertySheet.h"
 #include "CTnAdminApp.h"
@@ -175,6 +176,9 @@ bool CMainFrame::OnCreate(const std::string& profileKey, bool registryMode) {
   BuildStatusBar();
   RegisterFrameCommands();
   LoadFrame(IDR_MAINFRAME, IDR_MAINFRAME);
+  // Menus and buttons share each command's action: its icon shows in both.
+  for (const ConsoleIcons::Entry& entry : ConsoleIcons::CommandTable())
+    Router().Action(entry.id)->setIcon(ConsoleIcons::CommandIcon(entry.id));
   BuildToolBars();
   m_workspaces = std::make_unique<CAdminWorkspaceManager>(profileKey, registryMode, this);
   if (m_docs) m_workspaces->SetSaveAllModified([this] { return m_docs->SaveAllModified(); });

@@ -2,6 +2,7 @@
 
 #include "CCommandRouter.h"
 #include "CMenuBuilder.h"
+#include "ConsoleIcons.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,6 +27,8 @@ void Fill(QMenu* target, const CMenuModel& menu, CCommandRouter& router) {
         action->setData(item.id);
         action->setProperty("commandId", item.id);
         CMenuBuilder::ApplyPrompt(action, item.id);
+        if (ConsoleIcons::CommandEntry(item.id))
+          action->setIcon(ConsoleIcons::CommandIcon(item.id));
         const bool enabled = router.UpdateCommand(item.id);
         QAction* shared = router.Action(item.id);
         action->setEnabled(enabled);

@@ -27,17 +27,17 @@ const std::vector<Entry> kItems = {
     {4, "camera-video", nullptr},                  // H.323 end point
     {5, "im-user-away", nullptr},                  // login request
     {6, "group", nullptr},                         // administrative group
-    {7, "folder-network", nullptr},                // "System Items", proxies, bandwidth groups
+    {7, "folder", nullptr},                        // "System Items", proxies, bandwidth groups
     {8, "network-server-database", nullptr},       // gatekeeper
     {9, "network-modem", nullptr},                 // gateway
     {10, "meeting-organizer", nullptr},            // MCU
     {11, "internet-services", nullptr},            // gateway service
-    {12, "services", nullptr},                     // MCU and bridge services
+    {12, "system-run", nullptr},                   // MCU and bridge services
     {13, "computer", nullptr},                     // desktop
     {14, "view-process-users", nullptr},           // gateway service hunting group
     {15, "camera-web", nullptr},                   // Quill
     {16, "x-office-address-book", nullptr},        // LDAP proxy
-    {17, "server-database", nullptr},              // "System Servers"
+    {17, "folder-network", nullptr},               // "System Servers"
     {18, "monitor", nullptr},                      // Bastion
     {19, "computer-laptop", nullptr},              // Skiff
     {20, "video-display", nullptr},                // Castor 14 and 16
@@ -47,7 +47,7 @@ const std::vector<Entry> kItems = {
     {24, "security-medium", nullptr},              // MCU permission group
     {25, "resource-group", nullptr},               // Accord hunting group
     {26, "preferences-desktop-display", nullptr},  // Castor 12
-    {27, "network-workgroup", nullptr},            // zone
+    {27, "map-globe", nullptr},                    // zone
     {28, "network-wired-unavailable", nullptr},    // non-registered device
     {29, "network-wired-activated", nullptr},      // permanent non-registered device
     {30, "input-dialpad", nullptr},                // short dial
@@ -152,7 +152,7 @@ const std::vector<Entry> kCommands = {
     {32799, "group", kAdded},
     {32804, "system-users", kAdded},
     {33043, "internet-services", kAdded},
-    {33044, "services", kAdded},
+    {33044, "system-run", kAdded},
     {33048, "meeting-organizer", kAdded},
     {33049, "network-modem", kAdded},
     {33050, "camera-video", kAdded},
@@ -160,7 +160,7 @@ const std::vector<Entry> kCommands = {
     {33062, "view-process-users", kAdded},
     {33066, "camera-web", kAdded},
     {33080, "security-medium", kAdded},
-    {33081, "network-workgroup", kAdded},
+    {33081, "map-globe", kAdded},
     {33084, "input-dialpad", kAdded},
     {33088, "network-wired-activated", kAdded},
     {33091, "meeting-attending", kAdded},
