@@ -179,7 +179,7 @@ void ConfigureLikeMainView(QTreeView& view) {
   QHeaderView* header = view.header();
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignCenter);
-  header->resizeSection(0, 300);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
   header->resizeSection(1, 120);
   header->resizeSection(2, 180);
 }
