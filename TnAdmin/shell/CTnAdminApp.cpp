@@ -377,15 +377,15 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
       if (id == IDR_MAINVIEW) {
         // The main tree; it hands the filter combo to the console document.
         auto* mainView = new CMainView;
-        mainView->SetMessageHook([mainView](unsigned message, uintptr_t wParam, intptr_t lParam,
-                                            intptr_t& result) {
-          if (message != WM_VIEW_FILTER || !lParam) return false;
-          CQtFilterCombo adapter(reinterpret_cast<QComboBox*>(lParam), true);
-          auto* admin = dynamic_cast<CAdminDoc*>(mainView->GetDocument());
-          result = admin && admin->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
-          if (!admin) adapter.ResetContent();
-          return true;
-        });
+        mainView->SetMessageHook(
+            [mainView](unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+              if (message != WM_VIEW_FILTER || !lParam) return false;
+              CQtFilterCombo adapter(reinterpret_cast<QComboBox*>(lParam), true);
+              auto* admin = dynamic_cast<CAdminDoc*>(mainView->GetDocument());
+              result = admin && admin->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
+              if (!admin) adapter.ResetContent();
+              return true;
+            });
         view = mainView;
       } else {
         view = new CPlaceholderView(
