@@ -12,6 +12,7 @@
 #include "util/XRInstanceManager.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 namespace shelltest {
 
@@ -65,6 +66,14 @@ class ConsoleTest : public ShellTest {
     return s;
   }
   bool Start(const QStringList& args = {}) { return app->init(args, Services()); }
+  // Started without reopening a workspace, with the frame active (the offscreen platform
+  // activates nothing by itself).
+  bool StartActive() {
+    SetProfile("Workspaces", "LoadOnStart", 0);
+    if (!Start()) return false;
+    Frame().activateWindow();
+    return QTest::qWaitForWindowActive(&Frame(), 2000);
+  }
   CMainFrame& Frame() { return *app->MainFrame(); }
   void SetProfile(const std::string& section, const char* name, uint32_t value) {
     CXRRegistry key;

@@ -79,10 +79,7 @@ class RunningConsole : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    SetProfile("Workspaces", "LoadOnStart", 0);
-    ASSERT_TRUE(Start());
-    Frame().activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame(), 2000));
+    ASSERT_TRUE(StartActive());
     Pump();
   }
   CAdminDoc* Document() {

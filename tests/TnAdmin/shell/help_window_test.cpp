@@ -111,10 +111,7 @@ TEST_F(HelpKeyTest, F1OnTheTreeOpensTheTreesPage) {
   QDir().mkpath(pages);
   for (const char* page : {"contents.html", "3.html"})
     QFile::copy(QStringLiteral(HELP_DIR "/") + QLatin1String(page), pages + QLatin1String(page));
-  SetProfile("Workspaces", "LoadOnStart", 0);
-  ASSERT_TRUE(Start());
-  Frame().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame(), 2000));
+  ASSERT_TRUE(StartActive());
   auto* view = Frame().MdiArea()->findChild<CMainView*>();
   ASSERT_NE(view, nullptr);
   view->TreeView().setFocus();

@@ -47,11 +47,7 @@ class MainFrameTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    SetProfile("Workspaces", "LoadOnStart", 0);
-    ASSERT_TRUE(Start());
-    // The offscreen platform activates nothing by itself.
-    Frame().activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame(), 2000));
+    ASSERT_TRUE(StartActive());
     if (!Frame().MdiArea()->subWindowList().isEmpty()) {
       QMdiSubWindow* first = Frame().MdiArea()->subWindowList().first();
       Frame().MdiArea()->setActiveSubWindow(first);

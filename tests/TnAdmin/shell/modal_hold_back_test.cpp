@@ -86,19 +86,28 @@ void PollInLoop(std::function<bool()> step) {
   timer->start(10);
 }
 
+// A small stand-in on a free port of 127.0.0.2, served by its own thread.
+bool StartStandIn(std::unique_ptr<CZlmServer>& zlm, std::thread& thread) {
+  setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
+  ZlmServerOptions options;
+  options.address = "127.0.0.2";
+  options.port = 0;
+  options.nodes = 4;
+  zlm = std::make_unique<CZlmServer>(options);
+  std::string error;
+  if (!zlm->Start(error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  thread = std::thread([&zlm] { zlm->Run(); });
+  return true;
+}
+
 class ModalHoldBackTest : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
-    ZlmServerOptions options;
-    options.address = "127.0.0.2";
-    options.port = 0;
-    options.nodes = 4;
-    zlm = std::make_unique<CZlmServer>(options);
-    std::string error;
-    ASSERT_TRUE(zlm->Start(error)) << error;
-    thread = std::thread([this] { zlm->Run(); });
+    ASSERT_TRUE(StartStandIn(zlm, thread));
     manager = std::make_unique<CXRSockMgr>(0, "HOLDBACKTEST", E_APP_ID_TNADMIN);
     manager->Init(30, 5, "SOFTWARE\\Tolvan\\HoldBackTest");
     connection = std::make_unique<CAdminKernelConnection>("127.0.0.2", manager.get());
@@ -228,19 +237,8 @@ class HoldBackOnTheRunningFrame : public shelltest::ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
-    ZlmServerOptions options;
-    options.address = "127.0.0.2";
-    options.port = 0;
-    options.nodes = 4;
-    zlm = std::make_unique<CZlmServer>(options);
-    std::string error;
-    ASSERT_TRUE(zlm->Start(error)) << error;
-    thread = std::thread([this] { zlm->Run(); });
-    SetProfile("Workspaces", "LoadOnStart", 0);
-    ASSERT_TRUE(Start());
-    Frame().activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame(), 2000));
+    ASSERT_TRUE(StartStandIn(zlm, thread));
+    ASSERT_TRUE(StartActive());
     Pump();
     connection = std::make_unique<CAdminKernelConnection>("127.0.0.2", nullptr);
     connection->SetPort(zlm->Port());
