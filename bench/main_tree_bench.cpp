@@ -7,7 +7,14 @@
 //
 // Both sides time the same work: the reference is built into a fresh model (the old one is
 // freed outside the clock, as our tree's is), and only expandAll is timed on both views.
-// Ours is the console's CMainView; the reference QTreeView gets the same view settings.
+// Ours is the console's CMainView; the reference QTreeView gets the same view settings, and
+// its rows the flags our model gives (a row without children, and every cell past the first,
+// is Qt::ItemNeverHasChildren).
+//
+// Huge pages: ours asks for them (the reload's inflation buffer the tables lie in, the tree's
+// large index runs), the reference's small allocations cannot without a system-wide setting.
+// So the process runs with them off on both sides (prctl PR_SET_THP_DISABLE); the counter
+// huge_pages says so.
 
 #include "CKernelData.h"
 #include "CMainTree.h"
@@ -24,6 +31,8 @@
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,12 +101,18 @@ void BuildStandard(QStandardItemModel& model, const CMainTree& tree) {
   model.setColumnCount(3);
   std::function<void(QStandardItem*, const CTreeItem*)> add = [&](QStandardItem* parent,
                                                                   const CTreeItem* item) {
+    constexpr Qt::ItemFlags kLeaf =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     for (const auto& child : item->children) {
       QList<QStandardItem*> row{
           new QStandardItem(QString::fromStdString(child->caption)),
           new QStandardItem(QString::fromUtf8(child->param->m_numberText.c_str(),
                                               qsizetype(child->param->m_numberText.size()))),
           new QStandardItem(QString::fromStdString(child->param->m_stateText))};
+      // Flags set before the row joins the model, so they cost no change signals.
+      row[0]->setFlags(child->children.empty() ? kLeaf : kLeaf & ~Qt::ItemNeverHasChildren);
+      row[1]->setFlags(kLeaf);
+      row[2]->setFlags(kLeaf);
       parent->appendRow(row);
       add(row.front(), child.get());
     }
@@ -161,6 +176,7 @@ void BM_BuildTree(benchmark::State& state) {
         (timed / double(state.iterations())) / (referenceTotal / referenceRounds);
   }
   state.counters["items"] = double(items);
+  state.counters["huge_pages"] = 0;
   const double perNode = timed / double(state.iterations()) / nodes;
   g_perNode[nodes] = perNode;
   state.counters["us_per_node"] = perNode * 1e6;
@@ -223,9 +239,12 @@ void BM_ExpandAll(benchmark::State& state) {
   }
   bench::ReportRatio(state, timed, referenceSeconds, "x_standard_model");
   state.counters["rows"] = double(CountItems(mainView.Tree().Root()));
+  state.counters["huge_pages"] = 0;
 }
 // Sizes from ZLM_BENCH_NODES (default 10000,60000; the smoke run uses small ones).
 const bool g_registered = [] {
+  // Before any data is made: neither side gets huge pages (see the top of the file).
+  if (prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) std::perror("prctl(PR_SET_THP_DISABLE)");
   std::vector<int> sizes;
   const char* env = std::getenv("ZLM_BENCH_NODES");
   std::stringstream list(env && *env ? env : "10000,60000");
