@@ -12,13 +12,6 @@ bool IsOptionName(const char* argument) {
          !std::isdigit(static_cast<unsigned char>(argument[1]));
 }
 
-// Overwrites a buffer that held a password before it is freed.
-void Wipe(std::string& text) {
-  volatile char* at = text.data();
-  for (size_t i = 0; i < text.size(); ++i) at[i] = 0;
-  text.clear();
-}
-
 // A token of a "*" string that starts an option: as on a command line, and never "-" with a
 // double quote (the closing quote Join adds to a value ending in "-").
 bool IsStarName(const std::string& token) {
@@ -37,7 +30,7 @@ SUCommandLine::~SUCommandLine() { Clear(); }
 
 void SUCommandLine::Clear() {
   for (auto& [name, values] : m_options)
-    for (std::string& value : values) Wipe(value);
+    for (std::string& value : values) WipeSecret(value);
   m_options.clear();
 }
 
@@ -95,7 +88,7 @@ int SUCommandLine::ParseStarString(const std::string& text) {
     }
     if (!IsClosedValue(value)) {
       // A quote that opens and never closes guards nothing: the value ends at the next name.
-      Wipe(value);
+      WipeSecret(value);
       i = first + 1;
       value = tokens[first];
       while (i < tokens.size() && !IsStarName(tokens[i])) {
@@ -104,9 +97,9 @@ int SUCommandLine::ParseStarString(const std::string& text) {
       }
     }
     Insert(name, {Quote(value)});
-    Wipe(value);
+    WipeSecret(value);
   }
-  for (std::string& token : tokens) Wipe(token);
+  for (std::string& token : tokens) WipeSecret(token);
   return static_cast<int>(m_options.size());
 }
 
@@ -148,7 +141,7 @@ std::string SUCommandLine::GetDescrambled(const std::string& name, bool descramb
   if (length < 0) return {};
   std::string plain(static_cast<size_t>(length) + 1, '\0');
   if (::Descramble(value.c_str(), plain.data(), static_cast<uint16_t>(length)) != length) {
-    Wipe(plain);
+    WipeSecret(plain);
     return {};
   }
   plain.resize(static_cast<size_t>(length));

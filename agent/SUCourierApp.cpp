@@ -3,6 +3,7 @@
 #include "SUCmdConverter.h"
 #include "SUMessageQueue.h"
 #include "SUTraceModules.h"
+#include "scrambler/Scrambler.h"
 #include "SU_ZLM.h"
 
 #include "SUFtpCopy.h"
@@ -162,7 +163,7 @@ bool SUCourierApp::CreateCopy() {
     std::string password = m_options.GetFtpPassword(true);
     auto ftp =
         std::make_unique<SUFtpCopy>(true, m_options.GetFtpIp(), m_options.GetFtpUser(), password);
-    std::fill(password.begin(), password.end(), '\0');
+    WipeSecret(password);
     // "FtpPort" beside "Port": a server whose FTP does not listen on 21.
     CRegistryKey key;
     uint32_t port = 0;

@@ -1,6 +1,7 @@
 #include "SUImpersonate.h"
 
 #include "trace/DebugTrace.h"
+#include "scrambler/Scrambler.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -18,12 +19,6 @@
 namespace {
 
 constexpr int kTraceModule = 1;  // "SUIMP"
-
-void Wipe(std::string& text) {
-  volatile char* p = text.data();
-  for (size_t i = 0; i < text.size(); ++i) p[i] = '\0';
-  text.clear();
-}
 
 struct Account {
   std::string name;
@@ -125,12 +120,12 @@ SUImpersonate::SUImpersonate(std::string user, std::string password, std::string
     : m_user(std::move(user)), m_password(std::move(password)), m_domain(std::move(domain)) {}
 
 SUImpersonate::~SUImpersonate() {
-  Wipe(m_password);
-  Wipe(m_secrets);
+  WipeSecret(m_password);
+  WipeSecret(m_secrets);
 }
 
 void SUImpersonate::SetSecrets(const std::string& text) {
-  Wipe(m_secrets);
+  WipeSecret(m_secrets);
   m_secrets = text;
 }
 
@@ -179,12 +174,12 @@ bool SUImpersonate::StartInteractiveClientProcess(const std::string& program,
   }
   SULogonFailure failure;
   if (!m_logon->Open(m_user, m_password, m_requestingUser, failure)) {
-    Wipe(m_password);
+    WipeSecret(m_password);
     m_logon->Close();
     Fail(failure.step.empty() ? "In LogonUser" : failure.step, failure.code, failure.text);
     return false;
   }
-  Wipe(m_password);
+  WipeSecret(m_password);
   bool started = false;
   Account account;
   const std::string name = m_logon->UserName().empty() ? m_user : m_logon->UserName();

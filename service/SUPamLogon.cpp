@@ -1,21 +1,14 @@
 #include "SUPamLogon.h"
 
 #include "trace/DebugTrace.h"
+#include "scrambler/Scrambler.h"
 
 #include <security/pam_appl.h>
 
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-void Wipe(std::string& text) {
-  volatile char* p = text.data();
-  for (size_t i = 0; i < text.size(); ++i) p[i] = '\0';
-  text.clear();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SUPamLogon::SUPamLogon(std::string service, std::string configFolder)
     : m_service(std::move(service)), m_configFolder(std::move(configFolder)) {}
@@ -62,20 +55,20 @@ bool SUPamLogon::Open(const std::string& user, std::string& password,
                       const std::string& requestingUser, SULogonFailure& failure) {
   Close();
   m_password = password;
-  Wipe(password);
+  WipeSecret(password);
   const pam_conv conversation{&SUPamLogon::Converse, this};
   int result = m_configFolder.empty()
                    ? pam_start(m_service.c_str(), user.c_str(), &conversation, &m_handle)
                    : pam_start_confdir(m_service.c_str(), user.c_str(), &conversation,
                                        m_configFolder.c_str(), &m_handle);
   if (result != PAM_SUCCESS) {
-    Wipe(m_password);
+    WipeSecret(m_password);
     m_handle = nullptr;
     return Fail(result, "In LogonUser", failure);
   }
   if (!requestingUser.empty()) pam_set_item(m_handle, PAM_RUSER, requestingUser.c_str());
   result = pam_authenticate(m_handle, PAM_DISALLOW_NULL_AUTHTOK);
-  Wipe(m_password);
+  WipeSecret(m_password);
   if (result != PAM_SUCCESS) return Fail(result, "In LogonUser", failure);
   result = pam_acct_mgmt(m_handle, PAM_DISALLOW_NULL_AUTHTOK);
   if (result != PAM_SUCCESS) return Fail(result, "In LogonUser - account", failure);
@@ -109,7 +102,7 @@ std::vector<std::string> SUPamLogon::Environment() const {
 }
 
 void SUPamLogon::Close() {
-  Wipe(m_password);
+  WipeSecret(m_password);
   if (!m_handle) return;
   int result = PAM_SUCCESS;
   if (m_session) result = pam_close_session(m_handle, 0);

@@ -1,16 +1,12 @@
 #include "SUWardenRequest.h"
 
+#include "scrambler/Scrambler.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
 
 namespace {
-
-void Wipe(std::string& text) {
-  volatile char* at = text.data();
-  for (size_t i = 0; i < text.size(); ++i) at[i] = 0;
-  text.clear();
-}
 
 // Owned by root and writable by nobody else: no other user can change or replace it.
 bool RootOnly(const struct stat& st) {
@@ -19,7 +15,7 @@ bool RootOnly(const struct stat& st) {
 
 }  // namespace
 
-SUWardenRequest::~SUWardenRequest() { Wipe(secrets); }
+SUWardenRequest::~SUWardenRequest() { WipeSecret(secrets); }
 
 SUWardenRequest SUWardenRequest::Parse(const uint8_t* data, size_t size,
                                        const std::string& agentProgram) {
@@ -32,7 +28,7 @@ SUWardenRequest SUWardenRequest::Parse(const uint8_t* data, size_t size,
   const size_t length = nul ? size_t(static_cast<const uint8_t*>(nul) - data) : size;
   std::string text(reinterpret_cast<const char*>(data), length);
   request.options.ParseStarString(text);
-  Wipe(text);
+  WipeSecret(text);
   request.program = request.options.GetImpersonator();
   request.user = request.options.GetUser();
   request.domain = request.options.GetDomain();

@@ -6,6 +6,7 @@
 
 #include "AtomicFile.h"
 #include "ServiceNotify.h"
+#include "scrambler/Scrambler.h"
 #include "trace/DebugTrace.h"
 
 #include <fcntl.h>
@@ -459,7 +460,7 @@ void SUWardenService::HandleRequest(const uint8_t* data, size_t received, size_t
   // local user, and only the password makes a request the user's own.
   std::string password = request.options.GetPassword(true);
   SUEventImpersonate impersonate(request.user, password, request.domain);
-  std::fill(password.begin(), password.end(), '\0');
+  WipeSecret(password);
   impersonate.SetSecrets(request.secrets);
   std::unique_ptr<ISULogon> logon = m_logonFactory();
   impersonate.SetLogon(logon.get());

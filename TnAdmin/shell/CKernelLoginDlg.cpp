@@ -6,6 +6,7 @@
 #include "CKernelData.h"
 #include "CTnAdminApp.h"
 #include "ModalDialogTracker.h"
+#include "scrambler/Scrambler.h"
 
 #include "link/CAdminKernelConnection.h"
 #include "scrambler/ScrambleCipher.h"
@@ -73,12 +74,6 @@ class CUtf8LengthValidator : public QValidator {
  private:
   int m_maxBytes;
 };
-
-// Overwrites a text's characters before it is dropped.
-void Wipe(std::string& text) {
-  for (char& c : text) c = '\0';
-  text.clear();
-}
 
 }  // namespace
 
@@ -187,7 +182,7 @@ void CKernelLoginDlg::DoDataExchange(CDataExchange& dx) {
     // answer, so a long result is tried again with the shortest blocks before it is refused.
     if (scrambled.length() > kMaxScrambled) scrambled.AssignPlain(password, ShortBlockLetter());
   }
-  Wipe(password);
+  WipeSecret(password);
   if (edit) edit->clear();
   // An empty result is a scrambler failure, never a short password.
   if (scrambled.empty() || scrambled.length() > kMaxScrambled) {

@@ -38,11 +38,6 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-void Wipe(std::string& text) {
-  CryptoPP::SecureWipeBuffer(reinterpret_cast<uint8_t*>(text.data()), text.size());
-  text.clear();
-}
-
 // The plain text of a scrambled text: its length, -2 (malformed) or -1 (does not descramble).
 int DescrambleToString(const char* scrambled, std::string& plain) {
   plain.clear();
@@ -62,14 +57,14 @@ int DescrambleToString(const char* scrambled, std::string& plain) {
 
   const bool ok = ScrambleCipher::Decrypt(
       letter, passphrase, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plain);
-  Wipe(passphrase);
+  WipeSecret(passphrase);
   if (!ok) {
     dbg_Print(DBG_WARN, "Descramble: text with cipher letter %c failed its key check\n", letter);
     return -1;
   }
   // A plain text is a C string: an embedded NUL can only come from a forged text.
   if (plain.find('\0') != std::string::npos || plain.size() > kMaxResult) {
-    Wipe(plain);
+    WipeSecret(plain);
     return -1;
   }
   return static_cast<int>(plain.size());
@@ -110,7 +105,7 @@ int16_t Scramble(const char* plain, char* out, uint16_t size, char letter) {
 
   const std::vector<uint8_t> encrypted = ScrambleCipher::Encrypt(
       use, passphrase, salt, reinterpret_cast<const uint8_t*>(plain), plainLength);
-  Wipe(passphrase);
+  WipeSecret(passphrase);
   std::string text;
   CryptoPP::StringSource(encrypted.data(), encrypted.size(), true,
                          new CryptoPP::HexEncoder(new CryptoPP::StringSink(text), true));
@@ -137,7 +132,7 @@ int16_t Descramble(const char* scrambled, char* out, uint16_t size) {
       out[plain.size()] = '\0';
     }
   }
-  Wipe(plain);
+  WipeSecret(plain);
   return result;
 }
 
@@ -149,11 +144,16 @@ int CompareScrambled(const char* first, const char* second) {
   const int ra = DescrambleToString(first, a);
   const int rb = DescrambleToString(second, b);
   const int equal = ra >= 0 && rb >= 0 && a == b;
-  Wipe(a);
-  Wipe(b);
+  WipeSecret(a);
+  WipeSecret(b);
   return equal;
 }
 
 int ScrambledCompare(const char* first, const char* second) {
   return CompareScrambled(first, second);
+}
+
+void WipeSecret(std::string& text) {
+  CryptoPP::SecureWipeBuffer(reinterpret_cast<uint8_t*>(text.data()), text.size());
+  text.clear();
 }

@@ -12,6 +12,7 @@
 // (the terminator is not counted in size).
 
 #include <cstdint>
+#include <string>
 
 // Letter argument of Scramble asking for a random cipher.
 constexpr char kScrambleRandomLetter = 'T';
@@ -31,3 +32,7 @@ int16_t Descramble(const char* scrambled, char* out, uint16_t size);
 // (null counts as empty); 0 otherwise, also when either text does not descramble.
 int CompareScrambled(const char* first, const char* second);
 int ScrambledCompare(const char* first, const char* second);
+
+// Overwrites a text that held a password (plain or scrambled) and empties it; the writes are
+// kept even when the text is dropped right after.
+void WipeSecret(std::string& text);

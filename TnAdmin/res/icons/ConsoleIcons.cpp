@@ -276,6 +276,14 @@ QIcon FromEntry(const Entry* entry) {
   return QIcon(new CEmblemIconEngine(base, Themed(entry->emblem)));
 }
 
+// The value of a key, made by `make` the first time it is asked for and kept.
+template <typename Key, typename Value, typename Make>
+Value Kept(QHash<Key, Value>& cache, const Key& key, Make make) {
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.insert(key, make());
+  return *it;
+}
+
 // A square pixmap of the icon at `size` logical pixels, sharp on the screen's pixel ratio.
 QPixmap Square(const QIcon& icon, int size) {
   const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
@@ -322,31 +330,24 @@ const Entry* ItemEntry(int image) {
 
 QIcon CommandIcon(unsigned commandId) {
   static QHash<unsigned, QIcon> cache;
-  auto it = cache.find(commandId);
-  if (it == cache.end()) it = cache.insert(commandId, FromEntry(CommandEntry(commandId)));
-  return *it;
+  return Kept(cache, commandId, [&] { return FromEntry(CommandEntry(commandId)); });
 }
 
 QIcon WindowIcon(unsigned resourceId) {
   static QHash<unsigned, QIcon> cache;
-  auto it = cache.find(resourceId);
-  if (it == cache.end()) it = cache.insert(resourceId, FromEntry(Find(kWindows, resourceId)));
-  return *it;
+  return Kept(cache, resourceId, [&] { return FromEntry(Find(kWindows, resourceId)); });
 }
 
 QPixmap ItemPixmap(int image, int size) {
   if (image < 0 || image >= kItemImages || size <= 0) return {};
   static QHash<quint64, QPixmap> cache;
   const quint64 key = (quint64(quint32(size)) << 32) | quint32(image);
-  auto it = cache.find(key);
-  if (it == cache.end()) it = cache.insert(key, Square(Themed(ItemName(image)), size));
-  return *it;
+  return Kept(cache, key, [&] { return Square(Themed(ItemName(image)), size); });
 }
 
 QPixmap OverlayPixmap(int size) {
   static QHash<int, QPixmap> cache;
-  auto it = cache.find(size);
-  if (it == cache.end()) {
+  return Kept(cache, size, [&] {
     // The emblem sits in the lower left corner, where the item image leaves it visible.
     const int side = std::max(8, size / 2);
     const QPixmap emblem = Square(Themed("emblem-unavailable"), side);
@@ -354,16 +355,13 @@ QPixmap OverlayPixmap(int size) {
     QPainter p(&out);
     p.drawPixmap(QRect(0, size - side, side, side), emblem);
     p.end();
-    it = cache.insert(size, out);
-  }
-  return *it;
+    return out;
+  });
 }
 
 QPixmap OutdatedPixmap(int size) {
   static QHash<int, QPixmap> cache;
-  auto it = cache.find(size);
-  if (it == cache.end()) it = cache.insert(size, Square(Themed("emblem-important"), size));
-  return *it;
+  return Kept(cache, size, [&] { return Square(Themed("emblem-important"), size); });
 }
 
 bool HasThemeIcon(const char* name) {
