@@ -1,9 +1,13 @@
 #include "SUCmdConverter.h"
 
+#include "scrambler/Scrambler.h"
+
 #include "trace/DebugTrace.h"
 
 SUCmdConverter::SUCmdConverter(const std::string& separator, int traceModule)
     : m_separator(separator), m_traceModule(traceModule) {}
+
+SUCmdConverter::~SUCmdConverter() { WipeSecret(m_output); }
 
 void SUCmdConverter::ParseParam(const char* param, bool isFlag, bool isLast) {
   ++m_count;

@@ -14,6 +14,10 @@ class SUCmdConverter : public CCommandLineInfo {
  public:
   // traceModule: the program's module for the converter's warnings.
   explicit SUCmdConverter(const std::string& separator, int traceModule = 0);
+  // The joined text holds the command line's passwords: wiped with the converter.
+  ~SUCmdConverter() override;
+  SUCmdConverter(const SUCmdConverter&) = delete;
+  SUCmdConverter& operator=(const SUCmdConverter&) = delete;
 
   void ParseParam(const char* param, bool isFlag, bool isLast) override;
 

@@ -72,8 +72,6 @@ void SUCourierApp::TakeArguments(int argc, char** argv) {
     ParseCommandLine(converter, argc, argv);
     // A refused conversion (an argument holding "*") would shift every later option.
     if (!converter.Failed()) m_options.ParseStarString(converter.GetOutput());
-    std::string output = converter.GetOutput();
-    std::fill(output.begin(), output.end(), '\0');
   }
   for (int i = 1; i < argc; ++i)
     if (argv[i]) std::memset(argv[i], 0, std::strlen(argv[i]));
@@ -108,11 +106,11 @@ void SUCourierApp::ReadSecrets() {
     text.append(buffer, size_t(n));
     if (text.size() > SUCommandLine::kMaxPipeMessage) break;
   }
-  std::fill(std::begin(buffer), std::end(buffer), '\0');
+  WipeSecret(buffer, sizeof buffer);
   close(int(fd));
   SUCommandLine secrets;
   secrets.ParseStarString(text);
-  std::fill(text.begin(), text.end(), '\0');
+  WipeSecret(text);
   for (const auto& [name, values] : secrets.Options())
     if (SUCommandLine::IsPasswordOption(name) && !values.empty())
       m_options.Set(name, SUCommandLine::Unquote(values.front()));
@@ -148,7 +146,7 @@ void SUCourierApp::HandOver() {
   m_options.SetImpIfEmpty(ProgramPath());
   std::string joined = m_options.Join("*");
   Send2Service(joined);
-  std::fill(joined.begin(), joined.end(), '\0');
+  WipeSecret(joined);
 }
 
 bool SUCourierApp::CreateCopy() {
@@ -298,7 +296,7 @@ void SUCourierApp::Send2Service(const std::string& text) {
   if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) != ssize_t(message.size()))
     m_log.Log(1, EVT_SU_HANDOFF, "SUCourierApp::Send2Service Could not write pipe error %u",
               unsigned(errno));
-  std::fill(message.begin(), message.end(), '\0');
+  WipeSecret(message);
   close(fd);
 }
 

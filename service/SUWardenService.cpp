@@ -407,7 +407,7 @@ void SUWardenService::ServiceStart() {
     listener = -1;
     unlink(m_settings.pipePath.c_str());
     HandleRequest(bytes.data(), std::min(length, bytes.size()), length, peer);
-    std::fill(bytes.begin(), bytes.end(), uint8_t(0));
+    WipeSecret(bytes.data(), bytes.size());
     if (m_stopping.load()) break;
     listener = OpenListener();
     if (listener < 0)

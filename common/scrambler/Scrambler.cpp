@@ -154,6 +154,10 @@ int ScrambledCompare(const char* first, const char* second) {
 }
 
 void WipeSecret(std::string& text) {
-  CryptoPP::SecureWipeBuffer(reinterpret_cast<uint8_t*>(text.data()), text.size());
+  WipeSecret(text.data(), text.size());
   text.clear();
+}
+
+void WipeSecret(void* data, size_t size) {
+  CryptoPP::SecureWipeBuffer(static_cast<uint8_t*>(data), size);
 }

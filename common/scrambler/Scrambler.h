@@ -11,6 +11,7 @@
 // fill call clears the pending letter. The output buffer must hold size + 1 bytes
 // (the terminator is not counted in size).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,3 +37,4 @@ int ScrambledCompare(const char* first, const char* second);
 // Overwrites a text that held a password (plain or scrambled) and empties it; the writes are
 // kept even when the text is dropped right after.
 void WipeSecret(std::string& text);
+void WipeSecret(void* data, size_t size);
