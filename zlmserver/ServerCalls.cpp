@@ -51,6 +51,23 @@ CServerCalls::Message Message24(const std::string& number, uint32_t stateWord, u
   return status.Build();
 }
 
+// A node's status tables as one status message (76), with the changes `mark` flags; the mask
+// covers every table the node holds and at least `atLeast` tables.
+template <typename Mark>
+CServerCalls::Message StatusReport(const std::string& number, CDatabaseMsg& tables, int atLeast,
+                                   Mark mark) {
+  int count = atLeast;
+  for (int t = 0; t < tables.GetTableCount(); ++t)
+    count = std::max(count, tables.GetTable(t)->GetTableId() + 1);
+  CStatusChangeMask mask;
+  mask.SetTableCount(count);
+  mark(mask);
+  CStatusNetMsg message(mask.GetBits(), &tables, 0, number);
+  const uint8_t* built = message.Build();
+  if (built == nullptr) return {};
+  return CServerCalls::Message(built, built + message.GetBufferSize());
+}
+
 // Bits per second as the Kbps a call's bandwidth event carries.
 std::string KbpsText(int32_t bitsPerSecond) { return std::to_string(bitsPerSecond / 1000); }
 
@@ -339,39 +356,24 @@ bool CServerCalls::Report(const std::string& number, const std::string& tableNam
 CServerCalls::Message CServerCalls::BuildReport(const std::string& number, int tableId,
                                                 const std::vector<int>& fields, bool tableChanged) {
   m_reportSeq[number] = ++m_seq;
-  CDatabaseMsg& tables = *m_status.at(number);
-  int count = tableId + 1;
-  for (int t = 0; t < tables.GetTableCount(); ++t)
-    count = std::max(count, tables.GetTable(t)->GetTableId() + 1);
-  CStatusChangeMask mask;
-  mask.SetTableCount(count);
-  mask.SetTableChanged(tableId, tableChanged);
-  for (int f : fields) mask.SetFieldChanged(tableId, f, true);
-  CStatusNetMsg message(mask.GetBits(), &tables, 0, number);
-  const uint8_t* built = message.Build();
-  if (built == nullptr) return {};
-  return Message(built, built + message.GetBufferSize());
+  return StatusReport(number, *m_status.at(number), tableId + 1, [&](CStatusChangeMask& mask) {
+    mask.SetTableChanged(tableId, tableChanged);
+    for (int f : fields) mask.SetFieldChanged(tableId, f, true);
+  });
 }
 
 CServerCalls::Message CServerCalls::FullReport(const std::string& number) const {
   auto it = m_status.find(number);
   if (it == m_status.end() || it->second->GetTableCount() == 0) return {};
   CDatabaseMsg& tables = *it->second;
-  int count = 0;
-  for (int t = 0; t < tables.GetTableCount(); ++t)
-    count = std::max(count, tables.GetTable(t)->GetTableId() + 1);
-  CStatusChangeMask mask;
-  mask.SetTableCount(count);
-  for (int t = 0; t < tables.GetTableCount(); ++t) {
-    const int id = tables.GetTable(t)->GetTableId();
-    mask.SetTableChanged(id, true);
-    if (const StatusTableLayout* layout = FindStatusTableLayout(id))
-      for (int f = 0; f < layout->fieldCount; ++f) mask.SetFieldChanged(id, f, true);
-  }
-  CStatusNetMsg message(mask.GetBits(), &tables, 0, number);
-  const uint8_t* built = message.Build();
-  if (built == nullptr) return {};
-  return Message(built, built + message.GetBufferSize());
+  return StatusReport(number, tables, 0, [&](CStatusChangeMask& mask) {
+    for (int t = 0; t < tables.GetTableCount(); ++t) {
+      const int id = tables.GetTable(t)->GetTableId();
+      mask.SetTableChanged(id, true);
+      if (const StatusTableLayout* layout = FindStatusTableLayout(id))
+        for (int f = 0; f < layout->fieldCount; ++f) mask.SetFieldChanged(id, f, true);
+    }
+  });
 }
 
 CServerCalls::Messages CServerCalls::Snapshot() const {
