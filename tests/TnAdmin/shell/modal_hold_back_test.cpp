@@ -86,6 +86,15 @@ void PollInLoop(std::function<bool()> step) {
   timer->start(10);
 }
 
+// Connects with queued hand-over and logs in as the demo administrator (bounded waits).
+bool LogInAsAdmin(CAdminKernelConnection& connection, Recorder& recorder) {
+  if (!connection.Connect(nullptr, nullptr, EServerHandOver::kQueued)) return false;
+  if (!ProcessUntil([&] { return connection.IsConnected(); })) return false;
+  std::vector<uint8_t> login = zlmtest::ConsoleLoginRequest("admin", "admin");
+  if (login.empty() || connection.SendNoWait(login.data()) <= 0) return false;
+  return ProcessUntil([&] { return recorder.loginResult == 1; });
+}
+
 // A small stand-in on a free port of 127.0.0.2, served by its own thread.
 bool StartStandIn(std::unique_ptr<CZlmServer>& zlm, std::thread& thread) {
   setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
@@ -128,14 +137,7 @@ class ModalHoldBackTest : public shelltest::ShellTest {
     ShellTest::TearDown();
   }
 
-  void ConnectAndLogIn() {
-    ASSERT_TRUE(connection->Connect(nullptr, nullptr, EServerHandOver::kQueued));
-    ASSERT_TRUE(ProcessUntil([&] { return connection->IsConnected(); }));
-    std::vector<uint8_t> login = zlmtest::ConsoleLoginRequest("admin", "admin");
-    ASSERT_FALSE(login.empty());
-    ASSERT_GT(connection->SendNoWait(login.data()), 0);
-    ASSERT_TRUE(ProcessUntil([&] { return recorder->loginResult == 1; }));
-  }
+  void ConnectAndLogIn() { ASSERT_TRUE(LogInAsAdmin(*connection, *recorder)); }
 
   void Push(const std::string& name) {
     EXPECT_EQ(zlm->Control("push76 " + name + " cables 1 F_CABLES_STATE=1"), "OK");
@@ -243,12 +245,7 @@ class HoldBackOnTheRunningFrame : public shelltest::ConsoleTest {
     connection = std::make_unique<CAdminKernelConnection>("127.0.0.2", nullptr);
     connection->SetPort(zlm->Port());
     recorder = std::make_unique<Recorder>(connection.get());
-    ASSERT_TRUE(connection->Connect(nullptr, nullptr, EServerHandOver::kQueued));
-    ASSERT_TRUE(ProcessUntil([&] { return connection->IsConnected(); }));
-    std::vector<uint8_t> login = zlmtest::ConsoleLoginRequest("admin", "admin");
-    ASSERT_FALSE(login.empty());
-    ASSERT_GT(connection->SendNoWait(login.data()), 0);
-    ASSERT_TRUE(ProcessUntil([&] { return recorder->loginResult == 1; }));
+    ASSERT_TRUE(LogInAsAdmin(*connection, *recorder));
   }
   void TearDown() override {
     if (connection) connection->Stop(0);
