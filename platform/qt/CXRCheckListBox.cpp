@@ -16,7 +16,8 @@ CXRCheckListBox::CXRCheckListBox(QWidget* parent) : QListWidget(parent) {
 
 int CXRCheckListBox::AddString(const QString& text) {
   auto* item = new QListWidgetItem(text, this);
-  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setFlags(m_readOnly ? item->flags() & ~Qt::ItemIsUserCheckable
+                            : item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
   return row(item);
 }
@@ -30,18 +31,21 @@ void CXRCheckListBox::SetCheck(int index, int check) {
   if (QListWidgetItem* it = item(index)) it->setCheckState(check ? Qt::Checked : Qt::Unchecked);
 }
 
+void CXRCheckListBox::SetReadOnly(bool readOnly) {
+  m_readOnly = readOnly;
+  // Items without the user-checkable flag still show their check box.
+  for (int i = 0; i < count(); ++i) {
+    QListWidgetItem* it = item(i);
+    it->setFlags(readOnly ? it->flags() & ~Qt::ItemIsUserCheckable
+                          : it->flags() | Qt::ItemIsUserCheckable);
+  }
+}
+
 CXRCheckListBox* CXRCheckListBox::ReplaceDlgItem(QWidget* dialog, int id) {
   auto* old = FindControl<QListWidget>(dialog, id);
   if (old == nullptr) return nullptr;
   auto* list = new CXRCheckListBox(old->parentWidget());
-  list->setObjectName(old->objectName());
-  list->setProperty("controlId", id);
-  list->setGeometry(old->geometry());
-  list->setEnabled(old->isEnabled());
-  list->setVisible(!old->isHidden());
-  QWidget::setTabOrder(old, list);
-  list->stackUnder(old);
-  delete old;
+  CDialogBuilder::ReplaceControl(old, list);
   return list;
 }
 
@@ -49,7 +53,7 @@ void CXRCheckListBox::mousePressEvent(QMouseEvent* event) {
   // A click on a check box of the remembered selection toggles it without selecting only
   // that item, so the whole selection follows.
   const QModelIndex index = indexAt(event->position().toPoint());
-  if (index.isValid() && m_selected.size() > 1 &&
+  if (!m_readOnly && index.isValid() && m_selected.size() > 1 &&
       std::find(m_selected.begin(), m_selected.end(), index.row()) != m_selected.end()) {
     QStyleOptionViewItem option;
     initViewItemOption(&option);

@@ -3,7 +3,8 @@
 // A list of check boxes in which checking one item of a multi-selection checks all the
 // selected items: with more than one item selected the selection is remembered; when an
 // item of it changes its check state, the change is reported first (checkChanged) and then
-// given to every remembered item, which are selected again.
+// given to every remembered item, which are selected again. A read-only list keeps its items
+// selectable and scrollable but refuses every change of a check state by the user.
 
 #include <QListWidget>
 
@@ -21,6 +22,9 @@ class CXRCheckListBox : public QListWidget {
   int GetCheck(int index) const;
   void SetCheck(int index, int check);
 
+  bool IsReadOnly() const { return m_readOnly; }
+  void SetReadOnly(bool readOnly);
+
   // Puts a CXRCheckListBox in the place of the dialog's list with that id.
   static CXRCheckListBox* ReplaceDlgItem(QWidget* dialog, int id);
 
@@ -36,4 +40,5 @@ class CXRCheckListBox : public QListWidget {
 
   std::vector<int> m_selected;
   bool m_forwarding = false;
+  bool m_readOnly = false;
 };
