@@ -5,7 +5,7 @@
 // BWGroup by fixed offsets and collects one result per row into a new list, which is the
 // least any filter reporting every node must do.
 #include "CKernelData.h"
-#include "CViewFilterBase.h"
+#include "filters/CViewFilterBase.h"
 #include "DocumentHints.h"
 #include "ServerTables.h"
 

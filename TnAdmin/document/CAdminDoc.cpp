@@ -1,7 +1,7 @@
 #include "CAdminDoc.h"
 
 #include "CAdminDocVersion.h"
-#include "CViewFilterBase.h"
+#include "filters/CViewFilterBase.h"
 #include "DocumentHints.h"
 #include "IDocumentClipboard.h"
 #include "IDocumentUpdateTarget.h"

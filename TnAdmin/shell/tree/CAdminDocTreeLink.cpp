@@ -4,7 +4,7 @@
 #include "CKernelData.h"
 #include "CNodeSelection.h"
 #include "NodeItemTypes.h"
-#include "CViewFilterBase.h"
+#include "filters/CViewFilterBase.h"
 #include "ContextMenuModel.h"
 #include "util/StringTable.h"
 

@@ -7,7 +7,7 @@
 
 #include "CAdminDocVersion.h"
 #include "CArchiveStream.h"
-#include "CViewFilterBase.h"
+#include "filters/CViewFilterBase.h"
 #include "IFilterCombo.h"
 #include "RegistryStore.h"
 #include "util/StringTable.h"

@@ -2,7 +2,7 @@
 // with the document fixture, with the two-calls case and a node that names itself as its
 // parent.
 
-#include "CViewFilterBase.h"
+#include "filters/CViewFilterBase.h"
 #include "DocumentFixture.h"
 #include "DocumentHints.h"
 
