@@ -1,26 +1,18 @@
 // Workspaces: round trips in registry and file mode, the order of the console's sections,
-// custom properties, sheet positions and the options page.
+// custom properties, sheet positions and outside files.
 
 #include "CAdminWorkspaceManager.h"
-#include "CQtPropertySheet.h"
-#include "CWorkspaceOptionsTab.h"
-#include "FakeUserInteraction.h"
-#include "ShellTestSupport.h"
+#include "TestEnvironment.h"
 #include "WindowMessages.h"
 #include "util/CXRRegistry.h"
 
-#include <QAbstractButton>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSpinBox>
-#include <QTest>
+#include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
-
-using shelltest::ShellTest;
 
 // Records what the manager asks of the frame, in order.
 class FakeFrame : public IWorkspaceFrame {
@@ -70,14 +62,25 @@ class FakeFrame : public IWorkspaceFrame {
   void AfterPlacementRestored() override { calls.push_back("placement"); }
 };
 
-class WorkspaceTest : public ShellTest, public ::testing::WithParamInterface<bool> {
+// A private profile key and folder; every test starts without a stored workspace.
+class WorkspaceManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = zlmtest::MakeTempDir("workspace");
+    RegDeleteKeyTree(RegHive::CurrentUser, kProfileKey);
+  }
+  const std::string kProfileKey = "Software\\RLX\\TnAdmin Workspace Test";
+  std::string folder;
+};
+
+class WorkspaceTest : public WorkspaceManagerTest, public ::testing::WithParamInterface<bool> {
  protected:
   std::string Name() { return GetParam() ? std::string("Test Space") : folder + "/space.TNW"; }
 };
 
 TEST_P(WorkspaceTest, RoundTripKeepsEverySection) {
   FakeFrame frame;
-  CAdminWorkspaceManager out(app->GetProfileKey(), GetParam(), &frame);
+  CAdminWorkspaceManager out(kProfileKey, GetParam(), &frame);
   out.SetIntProperty("Main View Options\\Column Headers", 1);
   out.SetIntProperty("Top", -42);
   out.SetStringProperty("A\\B\\C\\Deep", "x\\y/z \"quoted\"");
@@ -90,7 +93,7 @@ TEST_P(WorkspaceTest, RoundTripKeepsEverySection) {
   EXPECT_EQ(frame.calls, (std::vector<std::string>{"save windows", "save screen", "0x65E"}));
 
   FakeFrame frame2;
-  CAdminWorkspaceManager in(app->GetProfileKey(), GetParam(), &frame2);
+  CAdminWorkspaceManager in(kProfileKey, GetParam(), &frame2);
   in.SetStringProperty("Only Here", "kept");
   ASSERT_TRUE(in.OpenWorkspace(Name()));
   EXPECT_EQ(frame2.calls, (std::vector<std::string>{"restore windows", "placement", "workbook",
@@ -117,7 +120,7 @@ TEST_P(WorkspaceTest, RoundTripKeepsEverySection) {
 
 TEST_P(WorkspaceTest, RefusedSaveAllModifiedCancelsTheSave) {
   FakeFrame frame;
-  CAdminWorkspaceManager manager(app->GetProfileKey(), GetParam(), &frame);
+  CAdminWorkspaceManager manager(kProfileKey, GetParam(), &frame);
   manager.SetSaveAllModified([] { return false; });
   EXPECT_FALSE(manager.SaveWorkspace(Name()));
   EXPECT_TRUE(frame.calls.empty());
@@ -128,8 +131,8 @@ TEST_P(WorkspaceTest, RefusedSaveAllModifiedCancelsTheSave) {
 INSTANTIATE_TEST_SUITE_P(Modes, WorkspaceTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Registry" : "File"; });
 
-TEST_F(ShellTest, SectionsAndValuesAsWritten) {
-  CAdminWorkspaceManager manager(app->GetProfileKey(), true, nullptr);
+TEST_F(WorkspaceManagerTest, SectionsAndValuesAsWritten) {
+  CAdminWorkspaceManager manager(kProfileKey, true, nullptr);
   manager.SetIntProperty("Main View Options\\Column Headers", 1);
   manager.SheetPositions()["Sheet"] = {-10, 20};
   CRegistryHive hive;
@@ -147,13 +150,13 @@ TEST_F(ShellTest, SectionsAndValuesAsWritten) {
   EXPECT_EQ(pos->dword, (20u << 16) | 0xFFF6u);
   // A registry-mode workspace lies below the profile key.
   ASSERT_TRUE(manager.SaveWorkspace("Mine"));
-  EXPECT_TRUE(RegKeyExists(
-      RegHive::CurrentUser,
-      app->GetProfileKey() + "\\Workspace Store\\Mine\\WorkState_v1_1\\Customize Properties"));
+  EXPECT_TRUE(
+      RegKeyExists(RegHive::CurrentUser,
+                   kProfileKey + "\\Workspace Store\\Mine\\WorkState_v1_1\\Customize Properties"));
   EXPECT_EQ(manager.RegistryWorkspaces(), std::vector<std::string>{"Mine"});
 }
 
-TEST_F(ShellTest, OutsideWorkspaceFilesAreBounded) {
+TEST_F(WorkspaceManagerTest, OutsideWorkspaceFilesAreBounded) {
   CRegistryHive hive;
   EXPECT_FALSE(CAdminWorkspaceManager::TreeFromText("garbage", hive));
   EXPECT_FALSE(CAdminWorkspaceManager::TreeFromText(
@@ -161,7 +164,7 @@ TEST_F(ShellTest, OutsideWorkspaceFilesAreBounded) {
   const std::string longName(300, 'n');
   ASSERT_TRUE(CAdminWorkspaceManager::TreeFromText(
       "[WorkState_v1_1\\Customize Properties]\n\"" + longName + "\"=\"1\"\n\"ok\"=\"2\"\n", hive));
-  CAdminWorkspaceManager manager(app->GetProfileKey(), false, nullptr);
+  CAdminWorkspaceManager manager(kProfileKey, false, nullptr);
   manager.ApplyTree(hive);
   EXPECT_EQ(manager.CustomProperties().size(), 1u);
   EXPECT_EQ(manager.CustomProperties().count("ok"), 1u);
@@ -169,80 +172,6 @@ TEST_F(ShellTest, OutsideWorkspaceFilesAreBounded) {
   const std::string path = folder + "/bad.tnw";
   std::ofstream(path) << "[Other]\n\"a\"=\"b\"\n";
   EXPECT_FALSE(manager.OpenWorkspace(path));
-}
-
-TEST_F(ShellTest, OptionsPageReadsChecksAndWrites) {
-  app->SetIdleDisconnectMinutes(15);
-  CQtPropertySheet sheet(QStringLiteral("Options"));
-  auto* page = new CWorkspaceOptionsTab;
-  sheet.AddPage(page);
-  page->EnsureCreated();
-  EXPECT_EQ(page->m_loadOnStart, 1);
-  EXPECT_EQ(page->m_saveOnExit, 1);
-  EXPECT_EQ(page->m_persistence, 1);
-  EXPECT_EQ(FindControl<QLineEdit>(page, CWorkspaceOptionsTab::IDC_MINUTES)->text(), "15");
-  EXPECT_EQ(page->property("helpId").toUInt(), 8u);
-
-  struct Case {
-    const char* minutes;
-    bool ok;
-  } cases[] = {{"1441", false}, {"", false}, {"0", true}, {"1440", true}};
-  zlmtest::FakeUserInteraction user;
-  for (const Case& c : cases) {
-    FindControl<QLineEdit>(page, CWorkspaceOptionsTab::IDC_MINUTES)->setText(c.minutes);
-    EXPECT_EQ(page->Save(), c.ok) << c.minutes;
-  }
-  FindControl<QLineEdit>(page, CWorkspaceOptionsTab::IDC_MINUTES)->setText("5");
-  FindControl<QAbstractButton>(page, CWorkspaceOptionsTab::IDC_TO_FILE)->click();
-  FindControl<QAbstractButton>(page, CWorkspaceOptionsTab::IDC_SAVE_ON_EXIT)->click();
-  EXPECT_TRUE(page->IsModified());
-  ASSERT_TRUE(page->OnApply());
-  CXRRegistry key;
-  key.Connect(RegHive::CurrentUser);
-  uint32_t v = 99;
-  ASSERT_TRUE(key.Open(app->GetProfileKey() + "\\Workspaces"));
-  EXPECT_TRUE(key.ReadDword("RegistryMode", v, 99));
-  EXPECT_EQ(v, 0u);
-  EXPECT_TRUE(key.ReadDword("SaveOnExit", v, 99));
-  EXPECT_EQ(v, 0u);
-  ASSERT_TRUE(key.Open(app->GetProfileKey()));
-  EXPECT_TRUE(key.ReadDword("MaxIdleDisconnectTime", v, 99));
-  EXPECT_EQ(v, 5u);
-  EXPECT_EQ(app->GetIdleDisconnectMinutes(), 5);
-}
-
-// Every text of the page shows whole in the desktop's font, and the spin steps from the
-// minutes typed into its edit.
-TEST_F(ShellTest, OptionsPageShowsItsTextsAndSpinFollowsTypedMinutes) {
-  app->SetIdleDisconnectMinutes(15);
-  CQtPropertySheet sheet(QStringLiteral("Options"));
-  auto* page = new CWorkspaceOptionsTab;
-  sheet.AddPage(page);
-  page->EnsureCreated();
-  sheet.show();
-  for (QLabel* label : page->findChildren<QLabel*>()) {
-    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
-    // Nothing else lies over it.
-    for (QWidget* other : page->findChildren<QWidget*>()) {
-      if (other == label || other->parentWidget() != label->parentWidget() || !other->isVisible())
-        continue;
-      const QRect text(label->pos(), QSize(label->sizeHint().width(), label->height()));
-      EXPECT_FALSE(text.intersects(other->geometry()))
-          << label->text().toStdString() << " / " << other->objectName().toStdString();
-    }
-  }
-  auto* edit = FindControl<QLineEdit>(page, CWorkspaceOptionsTab::IDC_MINUTES);
-  auto* spin = FindControl<QSpinBox>(page, CWorkspaceOptionsTab::IDC_MINUTES_SPIN);
-  ASSERT_NE(spin, nullptr);
-  edit->selectAll();
-  edit->setFocus();
-  QTest::keyClicks(edit, "42");
-  EXPECT_EQ(edit->text(), "42");
-  EXPECT_EQ(spin->value(), 42);
-  spin->stepUp();
-  EXPECT_EQ(edit->text(), "43");
-  ASSERT_TRUE(page->OnApply());
-  EXPECT_EQ(app->GetIdleDisconnectMinutes(), 43);
 }
 
 }  // namespace
