@@ -1,0 +1,4 @@
+// A forbidden include for the layer checks' own tests: never compiled.
+#pragma once
+
+#include <QWidget>
