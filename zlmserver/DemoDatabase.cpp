@@ -1,5 +1,6 @@
 #include "DemoDatabase.h"
 
+#include "NodeKinds.h"
 #include "ServerRelations.h"
 #include "ServerTableFactory.h"
 
@@ -10,49 +11,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace {
-
-constexpr CDemoDatabase::Kind kKinds[] = {
-    {0, "Zudozerovozoz"},
-    {2, "Zone"},
-    {4, "Short Dial"},
-    {5, "Non-Registered Device"},
-    {6, "Permanent Non-Registered Device"},
-    {7, "Mitel Phone"},
-    {8, "H.323 MCU Service"},
-    {9, "DeskTop"},
-    {10, "CS12"},
-    {12, "Orbis"},
-    {13, "KT90"},
-    {15, "Tolvan Conference Bridge"},
-    {16, "KT70"},
-    {17, "Hunting Group"},
-    {18, "Administrative Group"},
-    {24, "H.323 End Point"},
-    {27, "H.323 Gatekeeper"},
-    {29, "H.323 Gateway Service"},
-    {30, "H.323 MCU"},
-    {31, "H.323 Gateway"},
-    {32, "Quill"},
-    {33, "Gateway Service Hunting Group"},
-    {34, "LDAPProxy"},
-    {35, "Accord MCU"},
-    {36, "MCU Service Permission Group"},
-    {37, "Accord MCU Hunting Group"},
-    {38, "Accord Meeting Room"},
-    {39, "Accord GW"},
-    {42, "SIP Proxy"},
-    {43, "SIP User Agent"},
-    {46, "Ad-Hoc Permission Group"},
-    {47, "TnBService"},
-    {51, "OrbisPro"},
-    {52, "Vaultis Proxy"},
-    {53, "BWGroup"},
-};
 
 // Tables (by id) that hold a row of each node of a kind, keyed by the node's Number.
 std::vector<int> DependentTables(int bit) {
@@ -347,16 +311,17 @@ class Builder {
     Admin(m_options.guest, "9003");
 
     // A template per node kind: Number = the kind's name, Description "Template".
-    for (const CDemoDatabase::Kind& kind : kKinds) {
+    const std::span<const NodeKind> kinds = NodeKinds();
+    for (const NodeKind& kind : kinds) {
       if (kind.bit == 0) continue;
       Node(kind.bit, kind.name, "Template");
     }
     {
       // The administrator template has its Admin row too.
-      Node(0, kKinds[0].name, "Template");
+      Node(0, kinds[0].name, "Template");
       TableRows& rows = Rows(3);
       size_t r = rows.Add();
-      rows.Text(r, "AdminName", kKinds[0].name);
+      rows.Text(r, "AdminName", kinds[0].name);
       rows.Value<uint8_t>(r, "AdminLevel", 1);
     }
 
@@ -525,17 +490,6 @@ void CDemoDatabase::Build(const ZlmServerOptions& options, CDatabaseMsg& out) {
   out.RemoveAll();
   Builder builder(options, out);
   builder.Build();
-}
-
-const CDemoDatabase::Kind* CDemoDatabase::Kinds(int& count) {
-  count = static_cast<int>(sizeof kKinds / sizeof kKinds[0]);
-  return kKinds;
-}
-
-const char* CDemoDatabase::KindName(int64_t nodeTypeMask) {
-  for (const Kind& kind : kKinds)
-    if (nodeTypeMask == (int64_t(1) << kind.bit)) return kind.name;
-  return nullptr;
 }
 
 // 2000 to 4999, then from 10000, so that no endpoint takes the number of a zone, server, group

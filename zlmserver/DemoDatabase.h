@@ -8,8 +8,6 @@
 #include "data/CDatabaseMsg.h"
 #include "ZlmServerOptions.h"
 
-#include <cstdint>
-
 class CDemoDatabase {
  public:
   // Fills `out` (emptied first) with one table per catalogue table and the relations.
@@ -18,14 +16,6 @@ class CDemoDatabase {
   // length of about half the field, table by table in id order: what `filledText` adds.
   static void FillText(CDatabaseMsg& tables);
 
-  // Node kinds (NodeTypeMask bits) and their template Numbers.
-  struct Kind {
-    int bit;
-    const char* name;
-  };
-  static const Kind* Kinds(int& count);
-  // The display name of a single-bit kind, or null.
-  static const char* KindName(int64_t nodeTypeMask);
   // The Number of the i-th endpoint (from 0).
   static int EndpointNumber(int i);
 };

@@ -2,6 +2,7 @@
 
 #include "CKernelData.h"
 #include "NodeItemTypes.h"
+#include "NodeKinds.h"
 
 #include "util/StringTable.h"
 
@@ -50,50 +51,6 @@ constexpr FolderCaption kFolderCaptions[] = {
 };
 // Folders captioned "%s Systems" after the product, with their fallback.
 constexpr FolderCaption kProductFolders[] = {{44, 1672}, {55, 1672}, {51, 1269}};
-
-// Display names of the server's node kinds by NodeTypeMask bit; also the Numbers of their
-// template rows. Which item kind a NodeTypeMask bit gives is in ItemTypeTable.
-struct KindBit {
-  int maskBit;
-  const char* name;
-};
-constexpr KindBit kKinds[] = {
-    {0, "Zudozerovozoz"},
-    {2, "Zone"},
-    {4, "Short Dial"},
-    {5, "Non-Registered Device"},
-    {6, "Permanent Non-Registered Device"},
-    {7, "Mitel Phone"},
-    {8, "H.323 MCU Service"},
-    {9, "DeskTop"},
-    {10, "CS12"},
-    {12, "Orbis"},
-    {13, "KT90"},
-    {15, "Tolvan Conference Bridge"},
-    {16, "KT70"},
-    {17, "Hunting Group"},
-    {18, "Administrative Group"},
-    {24, "H.323 End Point"},
-    {27, "H.323 Gatekeeper"},
-    {29, "H.323 Gateway Service"},
-    {30, "H.323 MCU"},
-    {31, "H.323 Gateway"},
-    {32, "Quill"},
-    {33, "Gateway Service Hunting Group"},
-    {34, "LDAPProxy"},
-    {35, "Accord MCU"},
-    {36, "MCU Service Permission Group"},
-    {37, "Accord MCU Hunting Group"},
-    {38, "Accord Meeting Room"},
-    {39, "Accord GW"},
-    {42, "SIP Proxy"},
-    {43, "SIP User Agent"},
-    {46, "Ad-Hoc Permission Group"},
-    {47, "TnBService"},
-    {51, "OrbisPro"},
-    {52, "Vaultis Proxy"},
-    {53, "BWGroup"},
-};
 
 int SingleBit(uint64_t value) {
   if (value == 0 || (value & (value - 1)) != 0) return -1;
@@ -264,9 +221,5 @@ ItemType KindItemType(uint32_t maskLow, uint32_t maskHigh, const CKernelData* se
 }
 
 const char* NodeKindName(uint32_t maskLow, uint32_t maskHigh) {
-  const int bit = SingleBit((uint64_t(maskHigh) << 32) | maskLow);
-  if (bit < 0) return nullptr;
-  for (const KindBit& k : kKinds)
-    if (k.maskBit == bit) return k.name;
-  return nullptr;
+  return NodeKindName((uint64_t(maskHigh) << 32) | maskLow);
 }

@@ -1,4 +1,5 @@
 #include "DemoDatabase.h"
+#include "NodeKinds.h"
 #include "RawClient.h"
 #include "ZlmConsole.h"
 #include "ZlmServer.h"
@@ -304,20 +305,18 @@ TEST_F(ZlmServerTest, DemoDatabaseHoldsWhatTheConsoleLooksUp) {
   CDatabaseMsg tables;
   CDemoDatabase::Build(TestOptions(), tables);
   CBaseData* nodes = tables.FindTableById(76);
-  int count = 0;
-  const CDemoDatabase::Kind* kinds = CDemoDatabase::Kinds(count);
-  for (int k = 0; k < count; ++k) {
+  for (const NodeKind& kind : NodeKinds()) {
     int matches = 0;
     for (int i = 0; i < nodes->GetRecordCount(); ++i) {
       nodes->SetCursor(i);
-      if (strcasecmp(nodes->GetText("Number").c_str(), kinds[k].name) != 0) continue;
+      if (strcasecmp(nodes->GetText("Number").c_str(), kind.name) != 0) continue;
       ++matches;
       int64_t mask = 0;
       nodes->GetInt64("NodeTypeMask", mask);
-      EXPECT_EQ(mask, int64_t(1) << kinds[k].bit) << kinds[k].name;
-      EXPECT_EQ(nodes->GetText("Description"), "Template") << kinds[k].name;
+      EXPECT_EQ(mask, int64_t(1) << kind.bit) << kind.name;
+      EXPECT_EQ(nodes->GetText("Description"), "Template") << kind.name;
     }
-    EXPECT_EQ(matches, 1) << kinds[k].name;
+    EXPECT_EQ(matches, 1) << kind.name;
   }
 
   // Machines of the families told apart by board have a hardware row with a board the
