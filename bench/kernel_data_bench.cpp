@@ -15,7 +15,7 @@
 #include "CKernelData.h"
 #include "DemoDatabase.h"
 #include "ServerTables.h"
-#include "ZlmServer.h"
+#include "RunningServer.h"
 
 #include "ZlmConsole.h"
 
@@ -43,7 +43,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -78,13 +77,11 @@ const std::vector<uint8_t>& ReloadBytes(int nodes, bool filled) {
   options.port = 0;
   options.nodes = nodes;
   options.filledText = filled;
-  CZlmServer server(options);
-  std::string error;
-  if (!server.Start(error)) {
-    std::fprintf(stderr, "stand-in server: %s\n", error.c_str());
+  zlmtest::RunningServer server(options);
+  if (!server.started) {
+    std::fprintf(stderr, "stand-in server: %s\n", server.error.c_str());
     return answer;
   }
-  std::thread thread([&] { server.Run(); });
   {
     setenv("ZLM_FW_AGENT_SOCKET", "/nonexistent/zlm-bench-fw.sock", 1);
     CXRSockMgr manager(0, "KERNELDATABENCH", E_APP_ID_TNADMIN);
@@ -93,8 +90,6 @@ const std::vector<uint8_t>& ReloadBytes(int nodes, bool filled) {
     if (console.Connect() && console.Login("admin", "admin") == 1)
       if (auto reply = console.ReloadMessage(120000)) answer = *reply;
   }
-  server.Stop();
-  thread.join();
   return answer;
 }
 

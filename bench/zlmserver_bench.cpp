@@ -7,7 +7,7 @@
 #include "link/MsgHeader.h"
 #include "ServerRelations.h"
 #include "ZlmConsole.h"
-#include "ZlmServer.h"
+#include "RunningServer.h"
 #include "net/CXRSockMgr.h"
 
 #include "BenchSupport.h"
@@ -24,7 +24,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -137,13 +136,11 @@ void BM_ServeReload(benchmark::State& state, bool filled) {
   std::vector<uint8_t>().swap(packed);
 
   const long before = RssKb();
-  CZlmServer server(options);
-  std::string error;
-  if (!server.Start(error)) {
-    state.SkipWithError(error.c_str());
+  zlmtest::RunningServer server(options);
+  if (!server.started) {
+    state.SkipWithError(server.error.c_str());
     return;
   }
-  std::thread serving([&] { server.Run(); });
   {
     setenv("ZLM_FW_AGENT_SOCKET", "/nonexistent/zlm-bench-fw.sock", 1);
     CXRSockMgr manager(0, "ZLMSERVERBENCH", E_APP_ID_TNADMIN);
@@ -178,8 +175,6 @@ void BM_ServeReload(benchmark::State& state, bool filled) {
     state.counters["x_raw_lzo"] = perRun / lzo;
     state.counters["raw_lzo_ms"] = lzo * 1e3;
   }
-  server.Stop();
-  serving.join();
 }
 
 void RegisterServe() {

@@ -5,14 +5,13 @@
 #include "AgentPeer.h"
 #include "ServerDatabase.h"
 #include "SUMessageQueue.h"
-#include "ZlmServer.h"
+#include "RunningServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zlmtest {
@@ -20,14 +19,8 @@ namespace zlmtest {
 class AgentStandIn {
  public:
   AgentStandIn() : m_server(Options()) {
-    std::string error;
-    started = m_server.Start(error);
-    EXPECT_TRUE(started) << error;
-    if (started) m_thread = std::thread([this] { m_server.Run(); });
-  }
-  ~AgentStandIn() {
-    m_server.Stop();
-    if (m_thread.joinable()) m_thread.join();
+    started = m_server.started;
+    EXPECT_TRUE(started) << m_server.error;
   }
   static ZlmServerOptions Options() {
     ZlmServerOptions options;
@@ -74,8 +67,7 @@ class AgentStandIn {
   bool started = false;
 
  private:
-  CZlmServer m_server;
-  std::thread m_thread;
+  RunningServer m_server;
 };
 
 // Index of the first event text holding the part, -1 when none does.

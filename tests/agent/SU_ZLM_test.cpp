@@ -7,7 +7,7 @@
 #include "LoopbackPeer.h"
 #include "ServerDatabase.h"
 #include "TestEnvironment.h"
-#include "ZlmServer.h"
+#include "RunningServer.h"
 #include "data/CDatabaseMsg.h"
 #include "link/MsgHeader.h"
 #include "messages/CRegisterReplyMsg.h"
@@ -56,25 +56,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
   return true;
 }
 
-class RunningServer {
- public:
-  explicit RunningServer(ZlmServerOptions options) : m_server(std::move(options)) {
-    std::string error;
-    started = m_server.Start(error);
-    EXPECT_TRUE(started) << error;
-    if (started) m_thread = std::thread([this] { m_server.Run(); });
-  }
-  ~RunningServer() {
-    m_server.Stop();
-    if (m_thread.joinable()) m_thread.join();
-  }
-  CZlmServer* operator->() { return &m_server; }
-  bool started = false;
-
- private:
-  CZlmServer m_server;
-  std::thread m_thread;
-};
+using zlmtest::RunningServer;
 
 ZlmServerOptions Options() {
   ZlmServerOptions options;
@@ -192,7 +174,7 @@ TEST_F(AgentLinkTest, LoginRetrievesDataAndEventsBecomeRows) {
   DemoNode node = FindEndpoint(options);
   ASSERT_GT(node.uid, 0);
   RunningServer server(options);
-  ASSERT_TRUE(server.started);
+  ASSERT_TRUE(server.started) << server.error;
   auto link = Link(server, node.uid);
   EXPECT_EQ(WinQRMAdmin::GetLinkCount(), 1);
   link->Login2Server();
@@ -260,7 +242,7 @@ TEST_F(AgentLinkTest, LoginStateMessage) {
   ZlmServerOptions options = Options();
   DemoNode node = FindEndpoint(options);
   RunningServer server(options);
-  ASSERT_TRUE(server.started);
+  ASSERT_TRUE(server.started) << server.error;
   auto link = Link(server, node.uid);
   link->Login2Server();
   ASSERT_EQ(link->GetLoginResult().result, QRM_LOGIN_ACCEPTED);
@@ -275,7 +257,7 @@ TEST_F(AgentLinkTest, UnknownNodeAndSecondLogin) {
   ZlmServerOptions options = Options();
   DemoNode node = FindEndpoint(options);
   RunningServer server(options);
-  ASSERT_TRUE(server.started);
+  ASSERT_TRUE(server.started) << server.error;
   {
     auto unknown = Link(server, 999999);
     unknown->Login2Server();
@@ -298,7 +280,7 @@ TEST_F(AgentLinkTest, UnknownNodeAndSecondLogin) {
 
 TEST_F(AgentLinkTest, EventsFromAConnectionNotLoggedInAreRefused) {
   RunningServer server(Options());
-  ASSERT_TRUE(server.started);
+  ASSERT_TRUE(server.started) << server.error;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -333,7 +315,7 @@ TEST_P(AgentReplyCodes, TracesTheOutcome) {
   ZlmServerOptions options = Options();
   DemoNode node = FindEndpoint(options);
   RunningServer server(options);
-  ASSERT_TRUE(server.started);
+  ASSERT_TRUE(server.started) << server.error;
   EXPECT_EQ(server->Control(c.script), "OK");
   auto link = Link(server, node.uid);
   link->Login2Server();
@@ -373,7 +355,7 @@ TEST_F(AgentLinkTest, NewerVersionGetsNoData) {
   ZlmServerOptions options = Options();
   DemoNode node = FindEndpoint(options);
   RunningServer server(options);
-  ASSERT_TRUE(server.started);
+  ASSERT_TRUE(server.started) << server.error;
   server->Control("agentlogin 1 1");
   auto link = Link(server, node.uid);
   link->Login2Server();

@@ -1,5 +1,5 @@
+#include "RunningServer.h"
 #include "ServerMessages.h"
-#include "ZlmServer.h"
 
 #include "link/MsgHeader.h"
 #include "messages/CRegisterReplyMsg.h"
@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -120,10 +119,8 @@ TEST(ZlmServerLimits, HugeDeclaredSizesCostOnlyTheirConnection) {
   options.address = "127.0.0.2";
   options.port = 0;
   options.nodes = 2;
-  CZlmServer server(options);
-  std::string error;
-  ASSERT_TRUE(server.Start(error)) << error;
-  std::thread serving([&server] { server.Run(); });
+  zlmtest::RunningServer server(options);
+  ASSERT_TRUE(server.started) << server.error;
 
   Connection other(server.Port());
   ASSERT_TRUE(other.LogIn("viewer", "viewer"));
@@ -146,9 +143,6 @@ TEST(ZlmServerLimits, HugeDeclaredSizesCostOnlyTheirConnection) {
   const Bytes answer = other.Read();
   ASSERT_FALSE(answer.empty());
   EXPECT_EQ(answer[0], ZlmMsg::kDatabase);
-
-  server.Stop();
-  serving.join();
 }
 
 }  // namespace

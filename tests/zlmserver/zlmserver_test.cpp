@@ -2,7 +2,7 @@
 #include "NodeKinds.h"
 #include "RawClient.h"
 #include "ZlmConsole.h"
-#include "ZlmServer.h"
+#include "RunningServer.h"
 
 #include "messages/CDistributionStatusMsg.h"
 #include "messages/CRemoteCallOnHookMsg.h"
@@ -40,26 +40,7 @@ namespace {
 
 using Message = ZlmConsole::Message;
 
-class RunningServer {
- public:
-  explicit RunningServer(ZlmServerOptions options) : m_server(std::move(options)) {
-    std::string error;
-    started = m_server.Start(error);
-    EXPECT_TRUE(started) << error;
-    if (started) m_thread = std::thread([this] { m_server.Run(); });
-  }
-  ~RunningServer() {
-    m_server.Stop();
-    if (m_thread.joinable()) m_thread.join();
-  }
-  CZlmServer& operator*() { return m_server; }
-  CZlmServer* operator->() { return &m_server; }
-  bool started = false;
-
- private:
-  CZlmServer m_server;
-  std::thread m_thread;
-};
+using zlmtest::RunningServer;
 
 ZlmServerOptions TestOptions(const std::string& file = "") {
   ZlmServerOptions options;
@@ -149,7 +130,7 @@ ZlmConsole::Match Database(int16_t action) {
 
 TEST_F(ZlmServerTest, LoginReloadChangeBroadcastErrorsAndPushes) {
   RunningServer server(TestOptions());
-  ASSERT_TRUE(server.started);
+  ASSERT_TRUE(server.started) << server.error;
   auto admin = LoggedIn(server->Port(), "admin", "admin");
   auto viewer = LoggedIn(server->Port(), "Viewer", "viewer");  // names compare without case
   EXPECT_GT(admin->session, 0);
@@ -264,6 +245,7 @@ TEST_F(ZlmServerTest, LoginReloadChangeBroadcastErrorsAndPushes) {
 // Admin row; every node kind has exactly one template, Numbered by the kind's name.
 TEST_F(ZlmServerTest, DemoDatabaseHoldsWhatTheConsoleLooksUp) {
   RunningServer server(TestOptions());
+  ASSERT_TRUE(server.started) << server.error;
   struct Account {
     const char* name;
     const char* password;
@@ -348,6 +330,7 @@ TEST_F(ZlmServerTest, DemoDatabaseHoldsWhatTheConsoleLooksUp) {
 
 TEST_F(ZlmServerTest, CreateAssignsUniqueIdsAndDeleteCascades) {
   RunningServer server(TestOptions());
+  ASSERT_TRUE(server.started) << server.error;
   auto admin = LoggedIn(server->Port(), "admin", "admin");
   CDatabaseMsg tables;
   ASSERT_TRUE(admin->Reload(tables));
@@ -384,6 +367,7 @@ TEST_F(ZlmServerTest, CreateAssignsUniqueIdsAndDeleteCascades) {
 
 TEST_F(ZlmServerTest, BroadcastFirstOrderAndScriptedReplies) {
   RunningServer server(TestOptions());
+  ASSERT_TRUE(server.started) << server.error;
   auto admin = LoggedIn(server->Port(), "admin", "admin");
   CDatabaseMsg tables;
   ASSERT_TRUE(admin->Reload(tables));
@@ -413,6 +397,7 @@ TEST_F(ZlmServerTest, BroadcastFirstOrderAndScriptedReplies) {
 
 TEST_F(ZlmServerTest, SecondLoginAsksThenTakesOver) {
   RunningServer server(TestOptions());
+  ASSERT_TRUE(server.started) << server.error;
   auto first = LoggedIn(server->Port(), "admin", "admin");
   auto second = Console(server->Port());
   EXPECT_EQ(second->Login("admin", "admin"), 3);
@@ -470,6 +455,7 @@ TEST_F(ZlmServerTest, HangUpRequestsEndTheirCalls) {
       {"another session's code is ignored", {{"", '-'}}, "", false},
   };
   RunningServer server(TestOptions());
+  ASSERT_TRUE(server.started) << server.error;
   auto admin = LoggedIn(server->Port(), "admin", "admin");
   CDatabaseMsg tables;
   ASSERT_TRUE(admin->Reload(tables));
@@ -514,6 +500,7 @@ TEST_F(ZlmServerTest, HangUpRequestsEndTheirCalls) {
 // with a text, a reload or backup with another code is ignored.
 TEST_F(ZlmServerTest, RequestsWithAnotherSessionCodeAreRefused) {
   RunningServer server(TestOptions());
+  ASSERT_TRUE(server.started) << server.error;
   auto admin = LoggedIn(server->Port(), "admin", "admin");
   CDatabaseMsg tables;
   ASSERT_TRUE(admin->Reload(tables));
@@ -548,6 +535,7 @@ TEST_F(ZlmServerTest, RequestsWithAnotherSessionCodeAreRefused) {
 
 TEST_F(ZlmServerTest, MalformedMessagesDropOnlyTheirConnection) {
   RunningServer server(TestOptions());
+  ASSERT_TRUE(server.started) << server.error;
   auto good = LoggedIn(server->Port(), "admin", "admin");
 
   struct Case {
@@ -596,6 +584,7 @@ TEST_F(ZlmServerTest, ChangesSurviveARestart) {
   const std::string file = zlmtest::MakeTempDir("zlmserver") + "/demo.zlmdb";
   {
     RunningServer server(TestOptions(file));
+    ASSERT_TRUE(server.started) << server.error;
     auto admin = LoggedIn(server->Port(), "admin", "admin");
     CDatabaseMsg tables;
     ASSERT_TRUE(admin->Reload(tables));
@@ -606,6 +595,7 @@ TEST_F(ZlmServerTest, ChangesSurviveARestart) {
     EXPECT_EQ(ack[0], 16);
   }
   RunningServer again(TestOptions(file));
+  ASSERT_TRUE(again.started) << again.error;
   auto admin = LoggedIn(again->Port(), "admin", "admin");
   CDatabaseMsg tables;
   ASSERT_TRUE(admin->Reload(tables));

@@ -11,7 +11,7 @@
 #include "ILoginPrompt.h"
 #include "IPasswordStore.h"
 #include "TestEnvironment.h"
-#include "ZlmServer.h"
+#include "RunningServer.h"
 
 #include "link/CAdminKernelConnection.h"
 #include "link/ServerHandOver.h"
@@ -27,7 +27,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace admindoc {
@@ -120,10 +119,8 @@ class AdminDocServerBase : public ::testing::Test {
     options.address = "127.0.0.2";
     options.port = 0;
     options.nodes = 12;
-    zlm = std::make_unique<CZlmServer>(options);
-    std::string error;
-    ASSERT_TRUE(zlm->Start(error)) << error;
-    thread = std::thread([this] { zlm->Run(); });
+    zlm = std::make_unique<zlmtest::RunningServer>(options);
+    ASSERT_TRUE(zlm->started) << zlm->error;
     previousFactory = SetServerHandOverFactory(&factory);
     manager = std::make_unique<CXRSockMgr>(0, "DOCTEST", E_APP_ID_TNADMIN);
     manager->Init(30, 5, "SOFTWARE\\Tolvan\\AdminDocTest");
@@ -138,8 +135,7 @@ class AdminDocServerBase : public ::testing::Test {
     CAdminDoc::SetPasswordStore(nullptr);
     CAdminDoc::SetSocketManager(nullptr);
     SetServerHandOverFactory(previousFactory);
-    if (zlm) zlm->Stop();
-    if (thread.joinable()) thread.join();
+    zlm.reset();
   }
 
   CAdminDoc& NewDocument() {
@@ -192,8 +188,7 @@ class AdminDocServerBase : public ::testing::Test {
 
   WakerFactory factory;
   IServerHandOverFactory* previousFactory = nullptr;
-  std::unique_ptr<CZlmServer> zlm;
-  std::thread thread;
+  std::unique_ptr<zlmtest::RunningServer> zlm;
   std::unique_ptr<CXRSockMgr> manager;
   ScriptedLoginPrompt prompt;
   FakePasswordStore store;

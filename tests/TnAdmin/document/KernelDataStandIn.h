@@ -6,7 +6,7 @@
 
 #include "CKernelData.h"
 #include "TestEnvironment.h"
-#include "ZlmServer.h"
+#include "RunningServer.h"
 
 #include "link/CAdminKernelConnection.h"
 #include "link/ServerHandOver.h"
@@ -21,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zlmtest {
@@ -57,10 +56,8 @@ class KernelDataStandIn {
     setenv("ZLM_FW_AGENT_SOCKET", (MakeTempDir("fw") + "/none.sock").c_str(), 1);
     options.address = "127.0.0.2";
     options.port = 0;
-    zlm = std::make_unique<CZlmServer>(options);
-    std::string error;
-    ASSERT_TRUE(zlm->Start(error)) << error;
-    thread = std::thread([this] { zlm->Run(); });
+    zlm = std::make_unique<RunningServer>(options);
+    ASSERT_TRUE(zlm->started) << zlm->error;
     previousFactory = SetServerHandOverFactory(&factory);
     manager = std::make_unique<CXRSockMgr>(0, name, E_APP_ID_TNADMIN);
     manager->Init(30, 5, key);
@@ -76,8 +73,7 @@ class KernelDataStandIn {
     if (server.GetConnection()) server.GetConnection()->Stop();
     document.reset();
     SetServerHandOverFactory(previousFactory);
-    if (zlm) zlm->Stop();
-    if (thread.joinable()) thread.join();
+    zlm.reset();
   }
 
   // Dispatches handed-over messages until the condition holds (at most 20 s).
@@ -112,8 +108,7 @@ class KernelDataStandIn {
 
   StandInHandOver factory;
   IServerHandOverFactory* previousFactory = nullptr;
-  std::unique_ptr<CZlmServer> zlm;
-  std::thread thread;
+  std::unique_ptr<RunningServer> zlm;
   std::unique_ptr<CXRSockMgr> manager;
   CKernelData server;
   std::unique_ptr<Document> document;

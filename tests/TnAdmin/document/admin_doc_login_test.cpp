@@ -104,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, AdminDocLoginFailure,
                                            FailureCase{11, 1085}));
 
 TEST_F(AdminDocLogin, NewVersionFlagShowsItsMessageAndStillLogsIn) {
-  zlm->Stop();
-  thread.join();
+  zlm.reset();
   SetServerHandOverFactory(previousFactory);
   ZlmServerOptions options;
   options.newVersionFlag = true;

@@ -22,7 +22,7 @@
 #include "ILoginPrompt.h"
 #include "MainFrameTables.h"
 #include "QtServerHandOver.h"
-#include "ZlmServer.h"
+#include "RunningServer.h"
 #include "link/CServerConnection.h"
 #include "scrambler/Scrambler.h"
 #include "util/CXRRegistry.h"
@@ -46,7 +46,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -111,18 +110,11 @@ struct StandIn {
     options.nodes = nodes;
     options.live = nodes < 1000;
     options.filledText = nodes >= 1000;
-    server = std::make_unique<CZlmServer>(options);
-    std::string error;
-    ok = server->Start(error);
-    if (!ok) std::fprintf(stderr, "look_screenshots: stand-in: %s\n", error.c_str());
-    if (ok) thread = std::thread([this] { server->Run(); });
+    server = std::make_unique<zlmtest::RunningServer>(options);
+    ok = server->started;
+    if (!ok) std::fprintf(stderr, "look_screenshots: stand-in: %s\n", server->error.c_str());
   }
-  ~StandIn() {
-    server->Stop();
-    if (thread.joinable()) thread.join();
-  }
-  std::unique_ptr<CZlmServer> server;
-  std::thread thread;
+  std::unique_ptr<zlmtest::RunningServer> server;
   bool ok = false;
 };
 
