@@ -5,6 +5,7 @@
 #include "CKernelData.h"
 #include "ConsoleStrings.h"
 #include "KernelDataStandIn.h"
+#include "StandInDocument.h"
 #include "TestEnvironment.h"
 #include "ZlmServer.h"
 
@@ -38,25 +39,13 @@ struct Applied {
   int32_t lastCallId;
 };
 
-// Acts as the document: login, database messages, and the status handlers (message 24 to the
-// node and then, without the multicast bits, to its mirror node; message 76 to the node).
-class Document : public CServerDispInterface {
+// Acts as the document with its status handlers: message 24 to the node and then, without the
+// multicast bits, to its mirror node; message 76 to the node.
+class Document : public zlmtest::StandInDocument {
   DECLARE_SERVER_MESSAGE_MAP()
 
  public:
-  explicit Document(CKernelData& server) : m_server(server) {}
-  void OnLogin(CServerConnection*, const uint8_t* message) {
-    CRegisterReplyMsg reply;
-    if (!reply.ParseMessage(message, ReadWire<int32_t>(message + 5))) return;
-    m_server.SetLoginReplyCode(reply.GetResult());
-    if (reply.GetResult() == 1) m_server.SetSessionCode(reply.GetSessionCode());
-  }
-  void OnDatabase(CServerConnection*, const uint8_t* message) {
-    bool applied = false;
-    if (m_server.ParseDatabaseMessage(message, ReadWire<int32_t>(message + 5)))
-      applied = m_server.ApplyLastMessage();
-    databaseMessages.push_back(applied);
-  }
+  using StandInDocument::StandInDocument;
   void OnDistributionStatus(CServerConnection*, const uint8_t* message) {
     CDistributionStatusMsg status;
     if (!status.Parse(message, ReadWire<int32_t>(message + 5))) return;
@@ -81,7 +70,6 @@ class Document : public CServerDispInterface {
     Record(76, report.GetNodeName());
   }
 
-  std::vector<bool> databaseMessages;
   std::vector<Applied> applied;
   int multicastStarts = 0;
   int pbxStarts = 0;
@@ -92,15 +80,12 @@ class Document : public CServerDispInterface {
     CNodeStatus& status = m_server.NodeStatusAt(node);
     applied.push_back({msgId, node, status.GetChangeFlags(), status.GetLastCallId()});
   }
-  CKernelData& m_server;
 };
 
-BEGIN_SERVER_MESSAGE_MAP(Document, CServerDispInterface)
-ON_SERVER_MESSAGE(8, Document::OnLogin)
-ON_SERVER_MESSAGE(18, Document::OnDatabase)
+BEGIN_SERVER_MESSAGE_MAP(Document, zlmtest::StandInDocument)
 ON_SERVER_MESSAGE(24, Document::OnDistributionStatus)
 ON_SERVER_MESSAGE(76, Document::OnEndpointStatusReport)
-END_SERVER_MESSAGE_MAP(Document, CServerDispInterface)
+END_SERVER_MESSAGE_MAP(Document, zlmtest::StandInDocument)
 
 class KernelDataLiveStatus : public ::testing::Test,
                              protected zlmtest::KernelDataStandIn<Document> {

@@ -6,6 +6,7 @@
 #include "FakeUserInteraction.h"
 #include "KernelDataFixtures.h"
 #include "KernelDataStandIn.h"
+#include "StandInDocument.h"
 #include "TestEnvironment.h"
 #include "TraceTestSupport.h"
 #include "ZlmServer.h"
@@ -29,36 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Acts as the document: login replies and database messages go into the server object.
-class Document : public CServerDispInterface {
-  DECLARE_SERVER_MESSAGE_MAP()
-
- public:
-  explicit Document(CKernelData& server) : m_server(server) {}
-  void OnLogin(CServerConnection*, const uint8_t* message) {
-    CRegisterReplyMsg reply;
-    if (!reply.ParseMessage(message, ReadWire<int32_t>(message + 5))) return;
-    m_server.SetConnected(false);
-    m_server.SetLoginReplyCode(reply.GetResult());
-    if (reply.GetResult() == 1) m_server.SetSessionCode(reply.GetSessionCode());
-  }
-  void OnDatabase(CServerConnection*, const uint8_t* message) {
-    if (m_server.ParseDatabaseMessage(message, ReadWire<int32_t>(message + 5)))
-      m_server.ApplyLastMessage();
-    ++databaseMessages;
-  }
-  int databaseMessages = 0;
-
- private:
-  CKernelData& m_server;
-};
-
-BEGIN_SERVER_MESSAGE_MAP(Document, CServerDispInterface)
-ON_SERVER_MESSAGE(8, Document::OnLogin)
-ON_SERVER_MESSAGE(18, Document::OnDatabase)
-END_SERVER_MESSAGE_MAP(Document, CServerDispInterface)
-
-class KernelDataServer : public ::testing::Test, protected zlmtest::KernelDataStandIn<Document> {
+class KernelDataServer : public ::testing::Test,
+                         protected zlmtest::KernelDataStandIn<zlmtest::StandInDocument> {
  protected:
   void SetUp() override {
     RegisterConsoleStrings();
@@ -92,9 +65,9 @@ TEST_F(KernelDataServer, AcknowledgedChangeComesBackAsTheServersMessage) {
   ASSERT_EQ(zlm->Control("order broadcast"), "OK");
   CDatabaseMsg changes;
   Rename("2000", "Renamed", changes);
-  const int before = document->databaseMessages;
+  const size_t before = document->databaseMessages.size();
   EXPECT_TRUE(server.SendDBMessage(changes, DB_UPDATE, 1029));
-  EXPECT_EQ(document->databaseMessages, before + 1);
+  EXPECT_EQ(document->databaseMessages.size(), before + 1);
   EXPECT_EQ(kdtest::Text(server, "2000", kNodeBaseTableId, "Description"), "Renamed");
   EXPECT_TRUE(user.boxes.empty());
   EXPECT_GE(user.waitCursorShown, 1);

@@ -2,7 +2,7 @@
 // 127.0.0.2, the main frame's timer 555 expiring on a fake clock, the countdown and the
 // disconnection of the servers where the administrator may change the database.
 
-#include "../document/AdminDocServer.h"
+#include "AdminDocServer.h"
 
 #include "CDocManager.h"
 #include "CIdleTimeDisconnectionDlg.h"

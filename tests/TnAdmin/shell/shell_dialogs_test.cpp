@@ -15,6 +15,7 @@
 #include "NumberRangeChange.h"
 #include "TestEnvironment.h"
 #include "KernelDataStandIn.h"
+#include "StandInDocument.h"
 #include "ZlmServer.h"
 
 #include "link/CServerDispInterface.h"
@@ -327,33 +328,8 @@ TEST_F(ShellDialogs, ClickOnTheCheckBoxOfASelectedItemChecksTheSelection) {
 
 // --- Against the stand-in server ---------------------------------------------------------
 
-class Document : public CServerDispInterface {
-  DECLARE_SERVER_MESSAGE_MAP()
-
- public:
-  explicit Document(CKernelData& server) : m_server(server) {}
-  void OnLogin(CServerConnection*, const uint8_t* message) {
-    CRegisterReplyMsg reply;
-    if (!reply.ParseMessage(message, ReadWire<int32_t>(message + 5))) return;
-    m_server.SetConnected(false);
-    m_server.SetLoginReplyCode(reply.GetResult());
-    if (reply.GetResult() == 1) m_server.SetSessionCode(reply.GetSessionCode());
-  }
-  void OnDatabase(CServerConnection*, const uint8_t* message) {
-    if (m_server.ParseDatabaseMessage(message, ReadWire<int32_t>(message + 5)))
-      m_server.ApplyLastMessage();
-  }
-
- private:
-  CKernelData& m_server;
-};
-
-BEGIN_SERVER_MESSAGE_MAP(Document, CServerDispInterface)
-ON_SERVER_MESSAGE(8, Document::OnLogin)
-ON_SERVER_MESSAGE(18, Document::OnDatabase)
-END_SERVER_MESSAGE_MAP(Document, CServerDispInterface)
-
-class RenumberOnServer : public ShellDialogs, protected zlmtest::KernelDataStandIn<Document> {
+class RenumberOnServer : public ShellDialogs,
+                         protected zlmtest::KernelDataStandIn<zlmtest::StandInDocument> {
  protected:
   void SetUp() override {
     ShellDialogs::SetUp();

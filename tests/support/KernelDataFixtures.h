@@ -84,8 +84,7 @@ inline std::vector<uint8_t> Wire(CDatabaseMsg& msg, int16_t action, int32_t remo
 }
 
 // Parses and merges; false when the message was refused or not applied.
-inline bool Deliver(CKernelData& server, CDatabaseMsg& msg, int16_t action,
-                    int32_t remoteId = 0) {
+inline bool Deliver(CKernelData& server, CDatabaseMsg& msg, int16_t action, int32_t remoteId = 0) {
   std::vector<uint8_t> bytes = Wire(msg, action, remoteId);
   return server.ParseDatabaseMessage(bytes.data(), bytes.size()) && server.ApplyLastMessage();
 }
