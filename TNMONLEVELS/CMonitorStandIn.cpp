@@ -136,8 +136,8 @@ void CMonitorStandIn::AcceptLoop() {
 }
 
 void CMonitorStandIn::ServeClient(int fd) {
-  CCommandReader reader([fd](void* buffer, std::size_t size) { return ::recv(fd, buffer, size, 0); },
-                        fd);
+  CCommandReader reader(
+      [fd](void* buffer, std::size_t size) { return ::recv(fd, buffer, size, 0); }, fd);
   std::vector<uint8_t> message;
   while (reader.ReadMessage(message)) {
     const DebugCommandHeader header = DebugCommandHeader::Decode(message.data());

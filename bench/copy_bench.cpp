@@ -207,7 +207,7 @@ void BM_ShareCopy(benchmark::State& state) {
 BENCHMARK(BM_ShareCopy)
     ->Arg(32)
     ->Arg(256)
-    
+
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -217,7 +217,7 @@ void BM_FtpDownload(benchmark::State& state) {
 BENCHMARK(BM_FtpDownload)
     ->Arg(32)
     ->Arg(256)
-    
+
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

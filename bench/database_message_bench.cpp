@@ -48,12 +48,15 @@ void Fill(WideTable& t, int from, int n) {
     t.SetLong("UniqueID", id);
     t.SetLong("ParentUniqueID", id / 50);
     t.SetInt64("NodeTypeMask", int64_t(1) << (id % 40));
-    t.SetText("Description", "Room system " + std::to_string(id % 97) + " floor " + std::to_string(id % 9));
+    t.SetText("Description",
+              "Room system " + std::to_string(id % 97) + " floor " + std::to_string(id % 9));
     char mac[32];
-    std::snprintf(mac, sizeof mac, "00:1B:%02X:%02X:%02X:%02X", id & 255, (id >> 8) & 255, id % 13, id % 7);
+    std::snprintf(mac, sizeof mac, "00:1B:%02X:%02X:%02X:%02X", id & 255, (id >> 8) & 255, id % 13,
+                  id % 7);
     t.SetText("MACAddress", mac);
     t.SetText("StrIPAddress", "10.1." + std::to_string(id / 250) + "." + std::to_string(id % 250));
-    for (int f = 0; f < 12; ++f) t.SetLong(("Value" + std::to_string(f)).c_str(), (id * (f + 3)) % 1000);
+    for (int f = 0; f < 12; ++f)
+      t.SetLong(("Value" + std::to_string(f)).c_str(), (id * (f + 3)) % 1000);
     t.SetText("Location", "Building " + std::to_string(id % 11));
   }
   t.BuildKeys(false);

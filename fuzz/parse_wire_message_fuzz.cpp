@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < msg.GetTableCount(); ++i) {
     CBaseData* table = msg.GetTable(i);
     if (table->GetRecordCount() == 0 || table->GetKeyLength() == 0) continue;
-    std::vector<uint8_t> record(table->GetRecord(0), table->GetRecord(0) + table->GetRecordLength());
+    std::vector<uint8_t> record(table->GetRecord(0),
+                                table->GetRecord(0) + table->GetRecordLength());
     std::vector<uint8_t> key(table->GetKey(0), table->GetKey(0) + table->GetKeyLength());
     if (!record.empty()) record[0] ^= 0x20;
     msg.CascadeKeyChange(table->GetTableId(), record.data(), key.data());

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data,
-                         unsigned mode, std::string& error) {
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data, unsigned mode,
+                         std::string& error) {
   std::string temp = path + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data,
-                         unsigned mode, std::string& error);
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data, unsigned mode,
+                         std::string& error);
 
 // The whole file; false with the reason when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data, std::string& error);

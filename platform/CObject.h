@@ -37,19 +37,19 @@ class CObject {
 };
 
 // In the class body.
-#define DECLARE_SERIAL(theClass)                                        \
- public:                                                                \
-  static const CRuntimeClass classInfo;                                 \
+#define DECLARE_SERIAL(theClass)                                               \
+ public:                                                                       \
+  static const CRuntimeClass classInfo;                                        \
   const CRuntimeClass* GetRuntimeClass() const override { return &classInfo; } \
-  static CObject* CreateObject();                                       \
-                                                                        \
+  static CObject* CreateObject();                                              \
+                                                                               \
  private:
 
 // In the source file; baseInfo: the base's runtime class or null.
-#define IMPLEMENT_SERIAL(theClass, baseInfo, schemaNumber, isVersionable)              \
-  CObject* theClass::CreateObject() { return new theClass; }                           \
-  const CRuntimeClass theClass::classInfo = {#theClass, schemaNumber, isVersionable,   \
-                                             &theClass::CreateObject, baseInfo};       \
-  namespace {                                                                          \
+#define IMPLEMENT_SERIAL(theClass, baseInfo, schemaNumber, isVersionable)                  \
+  CObject* theClass::CreateObject() { return new theClass; }                               \
+  const CRuntimeClass theClass::classInfo = {#theClass, schemaNumber, isVersionable,       \
+                                             &theClass::CreateObject, baseInfo};           \
+  namespace {                                                                              \
   const bool theClass##Registered = (CRuntimeClass::Register(&theClass::classInfo), true); \
   }

@@ -11,8 +11,7 @@ void CopyBounded(char* field, std::size_t fieldSize, const char* text) {
 
 }  // namespace
 
-pldxException::pldxException(const char* sourceFile, int line, int errorCode,
-                             const char* message)
+pldxException::pldxException(const char* sourceFile, int line, int errorCode, const char* message)
     : m_errorCode(errorCode), m_line(line) {
   CopyBounded(m_message, sizeof m_message, message);
   CopyBounded(m_sourceFile, sizeof m_sourceFile, sourceFile);

@@ -77,8 +77,7 @@ TEST(pldxSocket, ConnectFailuresReturnFalse) {
   pldxSocket refused(port);
   EXPECT_FALSE(refused.Connect("127.0.0.2", pldxHostInfo::kByAddress));
   EXPECT_EQ(refused.LastError(), ECONNREFUSED);
-  EXPECT_EQ(refused.LastErrorText(),
-            "error calling connect():\nConnection refused: ECONNREFUSED");
+  EXPECT_EQ(refused.LastErrorText(), "error calling connect():\nConnection refused: ECONNREFUSED");
 
   Listener listener;
   pldxSocket wrongKind(listener.port);

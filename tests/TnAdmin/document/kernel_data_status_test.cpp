@@ -43,9 +43,8 @@ TEST(KernelDataStatus, SizingHappensOnlyWhileTheMapIsEmpty) {
   EXPECT_EQ(server.GetNodeStatusHashSize(), 17u);
 }
 
-CDistributionStatusMsg Status(const char* number, uint32_t nodeWord, uint32_t state,
-                              int32_t callId, uint64_t event, uint32_t type = 0,
-                              const char* text = "") {
+CDistributionStatusMsg Status(const char* number, uint32_t nodeWord, uint32_t state, int32_t callId,
+                              uint64_t event, uint32_t type = 0, const char* text = "") {
   CDistributionStatusMsg m;
   m.nodeNumber = number;
   m.stateWord = state;
@@ -61,16 +60,17 @@ TEST(KernelDataStatus, TotalsFollowCallsAndMulticastMasters) {
   CKernelData server;
   const uint32_t on = TEL_NODE_CONNECT_STATE | TEL_DATA_CONNECT_STATE;
   // A talking PBX call with bandwidth 384, counted only with the flag.
-  server.ApplyDistributionStatus(Status("2000", on | TEL_CREATE_NEW_CALL, 0, 5, TEL_STATE_TALKING), true);
-  server.ApplyDistributionStatus(
-      Status("2000", 0, on, 5, kCallEventBandwidth, 0, "384"), true);
+  server.ApplyDistributionStatus(Status("2000", on | TEL_CREATE_NEW_CALL, 0, 5, TEL_STATE_TALKING),
+                                 true);
+  server.ApplyDistributionStatus(Status("2000", 0, on, 5, kCallEventBandwidth, 0, "384"), true);
   EXPECT_EQ(server.GetLastStatusNode(), "2000");
   const int16_t talking = server.GetTalkingCalls();
   EXPECT_EQ(talking, 1);
   EXPECT_EQ(server.GetTalkingBandwidth(), 384);
   EXPECT_EQ(talking, server.FindNodeStatus("2000")->GetTalkingCalls());
   EXPECT_EQ(server.GetTalkingBandwidth(), server.FindNodeStatus("2000")->GetTalkingBandwidth());
-  server.ApplyDistributionStatus(Status("2001", on | TEL_CREATE_NEW_CALL, 0, 6, TEL_STATE_TALKING), false);
+  server.ApplyDistributionStatus(Status("2001", on | TEL_CREATE_NEW_CALL, 0, 6, TEL_STATE_TALKING),
+                                 false);
   EXPECT_EQ(server.GetTalkingCalls(), talking);  // not counted
 
   // An endpoint call always counts.
@@ -80,8 +80,8 @@ TEST(KernelDataStatus, TotalsFollowCallsAndMulticastMasters) {
   // A node becomes multicast master, then the multicast ends.
   server.ApplyDistributionStatus(Status("3000", TEL_MULTICAST_MASTER, on, 0, 0), false);
   EXPECT_EQ(server.GetMulticastMasters(), 1);
-  server.ApplyDistributionStatus(
-      Status("3000", TEL_MULTICAST_MASTER | TEL_MULTICAST_END, on, 0, 0), false);
+  server.ApplyDistributionStatus(Status("3000", TEL_MULTICAST_MASTER | TEL_MULTICAST_END, on, 0, 0),
+                                 false);
   EXPECT_EQ(server.GetMulticastMasters(), 0);
   EXPECT_EQ(server.GetTalkingCalls(), talking);
 }

@@ -28,8 +28,8 @@ const DlgItem kItems[] = {
     {107, DlgKind::ComboSimple, "", 90, 90, 40, 40, DS_VSCROLL},
     {108, DlgKind::Button, "&Go", 8, 140, 40, 14, DS_DISABLED},
 };
-const DialogTemplate kTemplate = {200, "", "MS Sans Serif", 8, 150, 160, kItems,
-                                  sizeof kItems / sizeof kItems[0]};
+const DialogTemplate kTemplate = {200, "",  "MS Sans Serif", 8,
+                                  150, 160, kItems,          sizeof kItems / sizeof kItems[0]};
 
 TEST(DialogBuilder, DialogUnitsUseTheFixedBaseUnit) {
   EXPECT_EQ(CDialogBuilder::DluToPixels(4, 8, 40, 16), QRect(6, 13, 60, 26));
@@ -42,8 +42,8 @@ TEST(DialogBuilder, EveryControlKeepsItsIdKindCaptionAndGeometry) {
   ASSERT_EQ(controls.size(), std::size(kItems));
   for (std::size_t i = 0; i < controls.size(); ++i) {
     EXPECT_EQ(controls[i]->property("controlId").toInt(), kItems[i].id);
-    EXPECT_EQ(controls[i]->geometry(), CDialogBuilder::DluToPixels(kItems[i].x, kItems[i].y,
-                                                                   kItems[i].cx, kItems[i].cy));
+    EXPECT_EQ(controls[i]->geometry(),
+              CDialogBuilder::DluToPixels(kItems[i].x, kItems[i].y, kItems[i].cx, kItems[i].cy));
   }
   EXPECT_EQ(FindControl<QGroupBox>(&dialog, 100)->title(), QStringLiteral("&Options"));
   EXPECT_EQ(FindControl<QLineEdit>(&dialog, 101)->maxLength(), 16);

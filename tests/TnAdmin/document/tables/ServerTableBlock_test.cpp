@@ -16,7 +16,6 @@ T Unpacked(T value) {
   return value;
 }
 
-
 template <typename T>
 T ReadAt(const uint8_t* p, size_t offset) {
   T value;

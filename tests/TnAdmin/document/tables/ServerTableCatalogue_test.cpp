@@ -350,8 +350,8 @@ struct FieldConstant {
 #define FIELD(fname, fsize, ftype, fkey) \
   {kTableId, #fname, ThisFields_::fname.offset, ThisFields_::fname.size},
 #define END_TABLE() \
-  }             \
-  ;             \
+  }                 \
+  ;                 \
   }
 #include "ServerTables.def"
 #undef TABLE
