@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config git clang-format
   qt6-base-dev qt6-qpa-plugins libgl-dev
   breeze-icon-theme libqt6svg6
   liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev libpam-wrapper

@@ -5,6 +5,8 @@
 #   FUZZ=1      fuzz targets only, built with clang and libFuzzer (build-fuzz/): ctest replays
 #               each corpus, then every target fuzzes for FUZZ_SECONDS (default 30); new
 #               inputs go to build-fuzz/fuzz-corpus/<target>/, crashes to build-fuzz/fuzz-crashes/
+# Every run but FUZZ=1 also checks the format of the changed C and C++ files
+# (scripts/check-format.sh).
 # Extra arguments go to ctest (for example -R Registry or -L fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,4 +50,7 @@ cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # Under the sanitizers, leaks that belong to outside libraries are not ours to report.
 export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs" "$@" || status=$?
+bash scripts/check-format.sh || status=1
+exit $status
