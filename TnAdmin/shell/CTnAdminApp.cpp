@@ -195,8 +195,8 @@ void WriteProfile(const std::string& key, const char* name, uint32_t value) {
   if (reg.Create(RegHive::CurrentUser, key)) reg.WriteDword(name, value);
 }
 
-// Placeholder window of the views whose own classes come with their Parts. In the main
-// tree's frame it already hands the filter combo (0x6F4) to the console document.
+// The window of the views that have no class of their own yet. In the main tree's frame it
+// already hands the filter combo (0x6F4) to the console document.
 class CPlaceholderView : public CViewWidget {
  public:
   CPlaceholderView(const QString& name, bool mainTree) : m_mainTree(mainTree) {
@@ -340,87 +340,137 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
     setenv("ZLM_REGISTRY_ROOT", m_services.registryRoot.c_str(), 1);
   if (m_services.helpOpener) m_help.SetOpener(m_services.helpOpener);
 
-  // 1.
   ShellTraceMain(8, "In InitInstance\n");
   Step("trace");
-  // 2. One console per user session.
+  CXRInstanceManager* guard = ClaimSingleInstance();
+  if (!guard) return false;
+  Step("instance");
+  // The profile below the registry key "Tolvan", with four recent files.
+  m_docManager = std::make_unique<CDocManager>(4);
+  Step("profile");
+  CreateSocketManager();
+  Step("sockets");
+  AddDocumentTemplates();
+  Step("templates");
+  // Start-up goes on while the splash shows.
+  if (m_services.showSplash)
+    CXRSplashWnd::ShowStartUp(QString::fromStdString(ConsoleBuildText()),
+                              m_services.splashScheduler);
+  Step("splash");
+  LoadItemImages();
+  Step("images");
+  if (!CreateMainFrame(*guard)) return false;
+  Step("mainframe");
+  ShellReloadTraceLevels();
+  RegisterFileTypes(QCoreApplication::applicationFilePath().toStdString());
+  Step("filetypes");
+  m_cmdInfo = CCommandLineInfo::Parse(args);
+  Step("cmdline");
+  CheckHelpAvailable();
+  Step("help");
+  const bool opened = OpenLastOrNamedWorkspace();
+  Step(opened ? "workspace" : "shell");
+  if (!opened) {
+    // Shown first, so that the new document's window becomes the active one.
+    m_mainFrame->show();
+    if (!ProcessShellCommand()) return false;
+  }
+  // Not again when the workspace load showed it.
+  if (m_tipIndex == -1) ShowTipOfDay(true);
+  Step("tip");
+  SetIdleDisconnectMinutes(static_cast<int>(std::min<uint32_t>(
+      ReadProfile(GetProfileKey(), "MaxIdleDisconnectTime", 15), kMaxIdleMinutes)));
+  Step("idle");
+  // The login dialog is the first thing the user meets.
+  if (m_docManager->GetOpenDocumentCount() == 0) {
+    if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
+  }
+  Step("login");
+  m_starting = false;
+  for (unsigned id : std::exchange(m_deferred, {}))
+    if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, id);
+  return true;
+}
+
+CXRInstanceManager* CTnAdminApp::ClaimSingleInstance() {
   CXRInstanceManager* guard = m_services.instanceGuard;
   if (!guard) {
     m_ownGuard = std::make_unique<CXRInstanceManager>("TnAdmin");
     guard = m_ownGuard.get();
   }
-  if (!guard->IsFirstInstance(kInstanceName, !m_services.checkSingleInstance)) return false;
+  // One console per user session.
+  if (!guard->IsFirstInstance(kInstanceName, !m_services.checkSingleInstance)) return nullptr;
   ShellTraceMain(8, "App Instance doesn't exist, starting...\n");
-  Step("instance");
-  // 3-4. Registry key "Tolvan", the profile, four recent files.
-  m_docManager = std::make_unique<CDocManager>(4);
-  Step("profile");
-  // 5. Socket manager.
+  return guard;
+}
+
+void CTnAdminApp::CreateSocketManager() {
   ShellTraceMain(8, "Initializing socket manager\n");
   m_sockets = std::make_unique<CXRSockMgr>(6 /* "Network" */, "TNADMIN", E_APP_ID_TNADMIN);
   if (m_services.initSockets) m_sockets->Init(30, 5, kSocketKey);
   m_sockets->SetDbgId(6 /* "Network" */);
   ShellTraceMain(8, "Socket manager init complete\n");
-  Step("sockets");
-  // 6. The nine templates.
+}
+
+void CTnAdminApp::AddDocumentTemplates() {
   CDocTemplate::DocumentFactory create = m_services.createDocument;
   if (!create) create = [] { return std::make_unique<CAdminDoc>(); };
   CAdminDoc::SetSocketManager(m_sockets.get());
   if (!m_loginPrompt) m_loginPrompt = std::make_unique<CKernelLoginPrompt>();
   CAdminDoc::SetLoginPrompt(m_services.loginPrompt ? m_services.loginPrompt : m_loginPrompt.get());
   AddConsoleDocTemplates(*m_docManager, create, [this](unsigned id) -> CDocTemplate::FrameFactory {
-    return [this, id](CDocTemplate& tpl, CDocument& doc) {
-      if (!m_mainFrame) return false;
-      CBaseChildFrame* frame =
-          id == IDR_MAINVIEW ? new CMainChildFrame(&tpl, &doc) : new CBaseChildFrame(&tpl, &doc);
-      CViewWidget* view = nullptr;
-      if (id == IDR_MAINVIEW) {
-        // The main tree; it hands the filter combo to the console document.
-        auto* mainView = new CMainView;
-        mainView->SetMessageHook(
-            [mainView](unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
-              if (message != WM_VIEW_FILTER || !lParam) return false;
-              CQtFilterCombo adapter(reinterpret_cast<QComboBox*>(lParam), true);
-              auto* admin = dynamic_cast<CAdminDoc*>(mainView->GetDocument());
-              result = admin && admin->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
-              if (!admin) adapter.ResetContent();
-              return true;
-            });
-        view = mainView;
-      } else {
-        view = new CPlaceholderView(
-            QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)), false);
-      }
-      frame->SetView(view);
-      frame->setWindowIcon(ConsoleIcons::WindowIcon(id));
-      m_mainFrame->MdiArea()->addSubWindow(frame);
-      frame->show();
-      m_mainFrame->MdiArea()->setActiveSubWindow(frame);
-      return true;
-    };
+    return [this, id](CDocTemplate& tpl, CDocument& doc) { return OpenChildFrame(id, tpl, doc); };
   });
-  Step("templates");
-  // 7. Version and splash; start-up goes on while it shows.
-  if (m_services.showSplash)
-    CXRSplashWnd::ShowStartUp(QString::fromStdString(ConsoleBuildText()),
-                              m_services.splashScheduler);
-  Step("splash");
-  // 8. Item images (from the icon theme, Breeze where the desktop's lacks one).
+}
+
+bool CTnAdminApp::OpenChildFrame(unsigned id, CDocTemplate& tpl, CDocument& doc) {
+  if (!m_mainFrame) return false;
+  CBaseChildFrame* frame =
+      id == IDR_MAINVIEW ? new CMainChildFrame(&tpl, &doc) : new CBaseChildFrame(&tpl, &doc);
+  CViewWidget* view = nullptr;
+  if (id == IDR_MAINVIEW) {
+    // The main tree; it hands the filter combo to the console document.
+    auto* mainView = new CMainView;
+    mainView->SetMessageHook(
+        [mainView](unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+          if (message != WM_VIEW_FILTER || !lParam) return false;
+          CQtFilterCombo adapter(reinterpret_cast<QComboBox*>(lParam), true);
+          auto* admin = dynamic_cast<CAdminDoc*>(mainView->GetDocument());
+          result = admin && admin->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
+          if (!admin) adapter.ResetContent();
+          return true;
+        });
+    view = mainView;
+  } else {
+    view = new CPlaceholderView(QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)),
+                                false);
+  }
+  frame->SetView(view);
+  frame->setWindowIcon(ConsoleIcons::WindowIcon(id));
+  m_mainFrame->MdiArea()->addSubWindow(frame);
+  frame->show();
+  m_mainFrame->MdiArea()->setActiveSubWindow(frame);
+  return true;
+}
+
+void CTnAdminApp::LoadItemImages() {
+  // From the icon theme, Breeze where the desktop's lacks one.
   ConsoleIcons::InstallFallbackTheme();
   m_largeImages = std::make_unique<CDisplayItemBitmap>();
   m_largeImages->Load(CDisplayItemBitmap::kLargeBitmap);
   m_smallImages = std::make_unique<CDisplayItemBitmap>();
   m_smallImages->Load(CDisplayItemBitmap::kSmallBitmap);
-  Step("images");
-  // 9. Main frame.
+}
+
+bool CTnAdminApp::CreateMainFrame(CXRInstanceManager& guard) {
   RegisterCommands();
   m_mainFrame = new CMainFrame(m_docManager.get());
   m_mainFrame->SetApplicationTarget(this);
   if (m_services.idleTimer) m_mainFrame->SetIdleTimer(m_services.idleTimer());
   m_mainFrame->SetIdleDocumentAccess(ConsoleIdleAccess());
   const std::string profile = GetProfileKey();
-  if (!m_mainFrame->OnCreate(profile,
-                             ReadProfile(profile + "\\Workspaces", "RegistryMode", 1) != 0)) {
+  const bool registryMode = ReadProfile(profile + "\\Workspaces", "RegistryMode", 1) != 0;
+  if (!m_mainFrame->OnCreate(profile, registryMode)) {
     delete m_mainFrame;
     m_mainFrame = nullptr;
     return false;
@@ -431,54 +481,23 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   CAdminDoc::SetContextMenuTracker(m_contextMenuTracker.get());
   // Server messages wait while any modal dialog blocks the main window.
   new CModalHoldBack(m_mainFrame);
-  RegisterWindowClass(*guard, m_mainFrame, ConsoleIcons::WindowIcon(IDR_MAINFRAME));
-  InstallInstanceActivation(*guard, m_mainFrame);
-  Step("mainframe");
-  // 10. Trace levels, drops, file types.
-  ShellReloadTraceLevels();
-  RegisterFileTypes(QCoreApplication::applicationFilePath().toStdString());
-  Step("filetypes");
-  // 11.
-  m_cmdInfo = CCommandLineInfo::Parse(args);
-  Step("cmdline");
-  // 12.
-  CheckHelpAvailable();
-  Step("help");
-  // 13-14.
-  bool opened = false;
-  if (CAdminWorkspaceManager* ws = m_mainFrame->WorkspaceManager()) {
-    ws->SetFilePattern(std::string("*") + CAdminWorkspaceManager::kExtension);
-    if (m_cmdInfo.shell == CCommandLineInfo::FileNew) {
-      if (ReadProfile(profile + "\\Workspaces", "LoadOnStart", 1) != 0) {
-        m_mainFrame->show();
-        opened = ws->OpenLastWorkspace();
-      }
-    } else if (m_cmdInfo.shell == CCommandLineInfo::FileOpen && IsWorkspacePath(m_cmdInfo.file)) {
-      opened = OpenWorkspaceFromCommandLine();
-    }
-  }
-  Step(opened ? "workspace" : "shell");
-  if (!opened) {
-    // Shown first, so that the new document's window becomes the active one.
-    m_mainFrame->show();
-    if (!ProcessShellCommand()) return false;
-  }
-  // 15. Not again when the workspace load showed it.
-  if (m_tipIndex == -1) ShowTipOfDay(true);
-  Step("tip");
-  // 16.
-  SetIdleDisconnectMinutes(static_cast<int>(
-      std::min<uint32_t>(ReadProfile(profile, "MaxIdleDisconnectTime", 15), kMaxIdleMinutes)));
-  Step("idle");
-  // 18. The login dialog is the first thing the user meets.
-  if (m_docManager->GetOpenDocumentCount() == 0) {
-    if (m_docManager->OnFileNew()) PostCommand(ID_LOGIN_NEW);
-  }
-  Step("login");
-  m_starting = false;
-  for (unsigned id : std::exchange(m_deferred, {}))
-    if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, id);
+  RegisterWindowClass(guard, m_mainFrame, ConsoleIcons::WindowIcon(IDR_MAINFRAME));
+  InstallInstanceActivation(guard, m_mainFrame);
   return true;
+}
+
+bool CTnAdminApp::OpenLastOrNamedWorkspace() {
+  CAdminWorkspaceManager* ws = m_mainFrame->WorkspaceManager();
+  if (!ws) return false;
+  ws->SetFilePattern(std::string("*") + CAdminWorkspaceManager::kExtension);
+  if (m_cmdInfo.shell == CCommandLineInfo::FileNew) {
+    if (ReadProfile(GetProfileKey() + "\\Workspaces", "LoadOnStart", 1) == 0) return false;
+    m_mainFrame->show();
+    return ws->OpenLastWorkspace();
+  }
+  if (m_cmdInfo.shell == CCommandLineInfo::FileOpen && IsWorkspacePath(m_cmdInfo.file))
+    return OpenWorkspaceFromCommandLine();
+  return false;
 }
 
 bool CTnAdminApp::OpenWorkspaceFromCommandLine() {

@@ -160,6 +160,15 @@ class CTnAdminApp : public CCmdTarget {
   int GetShowTipsAtStartUp() const { return m_showTipsAtStartUp; }
 
  private:
+  // The steps of init, in their order.
+  CXRInstanceManager* ClaimSingleInstance();  // null: another console runs
+  void CreateSocketManager();
+  void AddDocumentTemplates();
+  bool OpenChildFrame(unsigned id, CDocTemplate& tpl, CDocument& doc);
+  void LoadItemImages();
+  bool CreateMainFrame(CXRInstanceManager& guard);
+  bool OpenLastOrNamedWorkspace();
+
   void RegisterCommands();
   void Step(const char* name);
   bool OpenWorkspaceFromCommandLine();
