@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,24 +77,24 @@ const char* Env(const char* name, const char* fallback) {
   return value && *value ? value : fallback;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  dbg_SetModuleTable(g_modules);
+// What the command line asks for beside the server's own options.
+struct CommandLine {
   ZlmServerOptions options;
-  options.agentPort = 22136;
   std::string portFile;
   std::string agentPortFile;
   std::string control = "auto";
   bool controlStdin = false;
   bool traceGiven = false;
+};
+
+// Reads the arguments into `line`; -1 when the server is to start, else the exit code.
+int ParseArguments(int argc, char** argv, CommandLine& line) {
+  ZlmServerOptions& options = line.options;
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+    const std::string arg = argv[i];
+    struct MissingValue {};
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        Usage();
-        std::exit(2);
-      }
+      if (i + 1 >= argc) throw MissingValue{};
       return argv[++i];
     };
     try {
@@ -104,11 +103,11 @@ int main(int argc, char** argv) {
       else if (arg == "--port")
         options.port = uint16_t(std::stoi(value()));
       else if (arg == "--port-file")
-        portFile = value();
+        line.portFile = value();
       else if (arg == "--agent-port")
         options.agentPort = uint16_t(std::stoi(value()));
       else if (arg == "--agent-port-file")
-        agentPortFile = value();
+        line.agentPortFile = value();
       else if (arg == "--nodes")
         options.nodes = std::stoi(value());
       else if (arg == "--filled-text")
@@ -128,18 +127,21 @@ int main(int argc, char** argv) {
       else if (arg == "--live")
         options.live = true;
       else if (arg == "--control")
-        control = value();
+        line.control = value();
       else if (arg == "--control-stdin")
-        controlStdin = true;
+        line.controlStdin = true;
       else if (arg == "--trace") {
-        int level = std::stoi(value());
-        traceGiven = true;
+        const int level = std::stoi(value());
+        line.traceGiven = true;
         for (DBG_MODULE_ENTRY& m : g_modules)
           if (std::strcmp(m.name, "LAST") != 0) m.level = level;
       } else {
         Usage();
         return arg == "--help" || arg == "-h" ? 0 : 2;
       }
+    } catch (const MissingValue&) {
+      Usage();
+      return 2;
     } catch (const std::exception&) {
       std::fprintf(stderr, "zlmserver: bad value for %s\n", arg.c_str());
       return 2;
@@ -152,55 +154,77 @@ int main(int argc, char** argv) {
   options.admin.password = Env("ZLMSERVER_ADMIN_PASSWORD", "admin");
   options.viewer.password = Env("ZLMSERVER_VIEWER_PASSWORD", "viewer");
   options.guest.password = Env("ZLMSERVER_GUEST_PASSWORD", "guest");
-  // The socket is named by the port in use, in the user's runtime folder or a private one.
-  bool madeFolder = false;
-  if (control == "auto") {
+  return -1;
+}
+
+// The control socket is named by the port in use, in the user's runtime folder or a private
+// one; `madeFolder` says whether that folder is ours to remove at the end.
+void PlaceControlSocket(CommandLine& line, bool& madeFolder) {
+  madeFolder = false;
+  if (line.control == "auto") {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    options.controlFolder =
+    line.options.controlFolder =
         runtime && *runtime ? std::string(runtime) : PrivateControlFolder(madeFolder);
-    if (options.controlFolder.empty())
+    if (line.options.controlFolder.empty())
       std::fprintf(stderr, "zlmserver: no folder for the control socket: %s\n",
                    std::strerror(errno));
-  } else if (control != "none") {
-    options.controlSocket = control;
+  } else if (line.control != "none") {
+    line.options.controlSocket = line.control;
   }
+}
+
+// Written beside and renamed, so a reader never sees half a number.
+void WritePort(const std::string& file, unsigned port) {
+  if (file.empty()) return;
+  const std::string temporary = file + ".tmp";
+  std::ofstream(temporary) << port << "\n";
+  std::rename(temporary.c_str(), file.c_str());
+}
+
+void AnnounceListening(const CommandLine& line, const CZlmServer& server) {
+  std::printf("zlmserver listening on %s:%u\n", line.options.address.c_str(),
+              unsigned(server.Port()));
+  if (!server.ControlSocket().empty())
+    std::printf("zlmserver control socket %s\n", server.ControlSocket().c_str());
+  std::fflush(stdout);
+  WritePort(line.portFile, server.Port());
+  WritePort(line.agentPortFile, server.AgentPort());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dbg_SetModuleTable(g_modules);
+  CommandLine line;
+  line.options.agentPort = 22136;
+  if (const int exitCode = ParseArguments(argc, argv, line); exitCode >= 0) return exitCode;
+  bool madeFolder = false;
+  PlaceControlSocket(line, madeFolder);
 
   // Levels come from the registry and follow its changes, unless --trace fixed them.
-  if (!traceGiven) {
+  if (!line.traceGiven) {
     dbg_UpdateAllDebugLevels();
     if (!dbg_LevelWindow("ZLMServer"))
       std::fprintf(stderr, "zlmserver: trace levels will not follow the registry\n");
   }
 
-  CZlmServer server(options);
+  CZlmServer server(line.options);
   std::string error;
   if (!server.Start(error)) {
     std::fprintf(stderr, "zlmserver: %s\n", error.c_str());
     return 1;
   }
-  std::printf("zlmserver listening on %s:%u\n", options.address.c_str(), unsigned(server.Port()));
-  if (!server.ControlSocket().empty())
-    std::printf("zlmserver control socket %s\n", server.ControlSocket().c_str());
-  std::fflush(stdout);
-  // Written beside and renamed, so a reader never sees half a number.
-  auto writePort = [](const std::string& file, unsigned port) {
-    if (file.empty()) return;
-    std::string temporary = file + ".tmp";
-    std::ofstream(temporary) << port << "\n";
-    std::rename(temporary.c_str(), file.c_str());
-  };
-  writePort(portFile, server.Port());
-  writePort(agentPortFile, server.AgentPort());
-  if (controlStdin) {
+  AnnounceListening(line, server);
+  if (line.controlStdin) {
     std::thread([&server] {
-      for (std::string line; std::getline(std::cin, line);)
-        std::cout << server.Control(line) << std::endl;
+      for (std::string text; std::getline(std::cin, text);)
+        std::cout << server.Control(text) << std::endl;
     }).detach();
   }
   server.Run();
   if (madeFolder) {
     ::unlink(server.ControlSocket().c_str());
-    ::rmdir(options.controlFolder.c_str());
+    ::rmdir(line.options.controlFolder.c_str());
   }
   return 0;
 }
