@@ -12,6 +12,7 @@
 #include "IPasswordStore.h"
 #include "TestEnvironment.h"
 #include "RunningServer.h"
+#include "StandInHandOver.h"
 
 #include "link/CAdminKernelConnection.h"
 #include "link/ServerHandOver.h"
@@ -87,26 +88,6 @@ class FakePasswordStore : public IPasswordStore {
   }
   bool available = true;
   std::map<std::string, std::string> secrets;
-};
-
-class CountingWaker : public IServerMessageWaker {
- public:
-  explicit CountingWaker(std::condition_variable& event) : m_event(event) {}
-  bool Wake() override {
-    m_event.notify_all();
-    return true;
-  }
-
- private:
-  std::condition_variable& m_event;
-};
-
-class WakerFactory : public IServerHandOverFactory {
- public:
-  std::unique_ptr<IServerMessageWaker> CreateWaker(CServerConnection&) override {
-    return std::make_unique<CountingWaker>(event);
-  }
-  std::condition_variable event;
 };
 
 class AdminDocServerBase : public ::testing::Test {
@@ -186,7 +167,7 @@ class AdminDocServerBase : public ::testing::Test {
            !server->IsFirstLoadPending() && server->GetTable(kNodeBaseTableId) != nullptr;
   }
 
-  WakerFactory factory;
+  zlmtest::StandInHandOver factory;
   IServerHandOverFactory* previousFactory = nullptr;
   std::unique_ptr<zlmtest::RunningServer> zlm;
   std::unique_ptr<CXRSockMgr> manager;

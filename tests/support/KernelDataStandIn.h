@@ -7,6 +7,7 @@
 #include "CKernelData.h"
 #include "TestEnvironment.h"
 #include "RunningServer.h"
+#include "StandInHandOver.h"
 
 #include "link/CAdminKernelConnection.h"
 #include "link/ServerHandOver.h"
@@ -24,28 +25,6 @@
 #include <vector>
 
 namespace zlmtest {
-
-// The GUI thread's side of the hand-over: a waker only wakes the waiting test thread.
-class StandInHandOver : public IServerHandOverFactory {
- public:
-  std::unique_ptr<IServerMessageWaker> CreateWaker(CServerConnection&) override {
-    return std::make_unique<Waker>(event);
-  }
-  std::condition_variable event;
-
- private:
-  class Waker : public IServerMessageWaker {
-   public:
-    explicit Waker(std::condition_variable& event) : m_event(event) {}
-    bool Wake() override {
-      m_event.notify_all();
-      return true;
-    }
-
-   private:
-    std::condition_variable& m_event;
-  };
-};
 
 template <typename Document>
 class KernelDataStandIn {

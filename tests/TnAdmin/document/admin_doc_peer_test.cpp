@@ -46,7 +46,7 @@ class AdminDocPeer : public ::testing::Test {
     return true;
   }
 
-  WakerFactory factory;
+  zlmtest::StandInHandOver factory;
   IServerHandOverFactory* previous = nullptr;
   std::unique_ptr<zlmtest::LoopbackPeer> peer = std::make_unique<zlmtest::LoopbackPeer>();
   zlmtest::FakeUserInteraction user;

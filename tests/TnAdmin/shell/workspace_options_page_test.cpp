@@ -12,16 +12,30 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
-using shelltest::ShellTest;
+// The page in its sheet, created, with 15 idle minutes kept.
+class OptionsPage : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    app->SetIdleDisconnectMinutes(15);
+    sheet = std::make_unique<CQtPropertySheet>(QStringLiteral("Options"));
+    page = new CWorkspaceOptionsTab;
+    sheet->AddPage(page);
+    page->EnsureCreated();
+  }
+  void TearDown() override {
+    sheet.reset();
+    ShellTest::TearDown();
+  }
+  std::unique_ptr<CQtPropertySheet> sheet;
+  CWorkspaceOptionsTab* page = nullptr;
+};
 
-TEST_F(ShellTest, OptionsPageReadsChecksAndWrites) {
-  app->SetIdleDisconnectMinutes(15);
-  CQtPropertySheet sheet(QStringLiteral("Options"));
-  auto* page = new CWorkspaceOptionsTab;
-  sheet.AddPage(page);
-  page->EnsureCreated();
+TEST_F(OptionsPage, ReadsChecksAndWrites) {
   EXPECT_EQ(page->m_loadOnStart, 1);
   EXPECT_EQ(page->m_saveOnExit, 1);
   EXPECT_EQ(page->m_persistence, 1);
@@ -58,13 +72,8 @@ TEST_F(ShellTest, OptionsPageReadsChecksAndWrites) {
 
 // Every text of the page shows whole in the desktop's font, and the spin steps from the
 // minutes typed into its edit.
-TEST_F(ShellTest, OptionsPageShowsItsTextsAndSpinFollowsTypedMinutes) {
-  app->SetIdleDisconnectMinutes(15);
-  CQtPropertySheet sheet(QStringLiteral("Options"));
-  auto* page = new CWorkspaceOptionsTab;
-  sheet.AddPage(page);
-  page->EnsureCreated();
-  sheet.show();
+TEST_F(OptionsPage, ShowsItsTextsAndSpinFollowsTypedMinutes) {
+  sheet->show();
   for (QLabel* label : page->findChildren<QLabel*>()) {
     EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
     // Nothing else lies over it.
