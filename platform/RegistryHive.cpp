@@ -207,6 +207,27 @@ const RegValue* CRegistryHive::FindValue(const Key& key, const std::string& name
   return nullptr;
 }
 
+const RegValue* CRegistryHive::FindValue(const std::string& path, const std::string& name,
+                                         RegValueType type) const {
+  const Key* key = Find(path);
+  const RegValue* value = key ? FindValue(*key, name) : nullptr;
+  return value && value->type == type ? value : nullptr;
+}
+
+void CRegistryHive::SetDword(Key& key, const std::string& name, uint32_t value) {
+  RegValue v;
+  v.type = RegValueType::Dword;
+  v.dword = value;
+  SetValue(key, name, v);
+}
+
+void CRegistryHive::SetText(Key& key, const std::string& name, const std::string& value) {
+  RegValue v;
+  v.type = RegValueType::String;
+  v.text = value;
+  SetValue(key, name, v);
+}
+
 void CRegistryHive::SetValue(Key& key, const std::string& name, const RegValue& value) {
   const std::string folded = Fold(name);
   for (auto& [n, v] : key.values) {

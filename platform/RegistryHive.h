@@ -50,7 +50,12 @@ class CRegistryHive {
   std::vector<std::string> SubKeys(const std::string& path) const;
 
   static const RegValue* FindValue(const Key& key, const std::string& name);
+  // The value below `path` when it exists and is of `type`; null otherwise.
+  const RegValue* FindValue(const std::string& path, const std::string& name,
+                            RegValueType type) const;
   static void SetValue(Key& key, const std::string& name, const RegValue& value);
+  static void SetDword(Key& key, const std::string& name, uint32_t value);
+  static void SetText(Key& key, const std::string& name, const std::string& value);
   static bool DeleteValue(Key& key, const std::string& name);
 
   static std::string EscapeText(const std::string& s);

@@ -110,42 +110,22 @@ RegValue Binary(const QByteArray& bytes) {
 }
 
 QByteArray ReadBinary(const CRegistryHive& hive, const std::string& path, const char* name) {
-  const CRegistryHive::Key* key = hive.Find(path);
-  if (!key) return {};
-  const RegValue* v = CRegistryHive::FindValue(*key, name);
-  if (!v || v->type != RegValueType::Binary) return {};
+  const RegValue* v = hive.FindValue(path, name, RegValueType::Binary);
+  if (!v) return {};
   return QByteArray(reinterpret_cast<const char*>(v->bytes.data()),
                     static_cast<qsizetype>(v->bytes.size()));
 }
 
 bool ReadDword(const CRegistryHive& hive, const std::string& path, const char* name,
                uint32_t& out) {
-  const CRegistryHive::Key* key = hive.Find(path);
-  if (!key) return false;
-  const RegValue* v = CRegistryHive::FindValue(*key, name);
-  if (!v || v->type != RegValueType::Dword) return false;
-  out = v->dword;
-  return true;
+  const RegValue* v = hive.FindValue(path, name, RegValueType::Dword);
+  if (v) out = v->dword;
+  return v != nullptr;
 }
 
 std::string ReadText(const CRegistryHive& hive, const std::string& path, const char* name) {
-  const CRegistryHive::Key* key = hive.Find(path);
-  if (!key) return {};
-  const RegValue* v = CRegistryHive::FindValue(*key, name);
-  return v && v->type == RegValueType::String ? v->text : std::string();
-}
-
-void SetDword(CRegistryHive::Key* key, const char* name, uint32_t value) {
-  RegValue v;
-  v.type = RegValueType::Dword;
-  v.dword = value;
-  CRegistryHive::SetValue(*key, name, v);
-}
-
-void SetText(CRegistryHive::Key* key, const char* name, const std::string& value) {
-  RegValue v;
-  v.text = value;
-  CRegistryHive::SetValue(*key, name, v);
+  const RegValue* v = hive.FindValue(path, name, RegValueType::String);
+  return v ? v->text : std::string();
 }
 
 bool IsWorkspaceFile(const QString& path) {
@@ -577,7 +557,7 @@ void CMainFrame::LeaveFullScreen() {
 
 void CMainFrame::SaveScreenMode(CRegistryHive& hive, const std::string& section) {
   CRegistryHive::Key* key = hive.Create(section);
-  SetDword(key, "Full Screen Mode", m_fullScreen ? 1 : 0);
+  CRegistryHive::SetDword(*key, "Full Screen Mode", m_fullScreen ? 1 : 0);
   if (m_fullScreen) {
     CRegistryHive::SetValue(*key, "Normal Mode Window Position", Binary(m_normalPlacement));
     CRegistryHive::SetValue(*key, "Bar Layout", Binary(m_normalBars));
@@ -632,7 +612,7 @@ void CMainFrame::SaveWindows(CRegistryHive& hive, const std::string& root) {
   for (const auto& [id, list] : m_barButtons) {
     std::string text;
     for (unsigned b : list) text += (text.empty() ? "" : ",") + std::to_string(b);
-    SetText(buttons, std::to_string(id).c_str(), text);
+    CRegistryHive::SetText(*buttons, std::to_string(id).c_str(), text);
   }
   CRegistryHive::Key* windows = hive.Create(root + "\\Windows");
   const QList<QMdiSubWindow*> list = MdiArea()->subWindowList(QMdiArea::CreationOrder);
@@ -641,24 +621,25 @@ void CMainFrame::SaveWindows(CRegistryHive& hive, const std::string& root) {
     auto* frame = qobject_cast<CBaseChildFrame*>(sub);
     if (!frame || !frame->GetDocTemplate()) continue;
     CRegistryHive::Key* w = hive.Create(root + "\\Windows\\Window" + std::to_string(count));
-    SetDword(w, "Template", frame->GetDocTemplate()->GetResourceId());
-    SetText(w, "Document", frame->GetDocument() ? frame->GetDocument()->GetPathName() : "");
+    CRegistryHive::SetDword(*w, "Template", frame->GetDocTemplate()->GetResourceId());
+    CRegistryHive::SetText(*w, "Document",
+                           frame->GetDocument() ? frame->GetDocument()->GetPathName() : "");
     const QRect g = frame->geometry();
-    SetText(w, "Geometry",
-            QStringLiteral("%1,%2,%3,%4")
-                .arg(g.x())
-                .arg(g.y())
-                .arg(g.width())
-                .arg(g.height())
-                .toStdString());
-    SetDword(w, "Maximized", frame->isMaximized() ? 1 : 0);
-    SetDword(w, "Active", MdiArea()->currentSubWindow() == sub ? 1 : 0);
+    CRegistryHive::SetText(*w, "Geometry",
+                           QStringLiteral("%1,%2,%3,%4")
+                               .arg(g.x())
+                               .arg(g.y())
+                               .arg(g.width())
+                               .arg(g.height())
+                               .toStdString());
+    CRegistryHive::SetDword(*w, "Maximized", frame->isMaximized() ? 1 : 0);
+    CRegistryHive::SetDword(*w, "Active", MdiArea()->currentSubWindow() == sub ? 1 : 0);
     const QVariant server = frame->property("serverAddress");
     if (server.isValid() && !server.toString().isEmpty())
-      SetText(w, "Server Address", server.toString().toStdString());
+      CRegistryHive::SetText(*w, "Server Address", server.toString().toStdString());
     ++count;
   }
-  SetDword(windows, "Count", count);
+  CRegistryHive::SetDword(*windows, "Count", count);
 }
 
 void CMainFrame::RestoreWindows(const CRegistryHive& hive, const std::string& root,

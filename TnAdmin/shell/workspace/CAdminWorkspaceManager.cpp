@@ -23,28 +23,11 @@ std::string Join(const std::string& a, const std::string& b) {
 
 std::string Section(const char* name) { return Join(CAdminWorkspaceManager::kRoot, name); }
 
-RegValue Dword(uint32_t v) {
-  RegValue value;
-  value.type = RegValueType::Dword;
-  value.dword = v;
-  return value;
-}
-
-RegValue Text(const std::string& s) {
-  RegValue value;
-  value.type = RegValueType::String;
-  value.text = s;
-  return value;
-}
-
 bool ReadDwordValue(const CRegistryHive& hive, const std::string& path, const char* name,
                     uint32_t& out) {
-  const CRegistryHive::Key* key = hive.Find(path);
-  if (!key) return false;
-  const RegValue* value = CRegistryHive::FindValue(*key, name);
-  if (!value || value->type != RegValueType::Dword) return false;
-  out = value->dword;
-  return true;
+  const RegValue* value = hive.FindValue(path, name, RegValueType::Dword);
+  if (value) out = value->dword;
+  return value != nullptr;
 }
 
 // A registry-mode name is one key: backslashes would nest it.
@@ -114,8 +97,8 @@ void CAdminWorkspaceManager::SaveSettings(CRegistryHive& hive) {
   // 1. Workbook options.
   if (m_frame && m_frame->IsWorkbook()) {
     CRegistryHive::Key* wdi = hive.Create(Section(kWdi));
-    CRegistryHive::SetValue(*wdi, "Workbook Mode", Dword(m_frame->WorkbookMode() ? 1 : 0));
-    CRegistryHive::SetValue(*wdi, "Show Icons", Dword(m_frame->ShowIcons() ? 1 : 0));
+    CRegistryHive::SetDword(*wdi, "Workbook Mode", m_frame->WorkbookMode() ? 1 : 0);
+    CRegistryHive::SetDword(*wdi, "Show Icons", m_frame->ShowIcons() ? 1 : 0);
   }
   // 2-3. Property sheet positions.
   if (m_savePlacements) m_savePlacements();
@@ -123,7 +106,7 @@ void CAdminWorkspaceManager::SaveSettings(CRegistryHive& hive) {
   for (const auto& [name, pos] : m_sheetPositions) {
     const uint32_t packed =
         (static_cast<uint32_t>(pos.second) << 16) | (static_cast<uint32_t>(pos.first) & 0xFFFF);
-    CRegistryHive::SetValue(*sheets, name, Dword(packed));
+    CRegistryHive::SetDword(*sheets, name, packed);
   }
   // 4. Screen mode.
   if (m_frame) {
@@ -143,7 +126,7 @@ void CAdminWorkspaceManager::SaveSettings(CRegistryHive& hive) {
       rest = rest.substr(slash + 1);
     }
     if (CRegistryHive::Key* target = hive.Create(section))
-      CRegistryHive::SetValue(*target, rest, Text(value));
+      CRegistryHive::SetText(*target, rest, value);
   }
 }
 
