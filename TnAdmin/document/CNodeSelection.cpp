@@ -39,6 +39,20 @@ void CNodeSelection::Add(ItemType type, const std::string& key, CKernelData* ser
   Add(uint32_t(type), uint32_t(type >> 32), key.c_str(), server);
 }
 
+void CNodeSelection::RemoveAt(int i) {
+  if (i < 0 || size_t(i) >= m_types.size()) return;
+  m_types.erase(m_types.begin() + i);
+  m_keys.erase(m_keys.begin() + i);
+  m_servers.erase(m_servers.begin() + i);
+  m_kindOrLow = 0;
+  m_kindOrHigh = 0;
+  for (ItemType type : m_types) {
+    m_kindOrLow |= uint32_t(type);
+    m_kindOrHigh |= uint32_t(type >> 32);
+  }
+  m_stale = 1;
+}
+
 int CNodeSelection::IndexOf(uint32_t typeLow, uint32_t typeHigh, const std::string& key,
                             const CKernelData* server) const {
   const ItemType type = (uint64_t(typeHigh) << 32) | typeLow;

@@ -26,6 +26,11 @@ class CNodeSelection {
   // Appends one entry (null key: empty), ORs its type and marks the selection stale.
   void Add(uint32_t typeLow, uint32_t typeHigh, const char* key, CKernelData* server);
   void Add(ItemType type, const std::string& key, CKernelData* server);
+  // Removes entry i. The type OR is made again from the entries that stay (an entry of the
+  // same kind keeps its bits) and the selection is marked stale.
+  void RemoveAt(int i);
+  // A renamed node's entry takes its new key.
+  void SetKey(int i, const std::string& key) { m_keys[size_t(i)] = key; }
   // The first entry with exactly that type, an equal key (letter case counts) and that
   // server; -1 when none.
   int IndexOf(uint32_t typeLow, uint32_t typeHigh, const std::string& key,

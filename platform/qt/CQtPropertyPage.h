@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 class CQtPropertySheet;
 
 class CQtPropertyPage : public QWidget {
@@ -25,6 +27,8 @@ class CQtPropertyPage : public QWidget {
   void EnsureCreated();
 
   QWidget* control(int id) { return FindControl<QWidget>(this, id); }
+  // The controls the template declared, in declaration order (empty until created).
+  const std::vector<QWidget*>& Controls() const { return m_controls; }
   template <class T>
   T* Control(int id) {
     return FindControl<T>(this, id);
@@ -47,6 +51,7 @@ class CQtPropertyPage : public QWidget {
   DialogTemplate m_template;
   QString m_title;
   CQtPropertySheet* m_sheet = nullptr;
+  std::vector<QWidget*> m_controls;
   bool m_created = false;
   bool m_modified = false;
 };

@@ -4,10 +4,13 @@
 
 #include <QDialogButtonBox>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CQtPropertySheet::CQtPropertySheet(const QString& caption, QWidget* parent)
     : QDialog(parent), m_tabs(new QTabWidget(this)), m_buttons(new QDialogButtonBox(this)) {
@@ -49,6 +52,26 @@ void CQtPropertySheet::AddPage(CQtPropertyPage* page) {
   page->m_sheet = this;
   m_pages.push_back(page);
   m_tabs->addTab(page, page->Title());
+}
+
+void CQtPropertySheet::RemovePage(CQtPropertyPage* page) {
+  auto it = std::find(m_pages.begin(), m_pages.end(), page);
+  if (it == m_pages.end()) return;
+  const int index = int(it - m_pages.begin());
+  m_pages.erase(it);
+  m_switching = true;
+  m_tabs->removeTab(index);
+  m_switching = false;
+  page->setParent(nullptr);
+  page->m_sheet = nullptr;
+  m_lastIndex = GetActiveIndex();
+  PageModifiedChanged();
+}
+
+void CQtPropertySheet::SetPageTitle(CQtPropertyPage* page, const QString& title) {
+  page->m_title = title;
+  const int index = m_tabs->indexOf(page);
+  if (index >= 0) m_tabs->setTabText(index, title);
 }
 
 CQtPropertyPage* CQtPropertySheet::Page(int index) const {
@@ -108,15 +131,16 @@ void CQtPropertySheet::PageModifiedChanged() {
 }
 
 bool CQtPropertySheet::ApplyAll() {
-  for (std::size_t i = 0; i < m_pages.size(); ++i) {
-    CQtPropertyPage* page = m_pages[i];
-    if (!page->IsCreated()) continue;
+  // An apply may change the sheet (a page that no longer fits goes): walk a guarded copy.
+  std::vector<QPointer<CQtPropertyPage>> pages(m_pages.begin(), m_pages.end());
+  for (const QPointer<CQtPropertyPage>& page : pages) {
+    if (!page || !page->IsCreated()) continue;
     if (!page->OnApply()) {
-      SetActivePage(static_cast<int>(i));
+      if (page) SetActivePage(m_tabs->indexOf(page));
       return false;
     }
-    page->SetModified(false);
   }
+  for (CQtPropertyPage* page : m_pages) page->SetModified(false);
   return true;
 }
 

@@ -27,6 +27,9 @@ class CQtPropertySheet : public QDialog {
 
   // The sheet takes ownership of the page.
   void AddPage(CQtPropertyPage* page);
+  // Takes the page out of the sheet; the caller owns it again.
+  void RemovePage(CQtPropertyPage* page);
+  void SetPageTitle(CQtPropertyPage* page, const QString& title);
   int PageCount() const { return static_cast<int>(m_pages.size()); }
   CQtPropertyPage* Page(int index) const;
   CQtPropertyPage* ActivePage() const;
@@ -35,8 +38,10 @@ class CQtPropertySheet : public QDialog {
   void SetApplyButtonVisible(bool visible);
   QTabWidget* Tabs() const { return m_tabs; }
   QPushButton* Button(int id) const;
+  QDialogButtonBox* ButtonBox() const { return m_buttons; }
 
-  // Apply on every created page; false when a page refused.
+  // Apply on every created page; false when a page refused. The pages count as unmodified
+  // only when every page applied.
   bool ApplyAll();
 
   void done(int result) override;

@@ -1,0 +1,475 @@
+#include "CMultiPropertySheet.h"
+
+#include "CAdminDoc.h"
+#include "CItemPropertyPage.h"
+#include "CKernelData.h"
+#include "CNoPagesDescPage.h"
+#include "DocumentHints.h"
+#include "ItemNames.h"
+
+#include "link/CAdminKernelConnection.h"
+#include "util/StringTable.h"
+#include "util/UserInteraction.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr unsigned kNoSharedPropertiesId = 1011;
+constexpr unsigned kNoPermissionId = 1027;
+constexpr unsigned kPropertiesId = 1023;
+constexpr unsigned kItemsId = 1113;
+constexpr unsigned kNewId = 1521;
+constexpr unsigned kApplyChangesId = 1042;
+
+std::map<std::string, CPageClassRegistry::Factory>& Factories() {
+  static std::map<std::string, CPageClassRegistry::Factory> factories;
+  return factories;
+}
+
+bool SameKind(const CNodeSelection& selection) {
+  if (selection.IsEmpty()) return false;
+  const uint32_t first = uint32_t(selection.GetType(0));
+  if (first == 0) return true;
+  for (int i = 1; i < selection.GetCount(); ++i)
+    if ((uint32_t(selection.GetType(i)) & first) == 0) return false;
+  return true;
+}
+
+}  // namespace
+
+void CPageClassRegistry::Register(const std::string& name, Factory factory) {
+  Factories()[name] = std::move(factory);
+}
+
+void CPageClassRegistry::Unregister(const std::string& name) { Factories().erase(name); }
+
+CItemPropertyPage* CPageClassRegistry::Create(const std::string& name) {
+  auto it = Factories().find(name);
+  if (it == Factories().end() || !it->second) return nullptr;
+  CItemPropertyPage* page = it->second();
+  if (page) page->SetRuntimeClass(name);
+  return page;
+}
+
+CMultiPropertySheet::CMultiPropertySheet(CAdminDoc* owner, QWidget* parent, int firstPage)
+    : CQtPropertySheet(QString(), parent), m_owner(owner) {
+  (void)firstPage;
+  replayHeldMessages = [] { ReplayDeferredMessages(); };
+  Tabs()->setUsesScrollButtons(true);
+}
+
+CMultiPropertySheet::~CMultiPropertySheet() {
+  auto& open = OpenSheets();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+  if (m_owner && m_owner->GetPropertySheet() == this) m_owner->SetPropertySheet(nullptr);
+  // Pages still in the sheet are the tab widget's children and go with it.
+  m_itemPages.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Page set
+
+std::vector<ISheetPage*> CMultiPropertySheet::GetSheetPages() const {
+  return std::vector<ISheetPage*>(m_itemPages.begin(), m_itemPages.end());
+}
+
+CItemPropertyPage* CMultiPropertySheet::GetItemPage(int index) const {
+  return index >= 0 && index < int(m_itemPages.size()) ? m_itemPages[size_t(index)] : nullptr;
+}
+
+CItemPropertyPage* CMultiPropertySheet::FindPage(const std::string& pageClass) const {
+  for (CItemPropertyPage* page : m_itemPages)
+    if (page->GetRuntimeClass() == pageClass) return page;
+  return nullptr;
+}
+
+void CMultiPropertySheet::AddItemPage(CItemPropertyPage* page, const std::string& title) {
+  page->m_sheet = this;
+  page->m_removing = false;
+  SetPageTitle(page, QString::fromStdString(title));
+  m_itemPages.push_back(page);
+  AddPage(page);
+}
+
+void CMultiPropertySheet::RemoveItemPage(CItemPropertyPage* page) {
+  m_itemPages.erase(std::remove(m_itemPages.begin(), m_itemPages.end(), page), m_itemPages.end());
+  RemovePage(page);
+}
+
+void CMultiPropertySheet::DropPage(CItemPropertyPage* page) {
+  if (page == nullptr) return;
+  page->SetModified(false);
+  page->m_removing = true;
+  RemoveItemPage(page);
+  // A page may be on the call stack (it asked to go while it was told a hint).
+  if (page->IsCreated())
+    page->deleteLater();
+  else
+    delete page;
+}
+
+void CMultiPropertySheet::LoadPages(const CNodeSelection& selection, const CPageSet& pageSet,
+                                    int category, bool refreshExisting) {
+  // 1. The active page, to come back to.
+  std::string activeClass;
+  int activeIndex = -1;
+  if (m_windowAlive) {
+    activeIndex = GetActiveIndex();
+    if (CItemPropertyPage* active = GetItemPage(activeIndex))
+      activeClass = active->GetRuntimeClass();
+  }
+
+  // 2. The category and its classes.
+  if (category != kNoCategory) m_currentCategory = category;
+  const CategoryPages* current = nullptr;
+  for (const CategoryPages& entry : pageSet.categories)
+    if (entry.category == m_currentCategory) current = &entry;
+  if ((m_currentCategory == kNoCategory || current == nullptr) && !pageSet.categories.empty()) {
+    current = &pageSet.categories.front();
+    m_currentCategory = current->category;
+  }
+  std::vector<std::string> classes;
+  if (current) classes = current->pageClasses;
+
+  // 3. Pages that no longer fit go.
+  for (CItemPropertyPage* page : std::vector<CItemPropertyPage*>(m_itemPages)) {
+    const bool listed =
+        std::find(classes.begin(), classes.end(), page->GetRuntimeClass()) != classes.end();
+    if (!listed || !page->IsApplicable(selection)) DropPage(page);
+  }
+
+  // 4. The selection.
+  if (&selection != &m_selection) m_selection = selection;
+  m_severalSelected = m_selection.GetCount() > 1;
+
+  // 5. The title.
+  UpdateTitle();
+
+  // 6. Pages kept.
+  if (refreshExisting) {
+    for (CItemPropertyPage* page : m_itemPages) {
+      auto it = std::find(classes.begin(), classes.end(), page->GetRuntimeClass());
+      if (it == classes.end()) continue;
+      if (page->IsCreated()) page->Refresh();
+      classes.erase(it);
+    }
+  }
+
+  // 7. New pages.
+  for (const std::string& pageClass : classes) AddPageOfClass(pageClass, m_selection);
+
+  // 8. Nothing to show.
+  bool emptySet = true;
+  for (const CategoryPages& entry : pageSet.categories)
+    if (!entry.pageClasses.empty()) emptySet = false;
+  if (emptySet)
+    AddNoPagesPage(kNoSharedPropertiesId);
+  else if (m_itemPages.empty())
+    AddNoPagesPage(kNoPermissionId);
+
+  // 9. - 11. The active page.
+  if (m_windowAlive && GetActiveIndex() < 0 && PageCount() > 0) SetActivePage(0);
+  NotifyPagesLoaded();
+  if (!activeClass.empty()) {
+    if (CItemPropertyPage* page = FindPage(activeClass)) {
+      const int index =
+          int(std::find(m_itemPages.begin(), m_itemPages.end(), page) - m_itemPages.begin());
+      if (GetActiveIndex() != index || index != activeIndex) SetActivePage(index);
+    }
+  }
+}
+
+void CMultiPropertySheet::AddPageOfClass(const std::string& pageClass,
+                                         const CNodeSelection& selection) {
+  if (FindPage(pageClass)) return;
+  CItemPropertyPage* page = CPageClassRegistry::Create(pageClass);
+  if (page == nullptr) return;
+  page->m_sheet = this;
+  if (!page->IsApplicable(selection)) {
+    delete page;
+    return;
+  }
+  std::string title = page->Title().toStdString();
+  if (m_newItemMode) {
+    title = GetNewItemTitle(page);
+  } else if (page->GetPageTitle(nullptr)) {
+    page->GetPageTitle(&title);
+  }
+  AddItemPage(page, title);
+}
+
+std::string CMultiPropertySheet::GetNewItemTitle(CItemPropertyPage* page) {
+  std::string typeName;
+  if (!m_selection.IsEmpty())
+    GetItemTypeName(m_selection.GetType(0), typeName, m_selection.GetServer(0));
+  std::string pageTitle;
+  page->GetPageTitle(&pageTitle);
+  return LoadResString(kNewId) + " " + typeName + kTitleSeparator + pageTitle + " " +
+         LoadResString(kPropertiesId);
+}
+
+void CMultiPropertySheet::AddNoPagesPage(unsigned messageId) {
+  CItemPropertyPage* page = CPageClassRegistry::Create(CNoPagesDescPage::kClassName);
+  auto* noPages = dynamic_cast<CNoPagesDescPage*>(page);
+  if (noPages == nullptr) {
+    noPages = new CNoPagesDescPage;
+    noPages->SetRuntimeClass(CNoPagesDescPage::kClassName);
+  }
+  noPages->m_sheet = this;
+  noPages->IsApplicable(m_selection);
+  AddItemPage(noPages, noPages->Title().toStdString());
+  noPages->SetDescription(LoadResString(messageId));
+}
+
+std::string CMultiPropertySheet::NoPagesText() const {
+  for (CItemPropertyPage* page : m_itemPages)
+    if (auto* noPages = dynamic_cast<CNoPagesDescPage*>(page)) return noPages->m_text;
+  return {};
+}
+
+void CMultiPropertySheet::NotifyPagesLoaded() {
+  for (CItemPropertyPage* page : std::vector<CItemPropertyPage*>(m_itemPages))
+    page->OnPagesLoaded();
+}
+
+// ---------------------------------------------------------------------------------------
+// Apply
+
+bool CMultiPropertySheet::HasUnappliedChanges() const {
+  QPushButton* apply = Button(kIdApply);
+  return apply && apply->isEnabled();
+}
+
+bool CMultiPropertySheet::ApplyNow() {
+  QWidget* previous = QApplication::activeWindow();
+  activateWindow();
+  const bool applied = ApplyAll();
+  if (previous && previous != this) previous->activateWindow();
+  return applied;
+}
+
+bool CMultiPropertySheet::ConfirmApply() {
+  if (!HasUnappliedChanges()) return true;
+  const int answer =
+      ShowMessageBox(LoadResString(kApplyChangesId), MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL) return false;
+  if (answer == IDNO) return true;
+  return ApplyNow();
+}
+
+// ---------------------------------------------------------------------------------------
+// Notifications
+
+bool CMultiPropertySheet::IsSelectedServer(const CKernelData* server) const {
+  if (server == nullptr) return false;
+  const auto& servers = m_selection.Servers();
+  return std::find(servers.begin(), servers.end(), server) != servers.end();
+}
+
+void CMultiPropertySheet::OnDocumentUpdate(int hint, CKernelData* server) {
+  if (m_closing) return;
+  if ((hint == HINT_SERVER_REMOVED || hint == HINT_SERVER_RELOAD) && IsSelectedServer(server)) {
+    CloseSheet();
+    return;
+  }
+
+  for (CItemPropertyPage* page : std::vector<CItemPropertyPage*>(m_itemPages)) {
+    bool stays = false;
+    if (page->IsCreated()) {
+      page->OnServerNotify(hint, server);
+      if (!page->m_remove) {
+        page->ReloadNames();
+        stays = true;
+      }
+    } else {
+      stays = page->IsApplicable(m_selection);
+    }
+    if (!stays) DropPage(page);
+  }
+  if (m_itemPages.empty()) LoadPages(CNodeSelection(), CPageSet(), kNoCategory, true);
+
+  if (hint == HINT_DB_BEFORE && server && server->GetAdminLevel() <= 1 &&
+      IsSelectedServer(server)) {
+    uint8_t* row = nullptr;
+    if (server->FindAdminInLastMessage(&row) && row) {
+      CBaseData* admins = server->GetLastMessage().FindTableById(kAdminTableId);
+      if (admins && CKernelData::RowInt(admins, row, "AdminLevel") > 1) m_reloadPending = true;
+    }
+  }
+  if (hint == HINT_DB_AFTER) {
+    if (IsSelectedServer(server) && server->GetLastMessage().FindTableById(kNodeBaseTableId))
+      UpdateTitle();
+    if (m_reloadPending) {
+      m_reloadPending = false;
+      ShowAgain(kNoCategory, false, false);
+    }
+  }
+  if (hint == HINT_SERVER_DATA_CHANGED && IsSelectedServer(server)) UpdateTitle();
+}
+
+void CMultiPropertySheet::ShowAgain(int category, bool activate, bool refresh) {
+  const CNodeSelection selection(m_selection);
+  const CPageSet set = m_pageSets ? m_pageSets->GetPageSet(selection) : CPageSet();
+  LoadPages(selection, set, category, refresh);
+  if (activate && isVisible()) {
+    raise();
+    activateWindow();
+  }
+}
+
+void CMultiPropertySheet::OnCategoryChanged(int category) {
+  if (category == m_currentCategory) return;
+  const int previous = m_currentCategory;
+  m_currentCategory = category;
+  if (!m_selection.IsEmpty() && ConfirmApply())
+    ShowAgain(category, true, true);
+  else
+    m_currentCategory = previous;
+}
+
+void CMultiPropertySheet::CloseSheet() {
+  m_closing = true;
+  reject();
+}
+
+// ---------------------------------------------------------------------------------------
+// Title
+
+std::string CMultiPropertySheet::GetSheetTitle(const CNodeSelection& selection) {
+  const std::string properties = LoadResString(kPropertiesId);
+  std::string typeName;
+  if (SameKind(selection)) GetItemTypeName(selection.GetType(0), typeName, selection.GetServer(0));
+  if (selection.GetCount() == 1) {
+    std::string caption;
+    if ((selection.GetType(0) >> 63) == 0)
+      caption = GetItemCaption(selection.GetType(0), selection.GetServer(0), nullptr,
+                               selection.GetKey(0).c_str(), true);
+    std::string title = caption.empty() ? properties : caption + " " + properties;
+    return title + " (" + typeName + ")";
+  }
+  char items[64];
+  std::snprintf(items, sizeof items, LoadResString(kItemsId).c_str(), selection.GetCount());
+  return (typeName.empty() ? std::string() : typeName + " ") + properties + items;
+}
+
+void CMultiPropertySheet::UpdateTitle() {
+  setWindowTitle(QString::fromStdString(GetSheetTitle(m_selection)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Placement
+
+std::map<std::string, QPoint>& CMultiPropertySheet::Placements() {
+  static std::map<std::string, QPoint> placements;
+  return placements;
+}
+
+std::vector<CMultiPropertySheet*>& CMultiPropertySheet::OpenSheets() {
+  static std::vector<CMultiPropertySheet*> sheets;
+  return sheets;
+}
+
+void CMultiPropertySheet::SavePlacement() {
+  if (m_owner == nullptr || m_owner->GetPathName().empty()) return;
+  Placements()[m_owner->GetPathName()] =
+      normalGeometry().isValid() ? normalGeometry().topLeft() : frameGeometry().topLeft();
+}
+
+void CMultiPropertySheet::RestorePlacement() {
+  if (m_owner == nullptr) return;
+  auto it = Placements().find(m_owner->GetPathName());
+  if (it == Placements().end()) return;
+  move(it->second);
+}
+
+// ---------------------------------------------------------------------------------------
+// Window
+
+void CMultiPropertySheet::OnInitDialog() {
+  m_windowAlive = true;
+  if (!m_newItemMode) {
+    OpenSheets().push_back(this);
+    RestorePlacement();
+  } else {
+    UpdateWizardButtons();
+  }
+}
+
+void CMultiPropertySheet::OnDestroyWindow() {
+  m_windowAlive = false;
+  if (!m_newItemMode) {
+    auto& open = OpenSheets();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    SavePlacement();
+  }
+  if (m_owner && m_owner->GetPropertySheet() == this) m_owner->SetPropertySheet(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// New-item mode
+
+void CMultiPropertySheet::SetNewItems(CDatabaseMsg* newItems) {
+  CSheetChanges::SetNewItems(newItems);
+  Tabs()->tabBar()->hide();
+  Button(kIdApply)->hide();
+  Button(kIdOk)->hide();
+  struct ButtonDef {
+    QPushButton** button;
+    int id;
+    const char* text;
+  };
+  const ButtonDef buttons[] = {{&m_back, kIdBack, "< &Back"},
+                               {&m_next, kIdNext, "&Next >"},
+                               {&m_finish, kIdFinish, "Finish"}};
+  for (const ButtonDef& def : buttons) {
+    if (*def.button) continue;
+    *def.button = ButtonBox()->addButton(QString::fromUtf8(def.text), QDialogButtonBox::ActionRole);
+    (*def.button)->setObjectName(QStringLiteral("ctl_%1").arg(def.id));
+    (*def.button)->setProperty("controlId", def.id);
+  }
+  connect(m_back, &QPushButton::clicked, this, &CMultiPropertySheet::WizardBack);
+  connect(m_next, &QPushButton::clicked, this, &CMultiPropertySheet::WizardNext);
+  connect(m_finish, &QPushButton::clicked, this, [this] { WizardFinish(); });
+  connect(Tabs(), &QTabWidget::currentChanged, this, [this] { UpdateWizardButtons(); });
+}
+
+int CMultiPropertySheet::DoModal() { return exec(); }
+
+void CMultiPropertySheet::UpdateWizardButtons() {
+  if (!m_newItemMode || m_back == nullptr) return;
+  const int index = GetActiveIndex();
+  const bool last = index == PageCount() - 1;
+  m_back->setEnabled(index > 0 && PageCount() > 1);
+  m_next->setVisible(!last);
+  m_finish->setVisible(last);
+}
+
+void CMultiPropertySheet::WizardBack() {
+  const int index = GetActiveIndex();
+  if (index <= 0) return;
+  if (CItemPropertyPage* page = GetItemPage(index)) page->OnWizardBack();
+  SetActivePage(index - 1);
+}
+
+void CMultiPropertySheet::WizardNext() {
+  const int index = GetActiveIndex();
+  if (index + 1 < PageCount()) SetActivePage(index + 1);
+}
+
+bool CMultiPropertySheet::WizardFinish() {
+  CItemPropertyPage* page = GetItemPage(GetActiveIndex());
+  if (page == nullptr || !page->OnWizardFinish()) return false;
+  m_closing = true;
+  OnDestroyWindow();
+  QDialog::done(QDialog::Accepted);
+  return true;
+}
