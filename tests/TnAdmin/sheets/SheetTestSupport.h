@@ -1,0 +1,164 @@
+#pragma once
+
+// Pieces the sheet tests share: a sender that records what a sheet sends and answers from
+// a script, a node page with a description edit, a check box and an address edit, and a
+// page table that offers it.
+
+#include "CItemPropertyPage.h"
+#include "CKernelData.h"
+#include "CMultiPropertySheet.h"
+#include "CNodePropertyPage.h"
+#include "ChangeRows.h"
+#include "IChangeSender.h"
+#include "IPropertyPageSets.h"
+
+#include "data/CDatabaseMsg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace sheettest {
+
+// Records every send: the action, each table as "id:rows" and the first key text of each row
+// (as its key entry holds it). Answers from the script (true: acknowledged), true when empty.
+class RecordingSender : public IChangeSender {
+ public:
+  struct Sent {
+    int16_t action;
+    std::vector<std::string> tables;
+    std::vector<std::string> keys;
+  };
+  bool SendDBMessage(CKernelData&, CDatabaseMsg& set, int16_t action, unsigned msgId) override {
+    Sent sent{action, {}, {}};
+    for (int t = 0; t < set.GetTableCount(); ++t) {
+      CBaseData* table = set.GetTable(t);
+      sent.tables.push_back(std::to_string(table->GetTableId()) + ":" +
+                            std::to_string(table->GetRecordCount()));
+      if (table->GetKeyFieldCount() == 0) continue;
+      const char* keyField = table->GetKeyFieldName(0);
+      const int offset = table->GetKeyComponentOffset(keyField);
+      const int index = table->GetFieldIndex(keyField);
+      for (int r = 0; r < table->GetRecordCount() && offset >= 0; ++r) {
+        const char* key = reinterpret_cast<const char*>(table->GetKey(r)) + offset;
+        sent.keys.emplace_back(key, strnlen(key, table->GetFieldSizeByIndex(index)));
+      }
+    }
+    sends.push_back(sent);
+    msgIds.push_back(msgId);
+    if (script.empty()) return true;
+    const bool answer = script.front();
+    script.pop_front();
+    return answer;
+  }
+  std::vector<int16_t> Actions() const {
+    std::vector<int16_t> actions;
+    for (const Sent& s : sends) actions.push_back(s.action);
+    return actions;
+  }
+  std::vector<Sent> sends;
+  std::vector<unsigned> msgIds;
+  std::deque<bool> script;
+};
+
+// Control ids and dirty bits of the description page.
+constexpr int kDescriptionLabel = 1000, kDescription = 1001, kBusy = 1002, kAddressLabel = 1003,
+              kAddress = 1004, kLocationLabel = 1005, kLocation = 1006;
+constexpr int kDescriptionBit = 0, kBusyBit = 1, kAddressBit = 2;
+
+inline const DialogTemplate& DescriptionTemplate() {
+  static const DlgItem items[] = {
+      {kDescriptionLabel, DlgKind::Static, "&Description:", 7, 10, 60, 8},
+      {kDescription, DlgKind::Edit, "", 70, 8, 170, 12, DS_BORDER, 0, 32},
+      {kBusy, DlgKind::CheckBox, "Forward on &busy", 7, 28, 150, 10},
+      {kAddressLabel, DlgKind::Static, "&IP address:", 7, 46, 60, 8},
+      {kAddress, DlgKind::Edit, "", 70, 44, 100, 12, DS_BORDER, 0, 16},
+      {kLocationLabel, DlgKind::Static, "&Location:", 7, 64, 60, 8},
+      {kLocation, DlgKind::ComboDropList, "", 70, 62, 100, 60},
+  };
+  static const DialogTemplate tpl = {
+      3100, "General", "MS Sans Serif", 8, 252, 120, items, sizeof items / sizeof items[0]};
+  return tpl;
+}
+
+// Edits Description, FOBEnabled and StrIPAddress of the selected nodes (table 76).
+class CDescriptionTestPage : public CNodePropertyPage {
+ public:
+  static constexpr const char* kClassName = "CDescriptionTestPage";
+  CDescriptionTestPage() : CNodePropertyPage(DescriptionTemplate()) {}
+
+  void OnInitDialog() override {
+    WatchControl(kDescriptionBit, control(kDescription));
+    WatchControl(kBusyBit, control(kBusy));
+    WatchControl(kAddressBit, control(kAddress));
+    auto* combo = Control<QComboBox>(kLocation);
+    combo->addItem(QStringLiteral("N/A lab"), 7);
+    combo->addItem(QStringLiteral("Stockholm"), 8);
+    combo->addItem(QStringLiteral("Lund"), 9);
+    CNodePropertyPage::OnInitDialog();
+  }
+  std::vector<uint8_t*> Rows() {
+    std::vector<uint8_t*> rows;
+    if (CKernelData* server = GetServer(0))
+      server->GetRecordsByKeys(m_sheet->m_selection.Keys(), kNodeBaseTableId, rows);
+    return rows;
+  }
+  void Refresh() override {
+    CNodePropertyPage::Refresh();
+    ++refreshes;
+    if (!IsCreated() || GetServer(0) == nullptr) return;
+    CBaseData* nodes = GetServer(0)->GetTable(kNodeBaseTableId);
+    const bool several = m_sheet->m_selection.GetCount() > 1;
+    std::string description = kMultiNoneText, address = kMultiNoneText;
+    int busy = kMultiNone;
+    for (uint8_t* row : Rows()) {
+      MergeMultiText(description, CKernelData::RowText(nodes, row, "Description"), several, false);
+      MergeMultiText(address, CKernelData::RowText(nodes, row, "StrIPAddress"), several, false);
+      MergeMultiValue(busy, int(CKernelData::RowInt(nodes, row, "FOBEnabled")));
+    }
+    SetText(control(kDescription), QString::fromStdString(description));
+    SetText(control(kAddress), QString::fromStdString(address));
+    SetCheck(Control<QCheckBox>(kBusy), busy);
+  }
+  void OnOK() override {
+    ++oks;
+    CBaseData* changes = GetChangeTable(m_sheet->GetUpdates(), kNodeBaseTableId);
+    if (changes == nullptr) return;
+    bool any = false;
+    for (uint8_t* row : Rows()) {
+      bool changed = false, added = false;
+      uint8_t* change = GetChangeRecord(*changes, row, &added);
+      StoreText(kDescriptionBit, control(kDescription), *changes, change, "Description", changed);
+      StoreCheck(kBusyBit, Control<QCheckBox>(kBusy), *changes, change, "FOBEnabled", changed);
+      StoreIPText(kAddressBit, control(kAddress), *changes, change, "StrIPAddress", changed);
+      if (!changed && added) changes->DeleteByKey(KeyImageOf(*changes, row).data());
+      any = any || changed;
+    }
+    CheckRebootWarning(any);
+  }
+  int refreshes = 0;
+  int oks = 0;
+};
+
+// The page table of the tests: every selection gets the description page.
+class TestPageSets : public IPropertyPageSets {
+ public:
+  CPageSet GetPageSet(const CNodeSelection&) override {
+    CPageSet set;
+    set.categories.push_back({0, {CDescriptionTestPage::kClassName}});
+    return set;
+  }
+  unsigned GetPageCategoryStringId(int) override { return 0; }
+  void GetPageTitles(const std::vector<std::string>&, std::vector<std::string>&) override {}
+};
+
+inline void RegisterTestPages() {
+  CPageClassRegistry::Register(CDescriptionTestPage::kClassName,
+                               [] { return new CDescriptionTestPage; });
+}
+
+}  // namespace sheettest
