@@ -2,8 +2,10 @@
 
 #include "CItemPropertyPage.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QVariant>
@@ -17,9 +19,16 @@ bool CDefaultControlApplicability::Apply(CItemPropertyPage* page, QWidget* contr
     label->setEnabled(request);
     return request;
   }
+  // A read-only edit leaves the Tab chain but keeps its text selectable, on the window's
+  // colour as read-only edits are drawn on the desktop.
   auto tabStop = [&](QWidget* edit) {
     edit->setFocusPolicy(request ? Qt::StrongFocus : Qt::ClickFocus);
     edit->setEnabled(true);
+    QPalette palette = edit->palette();
+    const QPalette standard = QApplication::palette(edit);
+    palette.setColor(QPalette::Base,
+                     request ? standard.color(QPalette::Base) : standard.color(QPalette::Window));
+    edit->setPalette(palette);
   };
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     edit->setReadOnly(!request);

@@ -25,9 +25,10 @@ uint8_t* GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow, bool*
   const std::vector<uint8_t> key = KeyImageOf(changeTable, serverRow);
   if (!key.empty())
     if (uint8_t* row = changeTable.FindByKey(key.data())) return row;
-  uint8_t* copy = changeTable.AddRecord(serverRow);
+  // AddRecord answers the table's first row; the cursor is on the new one.
+  if (changeTable.AddRecord(serverRow) == nullptr) return nullptr;
   if (added) *added = true;
-  return copy;
+  return changeTable.GetCurrentRecord();
 }
 
 std::vector<uint8_t> KeyImageOfText(const CBaseData& layout, const std::string& text) {

@@ -78,7 +78,7 @@ inline const DialogTemplate& DescriptionTemplate() {
       {kAddressLabel, DlgKind::Static, "&IP address:", 7, 46, 60, 8},
       {kAddress, DlgKind::Edit, "", 70, 44, 100, 12, DS_BORDER, 0, 16},
       {kLocationLabel, DlgKind::Static, "&Location:", 7, 64, 60, 8},
-      {kLocation, DlgKind::ComboDropList, "", 70, 62, 100, 60},
+      {kLocation, DlgKind::ComboDropList, "", 70, 62, 100, 12},
   };
   static const DialogTemplate tpl = {
       3100, "General", "MS Sans Serif", 8, 252, 120, items, sizeof items / sizeof items[0]};
