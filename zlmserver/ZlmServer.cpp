@@ -25,6 +25,26 @@
 
 namespace {
 
+// The text keys the rows of a change set were sent under (their key entries, which keep a
+// row's old key when a console renames it): " table:key,key" per table, first key field only.
+std::string KeyTexts(CDatabaseMsg& changes) {
+  std::string out;
+  for (int t = 0; t < changes.GetTableCount(); ++t) {
+    CBaseData* table = changes.GetTable(t);
+    if (table->GetKeyFieldCount() == 0) continue;
+    const char* name = table->GetKeyFieldName(0);
+    const int index = table->GetFieldIndex(name);
+    const int offset = table->GetKeyComponentOffset(name);
+    if (index < 0 || offset < 0 || table->GetFieldType(index) != 10) continue;
+    out += " " + std::to_string(table->GetTableId()) + ":";
+    for (int r = 0; r < table->GetRecordCount(); ++r) {
+      const char* key = reinterpret_cast<const char*>(table->GetKey(r)) + offset;
+      out += (r ? "," : "") + std::string(key, strnlen(key, table->GetFieldSizeByIndex(index)));
+    }
+  }
+  return out;
+}
+
 constexpr size_t kMaxPendingOut = 512u << 20;
 constexpr size_t kMaxControlLine = 64 * 1024;
 // A login request is about a kilobyte.
@@ -603,6 +623,7 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
     tables += " " + std::to_string(changes.GetTable(t)->GetTableId()) + ":" +
               std::to_string(changes.GetTable(t)->GetRecordCount());
   m_recorded.push_back(tables);
+  m_recorded.push_back("change keys" + KeyTexts(changes));
   const int id = session.id;
   if (m_options.ackFirst) {
     if (ack != 0) Reply(session, CServerMessages::DbAck(ack, code));

@@ -97,7 +97,7 @@ class AdminDocServerBase : public ::testing::Test {
   void StartServer(ZlmServerOptions options) {
     RegisterConsoleStrings();
     setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
-    options.address = "127.0.0.2";
+    options.address = address;
     options.port = 0;
     options.nodes = 12;
     zlm = std::make_unique<zlmtest::RunningServer>(options);
@@ -127,7 +127,7 @@ class AdminDocServerBase : public ::testing::Test {
   CLoginPromptResult Login(const std::string& user = "admin", const std::string& password = "admin",
                            bool remember = false) {
     CLoginPromptResult result;
-    result.address = "127.0.0.2";
+    result.address = address;
     result.port = zlm->Port();
     result.userName = user;
     result.scrambledPassword = ScrambleText(password);
@@ -167,6 +167,9 @@ class AdminDocServerBase : public ::testing::Test {
            !server->IsFirstLoadPending() && server->GetTable(kNodeBaseTableId) != nullptr;
   }
 
+  // The loopback address the stand-in listens on (a fixture may pick its own before
+  // StartServer).
+  std::string address = "127.0.0.2";
   zlmtest::StandInHandOver factory;
   IServerHandOverFactory* previousFactory = nullptr;
   std::unique_ptr<zlmtest::RunningServer> zlm;

@@ -89,7 +89,10 @@ inline const DialogTemplate& DescriptionTemplate() {
 class CDescriptionTestPage : public CNodePropertyPage {
  public:
   static constexpr const char* kClassName = "CDescriptionTestPage";
-  CDescriptionTestPage() : CNodePropertyPage(DescriptionTemplate()) {}
+  // It follows updates of the node rows it shows, as a page showing their fields does.
+  CDescriptionTestPage() : CNodePropertyPage(DescriptionTemplate()) {
+    m_watchedTables.push_back(kNodeBaseTableId);
+  }
 
   void OnInitDialog() override {
     WatchControl(kDescriptionBit, control(kDescription));
