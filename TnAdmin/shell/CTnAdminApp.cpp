@@ -2,6 +2,7 @@
 
 #include "AppMessageBox.h"
 #include "CAdminDoc.h"
+#include "CConsoleSheetServices.h"
 #include "CQtContextMenu.h"
 #include "CQtFilterCombo.h"
 #include "CBaseChildFrame.h"
@@ -479,6 +480,8 @@ bool CTnAdminApp::CreateMainFrame(CXRInstanceManager& guard) {
   m_contextMenuTracker =
       std::make_unique<CQtContextMenuTracker>(m_mainFrame->Router(), m_mainFrame);
   CAdminDoc::SetContextMenuTracker(m_contextMenuTracker.get());
+  // Sheet warnings through the console's message box, page settings in the workspace.
+  m_sheetServices = std::make_unique<CConsoleSheetServices>(m_mainFrame);
   // Server messages wait while any modal dialog blocks the main window.
   new CModalHoldBack(m_mainFrame);
   RegisterWindowClass(guard, m_mainFrame, ConsoleIcons::WindowIcon(IDR_MAINFRAME));
@@ -534,6 +537,7 @@ int CTnAdminApp::ExitInstance() {
   if (CAdminDoc::GetContextMenuTracker() == m_contextMenuTracker.get())
     CAdminDoc::SetContextMenuTracker(nullptr);
   m_contextMenuTracker.reset();
+  m_sheetServices.reset();
   m_largeImages.reset();
   m_smallImages.reset();
   return 0;

@@ -184,6 +184,7 @@ class CTnAdminApp : public CCmdTarget {
   std::unique_ptr<CDisplayItemBitmap> m_smallImages;
   CMainFrame* m_mainFrame = nullptr;
   std::unique_ptr<IContextMenuTracker> m_contextMenuTracker;
+  std::unique_ptr<class CConsoleSheetServices> m_sheetServices;
   std::unique_ptr<QPrinter> m_printer;
   CCommandLineInfo m_cmdInfo;
   std::vector<std::string> m_steps;
