@@ -420,8 +420,14 @@ void CMultiPropertySheet::OnDestroyWindow() {
 void CMultiPropertySheet::SetNewItems(CDatabaseMsg* newItems) {
   CSheetChanges::SetNewItems(newItems);
   Tabs()->tabBar()->hide();
-  Button(kIdApply)->hide();
-  Button(kIdOk)->hide();
+  // A wizard has no Apply and no OK: Finish saves.
+  for (int id : {kIdApply, kIdOk}) {
+    if (QPushButton* button = Button(id)) {
+      ButtonBox()->removeButton(button);
+      button->setParent(ButtonBox());
+      button->hide();
+    }
+  }
   struct ButtonDef {
     QPushButton** button;
     int id;

@@ -12,6 +12,8 @@
 #include "IChangeSender.h"
 #include "IPropertyPageSets.h"
 
+#include "CDataExchange.h"
+
 #include "data/CDatabaseMsg.h"
 
 #include <QCheckBox>
@@ -94,6 +96,12 @@ class CDescriptionTestPage : public CNodePropertyPage {
     m_watchedTables.push_back(kNodeBaseTableId);
   }
 
+  // With requireText a save refuses an empty description (a failed data exchange).
+  void DoDataExchange(CDataExchange& dx) override {
+    if (!dx.m_bSaveAndValidate || !requireText) return;
+    dx.PrepareCtrl(kDescription);
+    if (Control<QLineEdit>(kDescription)->text().isEmpty()) dx.Fail("Please type a description.");
+  }
   void OnInitDialog() override {
     WatchControl(kDescriptionBit, control(kDescription));
     WatchControl(kBusyBit, control(kBusy));
@@ -145,6 +153,7 @@ class CDescriptionTestPage : public CNodePropertyPage {
   }
   int refreshes = 0;
   int oks = 0;
+  bool requireText = false;
 };
 
 // The page table of the tests: every selection gets the description page.
@@ -152,16 +161,23 @@ class TestPageSets : public IPropertyPageSets {
  public:
   CPageSet GetPageSet(const CNodeSelection&) override {
     CPageSet set;
-    set.categories.push_back({0, {CDescriptionTestPage::kClassName}});
+    set.categorised = categories.size() > 1;
+    for (int category : categories) set.categories.push_back({category, classes});
     return set;
   }
+  std::vector<std::string> classes{CDescriptionTestPage::kClassName};
+  std::vector<int> categories{0};
   unsigned GetPageCategoryStringId(int) override { return 0; }
   void GetPageTitles(const std::vector<std::string>&, std::vector<std::string>&) override {}
 };
 
+// The same page under a second class name, for sheets of two pages.
+inline constexpr const char* kSecondPageClass = "CSecondTestPage";
+
 inline void RegisterTestPages() {
   CPageClassRegistry::Register(CDescriptionTestPage::kClassName,
                                [] { return new CDescriptionTestPage; });
+  CPageClassRegistry::Register(kSecondPageClass, [] { return new CDescriptionTestPage; });
 }
 
 }  // namespace sheettest

@@ -2,6 +2,7 @@
 // fixture: database messages are handed to the sheet with the hints the document gives
 // around a merge (6 before, 7 after).
 
+#include "CAdminDoc.h"
 #include "CMultiPropertySheet.h"
 #include "CNoPagesDescPage.h"
 #include "ConsoleStrings.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -287,6 +289,136 @@ TEST_F(MultiNodeSheet, ScreenshotOfATwoNodeSheet) {
   const QString path = dir + QStringLiteral("/sheet_two_nodes.png");
   ASSERT_TRUE(sheet->grab().save(path));
   std::printf("%s\n", qPrintable(path));
+}
+
+}  // namespace
+
+namespace {
+
+// A new node as the document opens it: its row is in the server's tables for the sheet's
+// life and the sheet gets it as the new rows. Two pages; the first wants a description.
+TEST_F(MultiNodeSheet, NewItemModeRunsAsAWizard) {
+  zlmtest::FakeUserInteraction user;
+  CDatabaseMsg newItems;
+  CNodeBaseData nodes;
+  nodes.AddRecord(server.FindRecord("2003", kNodeBaseTableId));
+  nodes.BuildKeys();
+  newItems.AddTableCopy(&nodes);
+  pageSets.classes = {CDescriptionTestPage::kClassName, kSecondPageClass};
+
+  sheet = std::make_unique<CMultiPropertySheet>(nullptr);
+  sheet->SetPageSets(&pageSets);
+  sheet->SetChangeSender(&sender);
+  sheet->replayHeldMessages = [] {};
+  sheet->SetNewItems(&newItems);
+  const CNodeSelection selection = Nodes({"2003"});
+  sheet->LoadPages(selection, pageSets.GetPageSet(selection), kNoCategory, false);
+  ASSERT_EQ(sheet->PageCount(), 2);
+  std::string desktop;
+  GetItemTypeName(kDesktop, desktop);
+  EXPECT_EQ(sheet->Tabs()->tabText(0).toStdString(), "New " + desktop + " - General Properties");
+  auto* first = dynamic_cast<CDescriptionTestPage*>(sheet->GetItemPage(0));
+  auto* second = dynamic_cast<CDescriptionTestPage*>(sheet->GetItemPage(1));
+  first->requireText = true;
+  second->requireText = true;
+  sheet->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+  QPushButton* back = sheet->Button(CMultiPropertySheet::kIdBack);
+  QPushButton* next = sheet->Button(CMultiPropertySheet::kIdNext);
+  QPushButton* finish = sheet->Button(CMultiPropertySheet::kIdFinish);
+  ASSERT_TRUE(back && next && finish);
+  EXPECT_FALSE(sheet->Tabs()->tabBar()->isVisible());
+  EXPECT_FALSE(sheet->Button(CQtPropertySheet::kIdApply)->isVisible());
+  EXPECT_FALSE(back->isEnabled());
+  EXPECT_TRUE(next->isVisible());
+  EXPECT_FALSE(finish->isVisible());
+
+  // Next checks the page: an empty description keeps the wizard where it is.
+  first->Control<QLineEdit>(kDescription)->clear();
+  next->click();
+  EXPECT_EQ(sheet->GetActiveIndex(), 0);
+  ASSERT_EQ(user.boxes.size(), 1u);
+  EXPECT_EQ(user.boxes[0].text, "Please type a description.");
+  EXPECT_EQ(first->oks, 0);
+
+  // Next with a description applies the page into the copy of the new row.
+  QTest::keyClicks(first->Control<QLineEdit>(kDescription), "Board room");
+  next->click();
+  ASSERT_EQ(sheet->GetActiveIndex(), 1);
+  EXPECT_EQ(first->oks, 1);
+  EXPECT_TRUE(back->isEnabled());
+  EXPECT_TRUE(finish->isVisible());
+  EXPECT_FALSE(next->isVisible());
+
+  // Back leaves without a check, even with the second page's description empty.
+  second->Control<QLineEdit>(kDescription)->clear();
+  back->click();
+  EXPECT_EQ(sheet->GetActiveIndex(), 0);
+  EXPECT_EQ(user.boxes.size(), 1u);
+  next->click();
+  ASSERT_EQ(sheet->GetActiveIndex(), 1);
+
+  // Finish checks and applies the last page and creates the node; nothing else is sent.
+  finish->click();
+  EXPECT_EQ(user.boxes.size(), 2u);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_TRUE(sender.sends.empty());
+  QTest::keyClicks(second->Control<QLineEdit>(kDescription), "Board room 2");
+  finish->click();
+  ASSERT_EQ(sender.sends.size(), 1u);
+  EXPECT_EQ(sender.sends[0].action, DB_CREATENEW);
+  EXPECT_EQ(sender.sends[0].keys, std::vector<std::string>{"2003"});
+  CBaseData* created = newItems.FindTableById(kNodeBaseTableId);
+  created->SetCursor(0);
+  EXPECT_EQ(created->GetText("Description"), "Board room 2");
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_EQ(sheet->result(), QDialog::Accepted);
+}
+
+TEST_F(MultiNodeSheet, AnotherCategoryAsksAboutUnappliedChanges) {
+  zlmtest::FakeUserInteraction user;
+  pageSets.categories = {0, 3};
+  Open(Nodes({"2000", "2001"}));
+  EXPECT_EQ(sheet->GetCurrentCategory(), 0);
+  QTest::keyClicks(Page()->Control<QLineEdit>(kDescription), "x");
+  ASSERT_TRUE(sheet->HasUnappliedChanges());
+
+  user.ScriptAnswers({IDCANCEL});
+  sheet->OnCategoryChanged(3);
+  EXPECT_EQ(sheet->GetCurrentCategory(), 0);
+  ASSERT_EQ(user.boxes.size(), 1u);
+  EXPECT_EQ(user.boxes[0].text, LoadResString(1042));
+  EXPECT_TRUE(sender.sends.empty());
+
+  user.ScriptAnswers({IDYES});
+  sheet->OnCategoryChanged(3);
+  EXPECT_EQ(sheet->GetCurrentCategory(), 3);
+  EXPECT_EQ(sender.Actions(), std::vector<int16_t>{DB_UPDATE});
+
+  // Without unapplied changes nothing is asked.
+  sheet->OnCategoryChanged(0);
+  EXPECT_EQ(sheet->GetCurrentCategory(), 0);
+  EXPECT_EQ(user.boxes.size(), 2u);
+}
+
+TEST_F(MultiNodeSheet, PlacementIsKeptByDocumentPath) {
+  CMultiPropertySheet::Placements().clear();
+  CAdminDoc unsaved;
+  CMultiPropertySheet first(&unsaved);
+  first.move(40, 50);
+  first.SavePlacement();
+  EXPECT_TRUE(CMultiPropertySheet::Placements().empty()) << "an unsaved document stores none";
+
+  CAdminDoc saved;
+  saved.SetPathName("/tmp/servers.tna", false);
+  CMultiPropertySheet second(&saved);
+  second.move(120, 90);
+  second.SavePlacement();
+  ASSERT_EQ(CMultiPropertySheet::Placements().count("/tmp/servers.tna"), 1u);
+  CMultiPropertySheet third(&saved);
+  third.RestorePlacement();
+  EXPECT_EQ(third.pos(), QPoint(120, 90));
+  CMultiPropertySheet::Placements().clear();
 }
 
 }  // namespace
