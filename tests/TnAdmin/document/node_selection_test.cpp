@@ -113,6 +113,30 @@ TEST_F(SelectionTest, NewSelectionAddAndIndexOf) {
   EXPECT_EQ(copy.GetCount(), 2);
 }
 
+// Removing an entry keeps the bits another entry of the same kind still brings.
+TEST_F(SelectionTest, RemoveAtKeepsTheOtherEntriesAndTheirBits) {
+  CNodeSelection s;
+  s.Add(Lo(ITEM_DESKTOP), Hi(ITEM_DESKTOP), "2000", &a);
+  s.Add(Lo(ITEM_DESKTOP), Hi(ITEM_DESKTOP), "2001", &a);
+  s.Add(Lo(ITEM_KT90), Hi(ITEM_KT90), "2002", &b);
+  s.AccumulateMasks(true, true);
+  ASSERT_EQ(s.m_stale, 0);
+
+  s.RemoveAt(0);
+  EXPECT_EQ(s.Keys(), (std::vector<std::string>{"2001", "2002"}));
+  EXPECT_EQ(s.Servers(), (std::vector<CKernelData*>{&a, &b}));
+  EXPECT_EQ(s.m_kindOrLow, Lo(ITEM_DESKTOP) | Lo(ITEM_KT90));
+  EXPECT_EQ(s.m_stale, 1);
+
+  s.RemoveAt(1);
+  EXPECT_EQ(s.Keys(), std::vector<std::string>{"2001"});
+  EXPECT_EQ(s.m_kindOrHigh, Hi(ITEM_DESKTOP));
+  s.RemoveAt(5);  // out of range: nothing
+  s.RemoveAt(0);
+  EXPECT_TRUE(s.IsEmpty());
+  EXPECT_EQ(s.m_kindOrLow | s.m_kindOrHigh, 0u);
+}
+
 TEST_F(SelectionTest, AccumulateMasksCountsTemplatesByTheirRow) {
   CServerFixture f = Network();
   f.Node({.number = "Zone", .description = "Template", .mask = 0x4});
