@@ -110,11 +110,15 @@ void CMultiPropertySheet::DropPage(CItemPropertyPage* page) {
   page->SetModified(false);
   page->m_removing = true;
   RemoveItemPage(page);
-  // A page may be on the call stack (it asked to go while it was told a hint).
-  if (page->IsCreated())
+  // A page may be on the call stack (it asked to go while it was told a hint): it goes
+  // later, or with the sheet should that come first.
+  if (page->IsCreated()) {
+    page->setParent(this);
+    page->hide();
     page->deleteLater();
-  else
+  } else {
     delete page;
+  }
 }
 
 void CMultiPropertySheet::LoadPages(const CNodeSelection& selection, const CPageSet& pageSet,
