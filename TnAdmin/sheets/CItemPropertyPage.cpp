@@ -4,11 +4,16 @@
 #include "CMultiPropertySheet.h"
 #include "CNodeSelection.h"
 #include "ChangeRows.h"
+#include "ComboItemData.h"
 #include "ComboItems.h"
+#include "ControlRuleWidgets.h"
 #include "DocumentHints.h"
 #include "PageSettings.h"
 
 #include "CDataExchange.h"
+#include "CDialogBuilder.h"
+#include "CThreeStateCheckBox.h"
+#include "CXRIPEdit.h"
 #include "link/CAdminKernelConnection.h"
 #include "trace/DebugTrace.h"
 
@@ -173,7 +178,7 @@ bool CItemPropertyPage::ApplyToControl(QWidget* control, bool enable) {
   auto it = m_controlRules.find(ControlId(control));
   CControlApplicability* rule =
       it != m_controlRules.end() && it->second ? it->second : &m_defaultRule;
-  return rule->Apply(this, control, enable);
+  return ApplyControlRule(*rule, *this, control, enable);
 }
 
 bool CItemPropertyPage::ApplyToControlForSelection(QWidget* control,
@@ -204,13 +209,8 @@ void CItemPropertyPage::ApplyToControlRange(int firstId, int lastId, bool enable
     if (*cache == int(enable)) return;
     *cache = int(enable);
   }
-  const std::vector<QWidget*> controls = ControlsInOrder();
-  auto it = std::find_if(controls.begin(), controls.end(),
-                         [&](QWidget* c) { return ControlId(c) == firstId; });
-  for (; it != controls.end(); ++it) {
-    ApplyToControl(*it, enable);
-    if (ControlId(*it) == lastId) break;
-  }
+  for (QWidget* control : CDialogBuilder::ControlRangeThrough(this, firstId, lastId))
+    ApplyToControl(control, enable);
 }
 
 void CItemPropertyPage::SetControlApplicability(int id, CControlApplicability* rule) {
@@ -221,7 +221,9 @@ void CItemPropertyPage::SetApplicabilityForAll(CControlApplicability* rule) {
   for (QWidget* control : ControlsInOrder()) m_controlRules.emplace(ControlId(control), rule);
 }
 
-std::vector<QWidget*> CItemPropertyPage::ControlsInOrder() { return Controls(); }
+std::vector<QWidget*> CItemPropertyPage::ControlsInOrder() {
+  return CDialogBuilder::Controls(this);
+}
 
 // ---------------------------------------------------------------------------------------
 // Own operations
@@ -233,7 +235,7 @@ void CItemPropertyPage::Refresh() {
 bool CItemPropertyPage::OnServerNotify(int hint, CKernelData* object) {
   bool result = false;
   for (auto& [id, rule] : m_controlRules)
-    if (rule) result = rule->OnNotify(this, hint, object);
+    if (rule) result = rule->OnNotify(*this, hint, object);
   if (hint != HINT_DB_AFTER) return result;
   if (m_sheet && object && m_sheet->IsSelectedServer(object) && object->FindAdminInLastMessage()) {
     const bool applicable = IsApplicable(m_sheet->m_selection);
@@ -255,6 +257,10 @@ bool CItemPropertyPage::GetPageTitle(std::string* title) {
   if (title == nullptr) return false;
   *title = Title().toStdString();
   return false;
+}
+
+const CNodeSelection* CItemPropertyPage::GetSheetSelection() {
+  return m_sheet ? &m_sheet->m_selection : nullptr;
 }
 
 CKernelData* CItemPropertyPage::GetServer(int index) {
@@ -325,10 +331,11 @@ void CItemPropertyPage::SetCheck(QCheckBox* box, int value) {
   if (box == nullptr) return;
   CFilling filling(*this);
   if (value == kMultiMixed) {
-    // Indeterminate until the user's first click, which leaves checked or unchecked only.
+    // Indeterminate until the user's first click, which leaves checked or unchecked only
+    // (a three-state box does that itself).
     box->setTristate(true);
     box->setCheckState(Qt::PartiallyChecked);
-    if (!box->property("tristateHooked").toBool()) {
+    if (!qobject_cast<CThreeStateCheckBox*>(box) && !box->property("tristateHooked").toBool()) {
       box->setProperty("tristateHooked", true);
       connect(box, &QAbstractButton::clicked, box, [box] {
         if (box->checkState() != Qt::PartiallyChecked) box->setTristate(false);
@@ -336,7 +343,7 @@ void CItemPropertyPage::SetCheck(QCheckBox* box, int value) {
     }
     return;
   }
-  box->setTristate(false);
+  if (!qobject_cast<CThreeStateCheckBox*>(box)) box->setTristate(false);
   box->setCheckState(value == kMultiNone || value == 0 ? Qt::Unchecked : Qt::Checked);
 }
 
@@ -376,7 +383,10 @@ void CItemPropertyPage::CheckRadio(int firstId, int lastId, int index) {
 void CItemPropertyPage::SetText(QWidget* control, const QString& text) {
   if (control == nullptr) return;
   CFilling filling(*this);
-  if (auto* edit = qobject_cast<QLineEdit*>(control))
+  if (auto* address = qobject_cast<CXRIPEdit*>(control)) {
+    // The mask takes addresses only: anything else (rows that differ) leaves it empty.
+    if (!address->SetAddress(text.toStdString())) address->clear();
+  } else if (auto* edit = qobject_cast<QLineEdit*>(control))
     edit->setText(text);
   else if (auto* label = qobject_cast<QLabel*>(control))
     label->setText(text);
@@ -435,9 +445,9 @@ void CItemPropertyPage::SelectListByData(QListWidget* list, int value) {
   const int mixed = FindMixedListItem(list);
   if (mixed >= 0 && mixed != list->currentRow()) delete list->takeItem(mixed);
   int found = -1;
-  if (ListItemData(list, 0) != -1) {
+  if (GetItemData(list, 0) != -1) {
     for (int i = 0; i < list->count(); ++i) {
-      const int data = ListItemData(list, i);
+      const long long data = GetItemData(list, i);
       if (data == -1) break;
       if (data == value) found = i;  // the last holding the value
     }
@@ -497,7 +507,7 @@ int CItemPropertyPage::GetCheck(QCheckBox* box) {
   if (box->checkState() == Qt::PartiallyChecked) {
     CFilling filling(*this);
     box->setCheckState(Qt::Unchecked);
-    box->setTristate(false);
+    if (!qobject_cast<CThreeStateCheckBox*>(box)) box->setTristate(false);
     return 0;
   }
   return box->checkState() == Qt::Checked ? 1 : 0;
@@ -505,7 +515,7 @@ int CItemPropertyPage::GetCheck(QCheckBox* box) {
 
 int CItemPropertyPage::GetComboData(QComboBox* combo) {
   if (combo == nullptr || combo->currentIndex() < 0) return kMultiNone;
-  return ComboItemData(combo, combo->currentIndex());
+  return int(GetItemData(combo, combo->currentIndex()));
 }
 
 int CItemPropertyPage::GetComboChange(QComboBox* combo, int& selected) {
@@ -542,7 +552,13 @@ void CItemPropertyPage::StoreText(int bit, QWidget* control, char* field, size_t
 void CItemPropertyPage::StoreIPText(int bit, QWidget* edit, char* field, size_t width,
                                     bool& changed) {
   if (!IsDirty(bit) || edit == nullptr || field == nullptr) return;
-  const std::string text = NormalisedAddress(ControlText(edit));
+  std::string text;
+  if (auto* address = qobject_cast<CXRIPEdit*>(edit)) {
+    // An address the edit does not take is no value to store.
+    if (!address->GetAddress(text)) return;
+  } else {
+    text = NormalisedAddress(ControlText(edit));
+  }
   if (text == kMultiMixedText) return;
   if (text == FieldText(field, width)) return;
   changed = true;
@@ -629,22 +645,20 @@ void CItemPropertyPage::ShowControlRange(int firstId, int nextId, bool show, boo
                                          int stopId) {
   if (shown == show) return;
   shown = show;
-  const std::vector<QWidget*> controls = ControlsInOrder();
-  auto first = std::find_if(controls.begin(), controls.end(),
-                            [&](QWidget* c) { return ControlId(c) == firstId; });
-  auto it = first;
-  for (; it != controls.end() && (nextId == 0 || ControlId(*it) != nextId); ++it)
-    (*it)->setVisible(show);
-  if (nextId != 0 && it != controls.end() && first != controls.end()) {
-    // A laid-out page closes the gap by itself; a page of fixed places moves what follows.
-    QWidget* container = (*it)->parentWidget();
-    const bool laidOut = container && container->layout() != nullptr;
+  if (layout() != nullptr) {
+    // A laid-out page closes (or opens) the gap itself.
+    CDialogBuilder::ShowControls(this, firstId, nextId, show);
+    update();
+    return;
+  }
+  for (QWidget* control : CDialogBuilder::ControlRange(this, firstId, nextId))
+    control->setVisible(show);
+  if (nextId != 0) {
+    // A page of fixed places moves what follows by the block's height.
     const int delta = m_controlPositions[nextId] - m_controlPositions[firstId];
-    if (!laidOut) {
-      for (; it != controls.end() && (stopId == 0 || ControlId(*it) != stopId); ++it) {
-        if ((*it)->parentWidget() != this) break;
-        (*it)->move((*it)->x(), (*it)->y() + (show ? delta : -delta));
-      }
+    for (QWidget* control : CDialogBuilder::ControlRange(this, nextId, stopId)) {
+      if (control->parentWidget() != this) break;
+      control->move(control->x(), control->y() + (show ? delta : -delta));
     }
   }
   update();

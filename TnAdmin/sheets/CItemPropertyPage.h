@@ -11,7 +11,9 @@
 // exception that leaves the page.
 
 #include "CControlApplicability.h"
+#include "CDefaultControlApplicability.h"
 #include "CQtPropertyPage.h"
+#include "IControlRulePage.h"
 #include "ISheetPage.h"
 #include "MultiValues.h"
 
@@ -32,7 +34,7 @@ class QLabel;
 class QListWidget;
 class QSlider;
 
-class CItemPropertyPage : public CQtPropertyPage, public ISheetPage {
+class CItemPropertyPage : public CQtPropertyPage, public ISheetPage, public IControlRulePage {
   Q_OBJECT
 
  public:
@@ -73,14 +75,14 @@ class CItemPropertyPage : public CQtPropertyPage, public ISheetPage {
   virtual void ApplyToControlRangeByWnd(QWidget* first, QWidget* last, bool enable);
   virtual void ApplyToControlRange(int firstId, int lastId, bool enable, int* cache = nullptr);
   virtual void OnPagesLoaded() {}
-  virtual void Refresh();
+  void Refresh() override;
   virtual bool OnServerNotify(int hint, CKernelData* object);
   virtual void ReloadNames() {}
   virtual bool IsApplicable(const CNodeSelection& selection);
   // With no text: whether the page gives its own tab title. With one: the text takes the
   // caption of the page's template and the answer is still false.
   virtual bool GetPageTitle(std::string* title);
-  virtual bool CanEdit() const { return m_adminLevel > 2; }
+  bool CanEdit() override { return m_adminLevel > 2; }
   CKernelData* GetServer(int index) override;
   bool CanApply() override { return true; }
   void OnChangesSaved() override;
@@ -156,6 +158,9 @@ class CItemPropertyPage : public CQtPropertyPage, public ISheetPage {
   // --- Settings store ---
   static void WriteSetting(const std::string& key, int value);
   static int ReadSettingInt(const std::string& key, int& value, int defaultValue);
+
+  // --- IControlRulePage ---
+  const CNodeSelection* GetSheetSelection() override;
 
   // --- ISheetPage ---
   bool IsPageCreated() const override { return IsCreated(); }

@@ -4,8 +4,10 @@
 #include "CXRCheckListBox.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -21,7 +23,17 @@ ControlKind ControlKindOf(const QWidget* control) {
 
 namespace {
 
+// A read-only field is drawn on the window's colour, as read-only edits are on the desktop,
+// so that the user sees it takes no typing.
+void ShowReadOnly(QWidget* control, bool readOnly) {
+  QPalette palette = control->palette();
+  const QPalette standard = QApplication::palette(control);
+  palette.setColor(QPalette::Base, standard.color(readOnly ? QPalette::Window : QPalette::Base));
+  control->setPalette(palette);
+}
+
 void SetReadOnly(QWidget* control, bool readOnly) {
+  if (ControlKindOf(control) == ControlKind::Edit) ShowReadOnly(control, readOnly);
   if (auto* edit = qobject_cast<QLineEdit*>(control))
     edit->setReadOnly(readOnly);
   else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))

@@ -11,7 +11,7 @@ CQtPropertyPage::CQtPropertyPage(const DialogTemplate& tpl, const QString& title
 void CQtPropertyPage::EnsureCreated() {
   if (m_created) return;
   m_created = true;
-  m_controls = CDialogBuilder::Build(this, m_template);
+  CDialogBuilder::Build(this, m_template);
   OnInitDialog();
 }
 

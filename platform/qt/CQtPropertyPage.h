@@ -9,8 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <vector>
-
 class CQtPropertySheet;
 
 class CQtPropertyPage : public QWidget {
@@ -27,8 +25,6 @@ class CQtPropertyPage : public QWidget {
   void EnsureCreated();
 
   QWidget* control(int id) { return FindControl<QWidget>(this, id); }
-  // The controls the template declared, in declaration order (empty until created).
-  const std::vector<QWidget*>& Controls() const { return m_controls; }
   template <class T>
   T* Control(int id) {
     return FindControl<T>(this, id);
@@ -51,7 +47,6 @@ class CQtPropertyPage : public QWidget {
   DialogTemplate m_template;
   QString m_title;
   CQtPropertySheet* m_sheet = nullptr;
-  std::vector<QWidget*> m_controls;
   bool m_created = false;
   bool m_modified = false;
 };

@@ -72,18 +72,30 @@ constexpr int kDescriptionLabel = 1000, kDescription = 1001, kBusy = 1002, kAddr
               kAddress = 1004, kLocationLabel = 1005, kLocation = 1006;
 constexpr int kDescriptionBit = 0, kBusyBit = 1, kAddressBit = 2;
 
+// In the layout form: each label with its field on one row.
 inline const DialogTemplate& DescriptionTemplate() {
   static const DlgItem items[] = {
-      {kDescriptionLabel, DlgKind::Static, "&Description:", 7, 10, 60, 8},
-      {kDescription, DlgKind::Edit, "", 70, 8, 170, 12, DS_BORDER, 0, 32},
-      {kBusy, DlgKind::CheckBox, "Forward on &busy", 7, 28, 150, 10},
-      {kAddressLabel, DlgKind::Static, "&IP address:", 7, 46, 60, 8},
-      {kAddress, DlgKind::Edit, "", 70, 44, 100, 12, DS_BORDER, 0, 16},
-      {kLocationLabel, DlgKind::Static, "&Location:", 7, 64, 60, 8},
-      {kLocation, DlgKind::ComboDropList, "", 70, 62, 100, 12},
+      {.id = kDescriptionLabel, .kind = DlgKind::Static, .caption = "&Description:"},
+      {.id = kDescription,
+       .kind = DlgKind::Edit,
+       .cx = 150,
+       .style = DS_SAMEROW | DS_BORDER,
+       .limitMax = 32},
+      {.id = kBusy, .kind = DlgKind::CheckBox3State, .caption = "Forward on &busy"},
+      {.id = kAddressLabel, .kind = DlgKind::Static, .caption = "&IP address:"},
+      {.id = kAddress, .kind = DlgKind::IPEdit, .style = DS_SAMEROW},
+      {.id = kLocationLabel, .kind = DlgKind::Static, .caption = "&Location:"},
+      {.id = kLocation, .kind = DlgKind::ComboDropList, .style = DS_SAMEROW},
   };
-  static const DialogTemplate tpl = {
-      3100, "General", "MS Sans Serif", 8, 252, 120, items, sizeof items / sizeof items[0]};
+  static const DialogTemplate tpl = {.id = 3100,
+                                     .caption = "General",
+                                     .fontName = "MS Sans Serif",
+                                     .pointSize = 8,
+                                     .cx = 252,
+                                     .cy = 120,
+                                     .items = items,
+                                     .count = sizeof items / sizeof items[0],
+                                     .form = DlgForm::Layout};
   return tpl;
 }
 

@@ -9,6 +9,7 @@
 #include "DocumentFixture.h"
 #include "DocumentHints.h"
 #include "FakeUserInteraction.h"
+#include "CXRIPEdit.h"
 #include "ItemNames.h"
 #include "QtTestHelpers.h"
 #include "SheetTestSupport.h"
@@ -107,7 +108,9 @@ TEST_F(MultiNodeSheet, ShowsMergedValuesAndSendsOnlyWhatTheUserChanged) {
   auto* description = page->Control<QLineEdit>(kDescription);
   auto* busy = page->Control<QCheckBox>(kBusy);
   EXPECT_EQ(description->text(), "N/A");
-  EXPECT_EQ(page->Control<QLineEdit>(kAddress)->text(), "10.0.0.1");
+  std::string address;
+  EXPECT_TRUE(page->Control<CXRIPEdit>(kAddress)->GetAddress(address));
+  EXPECT_EQ(address, "10.0.0.1");
   EXPECT_EQ(busy->checkState(), Qt::PartiallyChecked);
   EXPECT_FALSE(sheet->HasUnappliedChanges());  // filling is no change
 

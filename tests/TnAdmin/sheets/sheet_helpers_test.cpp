@@ -90,7 +90,7 @@ constexpr int kBlockFirst = 20, kBlockSecond = 21, kAfter = 22, kAfterEdit = 23,
 
 const DialogTemplate& HelperTemplate() {
   static const DlgItem items[] = {
-      {kLabel, DlgKind::Static, "Label", 7, 4, 60, 8},
+      {kLabel, DlgKind::Link, "Label", 7, 4, 60, 8},
       {kEdit, DlgKind::Edit, "", 70, 4, 100, 12, DS_BORDER},
       {kBox, DlgKind::CheckBox, "Box", 7, 20, 100, 10},
       {kCombo, DlgKind::ComboDropList, "", 7, 34, 100, 60},
@@ -204,9 +204,9 @@ TEST_F(PageHelpers, SelectComboByDataKeepsOneMixedItemAndRealNAItems) {
   EXPECT_EQ(page.GetComboData(combo), kMultiNone);
 }
 
-TEST_F(PageHelpers, SelectComboByDataStopsAtAnItemWhoseDataFails) {
+TEST_F(PageHelpers, SelectComboByDataStopsAtAnItemWhoseDataReadsMinusOne) {
   combo->addItem("first", 1);
-  combo->addItem("no data");
+  combo->addItem("read failure", -1);
   combo->addItem("after", 2);
   page.SelectComboByData(combo, 2);
   EXPECT_EQ(combo->currentText(), "N/A");
@@ -415,9 +415,47 @@ TEST_F(PageHelpers, ShowControlRangeFoldsABlockAndClosesTheGap) {
   EXPECT_EQ(after->y(), afterTop);
 }
 
+// In the layout form the rows below a folded block close the gap themselves.
+TEST(PageLayout, ShowControlRangeOnALaidOutPage) {
+  static const DlgItem items[] = {
+      {.id = 1, .kind = DlgKind::Static, .caption = "Top"},
+      {.id = 2, .kind = DlgKind::Static, .caption = "Folded:"},
+      {.id = 3, .kind = DlgKind::Edit, .style = DS_SAMEROW},
+      {.id = 4, .kind = DlgKind::CheckBox, .caption = "Folded too"},
+      {.id = 5, .kind = DlgKind::Static, .caption = "Below:"},
+      {.id = 6, .kind = DlgKind::Edit, .style = DS_SAMEROW},
+  };
+  static const DialogTemplate tpl = {
+      .id = 901, .caption = "Laid out", .items = items, .count = 6, .form = DlgForm::Layout};
+  CItemPropertyPage page(tpl);
+  page.IsApplicable(CNodeSelection());
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  page.EnsureCreated();
+  QCoreApplication::processEvents();
+  ASSERT_NE(page.layout(), nullptr);
+  QWidget* folded = page.control(2);
+  QWidget* below = page.control(5);
+  const int foldedTop = folded->mapTo(&page, QPoint()).y();
+  const int belowTop = below->mapTo(&page, QPoint()).y();
+  ASSERT_GT(belowTop, foldedTop);
+
+  bool shown = true;
+  page.ShowControlRange(2, 5, false, shown);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(folded->isHidden());
+  EXPECT_TRUE(page.control(4)->isHidden());
+  EXPECT_EQ(below->mapTo(&page, QPoint()).y(), foldedTop);
+  page.ShowControlRange(2, 5, false, shown);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(below->mapTo(&page, QPoint()).y(), foldedTop);
+  page.ShowControlRange(2, 5, true, shown);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(below->mapTo(&page, QPoint()).y(), belowTop);
+}
+
 TEST_F(PageHelpers, ReadOnlyPageKeepsLinksAndMakesEditsReadOnly) {
   auto* label = page.Control<QLabel>(kLabel);
-  label->setProperty("link", true);
   page.m_adminLevel = 2;
   page.Refresh();
   EXPECT_TRUE(label->isEnabled());
