@@ -5,6 +5,7 @@
 #include "CNodeSelection.h"
 #include "ConsoleStrings.h"
 #include "MultiValues.h"
+#include "PageSettings.h"
 
 #include "data/CBaseData.h"
 
@@ -14,11 +15,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,6 +91,7 @@ TEST(MultiValues, DivideAndMultiplyPassTheMarkers) {
 // that ShowControlRange folds away.
 constexpr int kEdit = 10, kBox = 11, kCombo = 12, kList = 13, kLabel = 14;
 constexpr int kBlockFirst = 20, kBlockSecond = 21, kAfter = 22, kAfterEdit = 23, kStop = 24;
+constexpr int kRadioA = 30, kRadioB = 31, kRadioC = 32;
 
 const DialogTemplate& HelperTemplate() {
   static const DlgItem items[] = {
@@ -100,6 +105,9 @@ const DialogTemplate& HelperTemplate() {
       {kAfter, DlgKind::Static, "After", 7, 100, 100, 8},
       {kAfterEdit, DlgKind::Edit, "", 110, 100, 100, 12},
       {kStop, DlgKind::Static, "Stays", 7, 120, 100, 8},
+      {kRadioA, DlgKind::Radio, "A", 7, 134, 30, 10, DS_GROUP},
+      {kRadioB, DlgKind::Radio, "B", 40, 134, 30, 10},
+      {kRadioC, DlgKind::Radio, "C", 73, 134, 30, 10},
   };
   static const DialogTemplate tpl = {
       900, "Helpers", "MS Sans Serif", 8, 230, 140, items, sizeof items / sizeof items[0]};
@@ -413,6 +421,65 @@ TEST_F(PageHelpers, ShowControlRangeFoldsABlockAndClosesTheGap) {
   EXPECT_TRUE(shown);
   EXPECT_FALSE(first->isHidden());
   EXPECT_EQ(after->y(), afterTop);
+}
+
+TEST_F(PageHelpers, CheckRadioClearsTheGroupForMarkers) {
+  auto checked = [&] {
+    std::string out;
+    for (int id : {kRadioA, kRadioB, kRadioC})
+      out += page.Control<QRadioButton>(id)->isChecked() ? "x" : "-";
+    return out;
+  };
+  struct Case {
+    int index;
+    const char* expected;
+  } cases[] = {{1, "-x-"}, {kMultiMixed, "---"}, {2, "--x"}, {kMultiNone, "---"}, {0, "x--"}};
+  for (const Case& c : cases) {
+    page.CheckRadio(kRadioA, kRadioC, c.index);
+    EXPECT_EQ(checked(), c.expected) << c.index;
+  }
+}
+
+TEST_F(PageHelpers, SliderValueAndItsLabel) {
+  auto* slider = new QSlider(Qt::Horizontal, &page);
+  slider->setGeometry(10, 200, 200, 30);
+  slider->setRange(0, 10);
+  slider->setTickInterval(1);
+  slider->setTickPosition(QSlider::TicksBelow);
+  auto* label = new QLabel(&page);
+  page.SetSliderValue(slider, label, 4, 5, 1);
+  EXPECT_EQ(slider->value(), 4);
+  EXPECT_EQ(label->text(), "4");
+  EXPECT_LT(label->y(), slider->y());
+  page.SetSliderValue(slider, label, kMultiMixed, 5, 1);
+  EXPECT_EQ(slider->value(), 0);
+  EXPECT_EQ(slider->tickInterval(), 5);
+  EXPECT_EQ(slider->tickPosition(), QSlider::NoTicks);
+  EXPECT_EQ(label->text(), "N/A");
+  slider->setValue(7);
+  page.OnSliderScroll(slider, label, 5, 1);
+  EXPECT_EQ(label->text(), "7");
+}
+
+TEST_F(PageHelpers, SettingsStoreNeedsAStore) {
+  int value = 0;
+  EXPECT_EQ(CItemPropertyPage::ReadSettingInt("Page\\Scale", value, 9), 9);
+  CItemPropertyPage::WriteSetting("Page\\Scale", 3);  // no store: nothing kept
+  struct Store : IPageSettings {
+    void SetIntProperty(const std::string& key, int v) override { values[key] = v; }
+    bool GetIntProperty(const std::string& key, int& v, int def) override {
+      auto it = values.find(key);
+      v = it == values.end() ? def : it->second;
+      return it != values.end();
+    }
+    std::map<std::string, int> values;
+  } store;
+  IPageSettings* previous = SetPageSettings(&store);
+  EXPECT_EQ(CItemPropertyPage::ReadSettingInt("Page\\Scale", value, 9), 9);
+  CItemPropertyPage::WriteSetting("Page\\Scale", 3);
+  EXPECT_EQ(CItemPropertyPage::ReadSettingInt("Page\\Scale", value, 9), 3);
+  EXPECT_EQ(value, 3);
+  SetPageSettings(previous);
 }
 
 // In the layout form the rows below a folded block close the gap themselves.
