@@ -190,6 +190,21 @@ TEST_F(MultiNodeSheet, ARenamedNodeFollowsIntoTheSelectionThePageAndTheTitle) {
   EXPECT_EQ(sheet->windowTitle(), "Board room Properties (Desktop)");
 }
 
+// Every page of the sheet follows a rename, not only the first one told.
+TEST_F(MultiNodeSheet, EveryPageFollowsARename) {
+  pageSets.classes = {CDescriptionTestPage::kClassName, kSecondPageClass};
+  Open(Nodes({"2000", "2001"}));
+  ASSERT_EQ(sheet->PageCount(), 2);
+  sheet->SetActivePage(1);
+  auto* first = dynamic_cast<CDescriptionTestPage*>(sheet->GetItemPage(0));
+  auto* second = dynamic_cast<CDescriptionTestPage*>(sheet->GetItemPage(1));
+  ASSERT_TRUE(first->IsCreated() && second->IsCreated());
+  DeliverNodes({{.number = "2009", .description = "Room 12", .oldNumber = "2000"}}, DB_UPDATE);
+  EXPECT_EQ(sheet->m_selection.Keys(), (std::vector<std::string>{"2009", "2001"}));
+  EXPECT_EQ(first->m_names, (std::vector<std::string>{"2009", "2001"}));
+  EXPECT_EQ(second->m_names, (std::vector<std::string>{"2009", "2001"}));
+}
+
 TEST_F(MultiNodeSheet, ServerRemovedOrReloadedClosesTheSheet) {
   CKernelData other;
   for (int hint : {HINT_SERVER_REMOVED, HINT_SERVER_RELOAD}) {
