@@ -1,12 +1,18 @@
 // The tree of the golden database, row by row (path, column 1, column 2), against the dump
 // checked in under golden/. ZLM_UPDATE_GOLDEN=1 writes the dump instead of comparing.
+// The stand-in's demo databases of 10,000 and 60,000 nodes, received as at log-in, against
+// the checked-in hash of their dumps (ZLM_UPDATE_GOLDEN=1 prints the hash and, with
+// ZLM_GOLDEN_OUT=folder, writes the dump there).
 
 #include "GoldenFixture.h"
+#include "ServerDatabase.h"
 #include "TraceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -58,5 +64,52 @@ TEST_F(MainTreeGolden, FixtureDatabaseGivesTheCheckedInTree) {
             1);
   EXPECT_EQ(std::count(document.sounds.begin(), document.sounds.end(), "NewLoginRequest.wav"), 2);
 }
+
+// FNV-1a over the dump's bytes.
+uint64_t DumpHash(const std::string& dump) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const unsigned char c : dump) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+struct DemoGolden {
+  int nodes;
+  uint64_t hash;
+  size_t items;
+};
+
+class MainTreeDemoGolden : public ::testing::TestWithParam<DemoGolden> {};
+
+TEST_P(MainTreeDemoGolden, ReceivedDemoGivesTheCheckedInTree) {
+  const DemoGolden golden = GetParam();
+  CKernelData server;
+  server.ResetData();
+  ZlmServerOptions options;
+  options.nodes = golden.nodes;
+  CServerDatabase demo;
+  demo.Generate(options);
+  const std::vector<uint8_t>& reload = demo.ReloadMessage();
+  ASSERT_TRUE(server.ParseDatabaseMessage(reload.data(), reload.size()));
+  ASSERT_TRUE(server.ApplyLastMessage());
+  server.SetConnected(true);
+  CFakeDocument document;
+  document.servers = {&server};
+  CMainTree tree(&document);
+  tree.Fill();
+  const std::string dump = tree.Dump();
+  if (std::getenv("ZLM_UPDATE_GOLDEN") != nullptr) {
+    std::printf("%d nodes: hash 0x%016" PRIx64 ", %zu items\n", golden.nodes, DumpHash(dump),
+                tree.ItemCount());
+    if (const char* out = std::getenv("ZLM_GOLDEN_OUT"))
+      std::ofstream(std::string(out) + "/demo_" + std::to_string(golden.nodes) + ".txt") << dump;
+  }
+  EXPECT_EQ(DumpHash(dump), golden.hash);
+  EXPECT_EQ(tree.ItemCount(), golden.items);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MainTreeDemoGolden,
+                         ::testing::Values(DemoGolden{10000, 0x5785d92bbab4d1c7ull, 20099},
+                                           DemoGolden{60000, 0x5eeba10439d53b9bull, 120099}),
+                         [](const auto& info) { return std::to_string(info.param.nodes); });
 
 }  // namespace
