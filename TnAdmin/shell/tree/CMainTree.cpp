@@ -1,6 +1,8 @@
 #include "CMainTree.h"
 
+#include "MainTreeState.h"
 #include "MainTreeTable.h"
+#include "TreeFill.h"
 
 #include "CKernelData.h"
 #include "CaptionFolding.h"
@@ -17,6 +19,7 @@
 #include "util/UserInteraction.h"
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -25,9 +28,7 @@
 #include <functional>
 #include <locale.h>
 #include <map>
-#include <mutex>
 #include <strings.h>
-#include <sys/mman.h>
 
 namespace {
 
@@ -50,86 +51,19 @@ constexpr uint64_t kBandwidthGroupNodeBit = 1ull << 53;
 
 const std::string kEmpty;
 
-// The NodeBase integer fields kept per row while a server's nodes go in (see NodeInt).
-enum NodeIntField { kMask, kUid, kParentUid, kBWGroup, kNodeIntCount };
-constexpr const char* kNodeIntNames[kNodeIntCount] = {"NodeTypeMask", "UniqueID", "ParentUniqueID",
-                                                      "BWGroup"};
 
 const CBaseData* Nodes(const CKernelData* server) {
   return server ? server->GetTable(kNodeBaseTableId) : nullptr;
 }
 
-// Field places by table layout and field name (the names are literals), so that reading a
-// row does not search the field list each time.
-using FieldPlace = CBaseData::FieldLocation;
-const FieldPlace& Place(const CBaseData* table, const char* field) {
-  struct Key {
-    int16_t id;
-    uint32_t length;
-    const char* field;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      return std::hash<const void*>()(k.field) ^ (size_t(k.id) << 20) ^ k.length;
-    }
-  };
-  static std::unordered_map<Key, FieldPlace, KeyHash> places;
-  const Key key{table->GetTableId(), table->GetRecordLength(), field};
-  // A few names are read for every row: the last answer per name slot comes first.
-  struct Recent {
-    Key key{};
-    const FieldPlace* place = nullptr;
-  };
-  static std::array<Recent, 64> recent;
-  Recent& r = recent[(uintptr_t(field) >> 3 ^ uintptr_t(key.id)) & 63];
-  if (r.place != nullptr && r.key == key) return *r.place;
-  auto it = places.find(key);
-  if (it != places.end()) {
-    r = {key, &it->second};
-    return it->second;
-  }
-  return places.emplace(key, table->LocateField(field)).first->second;
-}
+// A field of a row of any table, its place found by name (tables other than NodeBase are
+// read a few rows at a time).
 std::string Text(const CBaseData* table, const uint8_t* row, const char* field) {
-  if (table == nullptr || row == nullptr) return {};
-  const FieldPlace& f = Place(table, field);
-  if (f.index < 0) return {};
-  const char* p = reinterpret_cast<const char*>(row + f.offset);
-  return std::string(p, FieldTextLength(reinterpret_cast<const uint8_t*>(p), f.size));
-}
-// The same text where it lies in the row.
-std::string_view TextView(const CBaseData* table, const uint8_t* row, const char* field) {
-  if (table == nullptr || row == nullptr) return {};
-  const FieldPlace& f = Place(table, field);
-  if (f.index < 0) return {};
-  const uint8_t* p = row + f.offset;
-  return std::string_view(reinterpret_cast<const char*>(p), FieldTextLength(p, f.size));
+  return table == nullptr ? std::string() : FieldText(row, table->LocateField(field));
 }
 int64_t Int(const CBaseData* table, const uint8_t* row, const char* field) {
-  if (table == nullptr || row == nullptr) return 0;
-  const FieldPlace& f = Place(table, field);
-  if (f.index < 0) return 0;
-  const uint8_t* p = row + f.offset;
-  return FieldIntValue(p, f.size, f.type == FT_BOOL);
+  return table == nullptr ? 0 : FieldInt(row, table->LocateField(field));
 }
-
-// Rows of a large table lie far apart (NodeBase rows are kilobytes long), so a pass over
-// them waits on memory for every field it reads: the fields' lines of a row a few rows
-// ahead are asked for early.
-constexpr int kRowsAhead = 6;
-struct RowLines {
-  std::vector<uint32_t> offsets;  // first byte of each cache line to fetch
-  void Add(const CBaseData* table, const char* field) {
-    const FieldPlace& f = Place(table, field);
-    if (f.index < 0) return;
-    for (uint32_t at = f.offset & ~63u; at < f.offset + f.size; at += 64)
-      if (std::find(offsets.begin(), offsets.end(), at) == offsets.end()) offsets.push_back(at);
-  }
-  void Fetch(const uint8_t* row) const {
-    for (uint32_t at : offsets) PrefetchLine(row + at);
-  }
-};
 
 std::string Printf(unsigned id, long a) {
   char buffer[256];
@@ -159,12 +93,6 @@ int64_t KeyInt64(const CBaseData* table, int row, const char* field) {
   std::memcpy(&v, table->GetKey(row) + offset, 8);
   return v;
 }
-
-ItemType RowItemType(const uint8_t* row, const CKernelData* server) {
-  return NodeItemTypeOrTemplate(row, server, true);
-}
-
-constexpr ItemType kTypeNotKnown = ~ItemType(0);
 
 // The kinds on the way from a top of kind topType down to the item of placement table row r,
 // topmost first: a function of the constant table, worked out once per row and top kind.
@@ -217,241 +145,43 @@ const std::vector<size_t>& PlacementRowsOf(ItemType type) {
 
 const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty; }
 
-namespace {
-
-// Slabs of blocks of one size, handed out in address order: freed blocks are reused lowest
-// first, so that a fill after removals still writes its items one after another (a tree
-// built from blocks scattered by earlier frees waited on memory for every item), and once no
-// block is left the slabs are handed out from the start again.
-template <size_t Size, size_t Align>
-class CTreeSlabs {
- public:
-  static CTreeSlabs& Instance() {
-    static CTreeSlabs* slabs = new CTreeSlabs;  // outlives every tree
-    return *slabs;
-  }
-  void* Take() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    ++m_live;
-    if (m_freeCount > 0) {
-      while (m_freeBits[m_scan] == 0) ++m_scan;
-      uint64_t& word = m_freeBits[m_scan];
-      const size_t bit = size_t(__builtin_ctzll(word));
-      word &= word - 1;
-      --m_freeCount;
-      const size_t at = m_scan * 64 + bit;
-      return &m_slabs[at / kPerSlab][at % kPerSlab];
-    }
-    if (m_used == kPerSlab) {
-      if (m_inUse == m_slabs.size()) {
-        m_slabs.push_back(std::make_unique<Block[]>(kPerSlab));
-        const uintptr_t base = uintptr_t(m_slabs.back().get());
-        m_bases.insert(
-            std::upper_bound(m_bases.begin(), m_bases.end(), std::make_pair(base, size_t(0))),
-            {base, m_slabs.size() - 1});
-        m_freeBits.resize(m_slabs.size() * kPerSlab / 64, 0);
-      }
-      ++m_inUse;
-      m_used = 0;
-    }
-    return &m_slabs[m_inUse - 1][m_used++];
-  }
-  void Give(void* p) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (--m_live == 0) {
-      std::fill(m_freeBits.begin(), m_freeBits.end(), 0);
-      m_freeCount = 0;
-      m_scan = 0;
-      m_inUse = 0;
-      m_used = kPerSlab;
-      return;
-    }
-    // The slab holding p: the last one starting at or before it.
-    auto slab =
-        std::upper_bound(m_bases.begin(), m_bases.end(), std::make_pair(uintptr_t(p), SIZE_MAX));
-    --slab;
-    const size_t at = slab->second * kPerSlab + (uintptr_t(p) - slab->first) / sizeof(Block);
-    m_freeBits[at / 64] |= uint64_t(1) << (at % 64);
-    ++m_freeCount;
-    m_scan = std::min(m_scan, at / 64);
-  }
-
- private:
-  static constexpr size_t kPerSlab = 4096;  // a multiple of 64
-  struct Block {
-    alignas(Align) std::byte bytes[Size];
-  };
-  std::mutex m_lock;
-  std::vector<std::unique_ptr<Block[]>> m_slabs;
-  std::vector<std::pair<uintptr_t, size_t>> m_bases;  // slab starts in address order, and slab
-  size_t m_inUse = 0;                                 // slabs handed out from, the last one partly
-  size_t m_used = kPerSlab;                           // blocks taken from the last slab in use
-  size_t m_live = 0;
-  std::vector<uint64_t> m_freeBits;  // per block of every slab: freed and not taken again
-  size_t m_freeCount = 0;
-  size_t m_scan = 0;  // no free block lies in a word before this one
-};
-
-// Blocks of exactly one T come from T's slabs; anything else (a derived class) from the heap.
-template <typename T>
-void* TakeBlock(size_t size) {
-  if (size != sizeof(T)) return ::operator new(size);
-  return CTreeSlabs<sizeof(T), alignof(T)>::Instance().Take();
-}
-
-template <typename T>
-void GiveBlock(void* p, size_t size) {
-  if (p == nullptr) return;
-  if (size != sizeof(T)) return ::operator delete(p);
-  CTreeSlabs<sizeof(T), alignof(T)>::Instance().Give(p);
-}
-
-}  // namespace
-
-void* CTreeItem::operator new(size_t size) { return TakeBlock<CTreeItem>(size); }
-
-void CTreeItem::operator delete(void* p, size_t size) { GiveBlock<CTreeItem>(p, size); }
-
-// Login requests are larger and rare: they come from the heap.
-void* CTreeItemParam::operator new(size_t size) { return TakeBlock<CTreeItemParam>(size); }
-
-void CTreeItemParam::operator delete(void* p, size_t size) { GiveBlock<CTreeItemParam>(p, size); }
-
-size_t CMainTree::PairHash::operator()(const std::pair<const void*, uint64_t>& p) const {
-  return std::hash<uint64_t>()(p.second) ^ (std::hash<const void*>()(p.first) << 1);
-}
 
 // Lookups over one server's tables, made on first use and dropped whenever the tables may
 // have changed.
 struct CMainTree::ServerCache {
-  // The NodeBase fields the placement reads again and again, per row in table order, read in
-  // one pass over the rows.
-  std::vector<std::array<int64_t, kNodeIntCount>> ints;
-  static_assert(kNodeIntCount == 4, "CMainTree::BulkRows::ints holds these arrays");
-  // Rows by UniqueID, the first row of an id winning: open addressing over a power-of-two
-  // run of slots at most half full, so that the fill's pass makes no heap block per row.
-  struct UidSlot {
-    int32_t uid = 0;
-    bool used = false;
-    const uint8_t* row = nullptr;
-  };
-  std::vector<UidSlot> byUid;
-  static size_t UidHome(int32_t uid, size_t mask) {
-    uint64_t h = uint64_t(uint32_t(uid)) * 0x9E3779B97F4A7C15ull;
-    return size_t(h >> 32) & mask;
-  }
-  void AddUid(int32_t uid, const uint8_t* row) {
-    const size_t mask = byUid.size() - 1;
-    for (size_t i = UidHome(uid, mask);; i = (i + 1) & mask) {
-      if (!byUid[i].used) {
-        byUid[i] = {uid, true, row};
-        return;
-      }
-      if (byUid[i].uid == uid) return;  // kept the first
-    }
-  }
-  const uint8_t* FindUid(int32_t uid) const {
-    if (byUid.empty()) return nullptr;
-    const size_t mask = byUid.size() - 1;
-    for (size_t i = UidHome(uid, mask); byUid[i].used; i = (i + 1) & mask)
-      if (byUid[i].uid == uid) return byUid[i].row;
-    return nullptr;
-  }
+  std::unordered_map<int32_t, const uint8_t*> byUid;  // the first row of an id
   std::unordered_map<int32_t, std::vector<const uint8_t*>> byBWGroup;
-  // No two rows hold the same Number (told by hashes: a shared hash counts as the same).
-  bool numbersDistinct = false;
   std::unordered_map<std::string, std::string> firstGroupOf;
   std::unordered_map<std::string, std::vector<std::string>> membersOf;
   std::unordered_map<std::string, std::vector<std::string>> groupsOf;
   int nodeCount = 0;
 };
 
-CMainTree::CMainTree(IMainTreeDocument* document) : m_document(document) {}
+CMainTree::CMainTree(IMainTreeDocument* document)
+    : m_document(document), m_state(std::make_unique<CState>()) {}
 CMainTree::~CMainTree() = default;
 
-void CMainTree::DropCaches() {
-  m_bulk.ints = nullptr;
-  m_caches.clear();
-  m_lastCache = {nullptr, nullptr};
-}
+size_t CMainTree::ItemCount() const { return m_state->m_itemCount; }
+const std::vector<CTreeItem*>& CMainTree::Selection() const { return m_state->m_selected; }
 
-void CMainTree::DropCache(CKernelData* server) {
-  m_bulk.ints = nullptr;
-  m_caches.erase(server);
-  m_lastCache = {nullptr, nullptr};
-}
+void CMainTree::DropCaches() { m_state->m_caches.clear(); }
+
+void CMainTree::DropCache(CKernelData* server) { m_state->m_caches.erase(server); }
 
 CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
-  // The same server is asked for many times in a row.
-  if (m_lastCache.first == server && m_lastCache.second != nullptr) return *m_lastCache.second;
-  auto& slot = m_caches[server];
-  m_lastCache = {server, nullptr};
-  if (slot) return *(m_lastCache.second = slot.get());
+  auto& slot = m_state->m_caches[server];
+  if (slot) return *slot;
   slot = std::make_unique<ServerCache>();
   const CBaseData* nodes = Nodes(server);
   if (nodes != nullptr) {
+    const CNodeFields fields(nodes);
     slot->nodeCount = nodes->GetRecordCount();
-    slot->ints.resize(size_t(slot->nodeCount));
-    size_t slots = 16;
-    while (slots < size_t(slot->nodeCount) * 2) slots *= 2;
-    slot->byUid.assign(slots, {});
-    const bool hasUid = Place(nodes, "UniqueID").index >= 0;
-    const bool hasBW = Place(nodes, "BWGroup").index >= 0;
-    RowLines lines;
-    std::array<const FieldPlace*, kNodeIntCount> places{};
-    for (int f = 0; f < kNodeIntCount; ++f) {
-      lines.Add(nodes, kNodeIntNames[f]);
-      places[size_t(f)] = &Place(nodes, kNodeIntNames[f]);
-    }
-    const FieldPlace& number = Place(nodes, "Number");
-    lines.Add(nodes, "Number");
-    std::vector<uint64_t> numberHashes(slots, 0);  // hash | 1, 0: free
-    const size_t hashMask = numberHashes.size() - 1;
-    slot->numbersDistinct = number.index >= 0;
-    // Two steps apart: a row's fields are read (its lines asked for earlier still), and the
-    // slots its id and Number go to are asked for; some rows later they are filled in.
-    const int count = nodes->GetRecordCount();
-    std::vector<uint64_t> hashes(number.index >= 0 ? size_t(count) : 0);
-    auto read = [&](int i) {
+    slot->byUid.reserve(size_t(slot->nodeCount));
+    for (int i = 0; i < slot->nodeCount; ++i) {
       const uint8_t* row = nodes->GetRecord(i);
-      auto& ints = slot->ints[size_t(i)];
-      for (size_t f = 0; f < ints.size(); ++f) {
-        const FieldPlace& place = *places[f];  // as Int reads it
-        ints[f] = place.index < 0
-                      ? 0
-                      : FieldIntValue(row + place.offset, place.size, place.type == FT_BOOL);
-      }
-      const int32_t uid = hasUid ? int32_t(ints[kUid]) : -1;
-      PrefetchLine(&slot->byUid[ServerCache::UidHome(uid, slot->byUid.size() - 1)]);
-      if (number.index >= 0) {
-        const char* text = reinterpret_cast<const char*>(row + number.offset);
-        const uint64_t hash = std::hash<std::string_view>()(std::string_view(
-                                  text, FieldTextLength(row + number.offset, number.size))) |
-                              1;
-        hashes[size_t(i)] = hash;
-        PrefetchLine(&numberHashes[size_t(hash >> 7) & hashMask]);
-      }
-    };
-    for (int i = 0; i < count && i < kRowsAhead; ++i) {
-      lines.Fetch(nodes->GetRecord(i));
-      if (i + kRowsAhead < count) lines.Fetch(nodes->GetRecord(i + kRowsAhead));
-    }
-    for (int i = 0; i < count && i < kRowsAhead; ++i) read(i);
-    for (int i = 0; i < count; ++i) {
-      if (i + 2 * kRowsAhead < count) lines.Fetch(nodes->GetRecord(i + 2 * kRowsAhead));
-      if (i + kRowsAhead < count) read(i + kRowsAhead);
-      const uint8_t* row = nodes->GetRecord(i);
-      if (slot->numbersDistinct) {
-        const uint64_t hash = hashes[size_t(i)];
-        size_t at = size_t(hash >> 7) & hashMask;
-        while (numberHashes[at] != 0 && numberHashes[at] != hash) at = (at + 1) & hashMask;
-        if (numberHashes[at] == hash) slot->numbersDistinct = false;
-        numberHashes[at] = hash;
-      }
-      const auto& ints = slot->ints[size_t(i)];
-      const int32_t uid = hasUid ? int32_t(ints[kUid]) : -1;
-      const int32_t bw = hasBW ? int32_t(ints[kBWGroup]) : -1;
-      slot->AddUid(uid, row);
+      const int32_t uid = fields.uid.index >= 0 ? int32_t(NodeInt(server, row, kUid)) : -1;
+      const int32_t bw = fields.bwGroup.index >= 0 ? int32_t(NodeInt(server, row, kBWGroup)) : -1;
+      slot->byUid.emplace(uid, row);
       if (bw != -1) slot->byBWGroup[bw].push_back(row);
     }
   }
@@ -465,42 +195,50 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
       slot->groupsOf[member].push_back(group);
     }
   }
-  m_lastCache.second = slot.get();
   return *slot;
 }
 
-int64_t CMainTree::NodeIntOutsideBulk(CKernelData* server, const uint8_t* row, int field) {
-  const size_t at = BulkRowAt(server, row);
-  if (at != SIZE_MAX) {
-    if (m_bulk.ints == nullptr) m_bulk.ints = &Cache(server).ints;  // until the cache goes
-    if (at < m_bulk.ints->size()) return (*m_bulk.ints)[at][size_t(field)];
-  }
-  return Int(Nodes(server), row, kNodeIntNames[field]);
+int64_t CMainTree::NodeInt(CKernelData* server, const uint8_t* row, NodeIntField field) {
+  if (m_fill != nullptr)
+    if (const CNodeRecord* record = m_fill->RecordOf(server, row)) {
+      switch (field) {
+        case kMask:
+          return int64_t(record->mask);
+        case kUid:
+          return record->uid;
+        case kParentUid:
+          return record->parentUid;
+        case kBWGroup:
+          return record->bwGroup;
+      }
+    }
+  static constexpr const char* kNames[] = {"NodeTypeMask", "UniqueID", "ParentUniqueID", "BWGroup"};
+  return Int(Nodes(server), row, kNames[field]);
+}
+
+ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
+  if (m_fill != nullptr)
+    if (const CNodeRecord* record = m_fill->RecordOf(server, row)) return record->kind;
+  return NodeItemTypeOrTemplate(row, server, true);
+}
+
+std::string CMainTree::RowNumber(CKernelData* server, const uint8_t* row) {
+  if (m_fill != nullptr)
+    if (const CNodeRecord* record = m_fill->RecordOf(server, row)) return record->number;
+  return Text(Nodes(server), row, "Number");
 }
 
 const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
   if (uid == -1) return nullptr;
-  ServerCache& cache = Cache(server);
-  return cache.FindUid(uid);
+  const ServerCache& cache = Cache(server);
+  const auto found = cache.byUid.find(uid);
+  return found != cache.byUid.end() ? found->second : nullptr;
 }
 
 const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const uint8_t* row) {
-  const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
-  // While the tables hold still, the zone of a parent stays: nodes share a few parents.
-  ZoneAnswer* known = nullptr;
-  if (server == m_bulkServer && server != nullptr) {
-    known = &m_bulkZones[uint32_t(parentUid) & (m_bulkZones.size() - 1)];
-    if (known->asked && known->parentUid == parentUid) return known->zone;
-  }
-  const uint8_t* zone = ZoneRowFrom(server, parentUid);
-  if (known != nullptr) *known = {true, parentUid, zone};
-  return zone;
-}
-
-const uint8_t* CMainTree::ZoneRowFrom(CKernelData* server, int32_t parentUid) {
   const int limit = Cache(server).nodeCount;
   // Bounded by the row count: a parent chain that loops ends without a zone.
-  const uint8_t* current = RowByUid(server, parentUid);
+  const uint8_t* current = RowByUid(server, int32_t(NodeInt(server, row, kParentUid)));
   for (int steps = 0; current != nullptr && steps <= limit; ++steps) {
     if (NodeInt(server, current, kMask) == 4) return current;
     current = RowByUid(server, int32_t(NodeInt(server, current, kParentUid)));
@@ -519,190 +257,23 @@ bool CMainTree::Passes(ItemType type, const std::string& key, CKernelData* serve
 // ---------------------------------------------------------------------------------------
 // Indexes
 
-void CTreeItemBucket::Add(CTreeItem* item) {
-  if (m_first == nullptr)
-    m_first = item;
-  else
-    m_more.push_back(item);
-}
-
-void CTreeItemBucket::Remove(CTreeItem* item) {
-  m_more.erase(std::remove(m_more.begin(), m_more.end(), item), m_more.end());
-  if (m_first != item) return;
-  m_first = nullptr;
-  if (m_more.empty()) return;
-  m_first = m_more.front();
-  m_more.erase(m_more.begin());
-}
-
-ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
-  const size_t at = BulkRowAt(server, row);
-  if (at == SIZE_MAX) return RowItemType(row, server);
-  if (m_bulkTypes[at] == kTypeNotKnown)
-    m_bulkTypes[at] =
-        m_bulk.ints != nullptr && at < m_bulk.ints->size()
-            ? NodeItemTypeOrTemplate(row, server, true, uint64_t((*m_bulk.ints)[at][kMask]))
-            : RowItemType(row, server);
-  return m_bulkTypes[at];
-}
-
-std::string CMainTree::RowNumber(CKernelData* server, const uint8_t* row) const {
-  if (row != nullptr && row == m_rowKey.row && server == m_rowKey.server) return *m_rowKey.key;
-  return Text(Nodes(server), row, "Number");
-}
-
-const std::string& CMainTree::ChainFolderCaption(ItemType folder, CKernelData* server,
-                                                 const uint8_t* row, std::string& scratch) {
-  // The placement table's folders are single kinds, each with a slot.
-  const int slot = KindSlot(folder);
-  if (m_bulkServer != server || slot < 0) {
-    scratch = GetItemCaption(folder, server, row, nullptr, false);
-    return scratch;
-  }
-  // Made once per folder kind, and per product name for the product folders.
-  BulkFolderKind& kind = m_bulkFolderKinds[size_t(slot)];
-  if (!kind.known) {
-    // Whether the row names the folder is a fixed property of the kind.
-    kind.known = true;
-    kind.fromRow = FolderCaptionFromRow(folder);
-    if (!kind.fromRow) kind.caption = GetItemCaption(folder, server, row, nullptr, false);
-  }
-  if (!kind.fromRow) return kind.caption;
-  // The row's Number is known already while its items go in.
-  std::pair<ItemType, std::string> key{
-      folder, row != nullptr ? ProductNameOfNumber(server, RowNumber(server, row)) : std::string()};
-  // Rows of one product come one after another: the last caption first.
-  if (m_lastFolderCaption != nullptr && m_lastFolderCaption->first == key)
-    return m_lastFolderCaption->second;
-  auto found = m_bulkFolderCaptions.find(key);
-  if (found == m_bulkFolderCaptions.end())
-    found = m_bulkFolderCaptions
-                .emplace(std::move(key), GetItemCaption(folder, server, row, nullptr, false))
-                .first;
-  m_lastFolderCaption = &*found;
-  return found->second;
-}
-
-size_t CTreeItemKeyTraits::Hash(const Key& key) {
-  return std::hash<std::string_view>()(key.second) ^ (std::hash<const void*>()(key.first) << 1);
-}
-CTreeItemKeyTraits::Key CTreeItemKeyTraits::KeyOf(const CTreeItem* item) {
-  return {item->param->m_server, item->param->m_key};
-}
-bool CTreeItemKeyTraits::Matches(const CTreeItem* item, const Key& key) {
-  return item->param->m_server == key.first && item->param->m_key == key.second;
-}
-
-size_t CTreeItemUidTraits::Hash(const Key& key) {
-  // Ids run in order: mixed, so that neighbours do not crowd one run of slots.
-  uint64_t h = uint64_t(uint32_t(key.second)) ^ (uint64_t(uintptr_t(key.first)) << 32);
-  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-  return size_t(h ^ (h >> 31));
-}
-CTreeItemUidTraits::Key CTreeItemUidTraits::KeyOf(const CTreeItem* item) {
-  return {item->param->m_server, item->param->m_uniqueId};
-}
-bool CTreeItemUidTraits::Matches(const CTreeItem* item, const Key& key) {
-  return item->param->m_server == key.first && item->param->m_uniqueId == key.second;
-}
-
-namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
-}
-
-template <typename T>
-T* CHugePageAllocator<T>::allocate(size_t n) {
-  const size_t bytes = n * sizeof(T);
-  if (bytes < kHugePage) return static_cast<T*>(::operator new(bytes));
-  const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* p = std::aligned_alloc(kHugePage, rounded);
-  if (p == nullptr) throw std::bad_alloc();
-  madvise(p, rounded, MADV_HUGEPAGE);
-  return static_cast<T*>(p);
-}
-
-template <typename T>
-void CHugePageAllocator<T>::deallocate(T* p, size_t n) {
-  if (n * sizeof(T) < kHugePage)
-    ::operator delete(p);
-  else
-    std::free(p);
-}
-
-template <typename Traits>
-void CTreeItemIndex<Traits>::Put(size_t hash, CTreeItem* item) {
-  const size_t mask = m_slots.size() - 1;
-  size_t i = hash & mask;
-  while (m_slots[i].item != nullptr) i = (i + 1) & mask;
-  m_slots[i] = {hash, item};
-}
-
-template <typename Traits>
-void CTreeItemIndex<Traits>::Reserve(size_t count) {
-  if (count * 2 <= m_slots.size()) return;
-  size_t size = 64;
-  while (size < count * 2) size *= 2;
-  if (size <= m_slots.size()) return;
-  std::vector<Slot, CHugePageAllocator<Slot>> old(size);
-  old.swap(m_slots);
-  for (const Slot& slot : old)
-    if (slot.item != nullptr) Put(slot.hash, slot.item);
-}
-
-template <typename Traits>
-void CTreeItemIndex<Traits>::Add(CTreeItem* item, size_t hash) {
-  Reserve(m_count + 1);
-  Put(hash, item);
-  ++m_count;
-}
-
-template <typename Traits>
-void CTreeItemIndex<Traits>::Remove(CTreeItem* item) {
-  if (m_slots.empty()) return;
-  const size_t mask = m_slots.size() - 1;
-  size_t i = Traits::Hash(Traits::KeyOf(item)) & mask;
-  for (; m_slots[i].item != item; i = (i + 1) & mask)
-    if (m_slots[i].item == nullptr) return;
-  // Later slots of the run move up where their probe would pass the freed one.
-  for (size_t j = (i + 1) & mask; m_slots[j].item != nullptr; j = (j + 1) & mask) {
-    const size_t home = m_slots[j].hash & mask;
-    const bool passes = i <= j ? (home <= i || home > j) : (home <= i && home > j);
-    if (!passes) continue;
-    m_slots[i] = m_slots[j];
-    i = j;
-  }
-  m_slots[i] = {};
-  --m_count;
-}
-
 CTreeItem* CMainTree::ItemById(uint32_t id) const {
-  if (id < m_firstId || id - m_firstId >= m_byId.size()) return nullptr;
-  return m_byId[id - m_firstId];
+  const CState& s = *m_state;
+  if (id < s.m_firstId || id - s.m_firstId >= s.m_byId.size()) return nullptr;
+  return s.m_byId[id - s.m_firstId];
 }
 
-CMainTree::IndexHashes CMainTree::PrefetchIndexSlots(const CTreeItem* item) const {
-  IndexHashes hashes;
+void CMainTree::Index(CTreeItem* item) {
+  CState& s = *m_state;
+  const size_t slot = item->id - s.m_firstId;
+  if (slot >= s.m_byId.size()) s.m_byId.resize(slot + 1, nullptr);
+  if (s.m_byId[slot] == nullptr) ++s.m_itemCount;
+  s.m_byId[slot] = item;
   const CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty()) m_byKey.Prefetch(hashes.key = m_byKey.HashOf(item));
-  if (p->m_uniqueId != -1) m_byUid.Prefetch(hashes.uid = m_byUid.HashOf(item));
-  return hashes;
-}
-
-void CMainTree::Index(CTreeItem* item, const IndexHashes& hashes) {
-  if (Memoised(item->Type())) m_findMemo.clear();
-  const size_t slot = item->id - m_firstId;
-  if (slot >= m_byId.size()) m_byId.resize(slot + 1, nullptr);
-  if (m_byId[slot] == nullptr) ++m_itemCount;
-  m_byId[slot] = item;
-  const CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty()) m_byKey.Add(item, hashes.key);
-  if (p->m_uniqueId != -1) {
-    m_byUid.Add(item, hashes.uid);
-    if (p->m_uniqueId == m_uidFront.uniqueId) m_uidFront.epoch = 0;  // may be the answer now
-  }
+  if (!p->m_key.empty()) s.m_byKey.Add(item);
+  if (p->m_uniqueId != -1) s.m_byUid.Add(item);
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
-    m_byFolderType[{p->m_server, p->m_type}].Add(item);
+    s.m_byFolderType[{p->m_server, p->m_type}].Add(item);
 }
 
 template <typename Map, typename Key>
@@ -714,29 +285,25 @@ static void EraseFrom(Map& map, const Key& key, CTreeItem* item) {
 }
 
 void CMainTree::Unindex(CTreeItem* item) {
-  m_findMemo.clear();
-  // Rare during a bulk insertion.
-  std::fill(m_bulkFirst.begin(), m_bulkFirst.end(), nullptr);
-  m_bulkRowItemsExact = false;
-  if (item == m_bulkServerItem) m_bulkServerItem = nullptr;
+  if (m_fill != nullptr && item->IsFolder()) m_fill->ForgetFolder(item);
   if (ItemById(item->id) == item) {
-    m_byId[item->id - m_firstId] = nullptr;
-    --m_itemCount;
+    m_state->m_byId[item->id - m_state->m_firstId] = nullptr;
+    --m_state->m_itemCount;
   }
   // The slots before the oldest live item are given back once they are the larger part.
-  while (m_deadSlots < m_byId.size() && m_byId[m_deadSlots] == nullptr) ++m_deadSlots;
-  if (m_deadSlots >= 1024 && m_deadSlots * 2 >= m_byId.size()) {
-    m_byId.erase(m_byId.begin(), m_byId.begin() + std::ptrdiff_t(m_deadSlots));
-    m_firstId += uint32_t(m_deadSlots);
-    m_deadSlots = 0;
+  while (m_state->m_deadSlots < m_state->m_byId.size() && m_state->m_byId[m_state->m_deadSlots] == nullptr) ++m_state->m_deadSlots;
+  if (m_state->m_deadSlots >= 1024 && m_state->m_deadSlots * 2 >= m_state->m_byId.size()) {
+    m_state->m_byId.erase(m_state->m_byId.begin(), m_state->m_byId.begin() + std::ptrdiff_t(m_state->m_deadSlots));
+    m_state->m_firstId += uint32_t(m_state->m_deadSlots);
+    m_state->m_deadSlots = 0;
   }
   const CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty()) m_byKey.Remove(item);
-  if (p->m_uniqueId != -1) m_byUid.Remove(item);
+  if (!p->m_key.empty()) m_state->m_byKey.Remove(item);
+  if (p->m_uniqueId != -1) m_state->m_byUid.Remove(item);
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
-    EraseFrom(m_byFolderType, std::make_pair((const void*)p->m_server, p->m_type), item);
-  m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), item), m_selected.end());
-  m_copied.erase(std::remove(m_copied.begin(), m_copied.end(), item), m_copied.end());
+    EraseFrom(m_state->m_byFolderType, std::make_pair((const void*)p->m_server, p->m_type), item);
+  m_state->m_selected.erase(std::remove(m_state->m_selected.begin(), m_state->m_selected.end(), item), m_state->m_selected.end());
+  m_state->m_copied.erase(std::remove(m_state->m_copied.begin(), m_state->m_copied.end(), item), m_state->m_copied.end());
 }
 
 void CMainTree::UnindexSubtree(CTreeItem* item) {
@@ -746,19 +313,15 @@ void CMainTree::UnindexSubtree(CTreeItem* item) {
 
 void CMainTree::ChangeKey(CTreeItem* item, const std::string& key) {
   CTreeItemParam* p = item->param.get();
-  if (!p->m_key.empty()) m_byKey.Remove(item);
+  if (!p->m_key.empty()) m_state->m_byKey.Remove(item);
   p->m_key = key;
-  if (!key.empty()) m_byKey.Add(item);
+  if (!key.empty()) m_state->m_byKey.Add(item);
 }
 
-bool CMainTree::Matches(const CTreeItem* item, const char* key, ItemType type, CKernelData* server,
-                        int32_t uniqueId, const char* caption) const {
-  const std::string_view keyView = key != nullptr ? std::string_view(key) : std::string_view();
-  return MatchesView(item, key != nullptr ? &keyView : nullptr, type, server, uniqueId, caption);
-}
+namespace {
 
-bool CMainTree::MatchesView(const CTreeItem* item, const std::string_view* key, ItemType type,
-                            CKernelData* server, int32_t uniqueId, const char* caption) {
+bool MatchesView(const CTreeItem* item, const std::string_view* key, ItemType type,
+                 CKernelData* server, int32_t uniqueId, const char* caption) {
   // The numbers first: an ancestor walk meets mostly folders of another kind.
   const CTreeItemParam* p = item->param.get();
   if (p == nullptr) return false;
@@ -770,7 +333,7 @@ bool CMainTree::MatchesView(const CTreeItem* item, const std::string_view* key, 
   return true;
 }
 
-bool CMainTree::PreOrderLess(const CTreeItem* a, const CTreeItem* b) {
+bool PreOrderLess(const CTreeItem* a, const CTreeItem* b) {
   // Row paths from the top compared in order, an item before its descendants.
   auto depth = [](const CTreeItem* item) {
     int d = 0;
@@ -789,13 +352,13 @@ bool CMainTree::PreOrderLess(const CTreeItem* a, const CTreeItem* b) {
   return a->row < b->row;
 }
 
-void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type,
-                         CKernelData* server, int32_t uniqueId, bool recurse,
-                         std::vector<CTreeItem*>* list, const char* caption,
-                         CTreeItem*& first) const {
+// The depth-first walk FindItem answers as.
+void FindWalk(const CTreeItem* parent, const std::string_view* key, ItemType type,
+              CKernelData* server, int32_t uniqueId, bool recurse, std::vector<CTreeItem*>* list,
+              const char* caption, CTreeItem*& first) {
   for (const auto& child : parent->children) {
     if (first != nullptr && list == nullptr) return;
-    if (Matches(child.get(), key, type, server, uniqueId, caption)) {
+    if (MatchesView(child.get(), key, type, server, uniqueId, caption)) {
       if (first == nullptr) first = child.get();
       if (list != nullptr) list->push_back(child.get());
     } else if (recurse) {
@@ -804,113 +367,29 @@ void CMainTree::FindWalk(const CTreeItem* parent, const char* key, ItemType type
   }
 }
 
-std::vector<CMainTree::FindMemoAnswer>& CMainTree::CFindMemo::operator[](const FindMemoKey& key) {
-  if (m_slots.empty() || (m_used + 1) * 2 > m_slots.size()) {
-    // Grown and started again: the answers are only remembered ones.
-    m_slots.assign(m_slots.empty() ? 64 : m_slots.size() * 2, Slot{});
-    m_generation = 1;
-    m_used = 0;
-    ++m_epoch;
-  }
-  uint64_t h = uint64_t(uintptr_t(key.top)) ^ (key.type * 0x9E3779B97F4A7C15ull) ^
-               (uint64_t(uint32_t(key.uniqueId)) << 1) ^ uint64_t(key.recurse);
-  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
-  const size_t mask = m_slots.size() - 1;
-  for (size_t i = size_t(h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
-    Slot& slot = m_slots[i];
-    if (slot.generation != m_generation) {
-      slot.key = key;
-      slot.generation = m_generation;
-      slot.answers.clear();
-      ++m_used;
-      return slot.answers;
-    }
-    if (slot.key == key) return slot.answers;
-  }
-}
-
-bool CMainTree::Memoised(ItemType type) {
-  return (type & ITEM_GROUP_FLAG) != 0 || type == ITEM_ZONE || type == ITEM_BANDWIDTH_GROUP ||
-         type == ITEM_SERVER;
-}
+}  // namespace
 
 CTreeItem* CMainTree::FindItem(CTreeItem* parent, const char* key, ItemType type,
                                CKernelData* server, int32_t uniqueId, bool recurse,
                                std::vector<CTreeItem*>* list, const char* caption) const {
-  // While a server's nodes go in, the same folders and zones are looked for again and again;
-  // the answers hold until an item of those kinds comes or any item goes (see Index).
-  if (m_bulkServer != nullptr && server == m_bulkServer && key == nullptr && list == nullptr &&
-      caption == nullptr && type == 0 && uniqueId != -1) {
-    const CTreeItem* top = parent ? parent : &m_root;
-    UidFront& front = m_uidFront;
-    if (front.epoch == m_findMemo.Epoch() && front.top == top && front.server == server &&
-        front.uniqueId == uniqueId && front.recurse == recurse)
-      return front.item;
-    CTreeItem* item = FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
-    front = {m_findMemo.Epoch(), top, server, uniqueId, recurse, item};
-    return item;
-  }
-  if (m_bulkServer == nullptr || server != m_bulkServer || key != nullptr || list != nullptr ||
-      !Memoised(type))
-    return FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
-  return FindItemMemo(parent, type, server, uniqueId, recurse, caption,
-                      caption != nullptr ? std::strlen(caption) : 0);
-}
-
-CTreeItem* CMainTree::FindItemMemo(CTreeItem* parent, ItemType type, CKernelData* server,
-                                   int32_t uniqueId, bool recurse, const char* caption,
-                                   size_t length) const {
-  const FindMemoKey question{parent ? parent : &m_root, type, uniqueId, recurse};
-  uint64_t h = (uint64_t(uintptr_t(question.top)) >> 4) ^ (type * 0x9E3779B97F4A7C15ull) ^
-               uint64_t(uint32_t(uniqueId)) * 0xBF58476D1CE4E5B9ull;
-  const std::string_view captionView =
-      caption != nullptr ? std::string_view(caption, length) : std::string_view();
-  if (caption != nullptr) {
-    // Folders of one kind differ by caption (product folders): their ends and lengths tell
-    // them apart cheaply.
-    uint64_t head = 0, tail = 0;
-    std::memcpy(&head, caption, std::min<size_t>(length, 8));
-    if (length > 8) std::memcpy(&tail, caption + length - 8, 8);
-    h ^= (head * 0x94D049BB133111EBull) ^ (tail * 0xD6E8FEB86659FD93ull) ^ length;
-  }
-  FindFront& front = m_findFront[size_t(h ^ (h >> 29)) & (m_findFront.size() - 1)];
-  const uint64_t epoch = m_findMemo.Epoch();
-  if (front.epoch == epoch && front.key == question && front.hasCaption == (caption != nullptr) &&
-      (caption == nullptr || front.caption == captionView))
-    return front.item;
-  auto remember = [&](CTreeItem* item) {
-    front.epoch = epoch;
-    front.key = question;
-    front.hasCaption = caption != nullptr;
-    if (caption != nullptr) front.caption = captionView;
-    front.item = item;
-    return item;
-  };
-  auto& answers = m_findMemo[question];
-  for (const FindMemoAnswer& a : answers)
-    if (a.hasCaption == (caption != nullptr) && (caption == nullptr || a.caption == captionView))
-      return remember(a.item);
-  CTreeItem* item =
-      FindItemWalk(parent, nullptr, type, server, uniqueId, recurse, nullptr, caption);
-  answers.push_back({caption != nullptr, std::string(captionView), item});
-  return remember(item);
+  return FindItemWalk(parent, key, type, server, uniqueId, recurse, list, caption);
 }
 
 CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType type,
                                    CKernelData* server, int32_t uniqueId, bool recurse,
                                    std::vector<CTreeItem*>* list, const char* caption) const {
   const CTreeItem* top = parent ? parent : &m_root;
+  const std::string_view keyView = key != nullptr ? std::string_view(key) : std::string_view();
+  const std::string_view* keyAsked = key != nullptr ? &keyView : nullptr;
   if (server == nullptr || (!(key != nullptr && *key != 0) && uniqueId == -1 &&
                             (type & ITEM_GROUP_FLAG) == 0 && type != ITEM_SERVER)) {
     CTreeItem* first = nullptr;
-    FindWalk(top, key, type, server, uniqueId, recurse, list, caption, first);
+    FindWalk(top, keyAsked, type, server, uniqueId, recurse, list, caption, first);
     return list != nullptr && !list->empty() ? list->front() : first;
   }
   // The first in pre-order, or every one of them in pre-order for a list.
   CTreeItem* first = nullptr;
   std::vector<CTreeItem*> found;
-  const std::string_view keyView = key != nullptr ? std::string_view(key) : std::string_view();
-  const std::string_view* keyAsked = key != nullptr ? &keyView : nullptr;
   auto visit = [&](CTreeItem* c) {
     if (c == top || !MatchesView(c, keyAsked, type, server, uniqueId, caption)) return;
     if (!recurse) {
@@ -928,12 +407,12 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
     if (first == nullptr || PreOrderLess(c, first)) first = c;
   };
   if (key != nullptr && *key != 0) {
-    m_byKey.ForEach({server, key}, visit);
+    m_state->m_byKey.ForEach({server, key}, visit);
   } else if (uniqueId != -1) {
-    m_byUid.ForEach({server, uniqueId}, visit);
+    m_state->m_byUid.ForEach({server, uniqueId}, visit);
   } else {
-    auto it = m_byFolderType.find({server, type});
-    if (it != m_byFolderType.end()) it->second.ForEach(visit);
+    auto it = m_state->m_byFolderType.find({server, type});
+    if (it != m_state->m_byFolderType.end()) it->second.ForEach(visit);
   }
   if (list != nullptr) {
     if (found.size() > 1) std::sort(found.begin(), found.end(), PreOrderLess);
@@ -944,9 +423,6 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
 }
 
 CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
-  // Asked for every row while a server's rows go in; its item stays meanwhile.
-  if (server != nullptr && server == m_bulkServer && m_bulkServerItem != nullptr)
-    return m_bulkServerItem;
   return FindItem(nullptr, nullptr, ITEM_SERVER, server, -1, false);
 }
 
@@ -954,117 +430,101 @@ CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
 // Notifications
 
 void CMainTree::Changed(CTreeItem* item) {
-  if (m_observer != nullptr && m_resetDepth == 0 && item != nullptr && item->parent != nullptr &&
+  if (m_observer != nullptr && m_state->m_resetDepth == 0 && item != nullptr && item->parent != nullptr &&
       ItemById(item->id) != nullptr)
     m_observer->ItemChanged(item);
 }
 
 void CMainTree::EnsureVisible(CTreeItem* item) {
   for (CTreeItem* a = item->parent; a != nullptr && a != &m_root; a = a->parent) a->expanded = true;
-  if (m_observer != nullptr && m_resetDepth == 0) m_observer->MakeVisible(item);
+  if (m_observer != nullptr && m_state->m_resetDepth == 0) m_observer->MakeVisible(item);
 }
 
 // ---------------------------------------------------------------------------------------
 // Building
 
-void CMainTree::AddBulkRowItem(size_t at, CTreeItem* item) {
-  auto& items = m_bulkRowItems[at];
-  for (CTreeItem*& slot : items)
-    if (slot == nullptr) {
-      slot = item;
-      return;
-    }
-  m_bulkMoreRowItems[at].push_back(item);
-}
-
-bool CMainTree::BulkRowItemBelow(size_t at, const CTreeItem* top) const {
-  auto below = [top](const CTreeItem* item) {
-    for (const CTreeItem* a = item ? item->parent : nullptr; a != nullptr; a = a->parent)
-      if (a == top) return true;
-    return false;
-  };
-  for (const CTreeItem* item : m_bulkRowItems[at])
-    if (below(item)) return true;
-  if (m_bulkRowItems[at][1] == nullptr) return false;
-  const auto more = m_bulkMoreRowItems.find(at);
-  return more != m_bulkMoreRowItems.end() &&
-         std::any_of(more->second.begin(), more->second.end(), below);
+void CMainTree::LookOfNewItem(CTreeItem* item, ItemType type, CKernelData* server,
+                              const uint8_t* row, bool ofNode) {
+  // During a fill a node's later items (below its bandwidth group) take the texts and images
+  // of its first of the same kind: the same row, kind and tables give the same ones.
+  CNodeRecord* record = m_fill != nullptr && ofNode && (type & ITEM_GROUP_FLAG) == 0
+                            ? m_fill->RecordOf(server, row)
+                            : nullptr;
+  if (record != nullptr && record->kind != type) record = nullptr;
+  CTreeItemParam* p = item->param.get();
+  if (record != nullptr && record->hasLook) {
+    const CItemLook& look = record->look;
+    item->caption = look.caption;
+    p->m_numberText = look.numberText;
+    p->m_stateText = look.stateText;
+    p->m_lineStates = look.lineStates;
+    item->image = look.image;
+    item->overlay = look.overlay;
+    item->stateImage = look.stateImage;
+    return;
+  }
+  ItemType imageType = type;
+  if (type == ITEM_TEMPLATE && row != nullptr) {
+    const uint64_t mask = uint64_t(NodeInt(server, row, kMask));
+    imageType = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
+  }
+  item->image = NodeTypeToImageIndex(imageType);
+  SetItemCaption(item, row, false);
+  FormatItemText(item, row, false);
+  // The node's status record is looked up once for the images and the state text.
+  const bool live = HasLiveStatus(p->m_type) && p->m_server != nullptr && !p->m_key.empty();
+  CNodeStatus* status = live ? p->m_server->FindNodeStatus(p->m_key) : nullptr;
+  UpdateItemImages(item, false, status);
+  const CNodeStatus* reported = nullptr;
+  if (server && !item->Key().empty() && HasLiveStatus(type))
+    reported = live && server == p->m_server ? status : server->FindNodeStatus(item->Key());
+  if (reported != nullptr && (reported->GetChangeFlags() & NODE_STATUS_REPORT))
+    UpdateItemImages(item, true, status);
+  if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
+      m_document != nullptr && m_document->IsNodeOutdated(server, row))
+    item->stateImage = 3;
+  if (record != nullptr) {
+    record->look = {item->caption,    p->m_numberText, p->m_stateText, p->m_lineStates,
+                    item->image,      item->overlay,   item->stateImage};
+    record->hasLook = true;
+  }
 }
 
 CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* server,
                                  const uint8_t* row, std::unique_ptr<CTreeItemParam> param,
                                  bool takeUniqueId) {
   if (parent == nullptr) parent = &m_root;
-  const bool keyFromRow = !param && row != nullptr && (type & ITEM_GROUP_FLAG) == 0;
+  CState& s = *m_state;
   auto owned = std::make_unique<CTreeItem>();
   CTreeItem* item = owned.get();
-  item->id = m_nextId++;
-  // During a bulk insertion a node's second item (below its bandwidth group) takes the texts
-  // and images of its first: the same row, kind and tables give the same ones.
-  const bool fromRow = !param && row != nullptr && (type & ITEM_GROUP_FLAG) == 0 && takeUniqueId;
-  const size_t bulkAt = fromRow ? BulkRowAt(server, row) : SIZE_MAX;
-  const CTreeItem* first = bulkAt != SIZE_MAX ? m_bulkFirst[bulkAt] : nullptr;
-  IndexHashes hashes;
-  if (first != nullptr && first->Type() == type) {
-    item->param = std::make_unique<CTreeItemParam>(*first->param);
-    hashes = PrefetchIndexSlots(item);
-    item->caption = first->caption;
-    item->image = first->image;
-    item->overlay = first->overlay;
-    item->stateImage = first->stateImage;
-  } else {
-    if (!param) {
-      param = std::make_unique<CTreeItemParam>(type, server);
-      // A folder made for a node takes the node's row for its caption only.
-      if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
-        param->m_key = RowNumber(server, row);
-        if (takeUniqueId) param->m_uniqueId = int32_t(NodeInt(server, row, kUid));
-      }
+  item->id = s.m_nextId++;
+  const bool made = !param;
+  if (made) {
+    param = std::make_unique<CTreeItemParam>(type, server);
+    // A folder made for a node takes the node's row for its caption only.
+    if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
+      param->m_key = RowNumber(server, row);
+      if (takeUniqueId) param->m_uniqueId = int32_t(NodeInt(server, row, kUid));
     }
-    item->param = std::move(param);
-    hashes = PrefetchIndexSlots(item);
-    ItemType imageType = type;
-    if (type == ITEM_TEMPLATE && row != nullptr) {
-      const uint64_t mask = uint64_t(NodeInt(server, row, kMask));
-      imageType = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
-    }
-    item->image = NodeTypeToImageIndex(imageType);
-    // Texts and images before the row appears, so the view sees it complete.
-    SetItemCaption(item, row, false);
-    FormatItemText(item, row, false);
-    // The node's status record is looked up once for the images and the state text.
-    const CTreeItemParam* p = item->param.get();
-    const bool live = HasLiveStatus(p->m_type) && p->m_server != nullptr && !p->m_key.empty();
-    CNodeStatus* status = live ? p->m_server->FindNodeStatus(p->m_key) : nullptr;
-    UpdateItemImages(item, false, status);
-    const CNodeStatus* reported = nullptr;
-    if (server && !item->Key().empty() && HasLiveStatus(type))
-      reported = live && server == p->m_server ? status : server->FindNodeStatus(item->Key());
-    if (reported != nullptr && (reported->GetChangeFlags() & NODE_STATUS_REPORT))
-      UpdateItemImages(item, true, status);
-    if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
-        m_document != nullptr && m_document->IsNodeOutdated(server, row))
-      item->stateImage = 3;
-    if (bulkAt != SIZE_MAX && first == nullptr) m_bulkFirst[bulkAt] = item;
   }
+  item->param = std::move(param);
+  // Texts and images before the row appears, so the view sees it complete.
+  LookOfNewItem(item, type, server, row, made && takeUniqueId);
 
   const int at = int(parent->children.size());
-  const bool notify = m_observer != nullptr && m_resetDepth == 0;
+  const bool notify = m_observer != nullptr && s.m_resetDepth == 0;
   if (notify) m_observer->BeginInsertItems(parent, at, at);
   item->parent = parent;
   item->row = at;
   parent->children.push_back(std::move(owned));
-  Index(item, hashes);
-  if (keyFromRow && m_bulkRowItemsExact) {
-    const size_t at = bulkAt != SIZE_MAX ? bulkAt : BulkRowAt(server, row);
-    if (at != SIZE_MAX) AddBulkRowItem(at, item);
-  }
+  Index(item);
+  if (m_fill != nullptr && item->IsFolder()) m_fill->AddFolder(item);
   if (notify) m_observer->EndInsertItems();
 
-  if (!m_savedIndex.empty() && !item->Key().empty()) {
+  if (!s.m_savedIndex.empty() && !item->Key().empty()) {
     const std::string saved =
         std::to_string(type) + '|' + item->Key() + '|' + std::to_string(uintptr_t(server));
-    if (m_savedIndex.count(saved)) EnsureVisible(item);
+    if (s.m_savedIndex.count(saved)) EnsureVisible(item);
   }
   if (m_document != nullptr) {
     const MainTreeItemStyle style = BuiltInItemStyle(type);
@@ -1085,12 +545,83 @@ void CMainTree::InsertChecked(CTreeItem* parent, ItemType type, CKernelData* ser
   if (type != 0 && Passes(type, key, server)) InsertItem(parent, type, server, row, nullptr, true);
 }
 
+CTreeItem* CMainTree::FindOrMakeChainFolder(CTreeItem* parent, ItemType type, CKernelData* server,
+                                            const uint8_t* row) {
+  if (m_fill == nullptr || m_fill->Server() != server) {
+    const std::string caption = GetItemCaption(type, server, row, nullptr, false);
+    CTreeItem* folder = FindItem(parent, nullptr, type, server, -1, true, nullptr, caption.c_str());
+    return folder ? folder : InsertItem(parent, type, server, row, nullptr, false);
+  }
+  // During a fill: the folders the fill made below this parent.
+  const std::string& caption = m_fill->FolderCaption(type, row, RowNumber(server, row));
+  CTreeItem* folder = m_fill->Folder(parent, type, caption);
+  return folder ? folder : InsertItem(parent, type, server, row, nullptr, false);
+}
+
+CTreeItem* CMainTree::FindOrMakeParentDevice(CTreeItem* current, ItemType kind,
+                                             CKernelData* server, const uint8_t* row,
+                                             int32_t parentUid, bool& abandon) {
+  // The last item of the device outside the bandwidth groups, or else the first one.
+  std::vector<CTreeItem*> matches;
+  FindItem(current, nullptr, 0, server, parentUid, true, &matches);
+  CTreeItem* device = nullptr;
+  for (CTreeItem* m : matches) {
+    bool inBandwidthGroups = false;
+    for (CTreeItem* a = m->parent; a != nullptr; a = a->parent)
+      if (a->Type() == kBandwidthGroupsFolder) inBandwidthGroups = true;
+    if (!inBandwidthGroups) device = m;
+  }
+  if (device == nullptr && !matches.empty()) device = matches.front();
+  if (device != nullptr) return device;
+  const uint8_t* parentRow = RowByUid(server, parentUid);
+  if (parentRow == nullptr) {
+    dbg_PrintModule(TRC_MAINVIEW, DBG_ERROR,
+                    "No H323 parent device found for node %s. Node wasn't added.\n",
+                    Text(Nodes(server), row, "Description").c_str());
+    abandon = true;
+    return nullptr;
+  }
+  return InsertItem(current, kind, server, parentRow, nullptr, true);
+}
+
+CTreeItem* CMainTree::PlaceByTableRow(size_t tableRow, ItemType type, ItemType topType,
+                                      CTreeItem* top, CKernelData* server, const uint8_t* row,
+                                      bool& abandon) {
+  std::vector<ItemType> chain = PlacementChain(tableRow, topType);
+  const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
+  // A service of an Accord gateway hangs below the Accord gateways instead.
+  if (type == ITEM_GATEWAY_SERVICE) {
+    const uint8_t* device = RowByUid(server, parentUid);
+    if (device != nullptr && uint64_t(NodeInt(server, device, kMask)) == 0x0000008000000000ull)
+      for (ItemType& entry : chain) {
+        if (entry == kGatewaysFolder) entry = kAccordGatewaysFolder;
+        if (entry == ITEM_GATEWAY) entry = ITEM_ACCORD_GATEWAY;
+      }
+  }
+  CTreeItem* current = top;
+  for (ItemType entry : chain) {
+    if ((entry & ITEM_GROUP_FLAG) != 0)
+      current = FindOrMakeChainFolder(current, entry, server, row);
+    else if (entry == ITEM_SERVER)
+      current = FindServerItem(server);
+    else if (IsParentDeviceKind(entry))
+      current = FindOrMakeParentDevice(current, entry, server, row, parentUid, abandon);
+    else
+      return nullptr;
+    if (current == nullptr) return nullptr;
+  }
+  const int32_t uid = int32_t(NodeInt(server, row, kUid));
+  if ((IsParentDeviceKind(type) || type == ITEM_ZONE) &&
+      FindItem(current, nullptr, type, server, uid, true) != nullptr)
+    return nullptr;
+  return InsertItem(current, type, server, row, nullptr, true);
+}
+
 CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CTreeItem* top) {
   if (server == nullptr || row == nullptr || top == nullptr) return nullptr;
   const CBaseData* nodes = Nodes(server);
   const ItemType type = RowType(server, row);
-  const std::string key = Text(nodes, row, "Number");
-  const RowKeyScope known(this, server, row, key);
+  const std::string key = RowNumber(server, row);
 
   // Visibility.
   if (type == 0) return nullptr;
@@ -1108,7 +639,7 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
   CTreeItem* serverItem = FindServerItem(server);
   ItemType topType = top->Type();
   if (const uint8_t* zone = ZoneRowOf(server, row)) {
-    if (m_inserting.count(zone)) return nullptr;  // zones naming each other
+    if (m_state->m_inserting.count(zone)) return nullptr;  // zones naming each other
     const int32_t zoneUid = int32_t(NodeInt(server, zone, kUid));
     auto findZone = [&]() -> CTreeItem* {
       CTreeItem* zones = FindItem(top, nullptr, kZonesFolder, server, -1, true);
@@ -1116,9 +647,9 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
     };
     CTreeItem* zoneItem = findZone();
     if (zoneItem == nullptr) {
-      m_inserting.insert(zone);
+      m_state->m_inserting.insert(zone);
       InsertNodeItem(server, zone, top);
-      m_inserting.erase(zone);
+      m_state->m_inserting.erase(zone);
       zoneItem = findZone();
     }
     if (zoneItem == nullptr) return nullptr;
@@ -1134,73 +665,13 @@ CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CT
     InsertBandwidthGroupItem(server, row);
     return nullptr;
   }
-
+  // Below every parent the table gives the kind; a service whose parent device has no row
+  // goes nowhere.
   CTreeItem* result = nullptr;
   for (const size_t r : PlacementRowsOf(type)) {
-    const std::vector<ItemType>* chain = &PlacementChain(r, topType);
-    const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
-    std::vector<ItemType> accordChain;
-    if (type == ITEM_GATEWAY_SERVICE) {
-      const uint8_t* device = RowByUid(server, parentUid);
-      if (device != nullptr && uint64_t(NodeInt(server, device, kMask)) == 0x0000008000000000ull) {
-        accordChain = *chain;
-        for (ItemType& entry : accordChain) {
-          if (entry == kGatewaysFolder) entry = kAccordGatewaysFolder;
-          if (entry == ITEM_GATEWAY) entry = ITEM_ACCORD_GATEWAY;
-        }
-        chain = &accordChain;
-      }
-    }
-    CTreeItem* current = top;
-    bool reached = true;
-    std::string scratch;
-    for (ItemType entry : *chain) {
-      if ((entry & ITEM_GROUP_FLAG) != 0) {
-        const std::string& caption = ChainFolderCaption(entry, server, row, scratch);
-        CTreeItem* folder =
-            m_bulkServer == server && Memoised(entry)
-                ? FindItemMemo(current, entry, server, -1, true, caption.c_str(), caption.size())
-                : FindItem(current, nullptr, entry, server, -1, true, nullptr, caption.c_str());
-        current = folder ? folder : InsertItem(current, entry, server, row, nullptr, false);
-      } else if (entry == ITEM_SERVER) {
-        current = serverItem;
-      } else if (IsParentDeviceKind(entry)) {
-        std::vector<CTreeItem*> matches;
-        FindItem(current, nullptr, 0, server, parentUid, true, &matches);
-        CTreeItem* device = nullptr;
-        for (CTreeItem* m : matches) {
-          bool inBandwidthGroups = false;
-          for (CTreeItem* a = m->parent; a != nullptr; a = a->parent)
-            if (a->Type() == kBandwidthGroupsFolder) inBandwidthGroups = true;
-          if (!inBandwidthGroups) device = m;
-        }
-        if (device == nullptr && !matches.empty()) device = matches.front();
-        if (device == nullptr) {
-          const uint8_t* parentRow = RowByUid(server, parentUid);
-          if (parentRow == nullptr) {
-            dbg_PrintModule(TRC_MAINVIEW, DBG_ERROR,
-                            "No H323 parent device found for node %s. Node wasn't added.\n",
-                            Text(nodes, row, "Description").c_str());
-            return result;
-          }
-          device = InsertItem(current, entry, server, parentRow, nullptr, true);
-        }
-        current = device;
-      } else {
-        reached = false;
-        break;
-      }
-      if (current == nullptr) {
-        reached = false;
-        break;
-      }
-    }
-    if (!reached) continue;
-    const int32_t uid = int32_t(NodeInt(server, row, kUid));
-    if ((IsParentDeviceKind(type) || type == ITEM_ZONE) &&
-        FindItem(current, nullptr, type, server, uid, true) != nullptr)
-      continue;
-    CTreeItem* item = InsertItem(current, type, server, row, nullptr, true);
+    bool abandon = false;
+    CTreeItem* item = PlaceByTableRow(r, type, topType, top, server, row, abandon);
+    if (abandon) return result;
     if (result == nullptr) result = item;
   }
   if (serverItem != nullptr) PlaceUnderBandwidthGroup(serverItem, row);
@@ -1220,63 +691,25 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   DropCache(server);
   const CBaseData* nodes = Nodes(server);
   if (nodes == nullptr || nodes->GetRecordCount() == 0) {
-    if (m_observer != nullptr && m_resetDepth == 0) m_observer->Refresh();
+    if (m_observer != nullptr && m_state->m_resetDepth == 0) m_observer->Refresh();
     return;
   }
   CWaitCursor wait;
-  // The tables hold still while the rows go in: each row's item type is worked out once.
-  m_bulkServer = server;
-  m_bulk = {uintptr_t(nodes->GetRecordBuffer()), nodes->GetRecordLength(), nullptr};
-  m_bulk.inverse = m_bulk.length != 0 ? ~uint64_t(0) / m_bulk.length + 1 : 0;
-  m_findMemo.clear();
-  m_bulkTypes.assign(size_t(nodes->GetRecordCount()), kTypeNotKnown);
-  m_bulkFirst.assign(size_t(nodes->GetRecordCount()), nullptr);
-  m_bulkZones.fill({});
-  m_bulkServerItem = serverItem;
-  m_bulkRowItemsExact = serverItem->children.empty() && Cache(server).numbersDistinct;
-  m_bulk.ints = &Cache(server).ints;
-  m_bulkRowItems.assign(m_bulkRowItemsExact ? size_t(nodes->GetRecordCount()) : 0, {});
-  m_bulkMoreRowItems.clear();
+  // Read: every row once. The tables hold still while the fill runs.
+  CTreeFill fill(server, nodes, serverItem);
+  struct Scope {
+    CTreeFill*& current;
+    ~Scope() { current = nullptr; }
+  } scope{m_fill = &fill};
   // A node has its item and most often a second one below its bandwidth group: room for two
   // each, so that the indexes are not rebuilt halfway through.
-  const size_t expected = m_byKey.Size() + size_t(nodes->GetRecordCount()) * 2 + 64;
-  m_byKey.Reserve(expected);
-  m_byUid.Reserve(expected);
-  RowLines lines;
-  for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
-    lines.Add(nodes, field);
-  // A row whose first item went in earlier (below its bandwidth group) gets a copy of it:
-  // that item and then its data are asked for ahead, as the row's lines are.
-  const int count = nodes->GetRecordCount();
-  for (int i = 0; i < count; ++i) {
-    if (i + kRowsAhead < count) {
-      lines.Fetch(nodes->GetRecord(i + kRowsAhead));
-      if (const CTreeItem* first = m_bulkFirst[size_t(i + kRowsAhead)]) {
-        PrefetchLine(first);
-        PrefetchLine(reinterpret_cast<const char*>(first) + sizeof(CTreeItem) - 1);
-      }
-    }
-    if (i + kRowsAhead / 2 < count)
-      if (const CTreeItem* first = m_bulkFirst[size_t(i + kRowsAhead / 2)]) {
-        const auto* param = reinterpret_cast<const char*>(first->param.get());
-        for (size_t at = 0; at < sizeof(CTreeItemParam); at += 64) PrefetchLine(param + at);
-      }
-    InsertNodeItem(server, nodes->GetRecord(i), serverItem);
-  }
-  m_bulkServer = nullptr;
-  m_bulk = {};
-  m_bulkTypes.clear();
-  m_bulkFirst.clear();
-  m_bulkZones.fill({});
-  m_bulkServerItem = nullptr;
-  m_bulkRowItemsExact = false;
-  m_bulkRowItems.clear();
-  m_bulkMoreRowItems.clear();
-  m_findMemo.clear();
-  m_bulkFolderCaptions.clear();
-  m_lastFolderCaption = nullptr;
-  m_bulkFolderKinds.fill({});
-  m_bulkStateTexts.fill({});
+  const size_t expected = m_state->m_byKey.Size() + fill.Records().size() * 2 + 64;
+  m_state->m_byKey.Reserve(expected);
+  m_state->m_byUid.Reserve(expected);
+  // Place.
+  for (const CNodeRecord& record : fill.Records()) InsertNodeItem(server, record.row, serverItem);
+  m_fill = nullptr;
+  // Sort: every parent's children once.
   SortChildren(serverItem, true, true);
 }
 
@@ -1342,7 +775,6 @@ void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
 void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row) {
   CTreeItem* serverItem = FindServerItem(server);
   if (serverItem == nullptr || row == nullptr) return;
-  const CBaseData* nodes = Nodes(server);
   std::vector<const uint8_t*> path{row};
   for (const uint8_t* r = RowByUid(server, int32_t(NodeInt(server, row, kParentUid)));
        r != nullptr && std::find(path.begin(), path.end(), r) == path.end();
@@ -1355,7 +787,7 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
     current = InsertItem(systemItems, kBandwidthGroupsFolder, server, nullptr, nullptr, false);
   }
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    const std::string key = Text(nodes, *it, "Number");
+    const std::string key = RowNumber(server, *it);
     CTreeItem* group = FindItem(current, key.c_str(), 0, server, -1, false);
     if (group == nullptr)
       group = InsertItem(current, ITEM_BANDWIDTH_GROUP, server, *it, nullptr, true);
@@ -1365,29 +797,7 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   auto members = cache.byBWGroup.find(int32_t(NodeInt(server, row, kUid)));
   if (members == cache.byBWGroup.end()) return;
   const std::vector<const uint8_t*> rows = members->second;
-  RowLines lines;
-  for (const char* field : {"Number", "Description", "StrIPAddress", "MACAddress", "BuildNumber"})
-    lines.Add(nodes, field);
-  // Members placed earlier in the pass get a copy of their first item, made long ago: it,
-  // its data and the index slots the copy goes to are asked for a few members ahead, in
-  // that order.
-  auto firstOf = [&](const uint8_t* member) -> const CTreeItem* {
-    const size_t at = BulkRowAt(server, member);
-    return at != SIZE_MAX ? m_bulkFirst[at] : nullptr;
-  };
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (i + kRowsAhead < rows.size()) lines.Fetch(rows[i + kRowsAhead]);
-    if (i + 2 * kRowsAhead < rows.size())
-      if (const CTreeItem* first = firstOf(rows[i + 2 * kRowsAhead])) PrefetchLine(first);
-    if (i + kRowsAhead < rows.size())
-      if (const CTreeItem* first = firstOf(rows[i + kRowsAhead])) {
-        const auto* param = reinterpret_cast<const char*>(first->param.get());
-        for (size_t at = 0; at < sizeof(CTreeItemParam); at += 64) PrefetchLine(param + at);
-      }
-    if (i + kRowsAhead / 2 < rows.size())
-      if (const CTreeItem* first = firstOf(rows[i + kRowsAhead / 2])) PrefetchIndexSlots(first);
-    PlaceUnderBandwidthGroup(serverItem, rows[i]);
-  }
+  for (const uint8_t* member : rows) PlaceUnderBandwidthGroup(serverItem, member);
 }
 
 void CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row) {
@@ -1399,13 +809,8 @@ void CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* r
   if (target == -1) return;
   CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
   if (group == nullptr) return;
-  const size_t bulkAt = BulkRowAt(server, row);
   const std::string key = RowNumber(server, row);
-  const RowKeyScope known(this, server, row, key);
-  const bool placed = bulkAt != SIZE_MAX && m_bulkRowItemsExact
-                          ? BulkRowItemBelow(bulkAt, group)
-                          : FindItem(group, key.c_str(), 0, server, -1, true) != nullptr;
-  if (placed) return;
+  if (FindItem(group, key.c_str(), 0, server, -1, true) != nullptr) return;  // placed already
   const ItemType type = RowType(server, row);
   if (type == 0 || !Passes(type, key, server)) return;
   CTreeItem* parent = group;
@@ -1464,7 +869,7 @@ void CMainTree::InsertLoginRequests(CKernelData* server, const CBaseData* rows) 
   }
   if (made) SortChildren(serverItem, false, true);
   if (any) SortChildren(folder, false, true);
-  if (m_observer != nullptr && m_resetDepth == 0) m_observer->Refresh();
+  if (m_observer != nullptr && m_state->m_resetDepth == 0) m_observer->Refresh();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1479,7 +884,6 @@ void CMainTree::SetItemCaption(CTreeItem* item, const uint8_t* row, bool redraw)
     item->caption = GetItemCaption(p->m_type, p->m_server, row,
                                    p->m_key.empty() ? nullptr : p->m_key.c_str(), false);
   }
-  if (Memoised(p->m_type)) m_findMemo.clear();
   if (redraw) Changed(item);
 }
 
@@ -1490,11 +894,13 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
   const CBaseData* nodes = Nodes(server);
   if (row == nullptr && !p->m_key.empty() && server != nullptr && (t & ITEM_GROUP_FLAG) == 0)
     row = server->FindRecord(p->m_key, kNodeBaseTableId);
-  // Read where they lie: the texts are written once, without copies between.
-  const std::string_view number = row != nullptr && row == m_rowKey.row && server == m_rowKey.server
-                                      ? std::string_view(*m_rowKey.key)
-                                      : TextView(nodes, row, "Number");
-  const std::string_view ip = TextView(nodes, row, "StrIPAddress");
+  // The field places of a fill's table are the fill's; others are found now.
+  std::optional<CNodeFields> located;
+  const CNodeFields& fields = m_fill != nullptr && m_fill->Server() == server
+                                  ? m_fill->Fields()
+                                  : located.emplace(nodes);
+  const std::string_view number = FieldView(row, fields.number);
+  const std::string_view ip = FieldView(row, fields.ip);
   constexpr ItemType kN = ITEM_MCU_SERVICE | ITEM_GATEWAY_SERVICE | ITEM_SHORT_DIAL |
                           ITEM_ACCORD_MEETING_ROOM | ITEM_TNB_SERVICE | ITEM_TNB_SERVICE_B |
                           ITEM_TNB_SERVICE_C;
@@ -1539,14 +945,6 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
   FormatNodeStatus(item, redraw, live ? p->m_server->FindNodeStatus(p->m_key) : nullptr);
 }
 
-std::string CMainTree::StateText(unsigned id) const {
-  // A fill asks for the same few texts for every node.
-  if (m_bulkServer == nullptr) return LoadResString(id);
-  auto& slot = m_bulkStateTexts[id % m_bulkStateTexts.size()];
-  if (slot.first != id) slot = {id, LoadResString(id)};
-  return slot.second;
-}
-
 void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found) {
   CTreeItemParam* p = item->param.get();
   const ItemType t = p->m_type;
@@ -1587,7 +985,7 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus
     const bool a = (low & 0x10000u) || (high & 0x1600083u);
     const bool b = (low & 0x21e8200u) || (high & 0x987008u);
     const unsigned id = GetLoginStateTextId(a, b, status);
-    std::string text = id ? StateText(id) : std::string();
+    std::string text = id ? LoadResString(id) : std::string();
     if (id != 1150) {
       const uint32_t word = status.GetNodeWord();
       const auto& pbx = status.GetPBXCalls();
@@ -1666,7 +1064,7 @@ void CMainTree::UpdateItemImages(CTreeItem* item, bool lineMode, CNodeStatus* fo
 // Removing and ordering
 
 bool CMainTree::SelectedWithin(CTreeItem* item) const {
-  for (const CTreeItem* s : m_selected)
+  for (const CTreeItem* s : m_state->m_selected)
     for (const CTreeItem* a = s; a != nullptr; a = a->parent)
       if (a == item) return true;
   return false;
@@ -1675,7 +1073,7 @@ bool CMainTree::SelectedWithin(CTreeItem* item) const {
 void CMainTree::RemoveOne(CTreeItem* item) {
   CTreeItem* parent = item->parent;
   const int at = item->row;
-  const bool notify = m_observer != nullptr && m_resetDepth == 0;
+  const bool notify = m_observer != nullptr && m_state->m_resetDepth == 0;
   if (notify) m_observer->BeginRemoveItems(parent, at, at);
   UnindexSubtree(item);
   parent->children.erase(parent->children.begin() + at);
@@ -1688,7 +1086,7 @@ void CMainTree::RemoveItem(CTreeItem* item, bool childrenOnly) {
   const bool wasSelected = SelectedWithin(item);
   if (childrenOnly) {
     if (!item->children.empty()) {
-      const bool notify = m_observer != nullptr && m_resetDepth == 0;
+      const bool notify = m_observer != nullptr && m_state->m_resetDepth == 0;
       if (notify) m_observer->BeginRemoveItems(item, 0, int(item->children.size()) - 1);
       for (auto& child : item->children) UnindexSubtree(child.get());
       item->children.clear();
@@ -1704,7 +1102,7 @@ void CMainTree::RemoveItem(CTreeItem* item, bool childrenOnly) {
       parent = up;
     }
   }
-  if (wasSelected && !m_sorting && m_document != nullptr) {
+  if (wasSelected && !m_state->m_sorting && m_document != nullptr) {
     CNodeSelection selection;
     BuildSelection(selection, false, false);
     m_document->RefreshPropertySheet(selection);
@@ -1712,18 +1110,18 @@ void CMainTree::RemoveItem(CTreeItem* item, bool childrenOnly) {
 }
 
 void CMainTree::DeleteAllItems() {
-  const bool notify = m_observer != nullptr && m_resetDepth == 0;
+  const bool notify = m_observer != nullptr && m_state->m_resetDepth == 0;
   if (notify) m_observer->BeginReset();
   m_root.children.clear();
-  m_byId.clear();
-  m_firstId = m_nextId;
-  m_itemCount = 0;
-  m_deadSlots = 0;
-  m_byKey.Clear();
-  m_byUid.Clear();
-  m_byFolderType.clear();
-  m_selected.clear();
-  m_copied.clear();
+  m_state->m_byId.clear();
+  m_state->m_firstId = m_state->m_nextId;
+  m_state->m_itemCount = 0;
+  m_state->m_deadSlots = 0;
+  m_state->m_byKey.Clear();
+  m_state->m_byUid.Clear();
+  m_state->m_byFolderType.clear();
+  m_state->m_selected.clear();
+  m_state->m_copied.clear();
   if (notify) m_observer->EndReset();
 }
 
@@ -1816,14 +1214,10 @@ inline int CompareEntries(const CSortEntry& a, const CSortEntry& b,
   return CompareTails(a.caption + 16, b.caption + 16, fold);
 }
 
-}  // namespace
-
-namespace {
+using CaptionFold = std::array<uint8_t, 256>;
 constexpr size_t kMergedRuns = 16;
-}
 
-void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
-                              const CaptionFold& fold) {
+void SortRecursive(CTreeItem* item, bool recursive, bool ascending, const CaptionFold& fold) {
   auto& c = item->children;
   // Whether each child has children of its own, read once with its caption: a long list's
   // children are not read again after the sort unless they moved.
@@ -1831,15 +1225,7 @@ void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
   std::forward_list<std::string> folded;
   if (c.size() > 1) {
     entries.reserve(c.size());
-    // The children were made long ago, one after another in the slabs or not: asked for a
-    // few ahead.
-    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < c.size(); ++i) {
-      if (i + kAhead < c.size()) {
-        const auto* ahead = reinterpret_cast<const char*>(c[i + kAhead].get());
-        PrefetchLine(ahead);
-        PrefetchLine(ahead + sizeof(CTreeItem) - 1);
-      }
       entries.push_back(MakeSortEntry(*c[i], uint32_t(i), fold, folded));
       c[i]->row = int(i);
     }
@@ -1887,29 +1273,30 @@ void CMainTree::SortRecursive(CTreeItem* item, bool recursive, bool ascending,
         SortRecursive(c[i].get(), true, ascending, fold);
 }
 
+}  // namespace
+
 void CMainTree::SortChildren(CTreeItem* item, bool recursive, bool ascending) {
   if (item == nullptr) return;
-  const bool notify = m_observer != nullptr && m_resetDepth == 0;
-  m_sorting = true;
+  const bool notify = m_observer != nullptr && m_state->m_resetDepth == 0;
+  m_state->m_sorting = true;
   if (notify) m_observer->BeginSort();
-  m_findMemo.clear();  // pre-order changes
   SortRecursive(item, recursive, ascending, MakeCaptionFold());
   if (notify) m_observer->EndSort();
-  m_sorting = false;
+  m_state->m_sorting = false;
 }
 
 // ---------------------------------------------------------------------------------------
 // Selection
 
-void CMainTree::SetSelection(const std::vector<CTreeItem*>& items) { m_selected = items; }
+void CMainTree::SetSelection(const std::vector<CTreeItem*>& items) { m_state->m_selected = items; }
 
 void CMainTree::BuildSelection(CNodeSelection& selection, bool expandFolders, bool withDescendants,
                                int* groupState) const {
   if (groupState != nullptr) {
     int state = 0;
     bool inside = false, outside = false;
-    const CKernelData* reference = m_selected.empty() ? nullptr : m_selected.front()->Server();
-    for (const CTreeItem* item : m_selected) {
+    const CKernelData* reference = m_state->m_selected.empty() ? nullptr : m_state->m_selected.front()->Server();
+    for (const CTreeItem* item : m_state->m_selected) {
       if (item->parent == nullptr || item->parent == &m_root || item->Server() != reference) {
         state = 0;
         break;
@@ -1946,7 +1333,7 @@ void CMainTree::BuildSelection(CNodeSelection& selection, bool expandFolders, bo
                            std::to_string(uintptr_t(item->Server()));
     if (seen.insert(id).second) selection.Add(item->Type(), item->Key(), item->Server());
   };
-  for (const CTreeItem* item : m_selected) add(item);
+  for (const CTreeItem* item : m_state->m_selected) add(item);
 }
 
 unsigned CMainTree::ShowContextMenu(int x, int y) {
@@ -1971,9 +1358,9 @@ std::string CMainTree::HeadingText(bool* bold) const {
 // Updates
 
 void CMainTree::Fill() {
-  const bool notify = m_observer != nullptr && m_resetDepth == 0;
+  const bool notify = m_observer != nullptr && m_state->m_resetDepth == 0;
   if (notify) m_observer->BeginReset();
-  ++m_resetDepth;
+  ++m_state->m_resetDepth;
   {
     CWaitCursor wait;
     DeleteAllItems();
@@ -1986,7 +1373,7 @@ void CMainTree::Fill() {
         FormatNodeStatus(serverItem, false);
       }
   }
-  --m_resetDepth;
+  --m_state->m_resetDepth;
   if (notify) m_observer->EndReset();
 }
 
@@ -2233,14 +1620,14 @@ void CMainTree::OnUpdate(int hint, CKernelData* server) {
       if (serverItem != nullptr) SetItemCaption(serverItem, nullptr, true);
       return;
     case HINT_SERVER_RELOAD: {
-      m_savedRows = CNodeSelection();
-      m_savedIndex.clear();
+      m_state->m_savedRows = CNodeSelection();
+      m_state->m_savedIndex.clear();
       if (m_observer != nullptr) {
         std::vector<CTreeItem*> shown;
         m_observer->CollectDisplayedItems(shown);
         for (const CTreeItem* item : shown) {
-          m_savedRows.Add(item->Type(), item->Key(), item->Server());
-          m_savedIndex.insert(std::to_string(item->Type()) + '|' + item->Key() + '|' +
+          m_state->m_savedRows.Add(item->Type(), item->Key(), item->Server());
+          m_state->m_savedIndex.insert(std::to_string(item->Type()) + '|' + item->Key() + '|' +
                               std::to_string(uintptr_t(item->Server())));
         }
       }

@@ -28,7 +28,7 @@ class CTreeItemParam {
 
   int LineState(int line) const { return (m_lineStates >> (2 * (line - 1))) & 3; }
 
-  // Every item carries one: they come from slabs, as the items do (see CMainTree.cpp).
+  // Every item carries one: they come from where the items come from (TreeMemory.cpp).
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size);
 };

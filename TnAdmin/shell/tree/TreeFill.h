@@ -1,0 +1,103 @@
+#pragma once
+
+// One fill of a server's nodes into the main tree (private to the tree). The stages:
+//   1. read: each NodeBase row once into a record (kind, Number, ids, mask);
+//   2. place: CMainTree places every record by the placement rules, asking the fill for the
+//      records and for the folders it made below each parent (a per-parent map), and each
+//      record's first item of its own kind lends its texts and images to the later ones;
+//   3. sort: CMainTree sorts every parent's children once.
+// The object lives in InsertServerNodes's scope: when the fill ends, normally or by an
+// exception, nothing of it stays behind.
+
+#include "CItemText.h"
+
+#include "data/CBaseData.h"
+#include "util/ItemTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CKernelData;
+struct CTreeItem;
+
+// The places of the NodeBase fields the tree reads, found by name once per table layout.
+struct CNodeFields {
+  using Place = CBaseData::FieldLocation;
+  explicit CNodeFields(const CBaseData* nodes);
+  uint64_t stamp = 0;  // the layout they were found in
+  Place number, description, ip, mask, uid, parentUid, bwGroup;
+};
+
+std::string FieldText(const uint8_t* row, const CBaseData::FieldLocation& place);
+std::string_view FieldView(const uint8_t* row, const CBaseData::FieldLocation& place);
+int64_t FieldInt(const uint8_t* row, const CBaseData::FieldLocation& place);
+
+// What a node's item shows: the same for every item of the row and kind.
+struct CItemLook {
+  std::string caption;
+  CItemText numberText;
+  std::string stateText;
+  uint16_t lineStates = 0;
+  int image = -1;
+  int overlay = 0;
+  int stateImage = 0;
+};
+
+struct CNodeRecord {
+  const uint8_t* row = nullptr;
+  ItemType kind = 0;  // 0: a row the tree does not show
+  // NodeTypeMask, UniqueID, ParentUniqueID and BWGroup as the row holds them (0 without the
+  // field, as a row read through the table gives).
+  uint64_t mask = 0;
+  int32_t uid = 0;
+  int32_t parentUid = 0;
+  int32_t bwGroup = 0;
+  std::string number;
+  bool hasLook = false;  // look holds the first item's of kind `kind`
+  CItemLook look;
+};
+
+class CTreeFill {
+ public:
+  CTreeFill(CKernelData* server, const CBaseData* nodes, CTreeItem* serverItem);
+  CTreeFill(const CTreeFill&) = delete;
+  CTreeFill& operator=(const CTreeFill&) = delete;
+
+  CKernelData* Server() const { return m_server; }
+  CTreeItem* ServerItem() const { return m_serverItem; }
+  const CNodeFields& Fields() const { return m_fields; }
+  const std::vector<CNodeRecord>& Records() const { return m_records; }
+  // The record of one of the fill's rows; null for any other row.
+  CNodeRecord* RecordOf(CKernelData* server, const uint8_t* row);
+
+  // The folder of a kind and caption made below parent during the fill, or null.
+  CTreeItem* Folder(const CTreeItem* parent, ItemType kind, const std::string& caption) const;
+  void AddFolder(CTreeItem* folder);
+  void ForgetFolder(const CTreeItem* folder);
+  // The caption of a folder on a node's placement path: one per kind, or per product name
+  // for the kinds captioned from the row.
+  const std::string& FolderCaption(ItemType kind, const uint8_t* row, const std::string& number);
+
+ private:
+  CKernelData* m_server;
+  CTreeItem* m_serverItem;
+  CNodeFields m_fields;
+  std::vector<CNodeRecord> m_records;
+  std::unordered_map<const uint8_t*, uint32_t> m_byRow;
+  struct FolderKey {
+    const CTreeItem* parent;
+    ItemType kind;
+    std::string caption;
+    bool operator==(const FolderKey&) const = default;
+  };
+  struct FolderKeyHash {
+    size_t operator()(const FolderKey& k) const;
+  };
+  std::unordered_map<FolderKey, CTreeItem*, FolderKeyHash> m_folders;
+  std::map<std::pair<ItemType, std::string>, std::string> m_folderCaptions;
+};
