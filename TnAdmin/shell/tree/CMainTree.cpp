@@ -174,16 +174,20 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   slot = std::make_unique<ServerCache>();
   const CBaseData* nodes = Nodes(server);
   if (nodes != nullptr) {
-    const CNodeFields fields(nodes);
+    const CNodeFields& fields = NodeFields(nodes);
     slot->nodeCount = nodes->GetRecordCount();
     slot->byUid.reserve(size_t(slot->nodeCount));
-    for (int i = 0; i < slot->nodeCount; ++i) {
-      const uint8_t* row = nodes->GetRecord(i);
-      const int32_t uid = fields.uid.index >= 0 ? int32_t(NodeInt(server, row, kUid)) : -1;
-      const int32_t bw = fields.bwGroup.index >= 0 ? int32_t(NodeInt(server, row, kBWGroup)) : -1;
-      slot->byUid.emplace(uid, row);
-      if (bw != -1) slot->byBWGroup[bw].push_back(row);
-    }
+    auto add = [&](const CNodeRecord& node) {
+      const int32_t uid = fields.uid.index >= 0 ? node.uid : -1;
+      const int32_t bw = fields.bwGroup.index >= 0 ? node.bwGroup : -1;
+      slot->byUid.emplace(uid, node.row);
+      if (bw != -1) slot->byBWGroup[bw].push_back(node.row);
+    };
+    if (m_fill != nullptr && m_fill->Server() == server)
+      for (const CNodeRecord& node : m_fill->Records()) add(node);
+    else
+      for (int i = 0; i < slot->nodeCount; ++i)
+        add(ReadNodeRecord(fields, server, nodes->GetRecord(i)));
   }
   const CBaseData* groups = server ? server->GetTable(kAdministrativeGroupsTableId) : nullptr;
   if (groups != nullptr) {
@@ -198,34 +202,19 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   return *slot;
 }
 
-int64_t CMainTree::NodeInt(CKernelData* server, const uint8_t* row, NodeIntField field) {
-  if (m_fill != nullptr)
-    if (const CNodeRecord* record = m_fill->RecordOf(server, row)) {
-      switch (field) {
-        case kMask:
-          return int64_t(record->mask);
-        case kUid:
-          return record->uid;
-        case kParentUid:
-          return record->parentUid;
-        case kBWGroup:
-          return record->bwGroup;
-      }
-    }
-  static constexpr const char* kNames[] = {"NodeTypeMask", "UniqueID", "ParentUniqueID", "BWGroup"};
-  return Int(Nodes(server), row, kNames[field]);
+const CNodeFields& CMainTree::NodeFields(const CBaseData* nodes) {
+  static const CNodeFields kNone(nullptr);
+  if (nodes == nullptr) return kNone;
+  std::optional<CNodeFields>& fields = m_state->m_nodeFields;
+  if (!fields || fields->stamp != nodes->GetLayoutStamp()) fields.emplace(nodes);
+  return *fields;
 }
 
-ItemType CMainTree::RowType(CKernelData* server, const uint8_t* row) {
+CNodeRecord& CMainTree::NodeRecord(CKernelData* server, const uint8_t* row, CNodeRecord& scratch) {
   if (m_fill != nullptr)
-    if (const CNodeRecord* record = m_fill->RecordOf(server, row)) return record->kind;
-  return NodeItemTypeOrTemplate(row, server, true);
-}
-
-std::string CMainTree::RowNumber(CKernelData* server, const uint8_t* row) {
-  if (m_fill != nullptr)
-    if (const CNodeRecord* record = m_fill->RecordOf(server, row)) return record->number;
-  return Text(Nodes(server), row, "Number");
+    if (CNodeRecord* record = m_fill->RecordOf(server, row)) return *record;
+  scratch = ReadNodeRecord(NodeFields(Nodes(server)), server, row);
+  return scratch;
 }
 
 const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
@@ -235,13 +224,15 @@ const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
   return found != cache.byUid.end() ? found->second : nullptr;
 }
 
-const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const uint8_t* row) {
+const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const CNodeRecord& node) {
   const int limit = Cache(server).nodeCount;
   // Bounded by the row count: a parent chain that loops ends without a zone.
-  const uint8_t* current = RowByUid(server, int32_t(NodeInt(server, row, kParentUid)));
+  CNodeRecord scratch;
+  const uint8_t* current = RowByUid(server, node.parentUid);
   for (int steps = 0; current != nullptr && steps <= limit; ++steps) {
-    if (NodeInt(server, current, kMask) == 4) return current;
-    current = RowByUid(server, int32_t(NodeInt(server, current, kParentUid)));
+    const CNodeRecord& up = NodeRecord(server, current, scratch);
+    if (up.mask == 4) return current;
+    current = RowByUid(server, up.parentUid);
   }
   return nullptr;
 }
@@ -443,17 +434,15 @@ void CMainTree::EnsureVisible(CTreeItem* item) {
 // ---------------------------------------------------------------------------------------
 // Building
 
-void CMainTree::LookOfNewItem(CTreeItem* item, ItemType type, CKernelData* server,
-                              const uint8_t* row, bool ofNode) {
+void CMainTree::LookOfNewItem(CTreeItem* item, const uint8_t* row, CNodeRecord* lender) {
   // During a fill a node's later items (below its bandwidth group) take the texts and images
   // of its first of the same kind: the same row, kind and tables give the same ones.
-  CNodeRecord* record = m_fill != nullptr && ofNode && (type & ITEM_GROUP_FLAG) == 0
-                            ? m_fill->RecordOf(server, row)
-                            : nullptr;
-  if (record != nullptr && record->kind != type) record = nullptr;
   CTreeItemParam* p = item->param.get();
-  if (record != nullptr && record->hasLook) {
-    const CItemLook& look = record->look;
+  const ItemType type = p->m_type;
+  CKernelData* server = p->m_server;
+  if (lender != nullptr && (!lender->inFill || lender->kind != type)) lender = nullptr;
+  if (lender != nullptr && lender->hasLook) {
+    const CItemLook& look = lender->look;
     item->caption = look.caption;
     p->m_numberText = look.numberText;
     p->m_stateText = look.stateText;
@@ -465,52 +454,58 @@ void CMainTree::LookOfNewItem(CTreeItem* item, ItemType type, CKernelData* serve
   }
   ItemType imageType = type;
   if (type == ITEM_TEMPLATE && row != nullptr) {
-    const uint64_t mask = uint64_t(NodeInt(server, row, kMask));
+    const uint64_t mask = uint64_t(Int(Nodes(server), row, "NodeTypeMask"));
     imageType = KindItemType(uint32_t(mask), uint32_t(mask >> 32), server, row);
   }
   item->image = NodeTypeToImageIndex(imageType);
   SetItemCaption(item, row, false);
   FormatItemText(item, row, false);
   // The node's status record is looked up once for the images and the state text.
-  const bool live = HasLiveStatus(p->m_type) && p->m_server != nullptr && !p->m_key.empty();
-  CNodeStatus* status = live ? p->m_server->FindNodeStatus(p->m_key) : nullptr;
+  const bool live = HasLiveStatus(type) && server != nullptr && !p->m_key.empty();
+  CNodeStatus* status = live ? server->FindNodeStatus(p->m_key) : nullptr;
   UpdateItemImages(item, false, status);
-  const CNodeStatus* reported = nullptr;
-  if (server && !item->Key().empty() && HasLiveStatus(type))
-    reported = live && server == p->m_server ? status : server->FindNodeStatus(item->Key());
-  if (reported != nullptr && (reported->GetChangeFlags() & NODE_STATUS_REPORT))
+  if (status != nullptr && (status->GetChangeFlags() & NODE_STATUS_REPORT))
     UpdateItemImages(item, true, status);
   if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
       m_document != nullptr && m_document->IsNodeOutdated(server, row))
     item->stateImage = 3;
-  if (record != nullptr) {
-    record->look = {item->caption,    p->m_numberText, p->m_stateText, p->m_lineStates,
+  if (lender != nullptr) {
+    lender->look = {item->caption,    p->m_numberText, p->m_stateText, p->m_lineStates,
                     item->image,      item->overlay,   item->stateImage};
-    record->hasLook = true;
+    lender->hasLook = true;
   }
 }
 
 CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* server,
                                  const uint8_t* row, std::unique_ptr<CTreeItemParam> param,
                                  bool takeUniqueId) {
+  if (!param && row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
+    CNodeRecord scratch;
+    return InsertRowItem(parent, type, server, NodeRecord(server, row, scratch), takeUniqueId);
+  }
+  // A folder made for a node takes the node's row for its caption only.
+  if (!param) param = std::make_unique<CTreeItemParam>(type, server);
+  auto item = std::make_unique<CTreeItem>();
+  item->param = std::move(param);
+  LookOfNewItem(item.get(), row, nullptr);
+  return AddItem(parent, std::move(item));
+}
+
+CTreeItem* CMainTree::InsertRowItem(CTreeItem* parent, ItemType type, CKernelData* server,
+                                    CNodeRecord& node, bool takeUniqueId) {
+  auto item = std::make_unique<CTreeItem>();
+  item->param = std::make_unique<CTreeItemParam>(type, server);
+  item->param->m_key = node.number;
+  if (takeUniqueId) item->param->m_uniqueId = node.uid;
+  LookOfNewItem(item.get(), node.row, takeUniqueId ? &node : nullptr);
+  return AddItem(parent, std::move(item));
+}
+
+CTreeItem* CMainTree::AddItem(CTreeItem* parent, std::unique_ptr<CTreeItem> owned) {
   if (parent == nullptr) parent = &m_root;
   CState& s = *m_state;
-  auto owned = std::make_unique<CTreeItem>();
   CTreeItem* item = owned.get();
   item->id = s.m_nextId++;
-  const bool made = !param;
-  if (made) {
-    param = std::make_unique<CTreeItemParam>(type, server);
-    // A folder made for a node takes the node's row for its caption only.
-    if (row != nullptr && (type & ITEM_GROUP_FLAG) == 0) {
-      param->m_key = RowNumber(server, row);
-      if (takeUniqueId) param->m_uniqueId = int32_t(NodeInt(server, row, kUid));
-    }
-  }
-  item->param = std::move(param);
-  // Texts and images before the row appears, so the view sees it complete.
-  LookOfNewItem(item, type, server, row, made && takeUniqueId);
-
   const int at = int(parent->children.size());
   const bool notify = m_observer != nullptr && s.m_resetDepth == 0;
   if (notify) m_observer->BeginInsertItems(parent, at, at);
@@ -521,9 +516,10 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
   if (m_fill != nullptr && item->IsFolder()) m_fill->AddFolder(item);
   if (notify) m_observer->EndInsertItems();
 
+  const ItemType type = item->Type();
   if (!s.m_savedIndex.empty() && !item->Key().empty()) {
-    const std::string saved =
-        std::to_string(type) + '|' + item->Key() + '|' + std::to_string(uintptr_t(server));
+    const std::string saved = std::to_string(type) + '|' + item->Key() + '|' +
+                              std::to_string(uintptr_t(item->Server()));
     if (s.m_savedIndex.count(saved)) EnsureVisible(item);
   }
   if (m_document != nullptr) {
@@ -539,31 +535,32 @@ CTreeItem* CMainTree::FindOrMakeFolder(CTreeItem* parent, ItemType type, CKernel
   return folder ? folder : InsertItem(parent, type, server, row, nullptr, false);
 }
 
-void CMainTree::InsertChecked(CTreeItem* parent, ItemType type, CKernelData* server,
-                              const uint8_t* row) {
-  const std::string key = Text(Nodes(server), row, "Number");
-  if (type != 0 && Passes(type, key, server)) InsertItem(parent, type, server, row, nullptr, true);
+void CMainTree::InsertChecked(CTreeItem* parent, CKernelData* server, const uint8_t* row) {
+  CNodeRecord scratch;
+  CNodeRecord& node = NodeRecord(server, row, scratch);
+  if (node.kind != 0 && Passes(node.kind, node.number, server))
+    InsertRowItem(parent, node.kind, server, node, true);
 }
 
 CTreeItem* CMainTree::FindOrMakeChainFolder(CTreeItem* parent, ItemType type, CKernelData* server,
-                                            const uint8_t* row) {
-  if (m_fill == nullptr || m_fill->Server() != server) {
-    const std::string caption = GetItemCaption(type, server, row, nullptr, false);
+                                            const CNodeRecord& node) {
+  if (!node.inFill) {
+    const std::string caption = GetItemCaption(type, server, node.row, nullptr, false);
     CTreeItem* folder = FindItem(parent, nullptr, type, server, -1, true, nullptr, caption.c_str());
-    return folder ? folder : InsertItem(parent, type, server, row, nullptr, false);
+    return folder ? folder : InsertItem(parent, type, server, node.row, nullptr, false);
   }
   // During a fill: the folders the fill made below this parent.
-  const std::string& caption = m_fill->FolderCaption(type, row, RowNumber(server, row));
+  const std::string& caption = m_fill->FolderCaption(type, node.row, node.number);
   CTreeItem* folder = m_fill->Folder(parent, type, caption);
-  return folder ? folder : InsertItem(parent, type, server, row, nullptr, false);
+  return folder ? folder : InsertItem(parent, type, server, node.row, nullptr, false);
 }
 
 CTreeItem* CMainTree::FindOrMakeParentDevice(CTreeItem* current, ItemType kind,
-                                             CKernelData* server, const uint8_t* row,
-                                             int32_t parentUid, bool& abandon) {
+                                             CKernelData* server, const CNodeRecord& node,
+                                             bool& abandon) {
   // The last item of the device outside the bandwidth groups, or else the first one.
   std::vector<CTreeItem*> matches;
-  FindItem(current, nullptr, 0, server, parentUid, true, &matches);
+  FindItem(current, nullptr, 0, server, node.parentUid, true, &matches);
   CTreeItem* device = nullptr;
   for (CTreeItem* m : matches) {
     bool inBandwidthGroups = false;
@@ -573,26 +570,26 @@ CTreeItem* CMainTree::FindOrMakeParentDevice(CTreeItem* current, ItemType kind,
   }
   if (device == nullptr && !matches.empty()) device = matches.front();
   if (device != nullptr) return device;
-  const uint8_t* parentRow = RowByUid(server, parentUid);
+  const uint8_t* parentRow = RowByUid(server, node.parentUid);
   if (parentRow == nullptr) {
     dbg_PrintModule(TRC_MAINVIEW, DBG_ERROR,
                     "No H323 parent device found for node %s. Node wasn't added.\n",
-                    Text(Nodes(server), row, "Description").c_str());
+                    Text(Nodes(server), node.row, "Description").c_str());
     abandon = true;
     return nullptr;
   }
-  return InsertItem(current, kind, server, parentRow, nullptr, true);
+  CNodeRecord scratch;
+  return InsertRowItem(current, kind, server, NodeRecord(server, parentRow, scratch), true);
 }
 
-CTreeItem* CMainTree::PlaceByTableRow(size_t tableRow, ItemType type, ItemType topType,
-                                      CTreeItem* top, CKernelData* server, const uint8_t* row,
-                                      bool& abandon) {
+CTreeItem* CMainTree::PlaceByTableRow(size_t tableRow, ItemType topType, CTreeItem* top,
+                                      CKernelData* server, CNodeRecord& node, bool& abandon) {
   std::vector<ItemType> chain = PlacementChain(tableRow, topType);
-  const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
   // A service of an Accord gateway hangs below the Accord gateways instead.
-  if (type == ITEM_GATEWAY_SERVICE) {
-    const uint8_t* device = RowByUid(server, parentUid);
-    if (device != nullptr && uint64_t(NodeInt(server, device, kMask)) == 0x0000008000000000ull)
+  if (node.kind == ITEM_GATEWAY_SERVICE) {
+    CNodeRecord scratch;
+    const uint8_t* device = RowByUid(server, node.parentUid);
+    if (device != nullptr && NodeRecord(server, device, scratch).mask == 0x0000008000000000ull)
       for (ItemType& entry : chain) {
         if (entry == kGatewaysFolder) entry = kAccordGatewaysFolder;
         if (entry == ITEM_GATEWAY) entry = ITEM_ACCORD_GATEWAY;
@@ -601,80 +598,95 @@ CTreeItem* CMainTree::PlaceByTableRow(size_t tableRow, ItemType type, ItemType t
   CTreeItem* current = top;
   for (ItemType entry : chain) {
     if ((entry & ITEM_GROUP_FLAG) != 0)
-      current = FindOrMakeChainFolder(current, entry, server, row);
+      current = FindOrMakeChainFolder(current, entry, server, node);
     else if (entry == ITEM_SERVER)
       current = FindServerItem(server);
     else if (IsParentDeviceKind(entry))
-      current = FindOrMakeParentDevice(current, entry, server, row, parentUid, abandon);
+      current = FindOrMakeParentDevice(current, entry, server, node, abandon);
     else
       return nullptr;
     if (current == nullptr) return nullptr;
   }
-  const int32_t uid = int32_t(NodeInt(server, row, kUid));
-  if ((IsParentDeviceKind(type) || type == ITEM_ZONE) &&
-      FindItem(current, nullptr, type, server, uid, true) != nullptr)
+  if ((IsParentDeviceKind(node.kind) || node.kind == ITEM_ZONE) &&
+      FindItem(current, nullptr, node.kind, server, node.uid, true) != nullptr)
     return nullptr;
-  return InsertItem(current, type, server, row, nullptr, true);
+  return InsertRowItem(current, node.kind, server, node, true);
 }
 
 CTreeItem* CMainTree::InsertNodeItem(CKernelData* server, const uint8_t* row, CTreeItem* top) {
   if (server == nullptr || row == nullptr || top == nullptr) return nullptr;
-  const CBaseData* nodes = Nodes(server);
-  const ItemType type = RowType(server, row);
-  const std::string key = RowNumber(server, row);
+  CNodeRecord scratch;
+  return PlaceNode(server, NodeRecord(server, row, scratch), top);
+}
 
-  // Visibility.
-  if (type == 0) return nullptr;
-  if (type == ITEM_NONREGISTERED && Text(nodes, row, "StrIPAddress") == "0.0.0.0") return nullptr;
-  if (type == ITEM_HUNTING_GROUP) {
-    if (Text(nodes, row, "Description") == "Hidden MR HG") return nullptr;
-    const uint8_t* dir = server->FindRecord(key, kHuntingGroupsDirTableId);
+bool CMainTree::Shown(CKernelData* server, const CNodeRecord& node) const {
+  const CBaseData* nodes = Nodes(server);
+  if (node.kind == 0) return false;
+  if (node.kind == ITEM_NONREGISTERED && Text(nodes, node.row, "StrIPAddress") == "0.0.0.0")
+    return false;
+  if (node.kind == ITEM_HUNTING_GROUP) {
+    if (Text(nodes, node.row, "Description") == "Hidden MR HG") return false;
+    const uint8_t* dir = server->FindRecord(node.number, kHuntingGroupsDirTableId);
     if (dir != nullptr &&
         Int(server->GetTable(kHuntingGroupsDirTableId), dir, "HuntingGroupType") == 7)
-      return nullptr;
+      return false;
   }
-  if (!Passes(type, key, server)) return nullptr;
+  return Passes(node.kind, node.number, server);
+}
 
+CTreeItem* CMainTree::ZoneItemFor(CKernelData* server, const CNodeRecord& node, CTreeItem* top,
+                                  bool& none) {
+  const uint8_t* zone = ZoneRowOf(server, node);
+  if (zone == nullptr) return nullptr;
+  none = true;
+  if (m_state->m_inserting.count(zone)) return nullptr;  // zones naming each other
+  CNodeRecord scratch;
+  const int32_t zoneUid = NodeRecord(server, zone, scratch).uid;
+  auto findZone = [&]() -> CTreeItem* {
+    CTreeItem* zones = FindItem(top, nullptr, kZonesFolder, server, -1, true);
+    return zones ? FindItem(zones, nullptr, ITEM_ZONE, server, zoneUid, true) : nullptr;
+  };
+  CTreeItem* zoneItem = findZone();
+  if (zoneItem == nullptr) {
+    m_state->m_inserting.insert(zone);
+    InsertNodeItem(server, zone, top);
+    m_state->m_inserting.erase(zone);
+    zoneItem = findZone();
+  }
+  none = zoneItem == nullptr;
+  return zoneItem;
+}
+
+CTreeItem* CMainTree::PlaceNode(CKernelData* server, CNodeRecord& node, CTreeItem* top) {
+  if (!Shown(server, node)) return nullptr;
   // A node of a zone hangs below its zone item as below a server.
   CTreeItem* serverItem = FindServerItem(server);
   ItemType topType = top->Type();
-  if (const uint8_t* zone = ZoneRowOf(server, row)) {
-    if (m_state->m_inserting.count(zone)) return nullptr;  // zones naming each other
-    const int32_t zoneUid = int32_t(NodeInt(server, zone, kUid));
-    auto findZone = [&]() -> CTreeItem* {
-      CTreeItem* zones = FindItem(top, nullptr, kZonesFolder, server, -1, true);
-      return zones ? FindItem(zones, nullptr, ITEM_ZONE, server, zoneUid, true) : nullptr;
-    };
-    CTreeItem* zoneItem = findZone();
-    if (zoneItem == nullptr) {
-      m_state->m_inserting.insert(zone);
-      InsertNodeItem(server, zone, top);
-      m_state->m_inserting.erase(zone);
-      zoneItem = findZone();
-    }
-    if (zoneItem == nullptr) return nullptr;
+  bool none = false;
+  if (CTreeItem* zoneItem = ZoneItemFor(server, node, top, none)) {
     top = zoneItem;
     topType = ITEM_SERVER;
-  }
-
-  if (type == ITEM_GROUP) {
-    InsertGroupItem(server, row);
+  } else if (none) {
     return nullptr;
   }
-  if (type == ITEM_BANDWIDTH_GROUP) {
-    InsertBandwidthGroupItem(server, row);
+  if (node.kind == ITEM_GROUP) {
+    InsertGroupItem(server, node.row);
+    return nullptr;
+  }
+  if (node.kind == ITEM_BANDWIDTH_GROUP) {
+    InsertBandwidthGroupItem(server, node.row);
     return nullptr;
   }
   // Below every parent the table gives the kind; a service whose parent device has no row
   // goes nowhere.
   CTreeItem* result = nullptr;
-  for (const size_t r : PlacementRowsOf(type)) {
+  for (const size_t r : PlacementRowsOf(node.kind)) {
     bool abandon = false;
-    CTreeItem* item = PlaceByTableRow(r, type, topType, top, server, row, abandon);
+    CTreeItem* item = PlaceByTableRow(r, topType, top, server, node, abandon);
     if (abandon) return result;
     if (result == nullptr) result = item;
   }
-  if (serverItem != nullptr) PlaceUnderBandwidthGroup(serverItem, row);
+  if (serverItem != nullptr) PlaceUnderBandwidthGroup(serverItem, node);
   return result;
 }
 
@@ -696,7 +708,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   }
   CWaitCursor wait;
   // Read: every row once. The tables hold still while the fill runs.
-  CTreeFill fill(server, nodes, serverItem);
+  CTreeFill fill(server, nodes, NodeFields(nodes), serverItem);
   struct Scope {
     CTreeFill*& current;
     ~Scope() { current = nullptr; }
@@ -707,7 +719,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_state->m_byKey.Reserve(expected);
   m_state->m_byUid.Reserve(expected);
   // Place.
-  for (const CNodeRecord& record : fill.Records()) InsertNodeItem(server, record.row, serverItem);
+  for (CNodeRecord& node : fill.Records()) PlaceNode(server, node, serverItem);
   m_fill = nullptr;
   // Sort: every parent's children once.
   SortChildren(serverItem, true, true);
@@ -768,17 +780,19 @@ void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
                       "command)");
       continue;
     }
-    InsertChecked(current, RowType(server, memberRow), server, memberRow);
+    InsertChecked(current, server, memberRow);
   }
 }
 
 void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row) {
   CTreeItem* serverItem = FindServerItem(server);
   if (serverItem == nullptr || row == nullptr) return;
+  // The group's path of parent groups, topmost last.
+  CNodeRecord scratch;
   std::vector<const uint8_t*> path{row};
-  for (const uint8_t* r = RowByUid(server, int32_t(NodeInt(server, row, kParentUid)));
+  for (const uint8_t* r = RowByUid(server, NodeRecord(server, row, scratch).parentUid);
        r != nullptr && std::find(path.begin(), path.end(), r) == path.end();
-       r = RowByUid(server, int32_t(NodeInt(server, r, kParentUid))))
+       r = RowByUid(server, NodeRecord(server, r, scratch).parentUid))
     path.push_back(r);
   CTreeItem* current = FindItem(serverItem, nullptr, kBandwidthGroupsFolder, server, -1, true);
   if (current == nullptr) {
@@ -787,14 +801,13 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
     current = InsertItem(systemItems, kBandwidthGroupsFolder, server, nullptr, nullptr, false);
   }
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    const std::string key = RowNumber(server, *it);
-    CTreeItem* group = FindItem(current, key.c_str(), 0, server, -1, false);
-    if (group == nullptr)
-      group = InsertItem(current, ITEM_BANDWIDTH_GROUP, server, *it, nullptr, true);
-    current = group;
+    CNodeRecord& group = NodeRecord(server, *it, scratch);
+    CTreeItem* item = FindItem(current, group.number.c_str(), 0, server, -1, false);
+    current = item ? item : InsertRowItem(current, ITEM_BANDWIDTH_GROUP, server, group, true);
   }
+  // Its members (copied: placing them may drop the cache).
   ServerCache& cache = Cache(server);
-  auto members = cache.byBWGroup.find(int32_t(NodeInt(server, row, kUid)));
+  auto members = cache.byBWGroup.find(NodeRecord(server, row, scratch).uid);
   if (members == cache.byBWGroup.end()) return;
   const std::vector<const uint8_t*> rows = members->second;
   for (const uint8_t* member : rows) PlaceUnderBandwidthGroup(serverItem, member);
@@ -802,27 +815,31 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
 
 void CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* row) {
   if (serverItem == nullptr || row == nullptr) return;
+  CNodeRecord scratch;
+  PlaceUnderBandwidthGroup(serverItem, NodeRecord(serverItem->Server(), row, scratch));
+}
+
+void CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, CNodeRecord& node) {
   CKernelData* server = serverItem->Server();
-  const bool isGroup = (uint64_t(NodeInt(server, row, kMask)) & kBandwidthGroupNodeBit) != 0;
-  const int32_t parentUid = int32_t(NodeInt(server, row, kParentUid));
-  const int32_t target = isGroup ? parentUid : int32_t(NodeInt(server, row, kBWGroup));
+  const bool isGroup = (node.mask & kBandwidthGroupNodeBit) != 0;
+  const int32_t target = isGroup ? node.parentUid : node.bwGroup;
   if (target == -1) return;
   CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
   if (group == nullptr) return;
-  const std::string key = RowNumber(server, row);
-  if (FindItem(group, key.c_str(), 0, server, -1, true) != nullptr) return;  // placed already
-  const ItemType type = RowType(server, row);
-  if (type == 0 || !Passes(type, key, server)) return;
+  if (FindItem(group, node.number.c_str(), 0, server, -1, true) != nullptr) return;  // there
+  if (node.kind == 0 || !Passes(node.kind, node.number, server)) return;
   CTreeItem* parent = group;
-  if (!isGroup && parentUid != -1) {
-    parent = FindItem(group, nullptr, 0, server, parentUid, true);
+  if (!isGroup && node.parentUid != -1) {
+    parent = FindItem(group, nullptr, 0, server, node.parentUid, true);
     if (parent == nullptr) {
-      const uint8_t* parentRow = RowByUid(server, parentUid);
+      const uint8_t* parentRow = RowByUid(server, node.parentUid);
       if (parentRow == nullptr) return;
-      parent = InsertItem(group, RowType(server, parentRow), server, parentRow, nullptr, true);
+      CNodeRecord scratch;
+      CNodeRecord& device = NodeRecord(server, parentRow, scratch);
+      parent = InsertRowItem(group, device.kind, server, device, true);
     }
   }
-  InsertItem(parent, type, server, row, nullptr, true);
+  InsertRowItem(parent, node.kind, server, node, true);
 }
 
 CTreeItem* CMainTree::FindLoginRequestItem(CTreeItem* folder, uint64_t mask,
@@ -894,11 +911,7 @@ void CMainTree::FormatItemText(CTreeItem* item, const uint8_t* row, bool redraw)
   const CBaseData* nodes = Nodes(server);
   if (row == nullptr && !p->m_key.empty() && server != nullptr && (t & ITEM_GROUP_FLAG) == 0)
     row = server->FindRecord(p->m_key, kNodeBaseTableId);
-  // The field places of a fill's table are the fill's; others are found now.
-  std::optional<CNodeFields> located;
-  const CNodeFields& fields = m_fill != nullptr && m_fill->Server() == server
-                                  ? m_fill->Fields()
-                                  : located.emplace(nodes);
+  const CNodeFields& fields = NodeFields(nodes);
   const std::string_view number = FieldView(row, fields.number);
   const std::string_view ip = FieldView(row, fields.ip);
   constexpr ItemType kN = ITEM_MCU_SERVICE | ITEM_GATEWAY_SERVICE | ITEM_SHORT_DIAL |
@@ -1414,7 +1427,7 @@ void CMainTree::ReevaluateFilter(CKernelData* server, int hint) {
           FindItem(folder, group.c_str(), ITEM_GROUP, server, -1, true, &groupItems);
           for (CTreeItem* g : groupItems)
             if (!FindItem(g, key.c_str(), 0, server, -1, false))
-              InsertChecked(g, RowType(server, row), server, row);
+              InsertChecked(g, server, row);
         }
       }
       PlaceUnderBandwidthGroup(serverItem, row);
@@ -1483,7 +1496,7 @@ void CMainTree::MergeNodeUpdate(CKernelData* server, const CBaseData* newRows) {
         bool reinsert = false;
         for (CTreeItem* item : items) {
           if (item->parent != nullptr && item->parent->Type() == ITEM_GROUP) {
-            item->image = NodeTypeToImageIndex(RowType(server, row));
+            item->image = NodeTypeToImageIndex(NodeItemTypeOrTemplate(row, server, true));
             Changed(item);
           } else {
             RemoveItem(item, false);

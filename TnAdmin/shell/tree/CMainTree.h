@@ -24,6 +24,8 @@ class CBaseData;
 class CKernelData;
 class CNodeStatus;
 class CTreeFill;
+struct CNodeFields;
+struct CNodeRecord;
 
 class IMainTreeObserver {
  public:
@@ -134,29 +136,37 @@ class CMainTree {
   void DropCaches();
   void DropCache(CKernelData* server);
 
-  // Rows and their fields: from the fill's records while a fill runs, from the row otherwise.
-  enum NodeIntField { kMask, kUid, kParentUid, kBWGroup };
-  int64_t NodeInt(CKernelData* server, const uint8_t* row, NodeIntField field);
-  ItemType RowType(CKernelData* server, const uint8_t* row);
-  std::string RowNumber(CKernelData* server, const uint8_t* row);
+  // Node rows: the fill's records while a fill runs, read into `scratch` otherwise.
+  const CNodeFields& NodeFields(const CBaseData* nodes);
+  CNodeRecord& NodeRecord(CKernelData* server, const uint8_t* row, CNodeRecord& scratch);
   const uint8_t* RowByUid(CKernelData* server, int32_t uid);
-  const uint8_t* ZoneRowOf(CKernelData* server, const uint8_t* row);
+  const uint8_t* ZoneRowOf(CKernelData* server, const CNodeRecord& node);
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
+  bool Shown(CKernelData* server, const CNodeRecord& node) const;
 
-  // Placement.
+  // Placement of a node: below its zone, by every placement table row of its kind, below its
+  // bandwidth group.
+  CTreeItem* PlaceNode(CKernelData* server, CNodeRecord& node, CTreeItem* top);
+  // none: the node has a zone but no zone item.
+  CTreeItem* ZoneItemFor(CKernelData* server, const CNodeRecord& node, CTreeItem* top, bool& none);
+  // abandon: the node goes nowhere (its parent device has no row).
+  CTreeItem* PlaceByTableRow(size_t tableRow, ItemType topType, CTreeItem* top,
+                             CKernelData* server, CNodeRecord& node, bool& abandon);
+  CTreeItem* FindOrMakeChainFolder(CTreeItem* parent, ItemType type, CKernelData* server,
+                                   const CNodeRecord& node);
+  CTreeItem* FindOrMakeParentDevice(CTreeItem* current, ItemType kind, CKernelData* server,
+                                    const CNodeRecord& node, bool& abandon);
+  void PlaceUnderBandwidthGroup(CTreeItem* serverItem, CNodeRecord& node);
   CTreeItem* FindOrMakeFolder(CTreeItem* parent, ItemType type, CKernelData* server,
                               const uint8_t* row, bool recurse);
-  CTreeItem* FindOrMakeChainFolder(CTreeItem* parent, ItemType type, CKernelData* server,
-                                   const uint8_t* row);
-  // abandon: the node goes nowhere (its parent device has no row).
-  CTreeItem* FindOrMakeParentDevice(CTreeItem* current, ItemType kind, CKernelData* server,
-                                    const uint8_t* row, int32_t parentUid, bool& abandon);
-  CTreeItem* PlaceByTableRow(size_t tableRow, ItemType type, ItemType topType, CTreeItem* top,
-                             CKernelData* server, const uint8_t* row, bool& abandon);
-  void InsertChecked(CTreeItem* parent, ItemType type, CKernelData* server, const uint8_t* row);
-  // Texts and images of a new item (a node's: lent by its row's first one during a fill).
-  void LookOfNewItem(CTreeItem* item, ItemType type, CKernelData* server, const uint8_t* row,
-                     bool ofNode);
+  void InsertChecked(CTreeItem* parent, CKernelData* server, const uint8_t* row);
+
+  // New items: a node's item from its record, any other from its data; then its texts and
+  // images (lent by the record's first item of the kind during a fill), then into the tree.
+  CTreeItem* InsertRowItem(CTreeItem* parent, ItemType type, CKernelData* server,
+                           CNodeRecord& node, bool takeUniqueId);
+  void LookOfNewItem(CTreeItem* item, const uint8_t* row, CNodeRecord* lender);
+  CTreeItem* AddItem(CTreeItem* parent, std::unique_ptr<CTreeItem> item);
   void UpdateItemImages(CTreeItem* item, bool lineMode, CNodeStatus* found);
   void FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found);
 

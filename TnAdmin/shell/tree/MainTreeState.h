@@ -3,11 +3,13 @@
 // CMainTree's own data besides the root (private to the tree).
 
 #include "CMainTree.h"
+#include "TreeFill.h"
 #include "TreeItemIndex.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,4 +43,5 @@ struct CMainTree::CState {
   std::unordered_map<CKernelData*, std::unique_ptr<ServerCache>> m_caches;
   std::unordered_set<const uint8_t*> m_inserting;  // zone rows being inserted
   bool m_sorting = false;
+  std::optional<CNodeFields> m_nodeFields;  // of the last NodeBase layout asked about
 };

@@ -6,6 +6,7 @@
 #include "ItemNames.h"
 #include "NodeItemTypes.h"
 
+#include <algorithm>
 #include <functional>
 
 CNodeFields::CNodeFields(const CBaseData* nodes) {
@@ -35,61 +36,91 @@ int64_t FieldInt(const uint8_t* row, const CBaseData::FieldLocation& place) {
   return FieldIntValue(row + place.offset, place.size, place.type == FT_BOOL);
 }
 
-CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, CTreeItem* serverItem)
-    : m_server(server), m_serverItem(serverItem), m_fields(nodes) {
+size_t CTreeFill::RowHome(const uint8_t* row, size_t mask) {
+  const uint64_t h = uint64_t(uintptr_t(row)) * 0x9E3779B97F4A7C15ull;
+  return size_t(h >> 32) & mask;
+}
+
+CNodeRecord ReadNodeRecord(const CNodeFields& fields, const CKernelData* server,
+                           const uint8_t* row) {
+  CNodeRecord r;
+  r.row = row;
+  r.mask = uint64_t(FieldInt(row, fields.mask));
+  r.uid = int32_t(FieldInt(row, fields.uid));
+  r.parentUid = int32_t(FieldInt(row, fields.parentUid));
+  r.bwGroup = int32_t(FieldInt(row, fields.bwGroup));
+  r.number = FieldText(row, fields.number);
+  r.kind = NodeItemTypeOrTemplate(row, server, true, r.mask);
+  return r;
+}
+
+CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFields& fields,
+                     CTreeItem* serverItem)
+    : m_server(server), m_serverItem(serverItem) {
   if (nodes == nullptr) return;
-  const CNodeFields& fields = m_fields;
   const int count = nodes->GetRecordCount();
-  m_records.resize(size_t(count));
-  m_byRow.reserve(size_t(count));
+  m_records.reserve(size_t(count));
+  size_t slots = 16;
+  while (slots < size_t(count) * 2) slots *= 2;
+  m_byRow.assign(slots, {});
   for (int i = 0; i < count; ++i) {
-    CNodeRecord& r = m_records[size_t(i)];
-    r.row = nodes->GetRecord(i);
-    r.mask = uint64_t(FieldInt(r.row, fields.mask));
-    r.uid = int32_t(FieldInt(r.row, fields.uid));
-    r.parentUid = int32_t(FieldInt(r.row, fields.parentUid));
-    r.bwGroup = int32_t(FieldInt(r.row, fields.bwGroup));
-    r.number = FieldText(r.row, fields.number);
-    r.kind = NodeItemTypeOrTemplate(r.row, server, true, r.mask);
-    m_byRow.emplace(r.row, uint32_t(i));
+    m_records.push_back(ReadNodeRecord(fields, server, nodes->GetRecord(i)));
+    CNodeRecord& r = m_records.back();
+    r.inFill = true;
+    size_t at = RowHome(r.row, slots - 1);
+    while (m_byRow[at].row != nullptr) at = (at + 1) & (slots - 1);
+    m_byRow[at] = {r.row, uint32_t(i)};
   }
 }
 
 CNodeRecord* CTreeFill::RecordOf(CKernelData* server, const uint8_t* row) {
-  if (server != m_server || row == nullptr) return nullptr;
-  const auto found = m_byRow.find(row);
-  return found != m_byRow.end() ? &m_records[found->second] : nullptr;
+  if (server != m_server || row == nullptr || m_byRow.empty()) return nullptr;
+  const size_t mask = m_byRow.size() - 1;
+  for (size_t at = RowHome(row, mask); m_byRow[at].row != nullptr; at = (at + 1) & mask)
+    if (m_byRow[at].row == row) return &m_records[m_byRow[at].at];
+  return nullptr;
 }
 
-size_t CTreeFill::FolderKeyHash::operator()(const FolderKey& k) const {
-  return std::hash<const void*>()(k.parent) ^ (std::hash<uint64_t>()(k.kind) << 1) ^
-         (std::hash<std::string>()(k.caption) << 2);
+size_t CTreeFill::PairHash::operator()(const std::pair<const CTreeItem*, ItemType>& k) const {
+  return std::hash<const void*>()(k.first) ^ (std::hash<uint64_t>()(k.second) * 31);
 }
 
 CTreeItem* CTreeFill::Folder(const CTreeItem* parent, ItemType kind,
                              const std::string& caption) const {
-  const auto found = m_folders.find({parent, kind, caption});
-  return found != m_folders.end() ? found->second : nullptr;
+  const auto found = m_folders.find({parent, kind});
+  if (found == m_folders.end()) return nullptr;
+  for (CTreeItem* folder : found->second)
+    if (folder->caption == caption) return folder;
+  return nullptr;
 }
 
 void CTreeFill::AddFolder(CTreeItem* folder) {
-  m_folders.emplace(FolderKey{folder->parent, folder->Type(), folder->caption}, folder);
+  m_folders[{folder->parent, folder->Type()}].push_back(folder);
 }
 
 void CTreeFill::ForgetFolder(const CTreeItem* folder) {
-  const auto found = m_folders.find({folder->parent, folder->Type(), folder->caption});
-  if (found != m_folders.end() && found->second == folder) m_folders.erase(found);
+  const auto found = m_folders.find({folder->parent, folder->Type()});
+  if (found == m_folders.end()) return;
+  auto& folders = found->second;
+  folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
 }
 
 const std::string& CTreeFill::FolderCaption(ItemType kind, const uint8_t* row,
                                             const std::string& number) {
-  // Whether the row names the folder is a fixed property of the kind.
-  const bool fromRow = FolderCaptionFromRow(kind);
+  auto known = m_kindCaptions.find(kind);
+  if (known == m_kindCaptions.end()) {
+    // Whether the row names the folder is a fixed property of the kind.
+    KindCaption caption;
+    caption.fromRow = FolderCaptionFromRow(kind);
+    if (!caption.fromRow) caption.caption = GetItemCaption(kind, m_server, row, nullptr, false);
+    known = m_kindCaptions.emplace(kind, std::move(caption)).first;
+  }
+  if (!known->second.fromRow) return known->second.caption;
   std::pair<ItemType, std::string> key{
-      kind, fromRow && row != nullptr ? ProductNameOfNumber(m_server, number) : std::string()};
-  auto found = m_folderCaptions.find(key);
-  if (found == m_folderCaptions.end())
-    found = m_folderCaptions
+      kind, row != nullptr ? ProductNameOfNumber(m_server, number) : std::string()};
+  auto found = m_productCaptions.find(key);
+  if (found == m_productCaptions.end())
+    found = m_productCaptions
                 .emplace(std::move(key), GetItemCaption(kind, m_server, row, nullptr, false))
                 .first;
   return found->second;

@@ -48,8 +48,10 @@ struct CItemLook {
   int stateImage = 0;
 };
 
+// A NodeBase row as the placement reads it.
 struct CNodeRecord {
   const uint8_t* row = nullptr;
+  bool inFill = false;  // one of a fill's records (the others are read for one use)
   ItemType kind = 0;  // 0: a row the tree does not show
   // NodeTypeMask, UniqueID, ParentUniqueID and BWGroup as the row holds them (0 without the
   // field, as a row read through the table gives).
@@ -62,16 +64,19 @@ struct CNodeRecord {
   CItemLook look;
 };
 
+CNodeRecord ReadNodeRecord(const CNodeFields& fields, const CKernelData* server,
+                           const uint8_t* row);
+
 class CTreeFill {
  public:
-  CTreeFill(CKernelData* server, const CBaseData* nodes, CTreeItem* serverItem);
+  CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFields& fields,
+            CTreeItem* serverItem);
   CTreeFill(const CTreeFill&) = delete;
   CTreeFill& operator=(const CTreeFill&) = delete;
 
   CKernelData* Server() const { return m_server; }
   CTreeItem* ServerItem() const { return m_serverItem; }
-  const CNodeFields& Fields() const { return m_fields; }
-  const std::vector<CNodeRecord>& Records() const { return m_records; }
+  std::vector<CNodeRecord>& Records() { return m_records; }
   // The record of one of the fill's rows; null for any other row.
   CNodeRecord* RecordOf(CKernelData* server, const uint8_t* row);
 
@@ -86,18 +91,27 @@ class CTreeFill {
  private:
   CKernelData* m_server;
   CTreeItem* m_serverItem;
-  CNodeFields m_fields;
   std::vector<CNodeRecord> m_records;
-  std::unordered_map<const uint8_t*, uint32_t> m_byRow;
-  struct FolderKey {
-    const CTreeItem* parent;
-    ItemType kind;
-    std::string caption;
-    bool operator==(const FolderKey&) const = default;
+  // Record positions by row: open addressing over a power of two of slots, at most half full
+  // (every row of the fill asks several times).
+  struct RowSlot {
+    const uint8_t* row = nullptr;  // null: free
+    uint32_t at = 0;
   };
-  struct FolderKeyHash {
-    size_t operator()(const FolderKey& k) const;
+  std::vector<RowSlot> m_byRow;
+  static size_t RowHome(const uint8_t* row, size_t mask);
+  // Folders by parent and kind; folders of one kind below one parent differ by caption
+  // (product folders), and there are few of them.
+  struct PairHash {
+    size_t operator()(const std::pair<const CTreeItem*, ItemType>& k) const;
   };
-  std::unordered_map<FolderKey, CTreeItem*, FolderKeyHash> m_folders;
-  std::map<std::pair<ItemType, std::string>, std::string> m_folderCaptions;
+  std::unordered_map<std::pair<const CTreeItem*, ItemType>, std::vector<CTreeItem*>, PairHash>
+      m_folders;
+  // Folder captions: one per kind, or per kind and product name.
+  struct KindCaption {
+    bool fromRow = false;
+    std::string caption;  // of a kind not captioned from the row
+  };
+  std::unordered_map<ItemType, KindCaption> m_kindCaptions;
+  std::map<std::pair<ItemType, std::string>, std::string> m_productCaptions;
 };
