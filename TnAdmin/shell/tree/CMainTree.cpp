@@ -149,12 +149,11 @@ const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty
 // Lookups over one server's tables, made on first use and dropped whenever the tables may
 // have changed.
 struct CMainTree::ServerCache {
-  std::unordered_map<int32_t, const uint8_t*> byUid;  // the first row of an id
+  CFlatMap<int32_t, const uint8_t*> byUid;  // the first row of an id
   std::unordered_map<int32_t, std::vector<const uint8_t*>> byBWGroup;
   std::unordered_map<std::string, std::string> firstGroupOf;
   std::unordered_map<std::string, std::vector<std::string>> membersOf;
   std::unordered_map<std::string, std::vector<std::string>> groupsOf;
-  int nodeCount = 0;
 };
 
 CMainTree::CMainTree(IMainTreeDocument* document)
@@ -175,18 +174,18 @@ CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
   const CBaseData* nodes = Nodes(server);
   if (nodes != nullptr) {
     const CNodeFields& fields = NodeFields(nodes);
-    slot->nodeCount = nodes->GetRecordCount();
-    slot->byUid.reserve(size_t(slot->nodeCount));
+    const int count = nodes->GetRecordCount();
+    slot->byUid.Reserve(size_t(count));
     auto add = [&](const CNodeRecord& node) {
       const int32_t uid = fields.uid.index >= 0 ? node.uid : -1;
       const int32_t bw = fields.bwGroup.index >= 0 ? node.bwGroup : -1;
-      slot->byUid.emplace(uid, node.row);
+      slot->byUid.Put(uid, node.row);
       if (bw != -1) slot->byBWGroup[bw].push_back(node.row);
     };
     if (m_fill != nullptr && m_fill->Server() == server)
       for (const CNodeRecord& node : m_fill->Records()) add(node);
     else
-      for (int i = 0; i < slot->nodeCount; ++i)
+      for (int i = 0; i < count; ++i)
         add(ReadNodeRecord(fields, server, nodes->GetRecord(i)));
   }
   const CBaseData* groups = server ? server->GetTable(kAdministrativeGroupsTableId) : nullptr;
@@ -217,22 +216,25 @@ CNodeRecord& CMainTree::NodeRecord(CKernelData* server, const uint8_t* row, CNod
   return scratch;
 }
 
-const uint8_t* CMainTree::RowByUid(CKernelData* server, int32_t uid) {
+CNodeRecord* CMainTree::NodeByUid(CKernelData* server, int32_t uid, CNodeRecord& scratch) {
   if (uid == -1) return nullptr;
-  const ServerCache& cache = Cache(server);
-  const auto found = cache.byUid.find(uid);
-  return found != cache.byUid.end() ? found->second : nullptr;
+  if (m_fill != nullptr && m_fill->Server() == server) return m_fill->ByUid(uid);
+  const uint8_t* const* row = Cache(server).byUid.Find(uid);
+  if (row == nullptr) return nullptr;
+  scratch = ReadNodeRecord(NodeFields(Nodes(server)), server, *row);
+  return &scratch;
 }
 
-const uint8_t* CMainTree::ZoneRowOf(CKernelData* server, const CNodeRecord& node) {
-  const int limit = Cache(server).nodeCount;
+CNodeRecord* CMainTree::ZoneOf(CKernelData* server, const CNodeRecord& node,
+                               CNodeRecord& scratch) {
+  const CBaseData* nodes = Nodes(server);
+  const int limit = nodes != nullptr ? nodes->GetRecordCount() : 0;
   // Bounded by the row count: a parent chain that loops ends without a zone.
-  CNodeRecord scratch;
-  const uint8_t* current = RowByUid(server, node.parentUid);
-  for (int steps = 0; current != nullptr && steps <= limit; ++steps) {
-    const CNodeRecord& up = NodeRecord(server, current, scratch);
-    if (up.mask == 4) return current;
-    current = RowByUid(server, up.parentUid);
+  CNodeRecord* up = NodeByUid(server, node.parentUid, scratch);
+  for (int steps = 0; up != nullptr && steps <= limit; ++steps) {
+    if (up->mask == 4) return up;
+    const int32_t next = up->parentUid;
+    up = NodeByUid(server, next, scratch);
   }
   return nullptr;
 }
@@ -276,7 +278,7 @@ static void EraseFrom(Map& map, const Key& key, CTreeItem* item) {
 }
 
 void CMainTree::Unindex(CTreeItem* item) {
-  if (m_fill != nullptr && item->IsFolder()) m_fill->ForgetFolder(item);
+  if (m_fill != nullptr) m_fill->ForgetItem(item);
   if (ItemById(item->id) == item) {
     m_state->m_byId[item->id - m_state->m_firstId] = nullptr;
     --m_state->m_itemCount;
@@ -414,6 +416,7 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
 }
 
 CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
+  if (m_fill != nullptr && m_fill->Server() == server) return m_fill->ServerItem();
   return FindItem(nullptr, nullptr, ITEM_SERVER, server, -1, false);
 }
 
@@ -513,7 +516,7 @@ CTreeItem* CMainTree::AddItem(CTreeItem* parent, std::unique_ptr<CTreeItem> owne
   item->row = at;
   parent->children.push_back(std::move(owned));
   Index(item);
-  if (m_fill != nullptr && item->IsFolder()) m_fill->AddFolder(item);
+  if (m_fill != nullptr) m_fill->AddItem(item);
   if (notify) m_observer->EndInsertItems();
 
   const ItemType type = item->Type();
@@ -570,16 +573,16 @@ CTreeItem* CMainTree::FindOrMakeParentDevice(CTreeItem* current, ItemType kind,
   }
   if (device == nullptr && !matches.empty()) device = matches.front();
   if (device != nullptr) return device;
-  const uint8_t* parentRow = RowByUid(server, node.parentUid);
-  if (parentRow == nullptr) {
+  CNodeRecord scratch;
+  CNodeRecord* parent = NodeByUid(server, node.parentUid, scratch);
+  if (parent == nullptr) {
     dbg_PrintModule(TRC_MAINVIEW, DBG_ERROR,
                     "No H323 parent device found for node %s. Node wasn't added.\n",
                     Text(Nodes(server), node.row, "Description").c_str());
     abandon = true;
     return nullptr;
   }
-  CNodeRecord scratch;
-  return InsertRowItem(current, kind, server, NodeRecord(server, parentRow, scratch), true);
+  return InsertRowItem(current, kind, server, *parent, true);
 }
 
 CTreeItem* CMainTree::PlaceByTableRow(size_t tableRow, ItemType topType, CTreeItem* top,
@@ -588,8 +591,8 @@ CTreeItem* CMainTree::PlaceByTableRow(size_t tableRow, ItemType topType, CTreeIt
   // A service of an Accord gateway hangs below the Accord gateways instead.
   if (node.kind == ITEM_GATEWAY_SERVICE) {
     CNodeRecord scratch;
-    const uint8_t* device = RowByUid(server, node.parentUid);
-    if (device != nullptr && NodeRecord(server, device, scratch).mask == 0x0000008000000000ull)
+    const CNodeRecord* device = NodeByUid(server, node.parentUid, scratch);
+    if (device != nullptr && device->mask == 0x0000008000000000ull)
       for (ItemType& entry : chain) {
         if (entry == kGatewaysFolder) entry = kAccordGatewaysFolder;
         if (entry == ITEM_GATEWAY) entry = ITEM_ACCORD_GATEWAY;
@@ -636,13 +639,20 @@ bool CMainTree::Shown(CKernelData* server, const CNodeRecord& node) const {
 
 CTreeItem* CMainTree::ZoneItemFor(CKernelData* server, const CNodeRecord& node, CTreeItem* top,
                                   bool& none) {
-  const uint8_t* zone = ZoneRowOf(server, node);
-  if (zone == nullptr) return nullptr;
-  none = true;
-  if (m_state->m_inserting.count(zone)) return nullptr;  // zones naming each other
   CNodeRecord scratch;
-  const int32_t zoneUid = NodeRecord(server, zone, scratch).uid;
+  const CNodeRecord* zoneNode = ZoneOf(server, node, scratch);
+  if (zoneNode == nullptr) return nullptr;
+  none = true;
+  const uint8_t* zone = zoneNode->row;
+  if (m_state->m_inserting.count(zone)) return nullptr;  // zones naming each other
+  const int32_t zoneUid = zoneNode->uid;
   auto findZone = [&]() -> CTreeItem* {
+    // During a fill: the zones the fill put below the Zones folder it made below top.
+    if (zoneNode->inFill) {
+      const std::string& caption = m_fill->FolderCaption(kZonesFolder, zone, zoneNode->number);
+      if (CTreeItem* zones = m_fill->Folder(top, kZonesFolder, caption))
+        if (CTreeItem* zoneItem = m_fill->Zone(zones, zoneUid)) return zoneItem;
+    }
     CTreeItem* zones = FindItem(top, nullptr, kZonesFolder, server, -1, true);
     return zones ? FindItem(zones, nullptr, ITEM_ZONE, server, zoneUid, true) : nullptr;
   };
@@ -707,12 +717,21 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
     return;
   }
   CWaitCursor wait;
-  // Read: every row once. The tables hold still while the fill runs.
+  // Read: every row once, with what its items of its own kind show. The tables hold still
+  // while the fill runs.
   CTreeFill fill(server, nodes, NodeFields(nodes), serverItem);
   struct Scope {
     CTreeFill*& current;
     ~Scope() { current = nullptr; }
   } scope{m_fill = &fill};
+  CTreeItem probe;
+  probe.param = std::make_unique<CTreeItemParam>();
+  for (CNodeRecord& node : fill.Records()) {
+    if (node.kind == 0) continue;
+    *probe.param = CTreeItemParam(node.kind, server);
+    probe.param->m_key = node.number;
+    LookOfNewItem(&probe, node.row, &node);
+  }
   // A node has its item and most often a second one below its bandwidth group: room for two
   // each, so that the indexes are not rebuilt halfway through.
   const size_t expected = m_state->m_byKey.Size() + fill.Records().size() * 2 + 64;
@@ -789,11 +808,16 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
   if (serverItem == nullptr || row == nullptr) return;
   // The group's path of parent groups, topmost last.
   CNodeRecord scratch;
+  CNodeRecord& head = NodeRecord(server, row, scratch);
+  const int32_t uid = head.uid;
   std::vector<const uint8_t*> path{row};
-  for (const uint8_t* r = RowByUid(server, NodeRecord(server, row, scratch).parentUid);
-       r != nullptr && std::find(path.begin(), path.end(), r) == path.end();
-       r = RowByUid(server, NodeRecord(server, r, scratch).parentUid))
-    path.push_back(r);
+  CNodeRecord upScratch;
+  for (CNodeRecord* up = NodeByUid(server, head.parentUid, upScratch);
+       up != nullptr && std::find(path.begin(), path.end(), up->row) == path.end();) {
+    path.push_back(up->row);
+    const int32_t next = up->parentUid;
+    up = NodeByUid(server, next, upScratch);
+  }
   CTreeItem* current = FindItem(serverItem, nullptr, kBandwidthGroupsFolder, server, -1, true);
   if (current == nullptr) {
     CTreeItem* systemItems =
@@ -805,9 +829,14 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
     CTreeItem* item = FindItem(current, group.number.c_str(), 0, server, -1, false);
     current = item ? item : InsertRowItem(current, ITEM_BANDWIDTH_GROUP, server, group, true);
   }
-  // Its members (copied: placing them may drop the cache).
+  // Its members: the fill's records, or the rows (copied: placing them may drop the cache).
+  if (m_fill != nullptr && m_fill->Server() == server) {
+    if (const std::vector<uint32_t>* members = m_fill->Members(uid))
+      for (const uint32_t at : *members) PlaceUnderBandwidthGroup(serverItem, m_fill->Records()[at]);
+    return;
+  }
   ServerCache& cache = Cache(server);
-  auto members = cache.byBWGroup.find(NodeRecord(server, row, scratch).uid);
+  auto members = cache.byBWGroup.find(uid);
   if (members == cache.byBWGroup.end()) return;
   const std::vector<const uint8_t*> rows = members->second;
   for (const uint8_t* member : rows) PlaceUnderBandwidthGroup(serverItem, member);
@@ -820,23 +849,26 @@ void CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, const uint8_t* r
 }
 
 void CMainTree::PlaceUnderBandwidthGroup(CTreeItem* serverItem, CNodeRecord& node) {
+  // A fill asks for each member twice (for its row, and for its group's); once its group was
+  // there, the answer stays: nothing goes or moves during a fill.
+  if (node.bandwidthDone) return;
   CKernelData* server = serverItem->Server();
   const bool isGroup = (node.mask & kBandwidthGroupNodeBit) != 0;
   const int32_t target = isGroup ? node.parentUid : node.bwGroup;
   if (target == -1) return;
   CTreeItem* group = FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, target, true);
   if (group == nullptr) return;
+  node.bandwidthDone = node.inFill;
   if (FindItem(group, node.number.c_str(), 0, server, -1, true) != nullptr) return;  // there
   if (node.kind == 0 || !Passes(node.kind, node.number, server)) return;
   CTreeItem* parent = group;
   if (!isGroup && node.parentUid != -1) {
     parent = FindItem(group, nullptr, 0, server, node.parentUid, true);
     if (parent == nullptr) {
-      const uint8_t* parentRow = RowByUid(server, node.parentUid);
-      if (parentRow == nullptr) return;
       CNodeRecord scratch;
-      CNodeRecord& device = NodeRecord(server, parentRow, scratch);
-      parent = InsertRowItem(group, device.kind, server, device, true);
+      CNodeRecord* device = NodeByUid(server, node.parentUid, scratch);
+      if (device == nullptr) return;
+      parent = InsertRowItem(group, device->kind, server, *device, true);
     }
   }
   InsertRowItem(parent, node.kind, server, node, true);

@@ -139,8 +139,9 @@ class CMainTree {
   // Node rows: the fill's records while a fill runs, read into `scratch` otherwise.
   const CNodeFields& NodeFields(const CBaseData* nodes);
   CNodeRecord& NodeRecord(CKernelData* server, const uint8_t* row, CNodeRecord& scratch);
-  const uint8_t* RowByUid(CKernelData* server, int32_t uid);
-  const uint8_t* ZoneRowOf(CKernelData* server, const CNodeRecord& node);
+  // The first node of a UniqueID, and the zone a node lies in (null: none).
+  CNodeRecord* NodeByUid(CKernelData* server, int32_t uid, CNodeRecord& scratch);
+  CNodeRecord* ZoneOf(CKernelData* server, const CNodeRecord& node, CNodeRecord& scratch);
   bool Passes(ItemType type, const std::string& key, CKernelData* server) const;
   bool Shown(CKernelData* server, const CNodeRecord& node) const;
 

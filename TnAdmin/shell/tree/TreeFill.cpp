@@ -36,11 +36,6 @@ int64_t FieldInt(const uint8_t* row, const CBaseData::FieldLocation& place) {
   return FieldIntValue(row + place.offset, place.size, place.type == FT_BOOL);
 }
 
-size_t CTreeFill::RowHome(const uint8_t* row, size_t mask) {
-  const uint64_t h = uint64_t(uintptr_t(row)) * 0x9E3779B97F4A7C15ull;
-  return size_t(h >> 32) & mask;
-}
-
 CNodeRecord ReadNodeRecord(const CNodeFields& fields, const CKernelData* server,
                            const uint8_t* row) {
   CNodeRecord r;
@@ -60,25 +55,32 @@ CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFie
   if (nodes == nullptr) return;
   const int count = nodes->GetRecordCount();
   m_records.reserve(size_t(count));
-  size_t slots = 16;
-  while (slots < size_t(count) * 2) slots *= 2;
-  m_byRow.assign(slots, {});
+  m_byRow.Reserve(size_t(count));
+  m_byUid.Reserve(fields.uid.index >= 0 ? size_t(count) : 0);
   for (int i = 0; i < count; ++i) {
     m_records.push_back(ReadNodeRecord(fields, server, nodes->GetRecord(i)));
     CNodeRecord& r = m_records.back();
     r.inFill = true;
-    size_t at = RowHome(r.row, slots - 1);
-    while (m_byRow[at].row != nullptr) at = (at + 1) & (slots - 1);
-    m_byRow[at] = {r.row, uint32_t(i)};
+    m_byRow.Put(r.row, uint32_t(i));
+    if (fields.uid.index >= 0) m_byUid.Put(r.uid, uint32_t(i));
+    if (fields.bwGroup.index >= 0 && r.bwGroup != -1) m_members[r.bwGroup].push_back(uint32_t(i));
   }
 }
 
+CNodeRecord* CTreeFill::ByUid(int32_t uid) {
+  const uint32_t* at = uid != -1 ? m_byUid.Find(uid) : nullptr;
+  return at != nullptr ? &m_records[*at] : nullptr;
+}
+
+const std::vector<uint32_t>* CTreeFill::Members(int32_t bwGroup) const {
+  const auto found = m_members.find(bwGroup);
+  return found != m_members.end() ? &found->second : nullptr;
+}
+
 CNodeRecord* CTreeFill::RecordOf(CKernelData* server, const uint8_t* row) {
-  if (server != m_server || row == nullptr || m_byRow.empty()) return nullptr;
-  const size_t mask = m_byRow.size() - 1;
-  for (size_t at = RowHome(row, mask); m_byRow[at].row != nullptr; at = (at + 1) & mask)
-    if (m_byRow[at].row == row) return &m_records[m_byRow[at].at];
-  return nullptr;
+  if (server != m_server || row == nullptr) return nullptr;
+  const uint32_t* at = m_byRow.Find(row);
+  return at != nullptr ? &m_records[*at] : nullptr;
 }
 
 size_t CTreeFill::PairHash::operator()(const std::pair<const CTreeItem*, ItemType>& k) const {
@@ -94,15 +96,25 @@ CTreeItem* CTreeFill::Folder(const CTreeItem* parent, ItemType kind,
   return nullptr;
 }
 
-void CTreeFill::AddFolder(CTreeItem* folder) {
-  m_folders[{folder->parent, folder->Type()}].push_back(folder);
+CTreeItem* CTreeFill::Zone(const CTreeItem* parent, int32_t uniqueId) const {
+  const auto found = m_folders.find({parent, ITEM_ZONE});
+  if (found == m_folders.end()) return nullptr;
+  for (CTreeItem* zone : found->second)
+    if (zone->param->m_uniqueId == uniqueId) return zone;
+  return nullptr;
 }
 
-void CTreeFill::ForgetFolder(const CTreeItem* folder) {
-  const auto found = m_folders.find({folder->parent, folder->Type()});
+void CTreeFill::AddItem(CTreeItem* item) {
+  if (item->IsFolder() || item->Type() == ITEM_ZONE)
+    m_folders[{item->parent, item->Type()}].push_back(item);
+}
+
+void CTreeFill::ForgetItem(const CTreeItem* item) {
+  if (!item->IsFolder() && item->Type() != ITEM_ZONE) return;
+  const auto found = m_folders.find({item->parent, item->Type()});
   if (found == m_folders.end()) return;
-  auto& folders = found->second;
-  folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
+  auto& items = found->second;
+  items.erase(std::remove(items.begin(), items.end(), item), items.end());
 }
 
 const std::string& CTreeFill::FolderCaption(ItemType kind, const uint8_t* row,

@@ -10,6 +10,7 @@
 // exception, nothing of it stays behind.
 
 #include "CItemText.h"
+#include "FlatMap.h"
 
 #include "data/CBaseData.h"
 #include "util/ItemTypes.h"
@@ -60,6 +61,7 @@ struct CNodeRecord {
   int32_t parentUid = 0;
   int32_t bwGroup = 0;
   std::string number;
+  bool bandwidthDone = false;  // placed below its bandwidth group (or never to be) in the fill
   bool hasLook = false;  // look holds the first item's of kind `kind`
   CItemLook look;
 };
@@ -79,11 +81,18 @@ class CTreeFill {
   std::vector<CNodeRecord>& Records() { return m_records; }
   // The record of one of the fill's rows; null for any other row.
   CNodeRecord* RecordOf(CKernelData* server, const uint8_t* row);
+  // The first record of a UniqueID (none for -1), and the positions of a bandwidth group's
+  // members, as the table orders them.
+  CNodeRecord* ByUid(int32_t uid);
+  const std::vector<uint32_t>* Members(int32_t bwGroup) const;
 
-  // The folder of a kind and caption made below parent during the fill, or null.
+  // The folder of a kind and caption, and the zone item of a UniqueID, made below parent
+  // during the fill, or null.
   CTreeItem* Folder(const CTreeItem* parent, ItemType kind, const std::string& caption) const;
-  void AddFolder(CTreeItem* folder);
-  void ForgetFolder(const CTreeItem* folder);
+  CTreeItem* Zone(const CTreeItem* parent, int32_t uniqueId) const;
+  // Every item made during the fill, and every one removed (folders and zones are kept).
+  void AddItem(CTreeItem* item);
+  void ForgetItem(const CTreeItem* item);
   // The caption of a folder on a node's placement path: one per kind, or per product name
   // for the kinds captioned from the row.
   const std::string& FolderCaption(ItemType kind, const uint8_t* row, const std::string& number);
@@ -92,16 +101,11 @@ class CTreeFill {
   CKernelData* m_server;
   CTreeItem* m_serverItem;
   std::vector<CNodeRecord> m_records;
-  // Record positions by row: open addressing over a power of two of slots, at most half full
-  // (every row of the fill asks several times).
-  struct RowSlot {
-    const uint8_t* row = nullptr;  // null: free
-    uint32_t at = 0;
-  };
-  std::vector<RowSlot> m_byRow;
-  static size_t RowHome(const uint8_t* row, size_t mask);
-  // Folders by parent and kind; folders of one kind below one parent differ by caption
-  // (product folders), and there are few of them.
+  CFlatMap<const uint8_t*, uint32_t> m_byRow;  // record positions by row
+  CFlatMap<int32_t, uint32_t> m_byUid;
+  std::unordered_map<int32_t, std::vector<uint32_t>> m_members;
+  // Folders and zones by parent and kind; folders of one kind below one parent differ by
+  // caption (product folders), zones by UniqueID, and there are few of them.
   struct PairHash {
     size_t operator()(const std::pair<const CTreeItem*, ItemType>& k) const;
   };
