@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <forward_list>
 #include <functional>
 #include <locale.h>
@@ -50,7 +51,6 @@ constexpr ItemType kAccordGatewaysFolder = ITEM_GROUP_FLAG | ITEM_ACCORD_GATEWAY
 constexpr uint64_t kBandwidthGroupNodeBit = 1ull << 53;
 
 const std::string kEmpty;
-
 
 const CBaseData* Nodes(const CKernelData* server) {
   return server ? server->GetTable(kNodeBaseTableId) : nullptr;
@@ -145,12 +145,13 @@ const std::vector<size_t>& PlacementRowsOf(ItemType type) {
 
 const std::string& CTreeItem::Key() const { return param ? param->m_key : kEmpty; }
 
-
-// Lookups over one server's tables, made on first use and dropped whenever the tables may
-// have changed.
+// Lookups over one server's tables, each part made on first use, all dropped whenever the
+// tables may have changed.
 struct CMainTree::ServerCache {
-  CFlatMap<int32_t, const uint8_t*> byUid;  // the first row of an id
+  bool nodesRead = false;
+  std::unordered_map<int32_t, const uint8_t*> byUid;  // the first row of an id
   std::unordered_map<int32_t, std::vector<const uint8_t*>> byBWGroup;
+  bool groupsRead = false;
   std::unordered_map<std::string, std::string> firstGroupOf;
   std::unordered_map<std::string, std::vector<std::string>> membersOf;
   std::unordered_map<std::string, std::vector<std::string>> groupsOf;
@@ -167,38 +168,41 @@ void CMainTree::DropCaches() { m_state->m_caches.clear(); }
 
 void CMainTree::DropCache(CKernelData* server) { m_state->m_caches.erase(server); }
 
-CMainTree::ServerCache& CMainTree::Cache(CKernelData* server) {
+CMainTree::ServerCache& CMainTree::Cache(CKernelData* server, bool nodes, bool groups) {
   auto& slot = m_state->m_caches[server];
-  if (slot) return *slot;
-  slot = std::make_unique<ServerCache>();
-  const CBaseData* nodes = Nodes(server);
-  if (nodes != nullptr) {
-    const CNodeFields& fields = NodeFields(nodes);
-    const int count = nodes->GetRecordCount();
-    slot->byUid.Reserve(size_t(count));
-    auto add = [&](const CNodeRecord& node) {
-      const int32_t uid = fields.uid.index >= 0 ? node.uid : -1;
-      const int32_t bw = fields.bwGroup.index >= 0 ? node.bwGroup : -1;
-      slot->byUid.Put(uid, node.row);
-      if (bw != -1) slot->byBWGroup[bw].push_back(node.row);
-    };
-    if (m_fill != nullptr && m_fill->Server() == server)
-      for (const CNodeRecord& node : m_fill->Records()) add(node);
-    else
-      for (int i = 0; i < count; ++i)
-        add(ReadNodeRecord(fields, server, nodes->GetRecord(i)));
-  }
-  const CBaseData* groups = server ? server->GetTable(kAdministrativeGroupsTableId) : nullptr;
-  if (groups != nullptr) {
-    for (int i = 0; i < groups->GetRecordCount(); ++i) {
-      const std::string group = Text(groups, groups->GetRecord(i), "AdministrativeGroupNumber");
-      const std::string member = Text(groups, groups->GetRecord(i), "MemberNumber");
-      slot->firstGroupOf.emplace(member, group);
-      slot->membersOf[group].push_back(member);
-      slot->groupsOf[member].push_back(group);
-    }
-  }
+  if (!slot) slot = std::make_unique<ServerCache>();
+  if (nodes && !slot->nodesRead) ReadNodeLookups(server, *slot);
+  if (groups && !slot->groupsRead) ReadGroupLookups(server, *slot);
   return *slot;
+}
+
+void CMainTree::ReadNodeLookups(CKernelData* server, ServerCache& cache) {
+  cache.nodesRead = true;
+  const CBaseData* nodes = Nodes(server);
+  if (nodes == nullptr) return;
+  const CNodeFields& fields = NodeFields(nodes);
+  const int count = nodes->GetRecordCount();
+  cache.byUid.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const CNodeRecord node = ReadNodeRecord(fields, server, nodes->GetRecord(i));
+    const int32_t uid = fields.uid.index >= 0 ? node.uid : -1;
+    const int32_t bw = fields.bwGroup.index >= 0 ? node.bwGroup : -1;
+    cache.byUid.emplace(uid, node.row);
+    if (bw != -1) cache.byBWGroup[bw].push_back(node.row);
+  }
+}
+
+void CMainTree::ReadGroupLookups(CKernelData* server, ServerCache& cache) {
+  cache.groupsRead = true;
+  const CBaseData* groups = server ? server->GetTable(kAdministrativeGroupsTableId) : nullptr;
+  if (groups == nullptr) return;
+  for (int i = 0; i < groups->GetRecordCount(); ++i) {
+    const std::string group = Text(groups, groups->GetRecord(i), "AdministrativeGroupNumber");
+    const std::string member = Text(groups, groups->GetRecord(i), "MemberNumber");
+    cache.firstGroupOf.emplace(member, group);
+    cache.membersOf[group].push_back(member);
+    cache.groupsOf[member].push_back(group);
+  }
 }
 
 const CNodeFields& CMainTree::NodeFields(const CBaseData* nodes) {
@@ -210,8 +214,6 @@ const CNodeFields& CMainTree::NodeFields(const CBaseData* nodes) {
 }
 
 CNodeRecord& CMainTree::NodeRecord(CKernelData* server, const uint8_t* row, CNodeRecord& scratch) {
-  if (m_fill != nullptr)
-    if (CNodeRecord* record = m_fill->RecordOf(server, row)) return *record;
   scratch = ReadNodeRecord(NodeFields(Nodes(server)), server, row);
   return scratch;
 }
@@ -219,14 +221,14 @@ CNodeRecord& CMainTree::NodeRecord(CKernelData* server, const uint8_t* row, CNod
 CNodeRecord* CMainTree::NodeByUid(CKernelData* server, int32_t uid, CNodeRecord& scratch) {
   if (uid == -1) return nullptr;
   if (m_fill != nullptr && m_fill->Server() == server) return m_fill->ByUid(uid);
-  const uint8_t* const* row = Cache(server).byUid.Find(uid);
-  if (row == nullptr) return nullptr;
-  scratch = ReadNodeRecord(NodeFields(Nodes(server)), server, *row);
+  const auto& byUid = Cache(server, true, false).byUid;
+  const auto row = byUid.find(uid);
+  if (row == byUid.end()) return nullptr;
+  scratch = ReadNodeRecord(NodeFields(Nodes(server)), server, row->second);
   return &scratch;
 }
 
-CNodeRecord* CMainTree::ZoneOf(CKernelData* server, const CNodeRecord& node,
-                               CNodeRecord& scratch) {
+CNodeRecord* CMainTree::ZoneOf(CKernelData* server, const CNodeRecord& node, CNodeRecord& scratch) {
   const CBaseData* nodes = Nodes(server);
   const int limit = nodes != nullptr ? nodes->GetRecordCount() : 0;
   // Bounded by the row count: a parent chain that loops ends without a zone.
@@ -284,9 +286,12 @@ void CMainTree::Unindex(CTreeItem* item) {
     --m_state->m_itemCount;
   }
   // The slots before the oldest live item are given back once they are the larger part.
-  while (m_state->m_deadSlots < m_state->m_byId.size() && m_state->m_byId[m_state->m_deadSlots] == nullptr) ++m_state->m_deadSlots;
+  while (m_state->m_deadSlots < m_state->m_byId.size() &&
+         m_state->m_byId[m_state->m_deadSlots] == nullptr)
+    ++m_state->m_deadSlots;
   if (m_state->m_deadSlots >= 1024 && m_state->m_deadSlots * 2 >= m_state->m_byId.size()) {
-    m_state->m_byId.erase(m_state->m_byId.begin(), m_state->m_byId.begin() + std::ptrdiff_t(m_state->m_deadSlots));
+    m_state->m_byId.erase(m_state->m_byId.begin(),
+                          m_state->m_byId.begin() + std::ptrdiff_t(m_state->m_deadSlots));
     m_state->m_firstId += uint32_t(m_state->m_deadSlots);
     m_state->m_deadSlots = 0;
   }
@@ -295,8 +300,11 @@ void CMainTree::Unindex(CTreeItem* item) {
   if (p->m_uniqueId != -1) m_state->m_byUid.Remove(item);
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
     EraseFrom(m_state->m_byFolderType, std::make_pair((const void*)p->m_server, p->m_type), item);
-  m_state->m_selected.erase(std::remove(m_state->m_selected.begin(), m_state->m_selected.end(), item), m_state->m_selected.end());
-  m_state->m_copied.erase(std::remove(m_state->m_copied.begin(), m_state->m_copied.end(), item), m_state->m_copied.end());
+  m_state->m_selected.erase(
+      std::remove(m_state->m_selected.begin(), m_state->m_selected.end(), item),
+      m_state->m_selected.end());
+  m_state->m_copied.erase(std::remove(m_state->m_copied.begin(), m_state->m_copied.end(), item),
+                          m_state->m_copied.end());
 }
 
 void CMainTree::UnindexSubtree(CTreeItem* item) {
@@ -424,8 +432,8 @@ CTreeItem* CMainTree::FindServerItem(CKernelData* server) const {
 // Notifications
 
 void CMainTree::Changed(CTreeItem* item) {
-  if (m_observer != nullptr && m_state->m_resetDepth == 0 && item != nullptr && item->parent != nullptr &&
-      ItemById(item->id) != nullptr)
+  if (m_observer != nullptr && m_state->m_resetDepth == 0 && item != nullptr &&
+      item->parent != nullptr && ItemById(item->id) != nullptr)
     m_observer->ItemChanged(item);
 }
 
@@ -473,8 +481,8 @@ void CMainTree::LookOfNewItem(CTreeItem* item, const uint8_t* row, CNodeRecord* 
       m_document != nullptr && m_document->IsNodeOutdated(server, row))
     item->stateImage = 3;
   if (lender != nullptr) {
-    lender->look = {item->caption,    p->m_numberText, p->m_stateText, p->m_lineStates,
-                    item->image,      item->overlay,   item->stateImage};
+    lender->look = {item->caption, p->m_numberText, p->m_stateText,  p->m_lineStates,
+                    item->image,   item->overlay,   item->stateImage};
     lender->hasLook = true;
   }
 }
@@ -496,6 +504,10 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
 
 CTreeItem* CMainTree::InsertRowItem(CTreeItem* parent, ItemType type, CKernelData* server,
                                     CNodeRecord& node, bool takeUniqueId) {
+  // The index slots the item goes to lie anywhere in large runs: asked for while its data is
+  // made.
+  m_state->m_byKey.Prefetch({server, node.number});
+  if (takeUniqueId) m_state->m_byUid.Prefetch({server, node.uid});
   auto item = std::make_unique<CTreeItem>();
   item->param = std::make_unique<CTreeItemParam>(type, server);
   item->param->m_key = node.number;
@@ -521,8 +533,8 @@ CTreeItem* CMainTree::AddItem(CTreeItem* parent, std::unique_ptr<CTreeItem> owne
 
   const ItemType type = item->Type();
   if (!s.m_savedIndex.empty() && !item->Key().empty()) {
-    const std::string saved = std::to_string(type) + '|' + item->Key() + '|' +
-                              std::to_string(uintptr_t(item->Server()));
+    const std::string saved =
+        std::to_string(type) + '|' + item->Key() + '|' + std::to_string(uintptr_t(item->Server()));
     if (s.m_savedIndex.count(saved)) EnsureVisible(item);
   }
   if (m_document != nullptr) {
@@ -558,9 +570,8 @@ CTreeItem* CMainTree::FindOrMakeChainFolder(CTreeItem* parent, ItemType type, CK
   return folder ? folder : InsertItem(parent, type, server, node.row, nullptr, false);
 }
 
-CTreeItem* CMainTree::FindOrMakeParentDevice(CTreeItem* current, ItemType kind,
-                                             CKernelData* server, const CNodeRecord& node,
-                                             bool& abandon) {
+CTreeItem* CMainTree::FindOrMakeParentDevice(CTreeItem* current, ItemType kind, CKernelData* server,
+                                             const CNodeRecord& node, bool& abandon) {
   // The last item of the device outside the bandwidth groups, or else the first one.
   std::vector<CTreeItem*> matches;
   FindItem(current, nullptr, 0, server, node.parentUid, true, &matches);
@@ -640,7 +651,7 @@ bool CMainTree::Shown(CKernelData* server, const CNodeRecord& node) const {
 CTreeItem* CMainTree::ZoneItemFor(CKernelData* server, const CNodeRecord& node, CTreeItem* top,
                                   bool& none) {
   CNodeRecord scratch;
-  const CNodeRecord* zoneNode = ZoneOf(server, node, scratch);
+  CNodeRecord* zoneNode = ZoneOf(server, node, scratch);
   if (zoneNode == nullptr) return nullptr;
   none = true;
   const uint8_t* zone = zoneNode->row;
@@ -659,7 +670,7 @@ CTreeItem* CMainTree::ZoneItemFor(CKernelData* server, const CNodeRecord& node, 
   CTreeItem* zoneItem = findZone();
   if (zoneItem == nullptr) {
     m_state->m_inserting.insert(zone);
-    InsertNodeItem(server, zone, top);
+    PlaceNode(server, *zoneNode, top);
     m_state->m_inserting.erase(zone);
     zoneItem = findZone();
   }
@@ -684,7 +695,7 @@ CTreeItem* CMainTree::PlaceNode(CKernelData* server, CNodeRecord& node, CTreeIte
     return nullptr;
   }
   if (node.kind == ITEM_BANDWIDTH_GROUP) {
-    InsertBandwidthGroupItem(server, node.row);
+    InsertBandwidthGroupItem(server, node);
     return nullptr;
   }
   // Below every parent the table gives the kind; a service whose parent device has no row
@@ -749,7 +760,7 @@ void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
   if (serverItem == nullptr || row == nullptr) return;
   const CBaseData* nodes = Nodes(server);
   const CBaseData* dirs = server->GetTable(kHuntingGroupsDirTableId);
-  ServerCache& cache = Cache(server);
+  ServerCache& cache = Cache(server, false, true);
   std::vector<std::string> path;
   unsigned error = 0;
   for (std::string name = Text(nodes, row, "Number");;) {
@@ -804,19 +815,23 @@ void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
 }
 
 void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row) {
-  CTreeItem* serverItem = FindServerItem(server);
-  if (serverItem == nullptr || row == nullptr) return;
-  // The group's path of parent groups, topmost last.
+  if (row == nullptr) return;
   CNodeRecord scratch;
-  CNodeRecord& head = NodeRecord(server, row, scratch);
+  InsertBandwidthGroupItem(server, NodeRecord(server, row, scratch));
+}
+
+void CMainTree::InsertBandwidthGroupItem(CKernelData* server, CNodeRecord& head) {
+  CTreeItem* serverItem = FindServerItem(server);
+  if (serverItem == nullptr) return;
+  // The group's path of parent groups, topmost last (rows read here are kept in `read`).
   const int32_t uid = head.uid;
-  std::vector<const uint8_t*> path{row};
-  CNodeRecord upScratch;
-  for (CNodeRecord* up = NodeByUid(server, head.parentUid, upScratch);
-       up != nullptr && std::find(path.begin(), path.end(), up->row) == path.end();) {
-    path.push_back(up->row);
-    const int32_t next = up->parentUid;
-    up = NodeByUid(server, next, upScratch);
+  std::deque<CNodeRecord> read;
+  std::vector<CNodeRecord*> path{&head};
+  for (CNodeRecord* up = NodeByUid(server, head.parentUid, read.emplace_back()); up != nullptr;) {
+    const uint8_t* row = up->row;
+    if (std::any_of(path.begin(), path.end(), [row](auto* r) { return r->row == row; })) break;
+    path.push_back(up);
+    up = NodeByUid(server, up->parentUid, read.emplace_back());
   }
   CTreeItem* current = FindItem(serverItem, nullptr, kBandwidthGroupsFolder, server, -1, true);
   if (current == nullptr) {
@@ -825,17 +840,18 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, const uint8_t* row
     current = InsertItem(systemItems, kBandwidthGroupsFolder, server, nullptr, nullptr, false);
   }
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    CNodeRecord& group = NodeRecord(server, *it, scratch);
+    CNodeRecord& group = **it;
     CTreeItem* item = FindItem(current, group.number.c_str(), 0, server, -1, false);
     current = item ? item : InsertRowItem(current, ITEM_BANDWIDTH_GROUP, server, group, true);
   }
   // Its members: the fill's records, or the rows (copied: placing them may drop the cache).
   if (m_fill != nullptr && m_fill->Server() == server) {
     if (const std::vector<uint32_t>* members = m_fill->Members(uid))
-      for (const uint32_t at : *members) PlaceUnderBandwidthGroup(serverItem, m_fill->Records()[at]);
+      for (const uint32_t at : *members)
+        PlaceUnderBandwidthGroup(serverItem, m_fill->Records()[at]);
     return;
   }
-  ServerCache& cache = Cache(server);
+  ServerCache& cache = Cache(server, true, false);
   auto members = cache.byBWGroup.find(uid);
   if (members == cache.byBWGroup.end()) return;
   const std::vector<const uint8_t*> rows = members->second;
@@ -1340,7 +1356,8 @@ void CMainTree::BuildSelection(CNodeSelection& selection, bool expandFolders, bo
   if (groupState != nullptr) {
     int state = 0;
     bool inside = false, outside = false;
-    const CKernelData* reference = m_state->m_selected.empty() ? nullptr : m_state->m_selected.front()->Server();
+    const CKernelData* reference =
+        m_state->m_selected.empty() ? nullptr : m_state->m_selected.front()->Server();
     for (const CTreeItem* item : m_state->m_selected) {
       if (item->parent == nullptr || item->parent == &m_root || item->Server() != reference) {
         state = 0;
@@ -1449,7 +1466,7 @@ void CMainTree::ReevaluateFilter(CKernelData* server, int hint) {
       const uint8_t* row = server->FindRecord(key, kNodeBaseTableId);
       if (row == nullptr) continue;
       InsertNodeItem(server, row, serverItem);
-      ServerCache& cache = Cache(server);
+      ServerCache& cache = Cache(server, false, true);
       auto groups = cache.groupsOf.find(key);
       CTreeItem* folder = FindItem(serverItem, nullptr, kGroupsFolder, server, -1, true);
       if (groups != cache.groupsOf.end() && folder != nullptr) {
@@ -1458,8 +1475,7 @@ void CMainTree::ReevaluateFilter(CKernelData* server, int hint) {
           std::vector<CTreeItem*> groupItems;
           FindItem(folder, group.c_str(), ITEM_GROUP, server, -1, true, &groupItems);
           for (CTreeItem* g : groupItems)
-            if (!FindItem(g, key.c_str(), 0, server, -1, false))
-              InsertChecked(g, server, row);
+            if (!FindItem(g, key.c_str(), 0, server, -1, false)) InsertChecked(g, server, row);
         }
       }
       PlaceUnderBandwidthGroup(serverItem, row);
@@ -1673,7 +1689,7 @@ void CMainTree::OnUpdate(int hint, CKernelData* server) {
         for (const CTreeItem* item : shown) {
           m_state->m_savedRows.Add(item->Type(), item->Key(), item->Server());
           m_state->m_savedIndex.insert(std::to_string(item->Type()) + '|' + item->Key() + '|' +
-                              std::to_string(uintptr_t(item->Server())));
+                                       std::to_string(uintptr_t(item->Server())));
         }
       }
       RemoveItem(serverItem, true);

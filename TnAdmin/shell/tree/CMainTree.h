@@ -128,15 +128,17 @@ class CMainTree {
                               const std::string& value);
   static void WriteStoredShort(CBaseData* table, uint8_t* row, const char* field, int16_t value);
 
-
  private:
   struct CState;  // indexes, selection and the reload's saved rows (MainTreeState.h)
   struct ServerCache;
-  ServerCache& Cache(CKernelData* server);
+  // The server's lookups, its node rows' and its administrative groups' as asked.
+  ServerCache& Cache(CKernelData* server, bool nodes, bool groups);
+  void ReadNodeLookups(CKernelData* server, ServerCache& cache);
+  void ReadGroupLookups(CKernelData* server, ServerCache& cache);
   void DropCaches();
   void DropCache(CKernelData* server);
 
-  // Node rows: the fill's records while a fill runs, read into `scratch` otherwise.
+  // A node row read into `scratch`; by UniqueID, the fill's record during a fill.
   const CNodeFields& NodeFields(const CBaseData* nodes);
   CNodeRecord& NodeRecord(CKernelData* server, const uint8_t* row, CNodeRecord& scratch);
   // The first node of a UniqueID, and the zone a node lies in (null: none).
@@ -151,21 +153,22 @@ class CMainTree {
   // none: the node has a zone but no zone item.
   CTreeItem* ZoneItemFor(CKernelData* server, const CNodeRecord& node, CTreeItem* top, bool& none);
   // abandon: the node goes nowhere (its parent device has no row).
-  CTreeItem* PlaceByTableRow(size_t tableRow, ItemType topType, CTreeItem* top,
-                             CKernelData* server, CNodeRecord& node, bool& abandon);
+  CTreeItem* PlaceByTableRow(size_t tableRow, ItemType topType, CTreeItem* top, CKernelData* server,
+                             CNodeRecord& node, bool& abandon);
   CTreeItem* FindOrMakeChainFolder(CTreeItem* parent, ItemType type, CKernelData* server,
                                    const CNodeRecord& node);
   CTreeItem* FindOrMakeParentDevice(CTreeItem* current, ItemType kind, CKernelData* server,
                                     const CNodeRecord& node, bool& abandon);
   void PlaceUnderBandwidthGroup(CTreeItem* serverItem, CNodeRecord& node);
+  void InsertBandwidthGroupItem(CKernelData* server, CNodeRecord& group);
   CTreeItem* FindOrMakeFolder(CTreeItem* parent, ItemType type, CKernelData* server,
                               const uint8_t* row, bool recurse);
   void InsertChecked(CTreeItem* parent, CKernelData* server, const uint8_t* row);
 
   // New items: a node's item from its record, any other from its data; then its texts and
   // images (lent by the record's first item of the kind during a fill), then into the tree.
-  CTreeItem* InsertRowItem(CTreeItem* parent, ItemType type, CKernelData* server,
-                           CNodeRecord& node, bool takeUniqueId);
+  CTreeItem* InsertRowItem(CTreeItem* parent, ItemType type, CKernelData* server, CNodeRecord& node,
+                           bool takeUniqueId);
   void LookOfNewItem(CTreeItem* item, const uint8_t* row, CNodeRecord* lender);
   CTreeItem* AddItem(CTreeItem* parent, std::unique_ptr<CTreeItem> item);
   void UpdateItemImages(CTreeItem* item, bool lineMode, CNodeStatus* found);

@@ -1,6 +1,7 @@
 #include "TreeFill.h"
 
 #include "CTreeItem.h"
+#include "TreeMemory.h"
 
 #include "CKernelData.h"
 #include "ItemNames.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 CNodeFields::CNodeFields(const CBaseData* nodes) {
   if (nodes == nullptr) return;
@@ -55,32 +57,37 @@ CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFie
   if (nodes == nullptr) return;
   const int count = nodes->GetRecordCount();
   m_records.reserve(size_t(count));
-  m_byRow.Reserve(size_t(count));
-  m_byUid.Reserve(fields.uid.index >= 0 ? size_t(count) : 0);
+  treememory::CRowPrefetch ahead;
+  for (const CNodeFields::Place* place :
+       {&fields.number, &fields.description, &fields.ip, &fields.mask, &fields.uid,
+        &fields.parentUid, &fields.bwGroup})
+    if (place->index >= 0) ahead.Add(place->offset, place->size);
+  constexpr int kAhead = 4;
+  std::unordered_set<int32_t> named;  // UniqueIDs named as a parent or a bandwidth group
   for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) ahead(nodes->GetRecord(i + kAhead));
     m_records.push_back(ReadNodeRecord(fields, server, nodes->GetRecord(i)));
     CNodeRecord& r = m_records.back();
     r.inFill = true;
-    m_byRow.Put(r.row, uint32_t(i));
-    if (fields.uid.index >= 0) m_byUid.Put(r.uid, uint32_t(i));
-    if (fields.bwGroup.index >= 0 && r.bwGroup != -1) m_members[r.bwGroup].push_back(uint32_t(i));
+    if (r.parentUid != -1) named.insert(r.parentUid);
+    if (fields.bwGroup.index >= 0 && r.bwGroup != -1) {
+      named.insert(r.bwGroup);
+      m_members[r.bwGroup].push_back(uint32_t(i));
+    }
   }
+  if (fields.uid.index < 0) return;
+  for (size_t i = 0; i < m_records.size(); ++i)
+    if (named.count(m_records[i].uid) != 0) m_byUid.emplace(m_records[i].uid, uint32_t(i));
 }
 
 CNodeRecord* CTreeFill::ByUid(int32_t uid) {
-  const uint32_t* at = uid != -1 ? m_byUid.Find(uid) : nullptr;
-  return at != nullptr ? &m_records[*at] : nullptr;
+  const auto found = uid != -1 ? m_byUid.find(uid) : m_byUid.end();
+  return found != m_byUid.end() ? &m_records[found->second] : nullptr;
 }
 
 const std::vector<uint32_t>* CTreeFill::Members(int32_t bwGroup) const {
   const auto found = m_members.find(bwGroup);
   return found != m_members.end() ? &found->second : nullptr;
-}
-
-CNodeRecord* CTreeFill::RecordOf(CKernelData* server, const uint8_t* row) {
-  if (server != m_server || row == nullptr) return nullptr;
-  const uint32_t* at = m_byRow.Find(row);
-  return at != nullptr ? &m_records[*at] : nullptr;
 }
 
 size_t CTreeFill::PairHash::operator()(const std::pair<const CTreeItem*, ItemType>& k) const {

@@ -10,7 +10,6 @@
 // exception, nothing of it stays behind.
 
 #include "CItemText.h"
-#include "FlatMap.h"
 
 #include "data/CBaseData.h"
 #include "util/ItemTypes.h"
@@ -53,7 +52,7 @@ struct CItemLook {
 struct CNodeRecord {
   const uint8_t* row = nullptr;
   bool inFill = false;  // one of a fill's records (the others are read for one use)
-  ItemType kind = 0;  // 0: a row the tree does not show
+  ItemType kind = 0;    // 0: a row the tree does not show
   // NodeTypeMask, UniqueID, ParentUniqueID and BWGroup as the row holds them (0 without the
   // field, as a row read through the table gives).
   uint64_t mask = 0;
@@ -62,7 +61,7 @@ struct CNodeRecord {
   int32_t bwGroup = 0;
   std::string number;
   bool bandwidthDone = false;  // placed below its bandwidth group (or never to be) in the fill
-  bool hasLook = false;  // look holds the first item's of kind `kind`
+  bool hasLook = false;        // look holds the first item's of kind `kind`
   CItemLook look;
 };
 
@@ -79,10 +78,8 @@ class CTreeFill {
   CKernelData* Server() const { return m_server; }
   CTreeItem* ServerItem() const { return m_serverItem; }
   std::vector<CNodeRecord>& Records() { return m_records; }
-  // The record of one of the fill's rows; null for any other row.
-  CNodeRecord* RecordOf(CKernelData* server, const uint8_t* row);
-  // The first record of a UniqueID (none for -1), and the positions of a bandwidth group's
-  // members, as the table orders them.
+  // The first record of a UniqueID that some record names as its parent or bandwidth group
+  // (none for -1), and the positions of a bandwidth group's members in table order.
   CNodeRecord* ByUid(int32_t uid);
   const std::vector<uint32_t>* Members(int32_t bwGroup) const;
 
@@ -101,8 +98,7 @@ class CTreeFill {
   CKernelData* m_server;
   CTreeItem* m_serverItem;
   std::vector<CNodeRecord> m_records;
-  CFlatMap<const uint8_t*, uint32_t> m_byRow;  // record positions by row
-  CFlatMap<int32_t, uint32_t> m_byUid;
+  std::unordered_map<int32_t, uint32_t> m_byUid;  // the parents' and groups' only: a few
   std::unordered_map<int32_t, std::vector<uint32_t>> m_members;
   // Folders and zones by parent and kind; folders of one kind below one parent differ by
   // caption (product folders), zones by UniqueID, and there are few of them.

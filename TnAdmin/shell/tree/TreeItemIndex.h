@@ -84,6 +84,10 @@ class CTreeItemIndex {
       if (slot.item != nullptr) Put(slot.hash, slot.item);
   }
   size_t Size() const { return m_count; }
+  // The slot a key starts at, asked for before an item of the key is added.
+  void Prefetch(const Key& key) const {
+    if (!m_slots.empty()) treememory::Prefetch(&m_slots[Traits::Hash(key) & (m_slots.size() - 1)]);
+  }
   template <typename F>
   void ForEach(const Key& key, F&& f) const {
     if (m_slots.empty()) return;

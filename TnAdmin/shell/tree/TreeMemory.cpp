@@ -3,6 +3,7 @@
 #include "CTreeItem.h"
 #include "CTreeItemParam.h"
 
+#include <algorithm>
 #include <new>
 
 #if ZLM_TREE_TUNED_MEMORY
@@ -20,6 +21,11 @@ void* CTreeItem::operator new(size_t size) { return treememory::TakeItem(size); 
 void CTreeItem::operator delete(void* p, size_t size) { treememory::GiveItem(p, size); }
 void* CTreeItemParam::operator new(size_t size) { return treememory::TakeParam(size); }
 void CTreeItemParam::operator delete(void* p, size_t size) { treememory::GiveParam(p, size); }
+
+void treememory::CRowPrefetch::Add(uint32_t offset, uint32_t size) {
+  for (uint32_t line = offset & ~63u; line < offset + size; line += 64)
+    if (std::find(m_lines.begin(), m_lines.end(), line) == m_lines.end()) m_lines.push_back(line);
+}
 
 #if !ZLM_TREE_TUNED_MEMORY
 
@@ -103,10 +109,10 @@ class CSlabs {
     alignas(Align) std::byte bytes[Size];
   };
   std::mutex m_lock;
-  std::vector<std::unique_ptr<Block[]>> m_slabs;
-  std::vector<std::pair<uintptr_t, size_t>> m_bases;  // slab starts in address order, and slab
-  size_t m_inUse = 0;                                 // slabs handed out from, the last one partly
-  size_t m_used = kPerSlab;                           // blocks taken from the last slab in use
+  std::vector<std::unique_ptr<Block[]> > m_slabs;
+  std::vector<std::pair<uintptr_t, size_t> > m_bases;  // slab starts in address order, and slab
+  size_t m_inUse = 0;                                  // slabs handed out from, the last one partly
+  size_t m_used = kPerSlab;                            // blocks taken from the last slab in use
   size_t m_live = 0;
   std::vector<uint64_t> m_freeBits;  // per block of every slab: freed and not taken again
   size_t m_freeCount = 0;

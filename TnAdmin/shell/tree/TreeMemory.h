@@ -6,6 +6,8 @@
 // sanitizer builds always take the plain one, so that a freed item is seen as freed.
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace treememory {
 
@@ -18,8 +20,35 @@ void GiveParam(void* p, size_t size);
 void* TakeRun(size_t bytes);
 void GiveRun(void* p, size_t bytes);
 
-// Whether this build is the tuned one (told in the benchmark's output).
+// Whether this build is the tuned one.
 bool Tuned();
+
+// Asks for the cache line of p early (the tuned build; the plain one gives no hints).
+inline void Prefetch(const void* p) {
+#if ZLM_TREE_TUNED_MEMORY
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+// Asks for the cache lines of a row that hold the given byte ranges, a few rows before the
+// row is read: a large table's rows lie kilobytes apart, where the processor's own fetching
+// ahead does not reach (the tuned build; the plain one gives no hints).
+class CRowPrefetch {
+ public:
+  void Add(uint32_t offset, uint32_t size);
+  void operator()(const uint8_t* row) const {
+#if ZLM_TREE_TUNED_MEMORY
+    for (uint32_t line : m_lines) Prefetch(row + line);
+#else
+    (void)row;
+#endif
+  }
+
+ private:
+  std::vector<uint32_t> m_lines;  // offsets of the lines' first bytes
+};
 
 // An allocator over TakeRun and GiveRun, for the index slots.
 template <typename T>
