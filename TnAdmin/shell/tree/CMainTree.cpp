@@ -755,15 +755,14 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   SortChildren(serverItem, true, true);
 }
 
-void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
-  CTreeItem* serverItem = FindServerItem(server);
-  if (serverItem == nullptr || row == nullptr) return;
-  const CBaseData* nodes = Nodes(server);
+std::vector<std::string> CMainTree::GroupPath(CKernelData* server, const uint8_t* row) {
+  // The group and the groups holding it, each an administrative work group of the directory;
+  // a broken path, a group of another type or a loop is traced and gives none.
   const CBaseData* dirs = server->GetTable(kHuntingGroupsDirTableId);
-  ServerCache& cache = Cache(server, false, true);
+  const ServerCache& cache = Cache(server, false, true);
   std::vector<std::string> path;
   unsigned error = 0;
-  for (std::string name = Text(nodes, row, "Number");;) {
+  for (std::string name = Text(Nodes(server), row, "Number");;) {
     const uint8_t* dir = server->FindRecord(name, kHuntingGroupsDirTableId);
     if (dir == nullptr) {
       error = 2006;
@@ -782,10 +781,17 @@ void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
     }
     name = parent->second;
   }
-  if (error != 0) {
-    dbg_PrintModule(TRC_MAINVIEW, DBG_ERROR, "%s\n", LoadResString(error).c_str());
-    return;
-  }
+  if (error == 0) return path;
+  dbg_PrintModule(TRC_MAINVIEW, DBG_ERROR, "%s\n", LoadResString(error).c_str());
+  return {};
+}
+
+void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
+  CTreeItem* serverItem = FindServerItem(server);
+  if (serverItem == nullptr || row == nullptr) return;
+  const std::vector<std::string> path = GroupPath(server, row);
+  if (path.empty()) return;
+  // The groups from the top down, each made where missing.
   CTreeItem* current = FindOrMakeFolder(serverItem, kGroupsFolder, server, nullptr, true);
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     CTreeItem* group = FindItem(current, it->c_str(), 0, server, -1, false);
@@ -800,6 +806,8 @@ void CMainTree::InsertGroupItem(CKernelData* server, const uint8_t* row) {
     }
     current = group;
   }
+  // Then the group's members.
+  const ServerCache& cache = Cache(server, false, true);
   auto members = cache.membersOf.find(path.front());
   if (members == cache.membersOf.end()) return;
   for (const std::string& member : members->second) {
@@ -1006,72 +1014,82 @@ void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw) {
   FormatNodeStatus(item, redraw, live ? p->m_server->FindNodeStatus(p->m_key) : nullptr);
 }
 
+namespace {
+
+// Column 2 of a bandwidth group: the bandwidth its members use.
+std::string BandwidthGroupStateText(const CKernelData* server, const std::string& key) {
+  const uint8_t* bw = server ? server->FindRecord(key, kBWGroupTableId) : nullptr;
+  if (bw == nullptr) return {};
+  const CBaseData* table = server->GetTable(kBWGroupTableId);
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "IRx:%d ITx:%d ERx:%d ETx:%d",
+                int(Int(table, bw, "UsedInternalRXBW")), int(Int(table, bw, "UsedInternalTXBW")),
+                int(Int(table, bw, "UsedExternalRXBW")), int(Int(table, bw, "UsedExternalTXBW")));
+  return buffer;
+}
+
+// Column 2 of a server or folder: the server's calls, multicasts and ISDN calls.
+std::string ServerStateText(const CKernelData& server) {
+  const int calls = (server.GetTalkingCalls() + 1) / 2;
+  const int multicast = server.GetMulticastMasters();
+  const int isdn = server.GetEndpointCalls();
+  std::string text;
+  if (calls == 1) text = Printf(2032, long(server.GetTalkingBandwidth()));
+  if (calls > 1) text = Printf(2030, long(calls), long(server.GetTalkingBandwidth()));
+  std::string multi;
+  if (multicast == 1) multi = Printf(2044, long(server.GetMulticastBandwidth()));
+  if (multicast > 1) multi = Printf(2045, long(multicast), long(server.GetMulticastBandwidth()));
+  if (!multi.empty()) text = text.empty() ? multi : text + ". " + multi;
+  if (isdn > 0) {
+    const std::string isdnText = isdn == 1 ? LoadResString(1617) : Printf(1618, long(isdn));
+    text = text.empty() ? isdnText : text + ". " + isdnText;
+  }
+  return text.empty() ? LoadResString(1527) : text;
+}
+
+// Column 2 of a node: its login state, or its multicast role or calls.
+std::string NodeStateText(ItemType t, const CNodeStatus& status) {
+  const uint32_t low = uint32_t(t), high = uint32_t(t >> 32);
+  const bool a = (low & 0x10000u) || (high & 0x1600083u);
+  const bool b = (low & 0x21e8200u) || (high & 0x987008u);
+  const unsigned id = GetLoginStateTextId(a, b, status);
+  const std::string login = id ? LoadResString(id) : std::string();
+  if (id == 1150) return login;
+  const uint32_t word = status.GetNodeWord();
+  const auto& pbx = status.GetPBXCalls();
+  const auto& endpoint = status.GetEndpointCalls();
+  const size_t total = pbx.size() + endpoint.size();
+  if (word & TEL_MULTICAST_MASTER)
+    return Printf(1538, long(status.GetPBXBandwidth()), long(pbx.size()));
+  if (word & TEL_MULTICAST_SLAVE) return LoadResString(1537);
+  if (total == 1) {
+    if (pbx.empty()) return Printf(1619, long(endpoint.front().bandwidth));
+    return (pbx.front().state & 0x400) ? Printf(2029, long(pbx.front().bandwidth))
+                                       : LoadResString(2033);
+  }
+  if (total == 0) return login;
+  std::string text;
+  if (!pbx.empty()) text = Printf(2030, long(pbx.size()), long(status.GetPBXBandwidth()));
+  if (!endpoint.empty()) {
+    const std::string isdn = Printf(1618, long(endpoint.size()));
+    text = text.empty() ? isdn : text + ". " + isdn;
+  }
+  return text;
+}
+
+}  // namespace
+
 void CMainTree::FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found) {
   CTreeItemParam* p = item->param.get();
   const ItemType t = p->m_type;
   CKernelData* server = p->m_server;
   if (t == ITEM_BANDWIDTH_GROUP) {
-    const uint8_t* bw = server ? server->FindRecord(p->m_key, kBWGroupTableId) : nullptr;
-    if (bw == nullptr) {
-      p->m_stateText.clear();
-    } else {
-      const CBaseData* table = server->GetTable(kBWGroupTableId);
-      char buffer[160];
-      std::snprintf(
-          buffer, sizeof buffer, "IRx:%d ITx:%d ERx:%d ETx:%d",
-          int(Int(table, bw, "UsedInternalRXBW")), int(Int(table, bw, "UsedInternalTXBW")),
-          int(Int(table, bw, "UsedExternalRXBW")), int(Int(table, bw, "UsedExternalTXBW")));
-      p->m_stateText = buffer;
-    }
+    p->m_stateText = BandwidthGroupStateText(server, p->m_key);
   } else if ((t == ITEM_SERVER || (t & ITEM_GROUP_FLAG) != 0) && server != nullptr) {
-    const int calls = (server->GetTalkingCalls() + 1) / 2;
-    const int multicast = server->GetMulticastMasters();
-    const int isdn = server->GetEndpointCalls();
-    std::string text;
-    if (calls == 1) text = Printf(2032, long(server->GetTalkingBandwidth()));
-    if (calls > 1) text = Printf(2030, long(calls), long(server->GetTalkingBandwidth()));
-    std::string multi;
-    if (multicast == 1) multi = Printf(2044, long(server->GetMulticastBandwidth()));
-    if (multicast > 1) multi = Printf(2045, long(multicast), long(server->GetMulticastBandwidth()));
-    if (!multi.empty()) text = text.empty() ? multi : text + ". " + multi;
-    if (isdn > 0) {
-      const std::string isdnText = isdn == 1 ? LoadResString(1617) : Printf(1618, long(isdn));
-      text = text.empty() ? isdnText : text + ". " + isdnText;
-    }
-    p->m_stateText = text.empty() ? LoadResString(1527) : text;
+    p->m_stateText = ServerStateText(*server);
   } else if (HasLiveStatus(t) && server != nullptr && !p->m_key.empty()) {
     static const CNodeStatus kNoStatus;  // a node without a record reads as an empty one
-    const CNodeStatus& status = found ? *found : kNoStatus;
-    const uint32_t low = uint32_t(t), high = uint32_t(t >> 32);
-    const bool a = (low & 0x10000u) || (high & 0x1600083u);
-    const bool b = (low & 0x21e8200u) || (high & 0x987008u);
-    const unsigned id = GetLoginStateTextId(a, b, status);
-    std::string text = id ? LoadResString(id) : std::string();
-    if (id != 1150) {
-      const uint32_t word = status.GetNodeWord();
-      const auto& pbx = status.GetPBXCalls();
-      const auto& endpoint = status.GetEndpointCalls();
-      const size_t total = pbx.size() + endpoint.size();
-      if (word & TEL_MULTICAST_MASTER) {
-        text = Printf(1538, long(status.GetPBXBandwidth()), long(pbx.size()));
-      } else if (word & TEL_MULTICAST_SLAVE) {
-        text = LoadResString(1537);
-      } else if (total == 1) {
-        if (!pbx.empty())
-          text = (pbx.front().state & 0x400) ? Printf(2029, long(pbx.front().bandwidth))
-                                             : LoadResString(2033);
-        else
-          text = Printf(1619, long(endpoint.front().bandwidth));
-      } else if (total > 1) {
-        text.clear();
-        if (!pbx.empty()) text = Printf(2030, long(pbx.size()), long(status.GetPBXBandwidth()));
-        if (!endpoint.empty()) {
-          const std::string isdn = Printf(1618, long(endpoint.size()));
-          text = text.empty() ? isdn : text + ". " + isdn;
-        }
-      }
-    }
-    p->m_stateText = std::move(text);
+    p->m_stateText = NodeStateText(t, found ? *found : kNoStatus);
   }
   if (redraw) Changed(item);
 }
@@ -1496,7 +1514,6 @@ void CMainTree::MergeNodeUpdate(CKernelData* server, const CBaseData* newRows) {
   if (serverItem == nullptr || newRows == nullptr || nodes == nullptr) return;
   bool sort = false;
   for (int i = 0; i < newRows->GetRecordCount(); ++i) {
-    const uint8_t* row = newRows->GetRecord(i);
     const std::string oldKey = KeyText(newRows, i, "Number");
     uint8_t* old = server->FindRecord(oldKey, kNodeBaseTableId);
     if (old == nullptr) {
@@ -1504,80 +1521,89 @@ void CMainTree::MergeNodeUpdate(CKernelData* server, const CBaseData* newRows) {
                       "Error finding node old record for updated one. Key is %s\n", oldKey.c_str());
       continue;
     }
-    const std::string oldNumber = Text(nodes, old, "Number");
-    const std::string newNumber = Text(newRows, row, "Number");
+    const NodeChange change{server, serverItem, nodes, old, newRows, newRows->GetRecord(i)};
     std::vector<CTreeItem*> items;
-    FindItem(serverItem, oldNumber.c_str(), 0, server, -1, true, &items);
-    const uint64_t newMask = uint64_t(Int(newRows, row, "NodeTypeMask"));
-    const std::string newIp = Text(newRows, row, "StrIPAddress");
-    const std::string oldIp = Text(nodes, old, "StrIPAddress");
-    if (newIp != oldIp) {
-      if (newMask == 32 && newIp == "0.0.0.0") {
-        for (CTreeItem* item : items)
-          if (ItemById(item->id) != nullptr) RemoveItem(item, false);
-        items.clear();
-      } else if (newMask == 32 && oldIp == "0.0.0.0" && items.empty()) {
-        CTreeItem* systemItems =
-            FindOrMakeFolder(serverItem, kSystemItemsFolder, server, nullptr, false);
-        InsertNodeItem(server, row, systemItems);
-        sort = true;
-      } else {
-        for (CTreeItem* item : items) FormatItemText(item, row, true);
-      }
-    }
-    if (!items.empty()) {
-      if (Text(newRows, row, "Description") != Text(nodes, old, "Description")) {
-        for (CTreeItem* item : items) SetItemCaption(item, row, true);
-        sort = true;
-      }
-      if (newNumber != oldNumber) {
-        for (CTreeItem* item : items) {
-          ChangeKey(item, newNumber);
-          SetItemCaption(item, row, false);
-          FormatItemText(item, row, true);
-        }
-        sort = true;
-      }
-      const std::string newMac = Text(newRows, row, "MACAddress");
-      if (newMac != Text(nodes, old, "MACAddress")) {
-        WriteStoredText(nodes, old, "MACAddress", newMac);
-        bool reinsert = false;
-        for (CTreeItem* item : items) {
-          if (item->parent != nullptr && item->parent->Type() == ITEM_GROUP) {
-            item->image = NodeTypeToImageIndex(NodeItemTypeOrTemplate(row, server, true));
-            Changed(item);
-          } else {
-            RemoveItem(item, false);
-            reinsert = true;
-          }
-        }
-        if (reinsert) InsertNodeItem(server, row, serverItem);
-        sort = true;
-      }
-    }
-    const uint64_t oldMask = uint64_t(Int(nodes, old, "NodeTypeMask"));
-    const std::string key = newNumber;
-    if (oldMask != kBandwidthGroupNodeBit) {
-      const int32_t oldGroup = int32_t(Int(nodes, old, "BWGroup"));
-      const int32_t newGroup = int32_t(Int(newRows, row, "BWGroup"));
-      if (oldGroup != newGroup) {
-        if (CTreeItem* g =
-                FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, oldGroup, true))
-          RemoveItem(FindItem(g, key.c_str(), 0, server, -1, true), false);
-        if (newGroup != -1) PlaceUnderBandwidthGroup(serverItem, row);
-        sort = true;
-      }
-    } else {
-      const int32_t oldParent = int32_t(Int(nodes, old, "ParentUniqueID"));
-      if (oldParent != int32_t(Int(newRows, row, "ParentUniqueID"))) {
-        if (CTreeItem* g =
-                FindItem(serverItem, nullptr, ITEM_BANDWIDTH_GROUP, server, oldParent, true))
-          RemoveItem(FindItem(g, key.c_str(), 0, server, -1, true), false);
-        sort = true;
-      }
-    }
+    FindItem(serverItem, Text(nodes, old, "Number").c_str(), 0, server, -1, true, &items);
+    sort |= MergeNodeAddress(change, items);
+    if (!items.empty()) sort |= MergeNodeTexts(change, items);
+    sort |= MergeNodeBandwidthGroup(change);
   }
   if (sort) SortChildren(serverItem, true, true);
+}
+
+bool CMainTree::MergeNodeAddress(const NodeChange& c, std::vector<CTreeItem*>& items) {
+  const std::string newIp = Text(c.newRows, c.row, "StrIPAddress");
+  const std::string oldIp = Text(c.nodes, c.old, "StrIPAddress");
+  if (newIp == oldIp) return false;
+  // A non-registered device shows while it has an address.
+  const uint64_t newMask = uint64_t(Int(c.newRows, c.row, "NodeTypeMask"));
+  if (newMask == 32 && newIp == "0.0.0.0") {
+    for (CTreeItem* item : items)
+      if (ItemById(item->id) != nullptr) RemoveItem(item, false);
+    items.clear();
+    return false;
+  }
+  if (newMask == 32 && oldIp == "0.0.0.0" && items.empty()) {
+    CTreeItem* systemItems =
+        FindOrMakeFolder(c.serverItem, kSystemItemsFolder, c.server, nullptr, false);
+    InsertNodeItem(c.server, c.row, systemItems);
+    return true;
+  }
+  for (CTreeItem* item : items) FormatItemText(item, c.row, true);
+  return false;
+}
+
+bool CMainTree::MergeNodeTexts(const NodeChange& c, std::vector<CTreeItem*>& items) {
+  bool sort = false;
+  if (Text(c.newRows, c.row, "Description") != Text(c.nodes, c.old, "Description")) {
+    for (CTreeItem* item : items) SetItemCaption(item, c.row, true);
+    sort = true;
+  }
+  const std::string newNumber = Text(c.newRows, c.row, "Number");
+  if (newNumber != Text(c.nodes, c.old, "Number")) {
+    for (CTreeItem* item : items) {
+      ChangeKey(item, newNumber);
+      SetItemCaption(item, c.row, false);
+      FormatItemText(item, c.row, true);
+    }
+    sort = true;
+  }
+  // A new MAC address can mean another machine and kind: the new address is written into the
+  // stored row before the merge, and the node is placed again (in a group only its image
+  // changes).
+  const std::string newMac = Text(c.newRows, c.row, "MACAddress");
+  if (newMac != Text(c.nodes, c.old, "MACAddress")) {
+    WriteStoredText(c.nodes, c.old, "MACAddress", newMac);
+    bool reinsert = false;
+    for (CTreeItem* item : items) {
+      if (item->parent != nullptr && item->parent->Type() == ITEM_GROUP) {
+        item->image = NodeTypeToImageIndex(NodeItemTypeOrTemplate(c.row, c.server, true));
+        Changed(item);
+      } else {
+        RemoveItem(item, false);
+        reinsert = true;
+      }
+    }
+    if (reinsert) InsertNodeItem(c.server, c.row, c.serverItem);
+    sort = true;
+  }
+  return sort;
+}
+
+bool CMainTree::MergeNodeBandwidthGroup(const NodeChange& c) {
+  // A member that changes group leaves the old one; a group that changes parent leaves its
+  // old parent group.
+  const std::string key = Text(c.newRows, c.row, "Number");
+  const bool isGroup = uint64_t(Int(c.nodes, c.old, "NodeTypeMask")) == kBandwidthGroupNodeBit;
+  const char* field = isGroup ? "ParentUniqueID" : "BWGroup";
+  const int32_t oldGroup = int32_t(Int(c.nodes, c.old, field));
+  const int32_t newGroup = int32_t(Int(c.newRows, c.row, field));
+  if (oldGroup == newGroup) return false;
+  if (CTreeItem* g =
+          FindItem(c.serverItem, nullptr, ITEM_BANDWIDTH_GROUP, c.server, oldGroup, true))
+    RemoveItem(FindItem(g, key.c_str(), 0, c.server, -1, true), false);
+  if (!isGroup && newGroup != -1) PlaceUnderBandwidthGroup(c.serverItem, c.row);
+  return true;
 }
 
 void CMainTree::MergeLoginStatusUpdate(CKernelData* server, const CBaseData* newRows) {
@@ -1656,13 +1682,12 @@ void CMainTree::OnUpdate(int hint, CKernelData* server) {
   if (server == nullptr) return;
   CTreeItem* serverItem = FindServerItem(server);
   switch (hint) {
-    case HINT_SERVER_ADDED: {
+    case HINT_SERVER_ADDED:
       serverItem = InsertServerItem(server);
       InsertServerNodes(server);
       InsertLoginRequests(server, server->GetTable(kLoginStatusTableId));
       FormatNodeStatus(serverItem, true);
       return;
-    }
     case HINT_SERVER_REMOVED:
       RemoveItem(serverItem, false);
       return;
@@ -1680,183 +1705,229 @@ void CMainTree::OnUpdate(int hint, CKernelData* server) {
     case HINT_LOGIN_REPLY:
       if (serverItem != nullptr) SetItemCaption(serverItem, nullptr, true);
       return;
-    case HINT_SERVER_RELOAD: {
-      m_state->m_savedRows = CNodeSelection();
-      m_state->m_savedIndex.clear();
-      if (m_observer != nullptr) {
-        std::vector<CTreeItem*> shown;
-        m_observer->CollectDisplayedItems(shown);
-        for (const CTreeItem* item : shown) {
-          m_state->m_savedRows.Add(item->Type(), item->Key(), item->Server());
-          m_state->m_savedIndex.insert(std::to_string(item->Type()) + '|' + item->Key() + '|' +
-                                       std::to_string(uintptr_t(item->Server())));
-        }
-      }
-      RemoveItem(serverItem, true);
+    case HINT_SERVER_RELOAD:
+      OnServerReload(serverItem);
       return;
-    }
     case HINT_SERVER_DATA_CHANGED:
       if (serverItem == nullptr) return;
       SetItemCaption(serverItem, nullptr, false);
       FormatItemText(serverItem, nullptr, true);
       return;
     case HINT_DISTRIBUTION_STATUS:
-    case HINT_ENDPOINT_STATUS: {
-      ReevaluateFilter(server, hint);
-      if (serverItem == nullptr) return;
-      const std::string& node = server->GetLastStatusNode();
-      std::vector<CTreeItem*> items;
-      if (!node.empty()) FindItem(serverItem, node.c_str(), 0, server, -1, true, &items);
-      for (CTreeItem* item : items) UpdateItemImages(item, hint == HINT_ENDPOINT_STATUS);
-      FormatNodeStatus(serverItem, true);
+    case HINT_ENDPOINT_STATUS:
+      OnStatusHint(hint, server, serverItem);
       return;
-    }
+    case HINT_DB_BEFORE:
+    case HINT_DB_AFTER:
+      if (serverItem != nullptr) OnDatabaseMessage(hint == HINT_DB_BEFORE, server, serverItem);
+      return;
     default:
-      break;
+      return;
   }
-  if (hint != HINT_DB_BEFORE && hint != HINT_DB_AFTER) return;
+}
+
+void CMainTree::OnServerReload(CTreeItem* serverItem) {
+  // The rows shown now are shown again once the reload has put them back.
+  CState& s = *m_state;
+  s.m_savedRows = CNodeSelection();
+  s.m_savedIndex.clear();
+  if (m_observer != nullptr) {
+    std::vector<CTreeItem*> shown;
+    m_observer->CollectDisplayedItems(shown);
+    for (const CTreeItem* item : shown) {
+      s.m_savedRows.Add(item->Type(), item->Key(), item->Server());
+      s.m_savedIndex.insert(std::to_string(item->Type()) + '|' + item->Key() + '|' +
+                            std::to_string(uintptr_t(item->Server())));
+    }
+  }
+  RemoveItem(serverItem, true);
+}
+
+void CMainTree::OnStatusHint(int hint, CKernelData* server, CTreeItem* serverItem) {
+  ReevaluateFilter(server, hint);
   if (serverItem == nullptr) return;
+  const std::string& node = server->GetLastStatusNode();
+  std::vector<CTreeItem*> items;
+  if (!node.empty()) FindItem(serverItem, node.c_str(), 0, server, -1, true, &items);
+  for (CTreeItem* item : items) UpdateItemImages(item, hint == HINT_ENDPOINT_STATUS);
+  FormatNodeStatus(serverItem, true);
+}
+
+// A database message: hint 6 comes before the merge into the stored tables, hint 7 after.
+void CMainTree::OnDatabaseMessage(bool before, CKernelData* server, CTreeItem* serverItem) {
   CDatabaseMsg& message = server->GetLastMessage();
   const int action = message.GetAction();
-  const bool before = hint == HINT_DB_BEFORE;
-
-  if (const CBaseData* rows = message.FindTableById(kNodeBaseTableId)) {
-    if (action == 1 && !before) {
-      CWaitCursor wait;
-      if (rows->GetRecordCount() == 0 && m_observer) m_observer->Refresh();
-      for (int i = 0; i < rows->GetRecordCount(); ++i) {
-        const uint8_t* stored =
-            server->FindRecord(Text(rows, rows->GetRecord(i), "Number"), kNodeBaseTableId);
-        InsertNodeItem(server, stored ? stored : rows->GetRecord(i), serverItem);
-      }
-      if (rows->GetRecordCount() > 0) SortChildren(serverItem, true, true);
-    } else if (action == 2 && before) {
-      MergeNodeUpdate(server, rows);
-    } else if (action == 2) {
-      ReevaluateFilter(server, hint);
-    } else if (action == 3 && before) {
-      CWaitCursor wait;
-      for (int i = 0; i < rows->GetRecordCount(); ++i) {
-        const std::string key = KeyText(rows, i, "Number").empty()
-                                    ? Text(rows, rows->GetRecord(i), "Number")
-                                    : KeyText(rows, i, "Number");
-        std::vector<CTreeItem*> items;
-        FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
-        for (CTreeItem* item : items)
-          if (ItemById(item->id) != nullptr) RemoveItem(item, false);
-      }
-    }
-  }
+  if (const CBaseData* rows = message.FindTableById(kNodeBaseTableId))
+    OnNodeRows(action, before, server, serverItem, rows);
   const CBaseData* groups = message.FindTableById(kAdministrativeGroupsTableId);
-  if (groups != nullptr && groups->GetRecordCount() > 0) {
-    if (action == 1 && !before) {
-      std::vector<std::string> done;
-      for (int i = 0; i < groups->GetRecordCount(); ++i) {
-        CTreeItem* folder = FindOrMakeFolder(serverItem, kGroupsFolder, server, nullptr, true);
-        const std::string member = Text(groups, groups->GetRecord(i), "MemberNumber");
-        RemoveItem(FindItem(folder, member.c_str(), 0, server, -1, false), false);
-      }
-      for (int i = 0; i < groups->GetRecordCount(); ++i) {
-        const std::string group = Text(groups, groups->GetRecord(i), "AdministrativeGroupNumber");
-        if (std::find(done.begin(), done.end(), group) != done.end()) continue;
-        done.push_back(group);
-        if (const uint8_t* row = server->FindRecord(group, kNodeBaseTableId))
-          InsertGroupItem(server, row);
-      }
-      // Groups whose paths are broken leave nothing: no empty folder stays behind.
-      CTreeItem* folder = FindItem(serverItem, nullptr, kGroupsFolder, server, -1, true);
-      if (folder != nullptr && folder->children.empty()) RemoveOne(folder);
-      if (m_observer) m_observer->Refresh();
-    } else if (action == 3 && before) {
-      for (int i = 0; i < groups->GetRecordCount(); ++i) {
-        CTreeItem* folder = FindItem(serverItem, nullptr, kGroupsFolder, server, -1, true);
-        if (folder == nullptr) break;
-        const std::string group = Text(groups, groups->GetRecord(i), "AdministrativeGroupNumber");
-        const std::string member = Text(groups, groups->GetRecord(i), "MemberNumber");
-        CTreeItem* g = FindItem(folder, group.c_str(), ITEM_GROUP, server, -1, true);
-        if (g != nullptr) RemoveItem(FindItem(g, member.c_str(), 0, server, -1, false), false);
-      }
-    }
-  }
-  if (const CBaseData* requests = message.FindTableById(kLoginStatusTableId)) {
-    if (action == 1 && !before) {
-      InsertLoginRequests(server, requests);
-    } else if (action == 2 && before) {
-      MergeLoginStatusUpdate(server, requests);
-    } else if (action == 3 && !before) {
-      for (int i = requests->GetRecordCount() - 1; i >= 0; --i) {
-        CTreeItem* folder = FindItem(serverItem, nullptr, kLoginRequestsFolder, server, -1, false);
-        if (folder == nullptr) break;
-        const uint8_t* row = requests->GetRecord(i);
-        RemoveItem(FindLoginRequestItem(folder, uint64_t(Int(requests, row, "NodeTypeMask")),
-                                        Text(requests, row, "LoginName"),
-                                        Text(requests, row, "StrMACAddress")),
-                   false);
-      }
-    }
-  }
+  if (groups != nullptr && groups->GetRecordCount() > 0)
+    OnGroupRows(action, before, server, serverItem, groups);
+  if (const CBaseData* requests = message.FindTableById(kLoginStatusTableId))
+    OnLoginStatusRows(action, before, server, serverItem, requests);
   const CBaseData* bandwidth = message.FindTableById(kBWGroupTableId);
   if (bandwidth != nullptr && bandwidth->GetRecordCount() > 0 && (action == 1 || action == 2) &&
-      !before) {
-    // The figures of the groups named are recomputed, then everything is redrawn.
-    for (int i = 0; i < bandwidth->GetRecordCount(); ++i) {
-      const std::string key = Text(bandwidth, bandwidth->GetRecord(i), "Number");
-      std::vector<CTreeItem*> items;
-      FindItem(serverItem, key.c_str(), ITEM_BANDWIDTH_GROUP, server, -1, true, &items);
-      for (CTreeItem* item : items) FormatNodeStatus(item, true);
-    }
-    if (m_observer) m_observer->Refresh();
-  }
+      !before)
+    OnBandwidthRows(server, serverItem, bandwidth);
   if (action != 2) return;
-  if (const CBaseData* users = message.FindTableById(kDeskTopUserTableId)) {
-    bool any = false;
-    for (int i = users->GetRecordCount() - 1; i >= 0; --i) {
-      const std::string key = Text(users, users->GetRecord(i), "Number");
-      std::vector<CTreeItem*> items;
-      FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
-      const uint8_t* node = server->FindRecord(key, kNodeBaseTableId);
-      for (CTreeItem* item : items) {
-        if (before)
-          Changed(item);
-        else
-          SetItemCaption(item, node, true);
-        any = true;
-      }
-    }
-    if (any) SortChildren(serverItem, true, true);
-  }
+  if (const CBaseData* users = message.FindTableById(kDeskTopUserTableId))
+    OnDesktopUserRows(before, server, serverItem, users);
   if (before) {
-    if (const CBaseData* boards = message.FindTableById(kZRTHWGeneralTableId)) {
-      CBaseData* storedBoards = server->GetTable(kZRTHWGeneralTableId);
-      for (int i = boards->GetRecordCount() - 1; i >= 0; --i) {
-        const uint8_t* row = boards->GetRecord(i);
-        const std::string hw = Text(boards, row, "HWUniqueID");
-        uint8_t* stored = server->FindRecord(hw, kZRTHWGeneralTableId);
-        const int16_t board = int16_t(Int(boards, row, "BoardType"));
-        if (stored == nullptr || Int(storedBoards, stored, "BoardType") == board) continue;
-        const uint8_t* node = server->FindNodeByMACAddress(hw);
-        if (node != nullptr) {
-          const std::string key = Text(Nodes(server), node, "Number");
-          RemoveItem(FindItem(serverItem, key.c_str(), 0, server, -1, true), false);
-        }
-        WriteStoredShort(storedBoards, stored, "BoardType", board);
-        if (node != nullptr) {
-          InsertNodeItem(server, node, serverItem);
-          SortChildren(serverItem, true, true);
-        }
-      }
-    }
+    if (const CBaseData* boards = message.FindTableById(kZRTHWGeneralTableId))
+      OnBoardRows(server, serverItem, boards);
   } else if (message.FindTableById(kAppUpgradeTableId) != nullptr && m_document != nullptr) {
-    std::vector<std::pair<std::string, int>> changes;
-    m_document->CollectOutdatedChanges(server, changes);
-    for (const auto& [key, code] : changes) {
+    OnAppUpgrade(server, serverItem);
+  }
+}
+
+void CMainTree::OnNodeRows(int action, bool before, CKernelData* server, CTreeItem* serverItem,
+                           const CBaseData* rows) {
+  if (action == 1 && !before) {
+    // Added: placed from the stored rows once they are merged.
+    CWaitCursor wait;
+    if (rows->GetRecordCount() == 0 && m_observer) m_observer->Refresh();
+    for (int i = 0; i < rows->GetRecordCount(); ++i) {
+      const uint8_t* stored =
+          server->FindRecord(Text(rows, rows->GetRecord(i), "Number"), kNodeBaseTableId);
+      InsertNodeItem(server, stored ? stored : rows->GetRecord(i), serverItem);
+    }
+    if (rows->GetRecordCount() > 0) SortChildren(serverItem, true, true);
+  } else if (action == 2 && before) {
+    MergeNodeUpdate(server, rows);
+  } else if (action == 2) {
+    ReevaluateFilter(server, HINT_DB_AFTER);
+  } else if (action == 3 && before) {
+    // Deleted: every item of the row's old key goes.
+    CWaitCursor wait;
+    for (int i = 0; i < rows->GetRecordCount(); ++i) {
+      const std::string key = KeyText(rows, i, "Number").empty()
+                                  ? Text(rows, rows->GetRecord(i), "Number")
+                                  : KeyText(rows, i, "Number");
       std::vector<CTreeItem*> items;
       FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
-      for (CTreeItem* item : items) {
-        if (code == 1) item->stateImage = 3;
-        if (code == 2) item->stateImage = 0;
+      for (CTreeItem* item : items)
+        if (ItemById(item->id) != nullptr) RemoveItem(item, false);
+    }
+  }
+}
+
+void CMainTree::OnGroupRows(int action, bool before, CKernelData* server, CTreeItem* serverItem,
+                            const CBaseData* groups) {
+  if (action == 1 && !before) {
+    // New memberships: the members leave the Groups folder's top, then each group named is
+    // placed again with its members.
+    for (int i = 0; i < groups->GetRecordCount(); ++i) {
+      CTreeItem* folder = FindOrMakeFolder(serverItem, kGroupsFolder, server, nullptr, true);
+      const std::string member = Text(groups, groups->GetRecord(i), "MemberNumber");
+      RemoveItem(FindItem(folder, member.c_str(), 0, server, -1, false), false);
+    }
+    std::vector<std::string> done;
+    for (int i = 0; i < groups->GetRecordCount(); ++i) {
+      const std::string group = Text(groups, groups->GetRecord(i), "AdministrativeGroupNumber");
+      if (std::find(done.begin(), done.end(), group) != done.end()) continue;
+      done.push_back(group);
+      if (const uint8_t* row = server->FindRecord(group, kNodeBaseTableId))
+        InsertGroupItem(server, row);
+    }
+    // Groups whose paths are broken leave nothing: no empty folder stays behind.
+    CTreeItem* folder = FindItem(serverItem, nullptr, kGroupsFolder, server, -1, true);
+    if (folder != nullptr && folder->children.empty()) RemoveOne(folder);
+    if (m_observer) m_observer->Refresh();
+  } else if (action == 3 && before) {
+    for (int i = 0; i < groups->GetRecordCount(); ++i) {
+      CTreeItem* folder = FindItem(serverItem, nullptr, kGroupsFolder, server, -1, true);
+      if (folder == nullptr) break;
+      const std::string group = Text(groups, groups->GetRecord(i), "AdministrativeGroupNumber");
+      const std::string member = Text(groups, groups->GetRecord(i), "MemberNumber");
+      CTreeItem* g = FindItem(folder, group.c_str(), ITEM_GROUP, server, -1, true);
+      if (g != nullptr) RemoveItem(FindItem(g, member.c_str(), 0, server, -1, false), false);
+    }
+  }
+}
+
+void CMainTree::OnLoginStatusRows(int action, bool before, CKernelData* server,
+                                  CTreeItem* serverItem, const CBaseData* requests) {
+  if (action == 1 && !before) {
+    InsertLoginRequests(server, requests);
+  } else if (action == 2 && before) {
+    MergeLoginStatusUpdate(server, requests);
+  } else if (action == 3 && !before) {
+    for (int i = requests->GetRecordCount() - 1; i >= 0; --i) {
+      CTreeItem* folder = FindItem(serverItem, nullptr, kLoginRequestsFolder, server, -1, false);
+      if (folder == nullptr) break;
+      const uint8_t* row = requests->GetRecord(i);
+      RemoveItem(FindLoginRequestItem(folder, uint64_t(Int(requests, row, "NodeTypeMask")),
+                                      Text(requests, row, "LoginName"),
+                                      Text(requests, row, "StrMACAddress")),
+                 false);
+    }
+  }
+}
+
+void CMainTree::OnBandwidthRows(CKernelData* server, CTreeItem* serverItem,
+                                const CBaseData* bandwidth) {
+  // The figures of the groups named are recomputed, then everything is redrawn.
+  for (int i = 0; i < bandwidth->GetRecordCount(); ++i) {
+    const std::string key = Text(bandwidth, bandwidth->GetRecord(i), "Number");
+    std::vector<CTreeItem*> items;
+    FindItem(serverItem, key.c_str(), ITEM_BANDWIDTH_GROUP, server, -1, true, &items);
+    for (CTreeItem* item : items) FormatNodeStatus(item, true);
+  }
+  if (m_observer) m_observer->Refresh();
+}
+
+void CMainTree::OnDesktopUserRows(bool before, CKernelData* server, CTreeItem* serverItem,
+                                  const CBaseData* users) {
+  // A user's name is part of the caption: redrawn before the merge, captioned after it.
+  bool any = false;
+  for (int i = users->GetRecordCount() - 1; i >= 0; --i) {
+    const std::string key = Text(users, users->GetRecord(i), "Number");
+    std::vector<CTreeItem*> items;
+    FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
+    const uint8_t* node = server->FindRecord(key, kNodeBaseTableId);
+    for (CTreeItem* item : items) {
+      if (before)
         Changed(item);
-      }
+      else
+        SetItemCaption(item, node, true);
+      any = true;
+    }
+  }
+  if (any) SortChildren(serverItem, true, true);
+}
+
+void CMainTree::OnBoardRows(CKernelData* server, CTreeItem* serverItem, const CBaseData* boards) {
+  // A machine's new board type can change its node's kind: the node is placed again with the
+  // new type written into the stored row.
+  CBaseData* storedBoards = server->GetTable(kZRTHWGeneralTableId);
+  for (int i = boards->GetRecordCount() - 1; i >= 0; --i) {
+    const uint8_t* row = boards->GetRecord(i);
+    const std::string hw = Text(boards, row, "HWUniqueID");
+    uint8_t* stored = server->FindRecord(hw, kZRTHWGeneralTableId);
+    const int16_t board = int16_t(Int(boards, row, "BoardType"));
+    if (stored == nullptr || Int(storedBoards, stored, "BoardType") == board) continue;
+    const uint8_t* node = server->FindNodeByMACAddress(hw);
+    if (node != nullptr) {
+      const std::string key = Text(Nodes(server), node, "Number");
+      RemoveItem(FindItem(serverItem, key.c_str(), 0, server, -1, true), false);
+    }
+    WriteStoredShort(storedBoards, stored, "BoardType", board);
+    if (node != nullptr) {
+      InsertNodeItem(server, node, serverItem);
+      SortChildren(serverItem, true, true);
+    }
+  }
+}
+
+void CMainTree::OnAppUpgrade(CKernelData* server, CTreeItem* serverItem) {
+  std::vector<std::pair<std::string, int>> changes;
+  m_document->CollectOutdatedChanges(server, changes);
+  for (const auto& [key, code] : changes) {
+    std::vector<CTreeItem*> items;
+    FindItem(serverItem, key.c_str(), 0, server, -1, true, &items);
+    for (CTreeItem* item : items) {
+      if (code == 1) item->stateImage = 3;
+      if (code == 2) item->stateImage = 0;
+      Changed(item);
     }
   }
 }

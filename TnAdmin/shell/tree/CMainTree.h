@@ -161,6 +161,8 @@ class CMainTree {
                                     const CNodeRecord& node, bool& abandon);
   void PlaceUnderBandwidthGroup(CTreeItem* serverItem, CNodeRecord& node);
   void InsertBandwidthGroupItem(CKernelData* server, CNodeRecord& group);
+  // An administrative group's path, itself first; empty when broken.
+  std::vector<std::string> GroupPath(CKernelData* server, const uint8_t* row);
   CTreeItem* FindOrMakeFolder(CTreeItem* parent, ItemType type, CKernelData* server,
                               const uint8_t* row, bool recurse);
   void InsertChecked(CTreeItem* parent, CKernelData* server, const uint8_t* row);
@@ -204,6 +206,19 @@ class CMainTree {
                          const CBaseData* users);
   void OnBoardRows(CKernelData* server, CTreeItem* serverItem, const CBaseData* boards);
   void OnAppUpgrade(CKernelData* server, CTreeItem* serverItem);
+  // One updated node row before the merge: its stored (old) row and its new one.
+  struct NodeChange {
+    CKernelData* server;
+    CTreeItem* serverItem;
+    CBaseData* nodes;
+    uint8_t* old;
+    const CBaseData* newRows;
+    const uint8_t* row;
+  };
+  // Each says whether the tree needs sorting again.
+  bool MergeNodeAddress(const NodeChange& change, std::vector<CTreeItem*>& items);
+  bool MergeNodeTexts(const NodeChange& change, std::vector<CTreeItem*>& items);
+  bool MergeNodeBandwidthGroup(const NodeChange& change);
 
   IMainTreeDocument* m_document = nullptr;
   IMainTreeObserver* m_observer = nullptr;
