@@ -259,6 +259,40 @@ TEST_F(MainView, ContextMenuCarriesTheGroupState) {
   EXPECT_EQ(selection.GetCount(), 3);
 }
 
+// The view keeps the order of the selection; rows removed meanwhile leave it without being
+// read again (under the address sanitizer a removed item read here is a use after free).
+TEST_F(MainView, RemovedRowsLeaveTheSelectionOrder) {
+  m_view.TreeView().expandAll();
+  std::vector<CTreeItem*> anna;
+  m_view.Tree().FindItem(ServerItem(), "2000", 0, &m_server, -1, true, &anna);
+  ASSERT_EQ(anna.size(), 2u);
+  QItemSelectionModel* selection = m_view.TreeView().selectionModel();
+  selection->select(IndexOf(First("2001")),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  for (CTreeItem* item : anna)
+    selection->select(IndexOf(item), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(m_view.Tree().Selection().size(), 3u);
+
+  CTables del;
+  UpdateRow(del, kNodeBaseTableId, m_server.FindRecord("2000", kNodeBaseTableId), {});
+  ASSERT_TRUE(Send(del, 3));
+  ASSERT_EQ(First("2000"), nullptr);
+  // Another row joins the selection: the order holds the rows still there.
+  CTreeItem* cleo = First("2002");
+  selection->select(IndexOf(cleo), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(m_view.Tree().Selection().size(), 2u);
+  EXPECT_EQ(m_view.Tree().Selection()[0], First("2001"));
+  EXPECT_EQ(m_view.Tree().Selection()[1], cleo);
+
+  // A reload takes every row below the server item with the selected ones deep inside it;
+  // then the server item alone is selected.
+  m_view.OnUpdate(nullptr, HINT_SERVER_RELOAD, &m_server);
+  ASSERT_TRUE(ServerItem()->children.empty());
+  selection->select(IndexOf(ServerItem()), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(m_view.Tree().Selection().size(), 1u);
+  EXPECT_EQ(m_view.Tree().Selection()[0], ServerItem());
+}
+
 // Rows without children say so (the view keeps no expanded state for them); a row that
 // loses its children and gets one back shows as expanded as it was.
 TEST_F(MainView, LeavesNeverHaveChildrenAndARefilledRowStaysExpanded) {
