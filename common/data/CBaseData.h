@@ -392,6 +392,8 @@ class CBaseData {
   std::shared_ptr<uint8_t> m_arena;
   const std::shared_ptr<uint8_t>* m_parseArena = nullptr;  // set during ParseDataBlock only
   void DropArenaIfUnused();
+  // Takes `rows` rows that lie in the arena being parsed (keys null for a table without).
+  void ReadRowsInPlace(uint8_t* records, uint8_t* keys, size_t rows);
   mutable std::vector<KeyComponent> m_keyComponents;
   mutable bool m_keyComponentsValid = false;
   uint64_t m_layoutStamp;
