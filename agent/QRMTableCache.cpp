@@ -226,14 +226,15 @@ std::unique_ptr<QRMChangeRecord> QRMTableCache::BuildChangeRecord(CDatabaseMsg& 
       if (received->GetKeyFieldIndex(field.name.c_str()) >= 0) continue;
       partial->AddField(field.name.c_str(), field.size, field.type, 0, 0);
     }
-    partial->AddRecord();
+    // The fields' bytes as received; the key is built from them.
+    std::vector<uint8_t> image(partial->GetRecordLength(), 0);
     for (int f = 0; f < partial->GetFieldCount(); ++f) {
       int source = received->GetFieldIndex(partial->GetFields()[size_t(f)].name.c_str());
-      std::memcpy(partial->GetRecord(0) + partial->GetFieldOffset(f),
+      std::memcpy(image.data() + partial->GetFieldOffset(f),
                   received->GetRecord(0) + received->GetFieldOffset(source),
                   partial->GetFieldSizeByIndex(f));
     }
-    partial->BuildKeys(true);
+    partial->AddRecord(image.data());
     light.AddTable(partial.release());
   }
   return record;

@@ -89,7 +89,7 @@ uint16_t RecordStateTracker::GetFieldSize(int index) const {
   return m_table->GetFieldSizeByIndex(index);
 }
 
-uint8_t* RecordStateTracker::ChangedCopy() const {
+const uint8_t* RecordStateTracker::ChangedCopy() const {
   if (!m_changedSet || m_changedRow < 0) return nullptr;
   CBaseData* table = m_changedSet->FindTableById(m_table->GetTableId());
   if (table == nullptr || m_changedRow >= table->GetRecordCount()) return nullptr;
@@ -108,8 +108,8 @@ const uint8_t* RecordStateTracker::GetFieldValue(int index) const {
   return record + m_table->GetFieldOffset(index);
 }
 
-uint8_t* RecordStateTracker::CopyIntoChangedSet(CDatabaseMsg& set, CBaseData& source, int row,
-                                                bool replace) {
+const uint8_t* RecordStateTracker::CopyIntoChangedSet(CDatabaseMsg& set, CBaseData& source, int row,
+                                                      bool replace) {
   CBaseData* table = set.FindTableById(source.GetTableId());
   if (table == nullptr) table = set.AddEmptyTableCopy(&source);
   if (table == nullptr) return nullptr;
@@ -119,8 +119,8 @@ uint8_t* RecordStateTracker::CopyIntoChangedSet(CDatabaseMsg& set, CBaseData& so
     if (!replace) return table->GetRecord(found);
     table->DeleteRecord(found);
   }
-  uint8_t* copy = table->AddRecord(source.GetRecord(row), key);
-  return copy;
+  if (table->AddRecord(source.GetRecord(row), key) == nullptr) return nullptr;
+  return table->GetCurrentRecord();
 }
 
 void RecordStateTracker::SetField(const char* name, const void* value) {
@@ -155,7 +155,7 @@ void RecordStateTracker::SetField(int index, const void* value) {
     m_changedRow = table->FindIndexByKey(m_table->GetKey(m_row));
     m_state = RS_UPDATED;
   }
-  uint8_t* copy = ChangedCopy();
+  const uint8_t* copy = ChangedCopy();
   if (copy == nullptr) {
     const char* text =
         m_state == RS_ADDED     ? "Record state is RS_ADDED and changed set not found (internal)"

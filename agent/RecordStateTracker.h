@@ -61,12 +61,13 @@ class RecordStateTracker {
   static const char* StateName(int32_t state);
   // Finds or creates the table of the record's id in the set; a record with the same key
   // is returned (removed first when replace is set); otherwise the record is appended.
-  static uint8_t* CopyIntoChangedSet(CDatabaseMsg& set, CBaseData& source, int row, bool replace);
+  static const uint8_t* CopyIntoChangedSet(CDatabaseMsg& set, CBaseData& source, int row,
+                                           bool replace);
 
  private:
   void CheckUsable() const;
   void CheckOnRecord() const;
-  uint8_t* ChangedCopy() const;
+  const uint8_t* ChangedCopy() const;
 
   QRMTableCache& m_cache;
   CBaseData* m_table;

@@ -38,7 +38,6 @@ inline std::unique_ptr<CKernelData> LoadDemoServer(int nodes,
     for (int i = 0; i < demo.GetTableCount(); ++i)
       loaded->GetTables()->AddTableCopy(demo.GetTable(i));
   }
-  loaded->InvalidateKeyIndexes();
   return loaded;
 }
 

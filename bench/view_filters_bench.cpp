@@ -52,7 +52,6 @@ CKernelData& Server() {
       upgrades.BuildKeys(true);
     }
     loaded->GetTables()->AddTableCopy(&upgrades);
-    loaded->InvalidateKeyIndexes();
 
     // The one-row update: a node gets a bandwidth group and an upgrade row.
     CDatabaseMsg update;

@@ -117,6 +117,7 @@ void FillTableText(CBaseData* table, uint32_t& state) {
       "link",  "route",   "trunk",  "primary",  "spare",   "old",     "new",    "temporary"};
   constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
   struct Place {
+    int index;
     uint32_t offset;
     size_t size;
   };
@@ -125,7 +126,7 @@ void FillTableText(CBaseData* table, uint32_t& state) {
     if (table->GetFieldType(i) == FT_TEXT &&
         table->GetKeyComponentOffset(table->GetFieldName(i)) < 0 &&
         table->GetFieldSizeByIndex(i) > 1)
-      fields.push_back({table->GetFieldOffset(i), table->GetFieldSizeByIndex(i)});
+      fields.push_back({i, table->GetFieldOffset(i), table->GetFieldSizeByIndex(i)});
   auto next = [&state] {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
@@ -133,8 +134,7 @@ void FillTableText(CBaseData* table, uint32_t& state) {
   std::string text;
   for (int row = 0; row < table->GetRecordCount(); ++row) {
     for (const Place& field : fields) {
-      uint8_t* at = table->GetRecord(row) + field.offset;
-      if (at[0] != 0) continue;
+      if (table->GetRecord(row)[field.offset] != 0) continue;
       const size_t size = field.size;
       const size_t length = std::min<size_t>(size - 1, size / 10 + next() % (size / 5 + 1));
       text.clear();
@@ -143,10 +143,9 @@ void FillTableText(CBaseData* table, uint32_t& state) {
         text += kWords[next() % kWordCount];
         if (next() % 4 == 0) text += std::to_string(next() % 1000);
       }
-      std::memcpy(at, text.data(), length);
+      table->SetFieldAt(row, field.index, text.data(), length);
     }
   }
-  table->InvalidateIndexes();  // written behind them
 }
 
 // Writes rows of one table straight into the table (which grows by remapping, not copying),
@@ -164,22 +163,14 @@ class TableRows {
   }
   void Text(size_t row, const char* field, const std::string& value) {
     const FieldAt f = Field(field);
-    if (f.size == 0) return;
-    uint8_t* at = m_table->GetRecord(int(row)) + f.offset;
-    std::memset(at, 0, f.size);
-    std::memcpy(at, value.data(), std::min<size_t>(value.size(), f.size - 1u));
+    if (f.index >= 0) m_table->SetFieldAt(int(row), f.index, value.data(), value.size());
   }
   template <typename T>
   void Value(size_t row, const char* field, T value) {
     const FieldAt f = Field(field);
-    if (f.size == 0) return;
-    uint8_t* at = m_table->GetRecord(int(row)) + f.offset;
-    std::memset(at, 0, f.size);
-    std::memcpy(at, &value, std::min<size_t>(sizeof(T), f.size));
+    if (f.index >= 0) m_table->SetFieldAt(int(row), f.index, &value, sizeof(T));
   }
   void Store() {
-    // The rows were written behind any index the table might hold.
-    m_table->InvalidateIndexes();
     if (m_table->GetRecordCount() > 0) m_table->BuildKeys(false);
   }
 
@@ -187,8 +178,7 @@ class TableRows {
   struct FieldAt {
     const char* given;
     std::string name;
-    uint32_t offset;
-    uint16_t size;
+    int index;
   };
   // The few fields the builder writes, remembered as they are first used; the builder passes
   // the same literal for a name each time, which is found without comparing texts.
@@ -197,12 +187,7 @@ class TableRows {
       if (f.given == name) return f;
     for (const FieldAt& f : m_fields)
       if (f.name == name) return f;
-    FieldAt f{name, name, 0, 0};
-    const int i = m_table->GetFieldIndex(name);
-    if (i >= 0) {
-      f.offset = m_table->GetFieldOffset(i);
-      f.size = m_table->GetFieldSizeByIndex(i);
-    }
+    FieldAt f{name, name, m_table->GetFieldIndex(name)};
     m_fields.push_back(f);
     return f;
   }

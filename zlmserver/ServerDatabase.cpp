@@ -378,7 +378,7 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
     const int uidIndex =
         received->GetTableId() == kNodeBase ? received->GetFieldIndex("UniqueID") : -1;
     for (int i = 0; i < received->GetRecordCount(); ++i) {
-      uint8_t* record = received->GetRecord(i);
+      const uint8_t* record = received->GetRecord(i);
       const uint32_t keyLength = received->GetKeyLength();
       std::vector<uint8_t> key(received->GetKey(i), received->GetKey(i) + keyLength);
       bool ok = true;
@@ -388,7 +388,7 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
           if (uidIndex >= 0 &&
               ReadWire<int32_t>(record + received->GetFieldOffset(uidIndex)) == -1) {
             const int32_t uid = NextUniqueId();
-            received->SetFieldOfRecord(record, uidIndex, &uid, sizeof uid);
+            received->SetFieldAt(i, uidIndex, &uid, sizeof uid);
           }
           if (keyLength != 0 && table->FindIndexByKey(key.data()) >= 0) {
             error = Describe("A record with this key already exists", *table);

@@ -498,7 +498,7 @@ void CAdminDoc::OnDistributionStatus(CServerConnection* connection, const uint8_
   if (IndexOfServerPtr(server) < 0) return;
   const uint32_t nodeWord = ReadWire<uint32_t>(message + kDistNodeWordOffset);
   if (nodeWord & kMulticastNodeBits) return;
-  uint8_t* mirror = server->GetMirrorNode(status.nodeNumber);
+  const uint8_t* mirror = server->GetMirrorNode(status.nodeNumber);
   if (mirror == nullptr) return;
   const std::string mirrorNumber =
       CKernelData::RowText(server->GetTable(kNodeBaseTableId), mirror, "Number");

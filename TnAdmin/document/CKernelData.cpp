@@ -291,11 +291,6 @@ int CKernelData::FindLastUntaken(CBaseData* table, const uint8_t* keyImage,
   return -1;
 }
 
-void CKernelData::InvalidateKeyIndexes() {
-  if (!m_tables) return;
-  for (int t = 0; t < m_tables->GetTableCount(); ++t) m_tables->GetTable(t)->InvalidateIndexes();
-}
-
 int CKernelData::UpdateIndexed(CBaseData* table, const uint8_t* record, const uint8_t* key) {
   const int row = FindIndex(table, key);
   if (row >= 0) table->SetRecordAt(row, record);
@@ -307,7 +302,7 @@ bool CKernelData::DeleteIndexed(CBaseData* table, const uint8_t* key) {
   return row >= 0 && table->DeleteRecords({row}) == 1;
 }
 
-uint8_t* CKernelData::FindRecord(std::string_view key, int16_t tableId) const {
+const uint8_t* CKernelData::FindRecord(std::string_view key, int16_t tableId) const {
   CBaseData* table = GetTable(tableId);
   if (table == nullptr || table->GetKeyLength() == 0) return nullptr;
   // Lookups come by the thousand while the tree fills: the key image keeps its buffer.
@@ -318,17 +313,17 @@ uint8_t* CKernelData::FindRecord(std::string_view key, int16_t tableId) const {
 }
 
 void CKernelData::GetRecordsByKeys(const std::vector<std::string>& keys, int16_t tableId,
-                                   std::vector<uint8_t*>& rows) const {
+                                   std::vector<const uint8_t*>& rows) const {
   for (const std::string& key : keys)
-    if (uint8_t* row = FindRecord(key, tableId)) rows.push_back(row);
+    if (const uint8_t* row = FindRecord(key, tableId)) rows.push_back(row);
 }
 
 void CKernelData::GetNodesByNumbers(const std::vector<std::string>& numbers,
-                                    std::vector<uint8_t*>& rows) const {
+                                    std::vector<const uint8_t*>& rows) const {
   GetRecordsByKeys(numbers, kNodeBaseTableId, rows);
 }
 
-uint8_t* CKernelData::GetSystemRecord() const {
+const uint8_t* CKernelData::GetSystemRecord() const {
   CBaseData* system = GetTable(kSystemTableId);
   if (system == nullptr || system->GetRecordCount() == 0) return nullptr;
   return system->GetRecord(0);
@@ -339,18 +334,18 @@ std::string CKernelData::GetStewardURL() const {
 }
 
 bool CKernelData::GetGroupNumber(const std::string& groupName, std::string& number) const {
-  uint8_t* row = FindRecord(groupName, kGroupsTableId);
+  const uint8_t* row = FindRecord(groupName, kGroupsTableId);
   if (row == nullptr) return false;
   number = RowText(GetTable(kGroupsTableId), row, "Number");
   return true;
 }
 
 int CKernelData::GetAdminLevel() const {
-  uint8_t* row = FindRecord(m_adminNodeNumber, kAdminTableId);
+  const uint8_t* row = FindRecord(m_adminNodeNumber, kAdminTableId);
   return row ? int(RowInt(GetTable(kAdminTableId), row, "AdminLevel")) : 0;
 }
 
-bool CKernelData::FindAdminInLastMessage(uint8_t** row) const {
+bool CKernelData::FindAdminInLastMessage(const uint8_t** row) const {
   CBaseData* admins = m_lastMessage.FindTableById(kAdminTableId);
   if (admins == nullptr) return false;
   const FieldRef name = Field(admins, "AdminName");
@@ -363,7 +358,7 @@ bool CKernelData::FindAdminInLastMessage(uint8_t** row) const {
   return false;
 }
 
-uint8_t* CKernelData::GetParentNode(const uint8_t* node) const {
+const uint8_t* CKernelData::GetParentNode(const uint8_t* node) const {
   CBaseData* nodes = GetTable(kNodeBaseTableId);
   if (nodes == nullptr || node == nullptr) return nullptr;
   const int64_t parent = RowInt(nodes, node, "ParentUniqueID");
@@ -374,12 +369,12 @@ uint8_t* CKernelData::GetParentNode(const uint8_t* node) const {
   return nullptr;
 }
 
-uint8_t* CKernelData::GetZoneOfNode(const uint8_t* node) const {
+const uint8_t* CKernelData::GetZoneOfNode(const uint8_t* node) const {
   CBaseData* nodes = GetTable(kNodeBaseTableId);
   if (nodes == nullptr) return nullptr;
   const FieldRef mask = Field(nodes, "NodeTypeMask");
   // Bounded by the row count, so that a loop in the parent chain ends.
-  uint8_t* current = GetParentNode(node);
+  const uint8_t* current = GetParentNode(node);
   for (int steps = 0; current != nullptr && steps <= nodes->GetRecordCount(); ++steps) {
     if (IntAt(current, mask) == 4) return current;
     current = GetParentNode(current);
@@ -387,9 +382,9 @@ uint8_t* CKernelData::GetZoneOfNode(const uint8_t* node) const {
   return nullptr;
 }
 
-uint8_t* CKernelData::GetMirrorNode(const std::string& number) const {
+const uint8_t* CKernelData::GetMirrorNode(const std::string& number) const {
   CBaseData* nodes = GetTable(kNodeBaseTableId);
-  uint8_t* node = FindRecord(number, kNodeBaseTableId);
+  const uint8_t* node = FindRecord(number, kNodeBaseTableId);
   if (node == nullptr) return nullptr;
   const uint64_t mask = uint64_t(RowInt(nodes, node, "NodeTypeMask"));
   const bool byParent = ((mask >> 32) & 0x200000u) != 0;
@@ -401,7 +396,8 @@ uint8_t* CKernelData::GetMirrorNode(const std::string& number) const {
   return nullptr;
 }
 
-uint8_t* CKernelData::FindTemplateNode(uint32_t maskLow, uint32_t maskHigh, CBaseData& out) const {
+const uint8_t* CKernelData::FindTemplateNode(uint32_t maskLow, uint32_t maskHigh,
+                                             CBaseData& out) const {
   CBaseData* nodes = GetTable(kNodeBaseTableId);
   out.ClearRecords();
   const char* kind = NodeKindName(maskLow, maskHigh);
@@ -425,20 +421,21 @@ std::string CKernelData::GetNodeMACAddress(const std::string& number) const {
 void CKernelData::GetMACAddresses(const std::vector<std::string>& numbers,
                                   std::vector<std::string>& addresses) const {
   for (const std::string& number : numbers)
-    if (uint8_t* node = FindRecord(number, kNodeBaseTableId))
+    if (const uint8_t* node = FindRecord(number, kNodeBaseTableId))
       addresses.push_back(RowText(GetTable(kNodeBaseTableId), node, "MACAddress"));
 }
 
-uint8_t* CKernelData::FindHardwareRecord(const std::string& number, int16_t tableId) const {
+const uint8_t* CKernelData::FindHardwareRecord(const std::string& number, int16_t tableId) const {
   return FindRecord(GetNodeMACAddress(number), tableId);
 }
 
 void CKernelData::GetHardwareRecords(const std::vector<std::string>& numbers,
-                                     std::vector<uint8_t*>& rows, int16_t tableId) const {
+                                     std::vector<const uint8_t*>& rows, int16_t tableId) const {
   for (const std::string& number : numbers) {
-    uint8_t* node = FindRecord(number, kNodeBaseTableId);
+    const uint8_t* node = FindRecord(number, kNodeBaseTableId);
     if (node == nullptr) continue;
-    if (uint8_t* row = FindRecord(RowText(GetTable(kNodeBaseTableId), node, "MACAddress"), tableId))
+    if (const uint8_t* row =
+            FindRecord(RowText(GetTable(kNodeBaseTableId), node, "MACAddress"), tableId))
       rows.push_back(row);
   }
 }
@@ -453,7 +450,7 @@ int CKernelData::CountNodesWithMACAddress(const std::string& mac) const {
   return count;
 }
 
-uint8_t* CKernelData::FindNodeByMACAddress(const std::string& mac) const {
+const uint8_t* CKernelData::FindNodeByMACAddress(const std::string& mac) const {
   CBaseData* nodes = GetTable(kNodeBaseTableId);
   if (nodes == nullptr) return nullptr;
   const FieldRef field = Field(nodes, "MACAddress");

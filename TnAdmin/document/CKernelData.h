@@ -53,30 +53,30 @@ class CKernelData : public CObject {
   // --- Lookups (null, false, 0 or "" without tables or without the table) ---
   CBaseData* GetTable(int16_t tableId) const;
   // The row whose key equals the text (text keys without regard to case, from the last row).
-  uint8_t* FindRecord(std::string_view key, int16_t tableId) const;
+  const uint8_t* FindRecord(std::string_view key, int16_t tableId) const;
   void GetRecordsByKeys(const std::vector<std::string>& keys, int16_t tableId,
-                        std::vector<uint8_t*>& rows) const;
+                        std::vector<const uint8_t*>& rows) const;
   void GetNodesByNumbers(const std::vector<std::string>& numbers,
-                         std::vector<uint8_t*>& rows) const;
-  uint8_t* GetSystemRecord() const;
+                         std::vector<const uint8_t*>& rows) const;
+  const uint8_t* GetSystemRecord() const;
   std::string GetStewardURL() const;
   bool GetGroupNumber(const std::string& groupName, std::string& number) const;
   int GetAdminLevel() const;
-  bool FindAdminInLastMessage(uint8_t** row = nullptr) const;
-  uint8_t* GetParentNode(const uint8_t* node) const;
-  uint8_t* GetZoneOfNode(const uint8_t* node) const;
-  uint8_t* GetMirrorNode(const std::string& number) const;
+  bool FindAdminInLastMessage(const uint8_t** row = nullptr) const;
+  const uint8_t* GetParentNode(const uint8_t* node) const;
+  const uint8_t* GetZoneOfNode(const uint8_t* node) const;
+  const uint8_t* GetMirrorNode(const std::string& number) const;
   // Selects the kind's template row into `out` (emptied first; given the NodeBase layout)
   // and returns it when exactly one was selected.
-  uint8_t* FindTemplateNode(uint32_t maskLow, uint32_t maskHigh, CBaseData& out) const;
+  const uint8_t* FindTemplateNode(uint32_t maskLow, uint32_t maskHigh, CBaseData& out) const;
   std::string GetNodeMACAddress(const std::string& number) const;
   void GetMACAddresses(const std::vector<std::string>& numbers,
                        std::vector<std::string>& addresses) const;
-  uint8_t* FindHardwareRecord(const std::string& number, int16_t tableId) const;
-  void GetHardwareRecords(const std::vector<std::string>& numbers, std::vector<uint8_t*>& rows,
-                          int16_t tableId) const;
+  const uint8_t* FindHardwareRecord(const std::string& number, int16_t tableId) const;
+  void GetHardwareRecords(const std::vector<std::string>& numbers,
+                          std::vector<const uint8_t*>& rows, int16_t tableId) const;
   int CountNodesWithMACAddress(const std::string& mac) const;
-  uint8_t* FindNodeByMACAddress(const std::string& mac) const;
+  const uint8_t* FindNodeByMACAddress(const std::string& mac) const;
 
   // Field values of a row of one of the server's tables ("" / 0 for an unknown field).
   static std::string RowText(const CBaseData* table, const uint8_t* row, const char* field);
@@ -170,10 +170,6 @@ class CKernelData : public CObject {
   // The document that announces this server's changes (not owned; null: none).
   void SetDocument(IKernelDataDocument* document) { m_document = document; }
 
-  // The server tables changed outside the merges (rows written through row pointers): the
-  // tables' indexes are built again on the next look-up.
-  void InvalidateKeyIndexes();
-
   // --- Number rules and call destinations (CKernelDataNumbers.cpp) ---
   // Each reports a failed check by its result and, where it shows messages, one message box.
   // Texts are compared exactly unless a rule says otherwise; rows are found by key.
@@ -217,8 +213,8 @@ class CKernelData : public CObject {
   bool MakeNewNodeNumber(uint32_t kindLow, uint32_t kindHigh, std::string& number,
                          bool usePrefix) const;
   bool IsCallableNode(const std::string& number, bool dialable) const;
-  void GetOtherNodesOfKinds(const std::vector<std::string>& numbers, std::vector<uint8_t*>& out,
-                            uint32_t kindLow, uint32_t kindHigh,
+  void GetOtherNodesOfKinds(const std::vector<std::string>& numbers,
+                            std::vector<const uint8_t*>& out, uint32_t kindLow, uint32_t kindHigh,
                             std::vector<std::string>* outNumbers = nullptr) const;
   bool IsForwardTarget(const std::string& number) const;
   // Follows follow-on and forward settings by the nodes' live state; asks (1592/1593) when

@@ -508,7 +508,7 @@ bool CKernelData::IsCallableNode(const std::string& number, bool dialable) const
 }
 
 void CKernelData::GetOtherNodesOfKinds(const std::vector<std::string>& numbers,
-                                       std::vector<uint8_t*>& out, uint32_t kindLow,
+                                       std::vector<const uint8_t*>& out, uint32_t kindLow,
                                        uint32_t kindHigh,
                                        std::vector<std::string>* outNumbers) const {
   const CBaseData* nodes = GetTable(kNodeBaseTableId);
@@ -519,7 +519,7 @@ void CKernelData::GetOtherNodesOfKinds(const std::vector<std::string>& numbers,
     return;
   const Column numberColumn = ColumnOf(nodes, "Number");
   for (int i = 0; i < nodes->GetRecordCount(); ++i) {
-    uint8_t* row = const_cast<uint8_t*>(nodes->GetRecord(i));
+    const uint8_t* row = nodes->GetRecord(i);
     const std::string n(TextOf(row, numberColumn));
     unsigned error = 0;
     if (!IsDialableNumber(n, &error, kindLow, kindHigh, false)) continue;

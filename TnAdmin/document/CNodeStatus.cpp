@@ -392,7 +392,7 @@ void CNodeStatus::TraceChangedFields(int tableId, const CBaseData& table, int ro
   }
 }
 
-uint8_t* CNodeStatus::FindStatusRow(int16_t tableId, const char* keyField, int32_t value) {
+const uint8_t* CNodeStatus::FindStatusRow(int16_t tableId, const char* keyField, int32_t value) {
   if (!m_statusTables) return nullptr;
   CBaseData* table = m_statusTables->FindTableById(tableId);
   if (table == nullptr) return nullptr;
@@ -400,19 +400,19 @@ uint8_t* CNodeStatus::FindStatusRow(int16_t tableId, const char* keyField, int32
   if (index < 0 || table->GetFieldSizeByIndex(index) != 4) return nullptr;
   const uint32_t offset = table->GetFieldOffset(index);
   for (int r = 0; r < table->GetRecordCount(); ++r) {
-    uint8_t* record = table->GetRecord(r);
+    const uint8_t* record = table->GetRecord(r);
     if (ReadWire<int32_t>(record + offset) == value) return record;
   }
   return nullptr;
 }
 
-uint8_t* CNodeStatus::FindConversation(int32_t convId) {
+const uint8_t* CNodeStatus::FindConversation(int32_t convId) {
   return FindStatusRow(STATUS_TABLE_CONVERSATIONS, "ConvID", convId);
 }
-uint8_t* CNodeStatus::FindBRILine(int32_t briId) {
+const uint8_t* CNodeStatus::FindBRILine(int32_t briId) {
   return FindStatusRow(STATUS_TABLE_CABLES, "BRI_ID", briId);
 }
-uint8_t* CNodeStatus::FindLine(int32_t lineId) {
+const uint8_t* CNodeStatus::FindLine(int32_t lineId) {
   return FindStatusRow(STATUS_TABLE_LINES, "LineID", lineId);
 }
 

@@ -70,9 +70,9 @@ class CNodeStatus {
   int IndexOfEndpointCall(int32_t callId) const;
 
   // The row of status table 0, 1 or 2 whose key equals the value, or null.
-  uint8_t* FindConversation(int32_t convId);
-  uint8_t* FindBRILine(int32_t briId);
-  uint8_t* FindLine(int32_t lineId);
+  const uint8_t* FindConversation(int32_t convId);
+  const uint8_t* FindBRILine(int32_t briId);
+  const uint8_t* FindLine(int32_t lineId);
 
   uint32_t GetStateWord() const { return m_stateWord; }
   uint32_t GetNodeWord() const { return m_nodeWord; }
@@ -94,7 +94,7 @@ class CNodeStatus {
   void DestroyCall(int32_t callId);
   void MergeReportTable(CBaseData& received, CBaseData& stored);
   void TraceChangedFields(int tableId, const CBaseData& table, int row) const;
-  uint8_t* FindStatusRow(int16_t tableId, const char* keyField, int32_t value);
+  const uint8_t* FindStatusRow(int16_t tableId, const char* keyField, int32_t value);
 
   uint32_t m_stateWord = 0;
   uint32_t m_nodeWord = 0;

@@ -14,7 +14,7 @@ bool AreBuildNumbersAtLeast(const CKernelData* server, const CNodeSelection& sel
                             int32_t minimum, int* notReached) {
   if (notReached != nullptr) *notReached = 1;
   if (server == nullptr) return true;
-  std::vector<uint8_t*> rows;
+  std::vector<const uint8_t*> rows;
   server->GetNodesByNumbers(selection.Keys(), rows);
   const CBaseData* nodes = server->GetTable(kNodeBaseTableId);
   bool result = true;
@@ -38,7 +38,7 @@ bool AreBuildNumbersAtLeast(const CKernelData* server, const CNodeSelection& sel
 bool AreZRTVersionsInRange(const CKernelData* server, const CNodeSelection& selection,
                            int32_t minimum, uint32_t maximum) {
   if (server == nullptr) return selection.IsEmpty();
-  std::vector<uint8_t*> rows;
+  std::vector<const uint8_t*> rows;
   server->GetRecordsByKeys(selection.Keys(), kTolvanTableId, rows);
   if (rows.size() < size_t(selection.GetCount())) return false;
   const CBaseData* table = server->GetTable(kTolvanTableId);

@@ -270,11 +270,11 @@ bool CBaseData::FieldInRecord(int index) const {
   return uint64_t(GetFieldOffset(index)) + m_fields[index].size <= m_recordLength;
 }
 
-uint8_t* CBaseData::GetFieldPtr(const char* name) {
+const uint8_t* CBaseData::GetFieldPtr(const char* name) const {
   return GetFieldPtrByIndex(GetFieldIndex(name));
 }
 
-uint8_t* CBaseData::GetFieldPtrByIndex(int index) {
+const uint8_t* CBaseData::GetFieldPtrByIndex(int index) const {
   if (!m_records || m_cursor >= m_count || !FieldInRecord(index)) return nullptr;
   return GetCurrentRecord() + GetFieldOffset(index);
 }
@@ -300,7 +300,7 @@ void CBaseData::WriteFieldBytes(uint8_t* at, const FIELD_DESCRIPTION& field, con
 bool CBaseData::SetFieldByIndex(int index, const void* source) {
   if (source == nullptr || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
   Unindex(SlotOf(m_cursor), kRecordIndexes, index);
-  WriteFieldBytes(GetCurrentRecord() + GetFieldOffset(index), m_fields[index], source,
+  WriteFieldBytes(WritableRecord(m_cursor) + GetFieldOffset(index), m_fields[index], source,
                   m_fields[index].size);
   Reindex(SlotOf(m_cursor), kRecordIndexes, index);
   return true;
@@ -320,7 +320,7 @@ bool CBaseData::GetFieldValue(const char* name, void* destination) {
   if (position >= field.size + uint64_t(m_count) * m_recordLength) return false;
   if (!m_records) return true;
   if (m_cursor >= m_count || !FieldInRecord(index)) return false;
-  uint8_t* at = GetCurrentRecord() + GetFieldOffset(index);
+  uint8_t* at = WritableRecord(m_cursor) + GetFieldOffset(index);
   if (IsTextType(field.type)) {
     if (field.size == 0) return true;
     // The field's last byte is its terminator; the text keeps it, also when a cut backs off.
@@ -338,7 +338,7 @@ bool CBaseData::GetFieldValue(const char* name, void* destination) {
 void CBaseData::SetCurrentRecord(const void* recordImage) {
   if (recordImage == nullptr || !m_records || m_cursor >= m_count) return;
   Unindex(SlotOf(m_cursor), kRecordIndexes);
-  std::memcpy(GetCurrentRecord(), recordImage, m_recordLength);
+  std::memcpy(WritableRecord(m_cursor), recordImage, m_recordLength);
   Reindex(SlotOf(m_cursor), kRecordIndexes);
 }
 
@@ -430,7 +430,7 @@ bool CBaseData::SetText(const char* name, const std::string& value) {
   int index = GetFieldIndex(name);
   if (index < 0 || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
   Unindex(SlotOf(m_cursor), kRecordIndexes, index);
-  WriteFieldBytes(GetCurrentRecord() + GetFieldOffset(index), m_fields[index], value.c_str(),
+  WriteFieldBytes(WritableRecord(m_cursor) + GetFieldOffset(index), m_fields[index], value.c_str(),
                   value.size() + 1);
   Reindex(SlotOf(m_cursor), kRecordIndexes, index);
   return true;
@@ -509,7 +509,7 @@ bool CBaseData::IsBOF() {
 // ---------------------------------------------------------------------------------------
 // Scans
 
-uint8_t* CBaseData::FindFirstImpl(int index, const void* value) {
+const uint8_t* CBaseData::FindFirstImpl(int index, const void* value) {
   m_cursor = 0;
   if (m_count == 0 || !m_records) {
     m_atBegin = m_atEnd = 1;
@@ -538,24 +538,24 @@ std::vector<uint8_t> Widen(const void* value, size_t width, size_t fieldSize) {
 }
 }  // namespace
 
-uint8_t* CBaseData::FindFirst(const char* name, const void* value) {
+const uint8_t* CBaseData::FindFirst(const char* name, const void* value) {
   int index = GetFieldIndex(name);
   if (value == nullptr && index >= 0) return nullptr;
   return FindFirstImpl(index, value);
 }
-uint8_t* CBaseData::FindFirst(const char* name, int8_t value) {
+const uint8_t* CBaseData::FindFirst(const char* name, int8_t value) {
   int index = GetFieldIndex(name);
   return FindFirstImpl(index, Widen(&value, 1, GetFieldSizeByIndex(index)).data());
 }
-uint8_t* CBaseData::FindFirst(const char* name, int16_t value) {
+const uint8_t* CBaseData::FindFirst(const char* name, int16_t value) {
   int index = GetFieldIndex(name);
   return FindFirstImpl(index, Widen(&value, 2, GetFieldSizeByIndex(index)).data());
 }
-uint8_t* CBaseData::FindFirst(const char* name, int32_t value) {
+const uint8_t* CBaseData::FindFirst(const char* name, int32_t value) {
   int index = GetFieldIndex(name);
   return FindFirstImpl(index, Widen(&value, 4, GetFieldSizeByIndex(index)).data());
 }
-uint8_t* CBaseData::FindFirst(const char* name, int64_t value) {
+const uint8_t* CBaseData::FindFirst(const char* name, int64_t value) {
   int index = GetFieldIndex(name);
   return FindFirstImpl(index, Widen(&value, 8, GetFieldSizeByIndex(index)).data());
 }
@@ -669,7 +669,7 @@ void CBaseData::RelayoutRecords() {
   for (int i = 0; i < old.m_count; ++i) {
     for (size_t j = 0; j < m_fields.size() && j < old.m_fields.size(); ++j) {
       if (!FieldInRecord(int(j)) || !old.FieldInRecord(int(j))) continue;
-      WriteFieldBytes(GetRecord(i) + GetFieldOffset(int(j)), m_fields[j],
+      WriteFieldBytes(WritableRecord(i) + GetFieldOffset(int(j)), m_fields[j],
                       old.GetRecord(i) + old.GetFieldOffset(int(j)), old.m_fields[j].size);
     }
     const auto& mine = KeyComponents();
@@ -678,7 +678,7 @@ void CBaseData::RelayoutRecords() {
       if (mine[c].fieldIndex < 0 || uint64_t(mine[c].offset) + mine[c].size > m_keyLength ||
           uint64_t(theirs[c].offset) + theirs[c].size > old.m_keyLength)
         continue;
-      WriteFieldBytes(GetKey(i) + mine[c].offset, m_fields[mine[c].fieldIndex],
+      WriteFieldBytes(WritableKey(i) + mine[c].offset, m_fields[mine[c].fieldIndex],
                       old.GetKey(i) + theirs[c].offset, theirs[c].size);
     }
   }

@@ -4,6 +4,13 @@
 // packed records of one layout, a parallel buffer holding each record's key fields, a row
 // cursor, a table id and a table name. Little-endian and packed, in memory as on the wire.
 // Every record class C<Table>Data derives from it and declares its fields in its constructor.
+//
+// Rows are handed out read-only; every write goes through the table (the setters on the
+// cursor, SetRecordAt, SetFieldAt, the deletions), which keeps its value indexes in step.
+// The class is built from several files, one per concern: CBaseData.cpp (fields, values,
+// cursor, scans), CBaseDataRows.cpp (rows and their order), CBaseDataIndexes.cpp (value
+// indexes), CBaseDataKeys.cpp (keys), CBaseDataViews.cpp (views of other tables and of
+// inflated messages), CBaseDataWire.cpp (the wire block).
 
 #include <cstddef>
 #include <cstdint>
@@ -81,11 +88,12 @@ class CBaseData {
   // Virtual slots, in order; record classes override 2 to 7.
   virtual bool SetFieldByIndex(int index, const void* source);
   virtual bool SetField(const char* name, const void* source);
-  virtual uint8_t* SetRecords(const uint8_t* records, size_t recordBytes, const uint8_t* keys,
-                              size_t keyBytes);
+  virtual const uint8_t* SetRecords(const uint8_t* records, size_t recordBytes, const uint8_t* keys,
+                                    size_t keyBytes);
   virtual bool CopyFrom(const CBaseData* source, int n = -1);
-  virtual uint8_t* AddRecord(const void* record = nullptr, const void* key = nullptr);
-  virtual uint8_t* AppendRecords(const CBaseData* source, int n);
+  // Both return the record buffer, null when the rows were refused.
+  virtual const uint8_t* AddRecord(const void* record = nullptr, const void* key = nullptr);
+  virtual const uint8_t* AppendRecords(const CBaseData* source, int n);
   virtual int16_t GetTableId() const;
   virtual const char* GetTableName() const;
 
@@ -102,9 +110,10 @@ class CBaseData {
   uint16_t GetFieldSizeByIndex(int index) const;
   int32_t GetFieldType(int index) const;
   uint32_t GetFieldOffset(int index) const;
-  uint8_t* GetFieldPtr(const char* name);
-  uint8_t* GetFieldPtrByIndex(int index);
-  uint8_t* GetKeyFieldPtr(const char* keyFieldName);
+  // The field (key component) of the current row.
+  const uint8_t* GetFieldPtr(const char* name) const;
+  const uint8_t* GetFieldPtrByIndex(int index) const;
+  const uint8_t* GetKeyFieldPtr(const char* keyFieldName) const;
   bool GetKeyValue(const char* keyFieldName, void* destination) const;
   int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
   // Where a field lies in a record; index -1 when there is no such field or it does not fit
@@ -128,9 +137,7 @@ class CBaseData {
   // Buffers and sizes. Pointers stay valid until the next change of the record count. The
   // buffers hold the rows packed in table order: asking for them packs rows that deletions
   // left in place (Settle).
-  uint8_t* GetRecordBuffer() { return Packed().m_records.get(); }
   const uint8_t* GetRecordBuffer() const { return Packed().m_records.get(); }
-  uint8_t* GetKeyBuffer() { return Packed().m_keys.get(); }
   const uint8_t* GetKeyBuffer() const { return Packed().m_keys.get(); }
   bool HasRecordBuffer() const { return m_records != nullptr; }
   bool HasKeyBuffer() const { return m_keys != nullptr; }
@@ -142,12 +149,10 @@ class CBaseData {
   int32_t GetCharWidth() const { return m_charWidth; }
   bool DescriptorsIncluded() const { return m_descriptorsIncluded != 0; }
   // No range check: callers stay below the record count.
-  uint8_t* GetRecord(int i) { return RecordAt(SlotOf(i)); }
   const uint8_t* GetRecord(int i) const { return RecordAt(SlotOf(i)); }
-  uint8_t* GetCurrentRecord() { return GetRecord(m_cursor); }
-  uint8_t* GetKey(int i) { return KeyAt(SlotOf(i)); }
+  const uint8_t* GetCurrentRecord() const { return GetRecord(m_cursor); }
   const uint8_t* GetKey(int i) const { return KeyAt(SlotOf(i)); }
-  uint8_t* GetCurrentKey() { return GetKey(m_cursor); }
+  const uint8_t* GetCurrentKey() const { return GetKey(m_cursor); }
 
   // Values of the current record.
   bool SetKeyField(const char* keyFieldName, const void* source);
@@ -233,9 +238,7 @@ class CBaseData {
   void Settle();
 
   // Searches. Large tables answer the look-ups by key and by value through indexes built
-  // on first use and kept in step by this table's own changes. Writes through row pointers
-  // are not seen by them: call InvalidateIndexes after such writes.
-  void InvalidateIndexes();
+  // on first use and kept in step by every write, all of which go through the table.
   // Rows, ascending, whose field holds `value` as CompareFieldValue compares values; with
   // `inKey` the field's component in the key entries (nothing for a field that is no key
   // field).
@@ -248,22 +251,27 @@ class CBaseData {
   void FindRowsByKey(const void* keyImage, std::vector<int>& rows) const;
   // Overwrites row i with a record image and rebuilds its key; the cursor stays.
   void SetRecordAt(int i, const void* recordImage);
-  // Writes one field of a stored row given by its record pointer (as GetRecord or FindByKey
-  // hand it out) as SetFieldByIndex writes it, keeping the indexes in step; the cursor and
-  // the key entry stay. False for a pointer that is no live row of this table.
-  bool SetFieldOfRecord(uint8_t* record, int fieldIndex, const void* source, size_t sourceWidth);
+  // Writes one field of row i from `sourceWidth` bytes at `source` as SetFieldByIndex writes
+  // it (text cut by the field's rule, the rest zero-filled), keeping the indexes in step;
+  // the cursor and the key entry stay (BuildKeysOf brings a moved key along). False for a
+  // row or field out of range.
+  bool SetFieldAt(int i, int fieldIndex, const void* source, size_t sourceWidth);
+  // The same for the row whose record pointer GetRecord or FindByKey handed out; false for a
+  // pointer that is no live row of this table.
+  bool SetFieldOfRecord(const uint8_t* record, int fieldIndex, const void* source,
+                        size_t sourceWidth);
   int FindIndexByKey(const void* keyImage) const;
-  uint8_t* FindByKey(const void* keyImage);
-  uint8_t* FindByKeyPart(const char* keyFieldName, const void* keyImage);
+  const uint8_t* FindByKey(const void* keyImage) const;
+  const uint8_t* FindByKeyPart(const char* keyFieldName, const void* keyImage);
   bool UpdateRecordByKey(const void* recordImage, const void* keyImage);
   bool DeleteByKey(const void* keyImage);
   // value: the key field's value (its field's size).
   bool DeleteByKeyField(const char* keyFieldName, const void* value);
-  uint8_t* FindFirst(const char* name, const void* value);
-  uint8_t* FindFirst(const char* name, int8_t value);
-  uint8_t* FindFirst(const char* name, int16_t value);
-  uint8_t* FindFirst(const char* name, int32_t value);
-  uint8_t* FindFirst(const char* name, int64_t value);
+  const uint8_t* FindFirst(const char* name, const void* value);
+  const uint8_t* FindFirst(const char* name, int8_t value);
+  const uint8_t* FindFirst(const char* name, int16_t value);
+  const uint8_t* FindFirst(const char* name, int32_t value);
+  const uint8_t* FindFirst(const char* name, int64_t value);
   void Select(CBaseData* output, const char* name, const void* value, bool firstOnly) const;
   void Select(CBaseData* output, const char* name, int8_t value, bool firstOnly) const;
   void Select(CBaseData* output, const char* name, int16_t value, bool firstOnly) const;
@@ -360,7 +368,11 @@ class CBaseData {
   const std::vector<KeyComponent>& KeyComponents() const;
   bool GetTyped(const char* name, void* value, size_t width) const;
   bool SetTyped(const char* name, const void* value, size_t width);
-  uint8_t* FindFirstImpl(int index, const void* value);
+  const uint8_t* FindFirstImpl(int index, const void* value);
+  // Row i's record and key entry where the table itself writes them.
+  uint8_t* WritableRecord(int i) const { return RecordAt(SlotOf(i)); }
+  uint8_t* WritableKey(int i) const { return KeyAt(SlotOf(i)); }
+  bool WriteFieldOfSlot(size_t slot, int fieldIndex, const void* source, size_t sourceWidth);
   void SelectImpl(CBaseData* output, int index, const void* value, bool firstOnly) const;
   bool FieldInRecord(int index) const;
   bool CompareComponent(const KeyComponent& c, const uint8_t* a, const uint8_t* b) const;

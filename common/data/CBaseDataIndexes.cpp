@@ -11,8 +11,6 @@
 
 using namespace table_detail;
 
-void CBaseData::InvalidateIndexes() { m_indexes.clear(); }
-
 const CBaseData::ValueIndex* CBaseData::IndexOn(int fieldIndex, bool inKey) const {
   for (const auto& index : m_indexes)
     if (index->fieldIndex == fieldIndex && index->inKey == inKey) return index.get();
@@ -100,6 +98,9 @@ void CBaseData::FindRowsByKey(const void* keyImage, std::vector<int>& rows) cons
            [&](int row) { rows.push_back(row); });
 }
 
+// ---------------------------------------------------------------------------------------
+// Writes of stored rows
+
 void CBaseData::SetRecordAt(int i, const void* recordImage) {
   if (i < 0 || i >= m_count || recordImage == nullptr || !m_records) return;
   const size_t slot = SlotOf(i);
@@ -161,4 +162,26 @@ void CBaseData::SetRecordAt(int i, const void* recordImage) {
     index->Erase(index->Hash(oldKey), static_cast<uint32_t>(slot));
     index->Insert(index->Hash(key), static_cast<uint32_t>(slot));
   }
+}
+
+bool CBaseData::WriteFieldOfSlot(size_t slot, int fieldIndex, const void* source,
+                                 size_t sourceWidth) {
+  if (source == nullptr || !FieldInRecord(fieldIndex)) return false;
+  Unindex(slot, kRecordIndexes, fieldIndex);
+  WriteFieldBytes(RecordAt(slot) + GetFieldOffset(fieldIndex), m_fields[fieldIndex], source,
+                  sourceWidth);
+  Reindex(slot, kRecordIndexes, fieldIndex);
+  return true;
+}
+
+bool CBaseData::SetFieldAt(int i, int fieldIndex, const void* source, size_t sourceWidth) {
+  if (i < 0 || i >= m_count || !m_records) return false;
+  return WriteFieldOfSlot(SlotOf(i), fieldIndex, source, sourceWidth);
+}
+
+bool CBaseData::SetFieldOfRecord(const uint8_t* record, int fieldIndex, const void* source,
+                                 size_t sourceWidth) {
+  const long slot = SlotOfRecord(record);
+  if (slot < 0 || RowOfSlot(size_t(slot)) < 0) return false;
+  return WriteFieldOfSlot(size_t(slot), fieldIndex, source, sourceWidth);
 }

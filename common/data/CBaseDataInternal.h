@@ -199,28 +199,15 @@ void CBaseData::FindRows(int fieldIndex, bool inKey, const uint8_t* probe, bool 
       if (holds(inKey ? GetKey(i) : GetRecord(i))) take(i);
     return;
   }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const ValueIndex* index = IndexOn(fieldIndex, inKey);
-    if (index == nullptr) return;
-    const uint32_t hash = wholeEntry ? index->Hash(probe) : index->HashValue(probe);
-    const ValueIndex::Slots slots = index->Find(hash);
-    if (slots.first == slots.last) return;
-    bool found = false, stale = false;
-    for (uint32_t slot : slots) {
-      // The entry is checked where it lies; its row number is looked up only for a match.
-      const uint8_t* base = inKey ? KeyAt(slot) : RecordAt(slot);
-      if (!holds(base)) {
-        // Another value of the same hash, or a row written behind the index's back.
-        stale = stale || index->Hash(base) != hash;
-        continue;
-      }
-      const int row = RowOfSlot(slot);
-      if (row >= 0) {
-        take(row);
-        found = true;
-      }
-    }
-    if (found || !stale) return;
-    const_cast<CBaseData*>(this)->InvalidateIndexes();
+  const ValueIndex* index = IndexOn(fieldIndex, inKey);
+  if (index == nullptr) return;
+  const uint32_t hash = wholeEntry ? index->Hash(probe) : index->HashValue(probe);
+  for (uint32_t slot : index->Find(hash)) {
+    // The entry is checked where it lies (another value may share the hash); its row number
+    // is looked up only for a match.
+    const uint8_t* base = inKey ? KeyAt(slot) : RecordAt(slot);
+    if (!holds(base)) continue;
+    const int row = RowOfSlot(slot);
+    if (row >= 0) take(row);
   }
 }

@@ -34,7 +34,7 @@ int CBaseData::GetKeyComponentOffset(const char* keyFieldName) const {
   return static_cast<int>(c.offset);
 }
 
-uint8_t* CBaseData::GetKeyFieldPtr(const char* keyFieldName) {
+const uint8_t* CBaseData::GetKeyFieldPtr(const char* keyFieldName) const {
   int offset = GetKeyComponentOffset(keyFieldName);
   if (offset < 0 || !m_keys || m_cursor >= m_count) return nullptr;
   return GetCurrentKey() + offset;
@@ -54,7 +54,7 @@ bool CBaseData::SetKeyField(const char* keyFieldName, const void* source) {
   const KeyComponent& c = KeyComponents()[GetKeyFieldIndex(keyFieldName)];
   if (c.fieldIndex < 0) return false;
   Unindex(SlotOf(m_cursor), kKeyIndexes);
-  WriteFieldBytes(GetCurrentKey() + offset, m_fields[c.fieldIndex], source, c.size);
+  WriteFieldBytes(WritableKey(m_cursor) + offset, m_fields[c.fieldIndex], source, c.size);
   Reindex(SlotOf(m_cursor), kKeyIndexes);
   return true;
 }
@@ -135,12 +135,12 @@ int CBaseData::FindIndexByKey(const void* keyImage) const {
   return last;
 }
 
-uint8_t* CBaseData::FindByKey(const void* keyImage) {
+const uint8_t* CBaseData::FindByKey(const void* keyImage) const {
   int i = FindIndexByKey(keyImage);
   return i < 0 ? nullptr : GetRecord(i);
 }
 
-uint8_t* CBaseData::FindByKeyPart(const char* keyFieldName, const void* keyImage) {
+const uint8_t* CBaseData::FindByKeyPart(const char* keyFieldName, const void* keyImage) {
   int offset = GetKeyComponentOffset(keyFieldName);
   if (offset < 0 || keyImage == nullptr || !m_keys) return nullptr;
   const KeyComponent& c = KeyComponents()[GetKeyFieldIndex(keyFieldName)];

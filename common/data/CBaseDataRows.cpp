@@ -57,7 +57,7 @@ void CBaseData::ReallocKeepingPrefix(size_t newRecords, size_t newKeys) {
 // ---------------------------------------------------------------------------------------
 // Adding and copying rows
 
-uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
+const uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
   if (m_count >= kMaxRecords) return nullptr;
   if (m_count == 0 || m_count >= m_capacity) m_capacity = m_count + m_growth;
   // A new row takes the slot after the last one in use, dead or not. (Deletions pack the
@@ -72,14 +72,14 @@ uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
   }
   m_cursor = m_count;
   ++m_count;
-  uint8_t* at = GetRecord(m_cursor);
+  uint8_t* at = WritableRecord(m_cursor);
   if (record)
     std::memcpy(at, record, m_recordLength);
   else
     std::memset(at, 0, m_recordLength);
   if (m_keyLength != 0) {
     if (key)
-      std::memcpy(GetKey(m_cursor), key, m_keyLength);
+      std::memcpy(WritableKey(m_cursor), key, m_keyLength);
     else
       BuildKeyOfSlot(slot);
   }
@@ -88,7 +88,7 @@ uint8_t* CBaseData::AddRecord(const void* record, const void* key) {
   return m_records.get();
 }
 
-uint8_t* CBaseData::AppendRecords(const CBaseData* source, int n) {
+const uint8_t* CBaseData::AppendRecords(const CBaseData* source, int n) {
   if (source == nullptr || !source->m_records || (source->m_keyLength != 0 && !source->m_keys))
     return m_records.get();
   // Rows of another layout would be cut or run past the records: refuse them.
@@ -107,8 +107,8 @@ uint8_t* CBaseData::AppendRecords(const CBaseData* source, int n) {
     keys.assign(source->m_keys.get(), source->m_keys.get() + size_t(n) * m_keyLength);
   size_t total = size_t(m_count) + n;
   ReallocKeepingPrefix(total, total);
-  if (!rows.empty()) std::memcpy(GetRecord(m_count), rows.data(), rows.size());
-  if (!keys.empty()) std::memcpy(GetKey(m_count), keys.data(), keys.size());
+  if (!rows.empty()) std::memcpy(WritableRecord(m_count), rows.data(), rows.size());
+  if (!keys.empty()) std::memcpy(WritableKey(m_count), keys.data(), keys.size());
   for (size_t slot = m_count; slot < total; ++slot) Reindex(slot, kAllIndexes);
   m_count = static_cast<uint16_t>(total);
   m_capacity = m_count;
@@ -116,8 +116,8 @@ uint8_t* CBaseData::AppendRecords(const CBaseData* source, int n) {
   return m_records.get();
 }
 
-uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes, const uint8_t* keys,
-                               size_t keyBytes) {
+const uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes,
+                                     const uint8_t* keys, size_t keyBytes) {
   DropRowState();
   m_records.reset();
   m_recordsSize = 0;
@@ -314,19 +314,19 @@ bool CBaseData::DeleteCurrentRecord() {
   }
   OwnBuffers();  // a view deletes from its own copy
   if (m_cursor == m_count - 1) {
-    std::memset(GetRecord(m_cursor), 0, m_recordLength);
-    if (m_keys && m_keyLength) std::memset(GetKey(m_cursor), 0, m_keyLength);
+    std::memset(WritableRecord(m_cursor), 0, m_recordLength);
+    if (m_keys && m_keyLength) std::memset(WritableKey(m_cursor), 0, m_keyLength);
     if (m_cursor > 0) --m_cursor;
     --m_count;
     m_atEnd = 1;
     return true;
   }
   size_t after = size_t(m_count - 1 - m_cursor);
-  std::memmove(GetRecord(m_cursor), GetRecord(m_cursor + 1), after * m_recordLength);
-  std::memset(GetRecord(m_count - 1), 0, m_recordLength);
+  std::memmove(WritableRecord(m_cursor), GetRecord(m_cursor + 1), after * m_recordLength);
+  std::memset(WritableRecord(m_count - 1), 0, m_recordLength);
   if (m_keys && m_keyLength) {
-    std::memmove(GetKey(m_cursor), GetKey(m_cursor + 1), after * m_keyLength);
-    std::memset(GetKey(m_count - 1), 0, m_keyLength);
+    std::memmove(WritableKey(m_cursor), GetKey(m_cursor + 1), after * m_keyLength);
+    std::memset(WritableKey(m_count - 1), 0, m_keyLength);
   }
   if (m_cursor == 0) m_atBegin = 1;
   --m_count;
@@ -417,13 +417,14 @@ int CBaseData::DeleteRecords(const std::vector<int>& rows) {
     int end = i;
     while (end < m_count && !doomed[end]) ++end;
     const size_t run = size_t(end - i);
-    std::memmove(GetRecord(kept), GetRecord(i), run * m_recordLength);
-    if (m_keys && m_keyLength) std::memmove(GetKey(kept), GetKey(i), run * m_keyLength);
+    std::memmove(WritableRecord(kept), GetRecord(i), run * m_recordLength);
+    if (m_keys && m_keyLength) std::memmove(WritableKey(kept), GetKey(i), run * m_keyLength);
     kept += int(run);
     i = end;
   }
-  std::memset(GetRecord(kept), 0, size_t(m_count - kept) * m_recordLength);
-  if (m_keys && m_keyLength) std::memset(GetKey(kept), 0, size_t(m_count - kept) * m_keyLength);
+  std::memset(WritableRecord(kept), 0, size_t(m_count - kept) * m_recordLength);
+  if (m_keys && m_keyLength)
+    std::memset(WritableKey(kept), 0, size_t(m_count - kept) * m_keyLength);
   m_count = static_cast<uint16_t>(kept);
   m_cursor = static_cast<uint16_t>(cursor);
   m_atBegin = atBegin;
@@ -564,15 +565,4 @@ long CBaseData::SlotOfRecord(const uint8_t* record) const {
   if (m_split == 0) return within(m_records.get(), 0, inUse);
   const long slot = within(m_records.get(), 0, m_split);
   return slot >= 0 ? slot : within(m_more.get(), m_split, inUse);
-}
-
-bool CBaseData::SetFieldOfRecord(uint8_t* record, int fieldIndex, const void* source,
-                                 size_t sourceWidth) {
-  if (source == nullptr || !FieldInRecord(fieldIndex)) return false;
-  const long slot = SlotOfRecord(record);
-  if (slot < 0 || RowOfSlot(size_t(slot)) < 0) return false;
-  Unindex(size_t(slot), kRecordIndexes, fieldIndex);
-  WriteFieldBytes(record + GetFieldOffset(fieldIndex), m_fields[fieldIndex], source, sourceWidth);
-  Reindex(size_t(slot), kRecordIndexes, fieldIndex);
-  return true;
 }

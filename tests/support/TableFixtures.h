@@ -22,6 +22,18 @@ class FixedTable : public CBaseData {
 
 inline std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) { return {p, p + n}; }
 
+// Writes bytes into row i's record as a server may send them (a text without terminator, a
+// character cut in two), through the table so that its indexes follow; the key entry stays.
+inline void WriteRecordBytes(CBaseData& table, int row, size_t offset, const void* bytes,
+                             size_t n) {
+  std::vector<uint8_t> image(table.GetRecord(row), table.GetRecord(row) + table.GetRecordLength());
+  std::memcpy(image.data() + offset, bytes, n);
+  const int cursor = table.GetCursor();
+  table.SetCursor(row);
+  table.SetCurrentRecord(image.data());
+  table.SetCursor(cursor);
+}
+
 // "12 01 ..." -> bytes; "x21:01" repeats a byte.
 inline std::vector<uint8_t> Hex(const std::string& text) {
   std::vector<uint8_t> out;

@@ -1457,7 +1457,7 @@ void CMainTree::Fill() {
   if (notify) m_observer->EndReset();
 }
 
-void CMainTree::WriteStoredText(CBaseData* table, uint8_t* row, const char* field,
+void CMainTree::WriteStoredText(CBaseData* table, const uint8_t* row, const char* field,
                                 const std::string& value) {
   // Through the table, so that its value indexes see the new text.
   const int index = table ? table->GetFieldIndex(field) : -1;
@@ -1465,7 +1465,8 @@ void CMainTree::WriteStoredText(CBaseData* table, uint8_t* row, const char* fiel
   table->SetFieldOfRecord(row, index, value.c_str(), value.size() + 1);
 }
 
-void CMainTree::WriteStoredShort(CBaseData* table, uint8_t* row, const char* field, int16_t value) {
+void CMainTree::WriteStoredShort(CBaseData* table, const uint8_t* row, const char* field,
+                                 int16_t value) {
   const int index = table ? table->GetFieldIndex(field) : -1;
   if (index < 0 || row == nullptr || table->GetFieldSizeByIndex(index) != 2) return;
   table->SetFieldOfRecord(row, index, &value, 2);
@@ -1515,7 +1516,7 @@ void CMainTree::MergeNodeUpdate(CKernelData* server, const CBaseData* newRows) {
   bool sort = false;
   for (int i = 0; i < newRows->GetRecordCount(); ++i) {
     const std::string oldKey = KeyText(newRows, i, "Number");
-    uint8_t* old = server->FindRecord(oldKey, kNodeBaseTableId);
+    const uint8_t* old = server->FindRecord(oldKey, kNodeBaseTableId);
     if (old == nullptr) {
       dbg_PrintModule(TRC_MAINVIEW, DBG_WARN,
                       "Error finding node old record for updated one. Key is %s\n", oldKey.c_str());
@@ -1902,7 +1903,7 @@ void CMainTree::OnBoardRows(CKernelData* server, CTreeItem* serverItem, const CB
   for (int i = boards->GetRecordCount() - 1; i >= 0; --i) {
     const uint8_t* row = boards->GetRecord(i);
     const std::string hw = Text(boards, row, "HWUniqueID");
-    uint8_t* stored = server->FindRecord(hw, kZRTHWGeneralTableId);
+    const uint8_t* stored = server->FindRecord(hw, kZRTHWGeneralTableId);
     const int16_t board = int16_t(Int(boards, row, "BoardType"));
     if (stored == nullptr || Int(storedBoards, stored, "BoardType") == board) continue;
     const uint8_t* node = server->FindNodeByMACAddress(hw);

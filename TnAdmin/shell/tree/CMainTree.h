@@ -102,9 +102,10 @@ class CMainTree {
 
   // Writes a new field value into a server's stored row (hint 6 takes the new MAC address
   // and board type before the merge).
-  static void WriteStoredText(CBaseData* table, uint8_t* row, const char* field,
+  static void WriteStoredText(CBaseData* table, const uint8_t* row, const char* field,
                               const std::string& value);
-  static void WriteStoredShort(CBaseData* table, uint8_t* row, const char* field, int16_t value);
+  static void WriteStoredShort(CBaseData* table, const uint8_t* row, const char* field,
+                               int16_t value);
 
  private:
   struct CState;  // indexes, selection and the reload's saved rows (MainTreeState.h)
@@ -189,7 +190,7 @@ class CMainTree {
     CKernelData* server;
     CTreeItem* serverItem;
     CBaseData* nodes;
-    uint8_t* old;
+    const uint8_t* old;
     const CBaseData* newRows;
     const uint8_t* row;
   };

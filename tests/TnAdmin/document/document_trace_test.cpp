@@ -107,7 +107,10 @@ TEST_F(DocumentTrace, AStatusTextThatFillsItsFieldEndsBeforeTheFieldsLastByte) {
   AddLine(second.tables, 1, "", 1);
   CBaseData* lines = second.tables.FindTableById(STATUS_TABLE_LINES);
   const std::string full(31, '7');  // no NUL inside the 31 bytes; the state follows
-  std::memcpy(lines->GetFieldPtr("F_LINES_PHONE"), full.data(), full.size());
+  std::vector<uint8_t> image(lines->GetCurrentRecord(),
+                             lines->GetCurrentRecord() + lines->GetRecordLength());
+  std::memcpy(image.data() + lines->LocateField("F_LINES_PHONE").offset, full.data(), full.size());
+  lines->SetCurrentRecord(image.data());
   CStatusChangeMask mask(&second.bits);
   mask.SetTableChanged(STATUS_TABLE_LINES, true);
   mask.SetFieldChanged(STATUS_TABLE_LINES, 1, true);

@@ -124,7 +124,7 @@ class KernelDataLiveStatus : public ::testing::Test,
   }
   int32_t ConversationField(const std::string& node, int32_t convId, const char* field) {
     CNodeStatus* status = server.FindNodeStatus(node);
-    uint8_t* row = status ? status->FindConversation(convId) : nullptr;
+    const uint8_t* row = status ? status->FindConversation(convId) : nullptr;
     if (row == nullptr) return -1;
     CBaseData* table = status->GetStatusTables()->FindTableById(STATUS_TABLE_CONVERSATIONS);
     return int32_t(CKernelData::RowInt(table, row, field));

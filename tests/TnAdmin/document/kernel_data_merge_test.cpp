@@ -110,7 +110,7 @@ TEST_F(KernelDataMerge, ReloadTablesAreTakenOverAndTheLastMessageStaysReadable) 
   EXPECT_EQ(nodes->GetCursor(), 0);
   EXPECT_EQ(nodes->GetCapacity(), nodes->GetRecordCount());
   EXPECT_EQ(received->GetRecordCount(), 4);
-  uint8_t* admin = nullptr;
+  const uint8_t* admin = nullptr;
   EXPECT_TRUE(server.FindAdminInLastMessage(&admin));
   ASSERT_NE(admin, nullptr);
   EXPECT_EQ(CKernelData::RowText(server.GetLastMessage().FindTableById(kAdminTableId), admin,
@@ -269,7 +269,7 @@ TEST_F(KernelDataMerge, LookupsFollowParentsZonesAndHardware) {
                           {"D1", "Desk", 0x200, 102, 101, 0, "00-AA"},
                           {"D2", "Desk", 0x200, 103, 101, 0, "00-aa"}});
   ASSERT_TRUE(Deliver(server, add, DB_ADDNEW));
-  uint8_t* desk = server.FindRecord("d1", kNodeBaseTableId);
+  const uint8_t* desk = server.FindRecord("d1", kNodeBaseTableId);
   ASSERT_NE(desk, nullptr);
   CBaseData* nodes = server.GetTable(kNodeBaseTableId);
   EXPECT_EQ(CKernelData::RowText(nodes, server.GetParentNode(desk), "Number"), "S1");
@@ -284,12 +284,12 @@ TEST_F(KernelDataMerge, LookupsFollowParentsZonesAndHardware) {
   EXPECT_FALSE(server.GetGroupNumber("nosuch", number));
 
   CNodeBaseData out;
-  uint8_t* templ = server.FindTemplateNode(0x200, 0, out);
+  const uint8_t* templ = server.FindTemplateNode(0x200, 0, out);
   ASSERT_NE(templ, nullptr);
   EXPECT_EQ(CKernelData::RowText(&out, templ, "Description"), "Template");
   EXPECT_EQ(server.FindTemplateNode(0x4, 0, out), nullptr);  // no "Zone" template
 
-  std::vector<uint8_t*> rows;
+  std::vector<const uint8_t*> rows;
   server.GetNodesByNumbers({"D2", "missing", "Z1"}, rows);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(CKernelData::RowText(nodes, rows[1], "Number"), "Z1");

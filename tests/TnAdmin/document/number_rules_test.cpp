@@ -303,7 +303,7 @@ TEST_F(NumberRulesTest, CallableNodesOtherNodesAndForwardTargets) {
   EXPECT_FALSE(server.IsCallableNode("6200", true));
   EXPECT_TRUE(user.boxes.empty());
 
-  std::vector<uint8_t*> rows;
+  std::vector<const uint8_t*> rows;
   std::vector<std::string> numbers;
   server.GetOtherNodesOfKinds({"zz"}, rows, 0x200, 0, &numbers);
   EXPECT_TRUE(rows.empty());
@@ -636,10 +636,15 @@ TEST_F(NumberRulesTest, FullWidthNumberReadsAsEverywhereElse) {
   ASSERT_NE(nodes, nullptr);
   const int field = nodes->GetFieldIndex("Number");
   ASSERT_GE(field, 0);
-  uint8_t* row = server.FindRecord("1001", kNodeBaseTableId);
+  const uint8_t* row = server.FindRecord("1001", kNodeBaseTableId);
   ASSERT_NE(row, nullptr);
-  std::memset(row + nodes->GetFieldOffset(field), '8', nodes->GetFieldSizeByIndex(field));
-  server.InvalidateKeyIndexes();
+  // As a server sends it: the whole field filled, no terminator.
+  std::vector<uint8_t> image(row, row + nodes->GetRecordLength());
+  std::memset(image.data() + nodes->GetFieldOffset(field), '8', nodes->GetFieldSizeByIndex(field));
+  int at = 0;
+  while (at < nodes->GetRecordCount() && nodes->GetRecord(at) != row) ++at;
+  ASSERT_LT(at, nodes->GetRecordCount());
+  nodes->SetRecordAt(at, image.data());
   const std::string stored = CKernelData::RowText(nodes, row, "Number");
   ASSERT_EQ(stored.size(), size_t(nodes->GetFieldSizeByIndex(field) - 1));
   EXPECT_FALSE(server.IsNumberFree(stored, "", true));

@@ -469,7 +469,7 @@ TEST(CBaseDataValues, AReceivedTextWithoutNulEndsBeforeItsLastByteEverywhere) {
   t.AddField("Name", 6, FT_TEXT, 1, 0);
   t.AddField("N", 4, FT_INT32, 0, 0);
   t.AddRecord();
-  std::memcpy(t.GetRecord(0), "ABCDEF", 6);
+  WriteRecordBytes(t, 0, 0, "ABCDEF", 6);
   t.BuildKeys();
   EXPECT_EQ(std::memcmp(t.GetRecord(0), "ABCDEF", 6), 0);  // indexing leaves the record
   EXPECT_EQ(std::memcmp(t.GetKey(0), "ABCDE\0", 6), 0);
@@ -486,7 +486,7 @@ TEST(CBaseDataValues, AReceivedTextWithoutNulEndsBeforeItsLastByteEverywhere) {
   ASSERT_TRUE(t.SetText("Name", t.GetText("Name")));
   EXPECT_EQ(std::memcmp(t.GetRecord(0), "ABCDE\0", 6), 0);
   // A well-formed character that runs into the last byte is read without it.
-  std::memcpy(t.GetRecord(0), "abc\xE2\x82\xAC", 6);
+  WriteRecordBytes(t, 0, 0, "abc\xE2\x82\xAC", 6);
   EXPECT_EQ(t.GetText("Name"), "abc");
   char out[6];
   ASSERT_TRUE(t.GetFieldValue("Name", out));
@@ -542,7 +542,7 @@ TEST(CBaseDataValues, GetFieldValueForcesTheTerminatorIntoAFullTextField) {
   EXPECT_EQ(out[0], '?');
   EXPECT_FALSE(t.GetFieldValue("N", out));
   t.AddRecord();
-  std::memcpy(t.GetRecord(0), "ABCDE", 5);
+  WriteRecordBytes(t, 0, 0, "ABCDE", 5);
   EXPECT_TRUE(t.GetFieldValue("Name", out));
   EXPECT_STREQ(out, "ABCD");
   EXPECT_EQ(t.GetRecord(0)[4], 0);

@@ -164,11 +164,15 @@ TEST(ValueIndexes, AnswerAsAScanThroughAnySequenceOfChanges) {
           if (!holding.empty()) rows.erase(rows.begin() + holding.back());
           break;
         }
-        case 7: {  // a field written through the row's pointer, as the console's tree does
+        case 7: {  // one field of a row given by its number or by its record pointer
           const int i = model.Pick(n);
           const std::string owner = model.Owner();
-          EXPECT_TRUE(table.SetFieldOfRecord(table.GetRecord(i), table.GetFieldIndex("Owner"),
-                                             owner.c_str(), owner.size() + 1));
+          const int field = table.GetFieldIndex("Owner");
+          if (model.Pick(2) == 0)
+            EXPECT_TRUE(table.SetFieldAt(i, field, owner.c_str(), owner.size() + 1));
+          else
+            EXPECT_TRUE(
+                table.SetFieldOfRecord(table.GetRecord(i), field, owner.c_str(), owner.size() + 1));
           rows[i].owner = owner;
           break;
         }
@@ -219,7 +223,7 @@ TEST(ValueIndexes, AnswerAsAScanThroughAnySequenceOfChanges) {
   }
 }
 
-TEST(ValueIndexes, FieldWritesThroughRowPointersTakeOnlyLiveRowsOfTheTable) {
+TEST(ValueIndexes, FieldWritesTakeOnlyLiveRowsOfTheTable) {
   FixedTable table(5, "Rows"), other(5, "Rows");
   Declare(table);
   Declare(other);
@@ -234,7 +238,7 @@ TEST(ValueIndexes, FieldWritesThroughRowPointersTakeOnlyLiveRowsOfTheTable) {
   table.FindRowsWithValue("Owner", Text("o1", 6).data(), false, found);
   ASSERT_EQ(found.size(), 40u);
   found.clear();
-  uint8_t* dead = table.GetRecord(5);
+  const uint8_t* dead = table.GetRecord(5);
   ASSERT_EQ(table.DeleteRecords({5}), 1);
   const char* value = "x";
   EXPECT_FALSE(table.SetFieldOfRecord(dead, owner, value, 2));
@@ -246,6 +250,14 @@ TEST(ValueIndexes, FieldWritesThroughRowPointersTakeOnlyLiveRowsOfTheTable) {
   EXPECT_TRUE(table.SetFieldOfRecord(table.GetRecord(38), owner, value, 2));
   table.FindRowsWithValue("Owner", Text("x", 6).data(), false, found);
   EXPECT_EQ(found, std::vector<int>{38});
+  // By row number: only rows of the table and fields of its records.
+  EXPECT_FALSE(table.SetFieldAt(-1, owner, value, 2));
+  EXPECT_FALSE(table.SetFieldAt(table.GetRecordCount(), owner, value, 2));
+  EXPECT_FALSE(table.SetFieldAt(3, table.GetFieldCount(), value, 2));
+  EXPECT_TRUE(table.SetFieldAt(3, owner, value, 2));
+  found.clear();
+  table.FindRowsWithValue("Owner", Text("x", 6).data(), false, found);
+  EXPECT_EQ(found, (std::vector<int>{3, 38}));
 }
 
 }  // namespace

@@ -79,7 +79,6 @@ class ViewFilters : public ::testing::Test {
       nodes->SetLong("ParentUniqueID", parent);
       nodes->BuildKeys(true);
     }
-    server.InvalidateKeyIndexes();
     for (const char* number :
          {"9001", "Desktop", "2000", "2001", "2002", "Z", "2003", "2004", "2005"})
       SetNode(number, 0, 0, 0);
@@ -110,7 +109,6 @@ class ViewFilters : public ::testing::Test {
       upgrades->BuildKeys(true);
     }
     server.GetTables()->AddTableCopy(upgrades.get());
-    server.InvalidateKeyIndexes();
 
     server.ApplyDistributionStatus(Status("2000", 0x1), true);
     server.ApplyDistributionStatus(Status("2002", 0x40000), true);

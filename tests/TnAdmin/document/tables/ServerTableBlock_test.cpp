@@ -191,8 +191,8 @@ TEST(ServerTableRecordTest, NodeBaseRecordAndViews) {
   const std::vector<uint8_t> zeros(5160, 0);
   EXPECT_EQ(0, std::memcmp(table.GetRecord(0), zeros.data(), zeros.size()));
   EXPECT_EQ(0, std::memcmp(table.GetKey(0), zeros.data(), 33));
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(table.RecordView()), table.GetRecordBuffer());
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(table.KeyView()), table.GetKeyBuffer());
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(table.RecordView()), table.GetRecordBuffer());
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(table.KeyView()), table.GetKeyBuffer());
 
   ASSERT_TRUE(table.SetLong("UniqueID", 0x12345678));
   ASSERT_TRUE(table.SetLong("ParentUniqueID", 4711));
@@ -214,7 +214,7 @@ TEST(ServerTableRecordTest, NodeBaseRecordAndViews) {
   table.AddRecord();
   ASSERT_EQ(table.GetRecordCount(), 2);
   EXPECT_EQ(Unpacked(table.RecordView()[0].UniqueID), 0x12345678);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(&table.RecordView()[1]), table.GetRecord(1));
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&table.RecordView()[1]), table.GetRecord(1));
   CNodeBaseData copy;
   copy.CopyFrom(&table, 1);
   ASSERT_EQ(copy.GetRecordCount(), 1);
