@@ -59,8 +59,9 @@ class RecordStateTracker {
   void OnRecordChanged(int16_t tableId, int row, bool removed);
 
   static const char* StateName(int32_t state);
-  // Finds or creates the table of the record's id in the set; a record with the same key
-  // is returned (removed first when replace is set); otherwise the record is appended.
+  // Finds or creates the table of the record's id in the set and returns the set's row of
+  // the record's key: the one there, or (when there is none, or replace is set and the one
+  // there is removed first) the record appended. Null when the set refuses it.
   static const uint8_t* CopyIntoChangedSet(CDatabaseMsg& set, CBaseData& source, int row,
                                            bool replace);
 

@@ -257,6 +257,24 @@ TEST(RecordStateTracker, EveryExceptionCodeWithItsText) {
   EXPECT_STREQ(RecordStateTracker::StateName(7), "Unknown");
 }
 
+TEST(RecordStateTracker, ChangedSetCopyIsTheRowOfItsKey) {
+  auto cached = Items(DB_ADDNEW, {{1, "a", 10}, {2, "b", 20}, {3, "c", 30}});
+  CBaseData& source = *cached->GetTable(0);
+  CDatabaseMsg set;
+  auto valueOf = [&](const uint8_t* row) {
+    return int32_t(FieldIntValue(row + source.GetFieldOffset(2), 4, false));
+  };
+  // Appended after another row, the copy is the appended row, not the table's first.
+  ASSERT_NE(RecordStateTracker::CopyIntoChangedSet(set, source, 0, false), nullptr);
+  const uint8_t* copy = RecordStateTracker::CopyIntoChangedSet(set, source, 2, false);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(valueOf(copy), 30);
+  // Present already: that row, or a fresh copy in its place.
+  EXPECT_EQ(valueOf(RecordStateTracker::CopyIntoChangedSet(set, source, 2, false)), 30);
+  EXPECT_EQ(valueOf(RecordStateTracker::CopyIntoChangedSet(set, source, 0, true)), 10);
+  EXPECT_EQ(set.GetTable(0)->GetRecordCount(), 2);
+}
+
 CDatabaseMsg& WithNodes(CDatabaseMsg& m,
                         std::vector<std::tuple<const char*, const char*, int64_t>> rows) {
   m.SetAction(DB_ADDNEW);
