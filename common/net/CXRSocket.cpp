@@ -243,7 +243,11 @@ void CXRSocket::QueueMessage(const void* message, int length) {
   if (entry.total >= m_headerSize) TraceMsgHeader(entry.data, "Tx");
 }
 
-int CXRSocket::Send(const void* message, int length) {
+int CXRSocket::Send(const void* message, int length) { return SendQueued(message, length, false); }
+
+int CXRSocket::SendTo(const void* message, int length) { return SendQueued(message, length, true); }
+
+int CXRSocket::SendQueued(const void* message, int length, bool datagram) {
   std::lock_guard<std::recursive_mutex> guard(m_queueLock);
   m_lastError = 0;
   if (!SendsEnabled()) {
@@ -251,32 +255,29 @@ int CXRSocket::Send(const void* message, int length) {
     return 0;
   }
   if (message != nullptr && length > 0) QueueMessage(message, length);
-  if (m_sendQueue.empty()) return -1;
+  if (m_sendQueue.empty()) return datagram ? 0 : -1;
+  if (datagram && m_destAddr.sin_port == 0) {
+    m_lastError = sockerr::kDestAddrRequired;
+    return -1;
+  }
 
+  // Entries go in order; the loop stops at the first that does not go whole, and the next
+  // call sends the rest of it first.
   int result = -1;
   while (!m_sendQueue.empty()) {
     SEND_BUFFER_STRUCT& entry = m_sendQueue.front();
     const uint8_t* from = entry.data + (entry.total - entry.remaining);
-    ssize_t sent = ::send(m_socket, from, static_cast<size_t>(entry.remaining), MSG_NOSIGNAL);
-    int err = errno;
-    if (m_dbgId != 0)
+    const size_t size = static_cast<size_t>(entry.remaining);
+    const ssize_t sent =
+        datagram ? ::sendto(m_socket, from, size, MSG_NOSIGNAL,
+                            reinterpret_cast<const sockaddr*>(&m_destAddr), sizeof m_destAddr)
+                 : ::send(m_socket, from, size, MSG_NOSIGNAL);
+    const int err = errno;
+    if (!datagram && m_dbgId != 0)
       Trace(DBG_TRACE6, "Sending to socket %d retval is %ld\n", m_socket, static_cast<long>(sent));
     if (sent < 0) {
       StoreErrno(err);
-      if (m_blocking) {
-        if (m_dbgId != 0)
-          Trace(DBG_ERROR, "Error in send net %ld (blocking)\n", static_cast<long>(m_lastError));
-        int error = m_lastError;
-        Close();
-        m_lastError = error;
-        return -1;
-      }
-      if (SockIsWouldBlockErrno(err) || m_lastError <= sockerr::kLastNonSocketError) return -1;
-      Trace(DBG_ERROR, "Error in send net %ld (non blocking)\n", static_cast<long>(m_lastError));
-      int error = m_lastError;
-      AsyncClose(error);
-      m_lastError = error;
-      return -1;
+      return datagram ? DatagramSendFailed(err) : StreamSendFailed(err);
     }
     result = static_cast<int>(sent);
     if (sent < entry.remaining) {
@@ -290,46 +291,31 @@ int CXRSocket::Send(const void* message, int length) {
   return result;
 }
 
-int CXRSocket::SendTo(const void* message, int length) {
-  std::lock_guard<std::recursive_mutex> guard(m_queueLock);
-  m_lastError = 0;
-  if (!SendsEnabled()) {
-    Trace(DBG_TRACE1, "Send Disabled. Sending to socket %d was blocked.\n", m_socket);
-    return 0;
-  }
-  if (message != nullptr && length > 0) QueueMessage(message, length);
-  if (m_sendQueue.empty()) return 0;
-  if (m_destAddr.sin_port == 0) {
-    m_lastError = sockerr::kDestAddrRequired;
+int CXRSocket::StreamSendFailed(int err) {
+  const int error = m_lastError;
+  if (m_blocking) {
+    if (m_dbgId != 0)
+      Trace(DBG_ERROR, "Error in send net %ld (blocking)\n", static_cast<long>(error));
+    Close();
+    m_lastError = error;
     return -1;
   }
-  int result = 0;
-  while (!m_sendQueue.empty()) {
-    SEND_BUFFER_STRUCT& entry = m_sendQueue.front();
-    const uint8_t* from = entry.data + (entry.total - entry.remaining);
-    ssize_t sent = ::sendto(m_socket, from, static_cast<size_t>(entry.remaining), MSG_NOSIGNAL,
-                            reinterpret_cast<const sockaddr*>(&m_destAddr), sizeof m_destAddr);
-    if (sent < 0) {
-      int err = errno;
-      StoreErrno(err);
-      // A datagram that cannot go now is kept; one the system refuses is dropped, so a
-      // single bad datagram does not hold up the rest for ever.
-      if (!SockIsWouldBlockErrno(err)) {
-        std::free(entry.data);
-        m_sendQueue.erase(m_sendQueue.begin());
-      }
-      return -1;
-    }
-    result = static_cast<int>(sent);
-    if (sent < entry.remaining) {
-      entry.remaining -= static_cast<int32_t>(sent);
-      Trace(DBG_TRACE6, "More to come");
-      return result;
-    }
-    std::free(entry.data);
+  // The entry stays queued for the next call.
+  if (SockIsWouldBlockErrno(err) || error <= sockerr::kLastNonSocketError) return -1;
+  Trace(DBG_ERROR, "Error in send net %ld (non blocking)\n", static_cast<long>(error));
+  AsyncClose(error);
+  m_lastError = error;
+  return -1;
+}
+
+int CXRSocket::DatagramSendFailed(int err) {
+  // A datagram that cannot go now is kept; one the system refuses is dropped, so a single
+  // bad datagram does not hold up the rest for ever.
+  if (!SockIsWouldBlockErrno(err)) {
+    std::free(m_sendQueue.front().data);
     m_sendQueue.erase(m_sendQueue.begin());
   }
-  return result;
+  return -1;
 }
 
 void CXRSocket::ResetReceiveState() {

@@ -63,6 +63,8 @@ class CXRSocket {
   // Bytes sent by the last send call; 0 when sends are disabled; -1 on error or when the
   // queue is empty. A null message (or length 0) only drains the queue.
   virtual int Send(const void* message, int length);
+  // The same as datagrams to the saved destination (-1 while it has no port); an empty
+  // queue gives 0. A datagram the system refuses is dropped, one that would block is kept.
   virtual int SendTo(const void* message, int length);
   // A whole message (caller frees it with std::free) or null; outLength is 0 while the
   // message is incomplete and -1 when the connection is lost or the stream cannot be framed.
@@ -127,6 +129,12 @@ class CXRSocket {
   bool SendsEnabled() const;
   void Trace(unsigned level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
   void QueueMessage(const void* message, int length);
+  // Send and SendTo: queue the message, then send the queue in order.
+  int SendQueued(const void* message, int length, bool datagram);
+  // After a failed send: a blocking stream closes, a non-blocking one closes unless the send
+  // would only block; each returns -1.
+  int StreamSendFailed(int err);
+  int DatagramSendFailed(int err);
   void ResetReceiveState();
   void FreeQueue();
   int StoreErrno(int err);

@@ -359,4 +359,46 @@ TEST(CXRSocketDatagram, MessagesSpanAndShareDatagrams) {
   ::close(fds[1]);
 }
 
+TEST(CXRSocketDatagram, SendToGoesToTheSavedDestinationAndDropsWhatTheSystemRefuses) {
+  // A receiving datagram socket on loopback, on a free port.
+  const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(peer, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  ASSERT_EQ(1, inet_pton(AF_INET, "127.0.0.2", &at.sin_addr));
+  ASSERT_EQ(0, ::bind(peer, reinterpret_cast<sockaddr*>(&at), sizeof at));
+  socklen_t atLength = sizeof at;
+  ASSERT_EQ(0, ::getsockname(peer, reinterpret_cast<sockaddr*>(&at), &atLength));
+  auto receive = [peer] {
+    std::vector<uint8_t> bytes(2048);
+    pollfd p{peer, POLLIN, 0};
+    if (::poll(&p, 1, 5000) != 1) return std::vector<uint8_t>{};
+    const ssize_t n = ::recv(peer, bytes.data(), bytes.size(), 0);
+    bytes.resize(n > 0 ? size_t(n) : 0);
+    return bytes;
+  };
+
+  CXRSocket socket(30, 5, false);
+  socket.SetSocket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  EXPECT_EQ(0, socket.SendTo(nullptr, 0));  // nothing queued
+  auto first = Message(18, 20, 0x41);
+  EXPECT_EQ(-1, socket.SendTo(first.data(), static_cast<int>(first.size())));
+  EXPECT_EQ(sockerr::kDestAddrRequired, socket.GetLastError());
+  EXPECT_EQ(1u, socket.GetQueuedCount());  // kept until there is a destination
+
+  socket.SaveDestAddr("127.0.0.2", at.sin_port);
+  EXPECT_EQ(static_cast<int>(first.size()), socket.SendTo(nullptr, 0));
+  EXPECT_EQ(first, receive());
+  // Larger than any datagram: refused, dropped, and the next message goes.
+  auto huge = Message(18, 70000, 0x42);
+  EXPECT_EQ(-1, socket.SendTo(huge.data(), static_cast<int>(huge.size())));
+  EXPECT_EQ(0u, socket.GetQueuedCount());
+  auto next = Message(19, 4, 0x43);
+  EXPECT_EQ(static_cast<int>(next.size()),
+            socket.SendTo(next.data(), static_cast<int>(next.size())));
+  EXPECT_EQ(next, receive());
+  socket.Close();
+  ::close(peer);
+}
+
 }  // namespace
