@@ -344,6 +344,8 @@ class CBaseData {
   // Slot of a record pointer into this table's buffers, or -1.
   long SlotOfRecord(const uint8_t* record) const;
   void DropRowState();
+  // No rows and no buffers (cursor and flags left to the caller).
+  void FreeRows();
   const ValueIndex* IndexOn(int fieldIndex, bool inKey) const;
   // Rows, ascending, that `holds` accepts, each handed to `take`: all scanned in a small
   // table, else those the index lists under the probe (a value of the field, or a whole key

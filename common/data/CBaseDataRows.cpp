@@ -118,14 +118,9 @@ const uint8_t* CBaseData::AppendRecords(const CBaseData* source, int n) {
 
 const uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes,
                                      const uint8_t* keys, size_t keyBytes) {
-  DropRowState();
-  m_records.reset();
-  m_recordsSize = 0;
-  m_keys.reset();
-  m_keysSize = 0;
-  m_arena.reset();
+  FreeRows();
   m_descriptorCache.clear();
-  m_count = m_capacity = m_cursor = 0;
+  m_cursor = 0;
   if (records == nullptr || recordBytes == 0 || m_recordLength == 0 ||
       recordBytes / m_recordLength > kMaxRecords) {
     ResetFlagsByCount();
@@ -157,13 +152,8 @@ const uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes,
 
 bool CBaseData::CopyFrom(const CBaseData* source, int n) {
   if (source != nullptr) source->Packed();
-  DropRowState();
-  m_records.reset();
-  m_recordsSize = 0;
-  m_keys.reset();
-  m_keysSize = 0;
-  m_arena.reset();
-  m_count = m_capacity = m_cursor = 0;
+  FreeRows();
+  m_cursor = 0;
   if (source == nullptr || source == this) {
     ResetFlagsByCount();
     return source == this;
@@ -216,13 +206,7 @@ void CBaseData::Reserve(int rows) {
 }
 
 bool CBaseData::AllocateRecords(int n) {
-  DropRowState();
-  m_records.reset();
-  m_recordsSize = 0;
-  m_keys.reset();
-  m_keysSize = 0;
-  m_arena.reset();
-  m_count = m_capacity = 0;
+  FreeRows();
   if (n < 1 || size_t(n) > kMaxRecords) return false;
   m_records = NewFilled(size_t(n) * m_recordLength, 0);
   m_recordsSize = size_t(n) * m_recordLength;
@@ -288,17 +272,7 @@ void CBaseData::DeleteWhere(const char* name, const void* value) {
 
 bool CBaseData::DeleteCurrentRecord() {
   if (m_count == 0 || m_cursor >= m_count) return true;
-  if (m_count == 1) {
-    OwnBuffers();
-    DropRowState();
-    m_records.reset();
-    m_recordsSize = 0;
-    m_keys.reset();
-    m_keysSize = 0;
-    m_count = m_cursor = m_capacity = 0;
-    m_atBegin = m_atEnd = 1;
-    return true;
-  }
+  if (m_count == 1) return ClearRecords();
   Unindex(SlotOf(m_cursor), kAllIndexes);
   if (KeepsRowsInPlace(m_count - 1 - m_cursor)) {
     DropFromOrder({int(m_cursor)});
@@ -432,14 +406,19 @@ int CBaseData::DeleteRecords(const std::vector<int>& rows) {
   return n;
 }
 
-bool CBaseData::ClearRecords() {
+void CBaseData::FreeRows() {
   DropRowState();
   m_records.reset();
   m_recordsSize = 0;
   m_keys.reset();
   m_keysSize = 0;
   m_arena.reset();
-  m_count = m_cursor = m_capacity = 0;
+  m_count = m_capacity = 0;
+}
+
+bool CBaseData::ClearRecords() {
+  FreeRows();
+  m_cursor = 0;
   m_atBegin = m_atEnd = 1;
   return true;
 }
