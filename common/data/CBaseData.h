@@ -156,6 +156,8 @@ class CBaseData {
 
   // Values of the current record.
   bool SetKeyField(const char* keyFieldName, const void* source);
+  // Copies the field out; a text field's stored bytes get their terminator where the text
+  // ends (its value, and so every index, stays as it was).
   bool GetFieldValue(const char* name, void* destination);
   void SetCurrentRecord(const void* recordImage);
 
@@ -239,6 +241,7 @@ class CBaseData {
 
   // Searches. Large tables answer the look-ups by key and by value through indexes built
   // on first use and kept in step by every write, all of which go through the table.
+
   // Rows, ascending, whose field holds `value` as CompareFieldValue compares values; with
   // `inKey` the field's component in the key entries (nothing for a field that is no key
   // field).
