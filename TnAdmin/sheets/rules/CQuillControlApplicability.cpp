@@ -19,7 +19,7 @@ bool CQuillControlApplicability::NoSelectedDeviceInConversation(IControlRulePage
   CKernelData* server = page.GetServer(0);
   const CNodeSelection* selection = page.GetSheetSelection();
   if (server == nullptr || selection == nullptr) return true;
-  std::vector<uint8_t*> rows;
+  std::vector<const uint8_t*> rows;
   GetSelectedDeviceRecords(*selection, *server, rows, kQuillGeneralTableId);
   const CBaseData* table = server->GetTable(kQuillGeneralTableId);
   for (auto row = rows.rbegin(); row != rows.rend(); ++row)

@@ -9,7 +9,7 @@
 #include <string>
 
 void GetSelectedDeviceRecords(const CNodeSelection& selection, const CKernelData& server,
-                              std::vector<uint8_t*>& rows, int16_t tableId) {
+                              std::vector<const uint8_t*>& rows, int16_t tableId) {
   server.GetHardwareRecords(selection.Keys(), rows, tableId);
 }
 

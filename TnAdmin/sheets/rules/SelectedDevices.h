@@ -13,7 +13,7 @@ class CNodeSelection;
 // Appends the rows of that table of the server whose HWUniqueID is the MACAddress of a
 // selected node, in selection order.
 void GetSelectedDeviceRecords(const CNodeSelection& selection, const CKernelData& server,
-                              std::vector<uint8_t*>& rows, int16_t tableId);
+                              std::vector<const uint8_t*>& rows, int16_t tableId);
 // Whether the table (usually one of a received message) holds a row of a selected node's
 // device.
 bool IsAnySelectedDeviceIn(const CNodeSelection& selection, const CKernelData& server,
