@@ -157,6 +157,7 @@ bool CBaseData::AddField(const char* name, uint16_t size, int32_t type, uint8_t 
   if (IsTextType(type)) size = static_cast<uint16_t>(size * m_charWidth);
   Settle();
   m_indexes.clear();
+  m_fieldOffsets.push_back(m_fields.empty() ? 0 : m_fieldOffsets.back() + m_fields.back().size);
   m_fields.push_back({name ? name : "", size, type});
   // Records already held get the new field zero-filled at the end of each record (and of
   // each key entry), so the packed layout never runs past its buffers.
@@ -197,6 +198,7 @@ void CBaseData::CopyFieldDefinitions(const CBaseData* source) {
   if (source == nullptr || source == this) return;
   m_indexes.clear();
   m_fields = source->m_fields;
+  m_fieldOffsets = source->m_fieldOffsets;
   m_keyFields = source->m_keyFields;
   m_recordLength = source->m_recordLength;
   m_keyLength = source->m_keyLength;
@@ -260,9 +262,10 @@ int32_t CBaseData::GetFieldType(int index) const {
 }
 
 uint32_t CBaseData::GetFieldOffset(int index) const {
-  uint32_t offset = 0;
-  for (int i = 0; i < index && size_t(i) < m_fields.size(); ++i) offset += m_fields[i].size;
-  return offset;
+  // The sum of the sizes of the fields before it (of all fields for an index past them).
+  if (index <= 0 || m_fields.empty()) return 0;
+  if (size_t(index) >= m_fields.size()) return m_fieldOffsets.back() + m_fields.back().size;
+  return m_fieldOffsets[size_t(index)];
 }
 
 bool CBaseData::FieldInRecord(int index) const {

@@ -389,6 +389,7 @@ class CBaseData {
   size_t m_keysSize = 0;
   std::vector<std::string> m_keyFields;
   std::vector<FIELD_DESCRIPTION> m_fields;
+  std::vector<uint32_t> m_fieldOffsets;  // beside m_fields: where each field starts
   uint32_t m_recordLength = 0;
   uint32_t m_keyLength = 0;
   uint16_t m_count = 0;

@@ -195,6 +195,7 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
   ReleaseBuffers();
   if (descriptors) {
     m_fields.clear();
+    m_fieldOffsets.clear();
     m_keyFields.clear();
     m_recordLength = m_keyLength = 0;
     InvalidateLayoutCaches();

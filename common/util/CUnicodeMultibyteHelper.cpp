@@ -13,6 +13,7 @@ void CUnicodeMultibyteHelper::Attach(CBaseData& table) {
   m_keyLength = std::exchange(table.m_keyLength, 0);
   m_cursor = std::exchange(table.m_cursor, 0);
   m_fields = table.m_fields;
+  m_fieldOffsets = table.m_fieldOffsets;
   m_keyFields = table.m_keyFields;
   m_charWidth = table.m_charWidth;
   m_keyComponentsValid = false;
