@@ -261,18 +261,6 @@ int32_t CBaseData::GetFieldType(int index) const {
   return m_fields[index].type;
 }
 
-uint32_t CBaseData::GetFieldOffset(int index) const {
-  // The sum of the sizes of the fields before it (of all fields for an index past them).
-  if (index <= 0 || m_fields.empty()) return 0;
-  if (size_t(index) >= m_fields.size()) return m_fieldOffsets.back() + m_fields.back().size;
-  return m_fieldOffsets[size_t(index)];
-}
-
-bool CBaseData::FieldInRecord(int index) const {
-  if (index < 0 || size_t(index) >= m_fields.size()) return false;
-  return uint64_t(GetFieldOffset(index)) + m_fields[index].size <= m_recordLength;
-}
-
 const uint8_t* CBaseData::GetFieldPtr(const char* name) const {
   return GetFieldPtrByIndex(GetFieldIndex(name));
 }

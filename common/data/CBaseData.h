@@ -109,7 +109,12 @@ class CBaseData {
   uint16_t GetFieldSize(const char* name) const;
   uint16_t GetFieldSizeByIndex(int index) const;
   int32_t GetFieldType(int index) const;
-  uint32_t GetFieldOffset(int index) const;
+  // The sum of the sizes of the fields before it (of all fields for an index past them).
+  uint32_t GetFieldOffset(int index) const {
+    if (index <= 0 || m_fields.empty()) return 0;
+    if (size_t(index) >= m_fields.size()) return m_fieldOffsets.back() + m_fields.back().size;
+    return m_fieldOffsets[size_t(index)];
+  }
   // The field (key component) of the current row.
   const uint8_t* GetFieldPtr(const char* name) const;
   const uint8_t* GetFieldPtrByIndex(int index) const;
@@ -361,8 +366,14 @@ class CBaseData {
   // Index upkeep around a change of one slot: which indexes (record fields, one record
   // field, key entries) the change can touch.
   enum IndexScope { kRecordIndexes = 1, kKeyIndexes = 2, kAllIndexes = 3 };
-  void Unindex(size_t slot, int scope, int onlyField = -1);
-  void Reindex(size_t slot, int scope, int onlyField = -1);
+  void Unindex(size_t slot, int scope, int onlyField = -1) {
+    if (!m_indexes.empty()) UnindexSlot(slot, scope, onlyField);
+  }
+  void Reindex(size_t slot, int scope, int onlyField = -1) {
+    if (!m_indexes.empty()) ReindexSlot(slot, scope, onlyField);
+  }
+  void UnindexSlot(size_t slot, int scope, int onlyField);
+  void ReindexSlot(size_t slot, int scope, int onlyField);
   void BuildKeyOfSlot(size_t slot);
   // Drops rows (ascending present indexes) from the table order without moving records.
   void DropFromOrder(const std::vector<int>& ascending);
@@ -379,7 +390,10 @@ class CBaseData {
   uint8_t* WritableKey(int i) const { return KeyAt(SlotOf(i)); }
   bool WriteFieldOfSlot(size_t slot, int fieldIndex, const void* source, size_t sourceWidth);
   void SelectImpl(CBaseData* output, int index, const void* value, bool firstOnly) const;
-  bool FieldInRecord(int index) const;
+  bool FieldInRecord(int index) const {
+    if (index < 0 || size_t(index) >= m_fields.size()) return false;
+    return uint64_t(m_fieldOffsets[size_t(index)]) + m_fields[size_t(index)].size <= m_recordLength;
+  }
   bool CompareComponent(const KeyComponent& c, const uint8_t* a, const uint8_t* b) const;
   void ReallocKeepingPrefix(size_t newRecords, size_t newKeys);
 

@@ -55,7 +55,7 @@ bool CBaseData::KeyPartOf(int fieldIndex, bool inKey, uint32_t& offset, uint16_t
   return true;
 }
 
-void CBaseData::Unindex(size_t slot, int scope, int onlyField) {
+void CBaseData::UnindexSlot(size_t slot, int scope, int onlyField) {
   for (auto& index : m_indexes) {
     if (!(scope & (index->inKey ? kKeyIndexes : kRecordIndexes))) continue;
     if (onlyField >= 0 && (index->inKey || index->fieldIndex != onlyField)) continue;
@@ -64,7 +64,7 @@ void CBaseData::Unindex(size_t slot, int scope, int onlyField) {
   }
 }
 
-void CBaseData::Reindex(size_t slot, int scope, int onlyField) {
+void CBaseData::ReindexSlot(size_t slot, int scope, int onlyField) {
   for (auto& index : m_indexes) {
     if (!(scope & (index->inKey ? kKeyIndexes : kRecordIndexes))) continue;
     if (onlyField >= 0 && (index->inKey || index->fieldIndex != onlyField)) continue;
