@@ -117,7 +117,6 @@ void FillTableText(CBaseData* table, uint32_t& state) {
       "link",  "route",   "trunk",  "primary",  "spare",   "old",     "new",    "temporary"};
   constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
   struct Place {
-    int index;
     uint32_t offset;
     size_t size;
   };
@@ -126,15 +125,20 @@ void FillTableText(CBaseData* table, uint32_t& state) {
     if (table->GetFieldType(i) == FT_TEXT &&
         table->GetKeyComponentOffset(table->GetFieldName(i)) < 0 &&
         table->GetFieldSizeByIndex(i) > 1)
-      fields.push_back({i, table->GetFieldOffset(i), table->GetFieldSizeByIndex(i)});
+      fields.push_back({table->GetFieldOffset(i), table->GetFieldSizeByIndex(i)});
   auto next = [&state] {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
   };
   std::string text;
+  std::vector<uint8_t> image;
   for (int row = 0; row < table->GetRecordCount(); ++row) {
+    // A row's texts go in as one record image: one write, not one per field.
+    const uint8_t* stored = table->GetRecord(row);
+    image.assign(stored, stored + table->GetRecordLength());
+    bool filled = false;
     for (const Place& field : fields) {
-      if (table->GetRecord(row)[field.offset] != 0) continue;
+      if (image[field.offset] != 0) continue;
       const size_t size = field.size;
       const size_t length = std::min<size_t>(size - 1, size / 10 + next() % (size / 5 + 1));
       text.clear();
@@ -143,8 +147,10 @@ void FillTableText(CBaseData* table, uint32_t& state) {
         text += kWords[next() % kWordCount];
         if (next() % 4 == 0) text += std::to_string(next() % 1000);
       }
-      table->SetFieldAt(row, field.index, text.data(), length);
+      std::memcpy(image.data() + field.offset, text.data(), length);
+      filled = true;
     }
+    if (filled) table->SetRecordAt(row, image.data());
   }
 }
 
