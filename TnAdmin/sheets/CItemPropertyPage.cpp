@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -182,11 +183,11 @@ bool CItemPropertyPage::ApplyToControl(QWidget* control, bool enable) {
 }
 
 bool CItemPropertyPage::ApplyToControlForSelection(QWidget* control,
-                                                   const std::vector<uint8_t*>& rows) {
+                                                   const std::vector<const uint8_t*>& rows) {
   return ApplyToControl(control, !rows.empty());
 }
 
-void CItemPropertyPage::ApplyToAllControlsForSelection(const std::vector<uint8_t*>& rows) {
+void CItemPropertyPage::ApplyToAllControlsForSelection(const std::vector<const uint8_t*>& rows) {
   ApplyToAllControls(!rows.empty());
 }
 
@@ -195,7 +196,7 @@ void CItemPropertyPage::ApplyToAllControls(bool enable) {
 }
 
 void CItemPropertyPage::ApplyToControlRangeForSelection(int firstId, int lastId,
-                                                        const std::vector<uint8_t*>& rows) {
+                                                        const std::vector<const uint8_t*>& rows) {
   ApplyToControlRangeByWnd(control(firstId), control(lastId), !rows.empty());
 }
 
@@ -297,8 +298,8 @@ CBaseData* CItemPropertyPage::GetChangeTable(CDatabaseMsg& set, int16_t tableId)
   return ::GetChangeTable(set, tableId, GetServer(0));
 }
 
-uint8_t* CItemPropertyPage::GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow,
-                                            bool* added) {
+const uint8_t* CItemPropertyPage::GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow,
+                                                  bool* added) {
   return ::GetChangeRecord(changeTable, serverRow, added);
 }
 
@@ -567,38 +568,54 @@ void CItemPropertyPage::StoreIPText(int bit, QWidget* edit, char* field, size_t 
 
 namespace {
 struct RowField {
-  uint8_t* at = nullptr;
+  int index = -1;
+  const uint8_t* at = nullptr;
   size_t width = 0;
 };
-RowField FieldOf(CBaseData& table, uint8_t* row, const char* name) {
+RowField FieldOf(const CBaseData& table, const uint8_t* row, const char* name) {
   const int index = table.GetFieldIndex(name);
   if (row == nullptr || index < 0) return {};
-  return {row + table.GetFieldOffset(index), table.GetFieldSizeByIndex(index)};
+  return {index, row + table.GetFieldOffset(index), table.GetFieldSizeByIndex(index)};
 }
 }  // namespace
 
-bool CItemPropertyPage::StoreCheck(int bit, QCheckBox* box, CBaseData& table, uint8_t* row,
+// The change row's field is worked on as a copy and written back through its table.
+
+bool CItemPropertyPage::StoreCheck(int bit, QCheckBox* box, CBaseData& table, const uint8_t* row,
                                    const char* name, bool& changed) {
   const RowField field = FieldOf(table, row, name);
   if (field.at == nullptr) return false;
   uint8_t value = 0;
   for (size_t i = 0; i < field.width; ++i) value |= field.at[i];
   const bool truth = StoreCheck(bit, box, value, changed);
-  std::memset(field.at, 0, field.width);
-  field.at[0] = truth ? 1 : 0;
+  std::vector<uint8_t> stored(std::max<size_t>(field.width, 1), 0);
+  stored[0] = truth ? 1 : 0;
+  table.SetFieldOfRecord(row, field.index, stored.data(), field.width);
   return truth;
 }
 
-void CItemPropertyPage::StoreText(int bit, QWidget* control, CBaseData& table, uint8_t* row,
+void CItemPropertyPage::StoreText(int bit, QWidget* control, CBaseData& table, const uint8_t* row,
                                   const char* name, bool& changed) {
   const RowField field = FieldOf(table, row, name);
-  if (field.at) StoreText(bit, control, reinterpret_cast<char*>(field.at), field.width, changed);
+  if (field.at == nullptr) return;
+  std::vector<char> text(field.at, field.at + field.width);
+  bool changedHere = false;
+  StoreText(bit, control, text.data(), field.width, changedHere);
+  if (!changedHere) return;
+  changed = true;
+  table.SetFieldOfRecord(row, field.index, text.data(), field.width);
 }
 
-void CItemPropertyPage::StoreIPText(int bit, QWidget* edit, CBaseData& table, uint8_t* row,
+void CItemPropertyPage::StoreIPText(int bit, QWidget* edit, CBaseData& table, const uint8_t* row,
                                     const char* name, bool& changed) {
   const RowField field = FieldOf(table, row, name);
-  if (field.at) StoreIPText(bit, edit, reinterpret_cast<char*>(field.at), field.width, changed);
+  if (field.at == nullptr) return;
+  std::vector<char> text(field.at, field.at + field.width);
+  bool changedHere = false;
+  StoreIPText(bit, edit, text.data(), field.width, changedHere);
+  if (!changedHere) return;
+  changed = true;
+  table.SetFieldOfRecord(row, field.index, text.data(), field.width);
 }
 
 // ---------------------------------------------------------------------------------------

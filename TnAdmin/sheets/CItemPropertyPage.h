@@ -67,11 +67,12 @@ class CItemPropertyPage : public CQtPropertyPage, public ISheetPage, public ICon
 
   // --- The page's own operations, in their order ---
   virtual bool ApplyToControl(QWidget* control, bool enable);
-  virtual bool ApplyToControlForSelection(QWidget* control, const std::vector<uint8_t*>& rows);
-  virtual void ApplyToAllControlsForSelection(const std::vector<uint8_t*>& rows);
+  virtual bool ApplyToControlForSelection(QWidget* control,
+                                          const std::vector<const uint8_t*>& rows);
+  virtual void ApplyToAllControlsForSelection(const std::vector<const uint8_t*>& rows);
   virtual void ApplyToAllControls(bool enable);
   virtual void ApplyToControlRangeForSelection(int firstId, int lastId,
-                                               const std::vector<uint8_t*>& rows);
+                                               const std::vector<const uint8_t*>& rows);
   virtual void ApplyToControlRangeByWnd(QWidget* first, QWidget* last, bool enable);
   virtual void ApplyToControlRange(int firstId, int lastId, bool enable, int* cache = nullptr);
   virtual void OnPagesLoaded() {}
@@ -91,7 +92,8 @@ class CItemPropertyPage : public CQtPropertyPage, public ISheetPage, public ICon
   // --- Members pages call ---
   bool ComputeAdminLevel(const CNodeSelection& selection);
   CBaseData* GetChangeTable(CDatabaseMsg& set, int16_t tableId);
-  uint8_t* GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow, bool* added = nullptr);
+  const uint8_t* GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow,
+                                 bool* added = nullptr);
   bool ApplyPage();
   bool SaveChangesToServer();
   bool SendChangeSet(CDatabaseMsg& set, int16_t action);
@@ -120,11 +122,11 @@ class CItemPropertyPage : public CQtPropertyPage, public ISheetPage, public ICon
   void StoreText(int bit, QWidget* control, char* field, size_t width, bool& changed);
   void StoreIPText(int bit, QWidget* edit, char* field, size_t width, bool& changed);
   // The same on a named field of a change row of the table.
-  bool StoreCheck(int bit, QCheckBox* box, CBaseData& table, uint8_t* row, const char* name,
+  bool StoreCheck(int bit, QCheckBox* box, CBaseData& table, const uint8_t* row, const char* name,
                   bool& changed);
-  void StoreText(int bit, QWidget* control, CBaseData& table, uint8_t* row, const char* name,
+  void StoreText(int bit, QWidget* control, CBaseData& table, const uint8_t* row, const char* name,
                  bool& changed);
-  void StoreIPText(int bit, QWidget* edit, CBaseData& table, uint8_t* row, const char* name,
+  void StoreIPText(int bit, QWidget* edit, CBaseData& table, const uint8_t* row, const char* name,
                    bool& changed);
 
   // --- Dirty mask ---

@@ -303,7 +303,7 @@ void CMultiPropertySheet::OnDocumentUpdate(int hint, CKernelData* server) {
 
   if (hint == HINT_DB_BEFORE && server && server->GetAdminLevel() <= 1 &&
       IsSelectedServer(server)) {
-    uint8_t* row = nullptr;
+    const uint8_t* row = nullptr;
     if (server->FindAdminInLastMessage(&row) && row) {
       CBaseData* admins = server->GetLastMessage().FindTableById(kAdminTableId);
       if (admins && CKernelData::RowInt(admins, row, "AdminLevel") > 1) m_reloadPending = true;

@@ -108,12 +108,13 @@ bool CNodePropertyPage::IsAnySelectedNodeIn(CBaseData* table) {
   return false;
 }
 
-void CNodePropertyPage::GetSelectedDeviceRecords(std::vector<uint8_t*>& rows, int16_t tableId) {
+void CNodePropertyPage::GetSelectedDeviceRecords(std::vector<const uint8_t*>& rows,
+                                                 int16_t tableId) {
   if (m_sheet) GetDeviceRecordsFor(m_sheet->m_selection.Keys(), rows, tableId);
 }
 
 void CNodePropertyPage::GetDeviceRecordsFor(const std::vector<std::string>& names,
-                                            std::vector<uint8_t*>& rows, int16_t tableId) {
+                                            std::vector<const uint8_t*>& rows, int16_t tableId) {
   if (CKernelData* server = GetServer(0)) server->GetHardwareRecords(names, rows, tableId);
 }
 

@@ -26,8 +26,8 @@ class CNodePropertyPage : public CItemPropertyPage {
   virtual std::string GetAlternateKey(const std::string& name);
 
   // Device rows, matched through the nodes' MACAddress (HWUniqueID in device tables).
-  void GetSelectedDeviceRecords(std::vector<uint8_t*>& rows, int16_t tableId);
-  void GetDeviceRecordsFor(const std::vector<std::string>& names, std::vector<uint8_t*>& rows,
+  void GetSelectedDeviceRecords(std::vector<const uint8_t*>& rows, int16_t tableId);
+  void GetDeviceRecordsFor(const std::vector<std::string>& names, std::vector<const uint8_t*>& rows,
                            int16_t tableId);
   bool IsAnySelectedNodeIn(CBaseData* table);
   // Makes the reboot warning pending when a Quill or KT70 of the selection is logged on.

@@ -20,11 +20,11 @@ CBaseData* GetChangeTable(CDatabaseMsg& set, int16_t tableId, CKernelData* serve
   return set.CloneTableById(*server->GetTables(), tableId);
 }
 
-uint8_t* GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow, bool* added) {
+const uint8_t* GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow, bool* added) {
   if (serverRow == nullptr) return nullptr;
   const std::vector<uint8_t> key = KeyImageOf(changeTable, serverRow);
   if (!key.empty())
-    if (uint8_t* row = changeTable.FindByKey(key.data())) return row;
+    if (const uint8_t* row = changeTable.FindByKey(key.data())) return row;
   // AddRecord answers the table's first row; the cursor is on the new one.
   if (changeTable.AddRecord(serverRow) == nullptr) return nullptr;
   if (added) *added = true;

@@ -21,7 +21,7 @@ CBaseData* GetChangeTable(CDatabaseMsg& set, int16_t tableId, CKernelData* serve
 
 // The change table's row with the server row's key, else a copy of the server row appended
 // (and *added set).
-uint8_t* GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow, bool* added);
+const uint8_t* GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow, bool* added);
 
 // The key image of a row of that layout whose first key field holds the text.
 std::vector<uint8_t> KeyImageOfText(const CBaseData& layout, const std::string& text);

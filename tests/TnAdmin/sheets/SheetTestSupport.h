@@ -124,8 +124,8 @@ class CDescriptionTestPage : public CNodePropertyPage {
     combo->addItem(QStringLiteral("Lund"), 9);
     CNodePropertyPage::OnInitDialog();
   }
-  std::vector<uint8_t*> Rows() {
-    std::vector<uint8_t*> rows;
+  std::vector<const uint8_t*> Rows() {
+    std::vector<const uint8_t*> rows;
     if (CKernelData* server = GetServer(0))
       server->GetRecordsByKeys(m_sheet->m_selection.Keys(), kNodeBaseTableId, rows);
     return rows;
@@ -138,7 +138,7 @@ class CDescriptionTestPage : public CNodePropertyPage {
     const bool several = m_sheet->m_selection.GetCount() > 1;
     std::string description = kMultiNoneText, address = kMultiNoneText;
     int busy = kMultiNone;
-    for (uint8_t* row : Rows()) {
+    for (const uint8_t* row : Rows()) {
       MergeMultiText(description, CKernelData::RowText(nodes, row, "Description"), several, false);
       MergeMultiText(address, CKernelData::RowText(nodes, row, "StrIPAddress"), several, false);
       MergeMultiValue(busy, int(CKernelData::RowInt(nodes, row, "FOBEnabled")));
@@ -152,9 +152,9 @@ class CDescriptionTestPage : public CNodePropertyPage {
     CBaseData* changes = GetChangeTable(m_sheet->GetUpdates(), kNodeBaseTableId);
     if (changes == nullptr) return;
     bool any = false;
-    for (uint8_t* row : Rows()) {
+    for (const uint8_t* row : Rows()) {
       bool changed = false, added = false;
-      uint8_t* change = GetChangeRecord(*changes, row, &added);
+      const uint8_t* change = GetChangeRecord(*changes, row, &added);
       StoreText(kDescriptionBit, control(kDescription), *changes, change, "Description", changed);
       StoreCheck(kBusyBit, Control<QCheckBox>(kBusy), *changes, change, "FOBEnabled", changed);
       StoreIPText(kAddressBit, control(kAddress), *changes, change, "StrIPAddress", changed);

@@ -104,9 +104,9 @@ class ApplyEngine : public ::testing::Test {
                          int16_t tableId = kNodeBaseTableId) {
     CBaseData* table = GetChangeTable(set, tableId, &server);
     ASSERT_NE(table, nullptr);
-    uint8_t* row = server.FindRecord(number, tableId);
+    const uint8_t* row = server.FindRecord(number, tableId);
     ASSERT_NE(row, nullptr);
-    uint8_t* change = GetChangeRecord(*table, row, nullptr);
+    const uint8_t* change = GetChangeRecord(*table, row, nullptr);
     const int index = table->GetFieldIndex("Description");
     if (index >= 0) table->SetFieldOfRecord(change, index, text.c_str(), text.size() + 1);
   }
