@@ -41,7 +41,12 @@ class EndToEndTest : public ::testing::Test {
     key.WriteString("Pipe", m_dir + "/run/simple");
     key.WriteString("PamFolder", pam);
     key.WriteString("EventFile", m_dir + "/events");
-    key.WriteString("Agent", SUCOURIER_PATH);
+    // The service starts only an agent that root alone can change, wherever the tree is.
+    ASSERT_FALSE(m_agentFolder.path.empty());
+    m_agent = m_agentFolder.path + "/SUCourier";
+    std::filesystem::copy_file(SUCOURIER_PATH, m_agent);
+    chmod(m_agent.c_str(), 0755);
+    key.WriteString("Agent", m_agent);
     key.WriteDword("PipeOwner", geteuid());
   }
   void TearDown() override {
@@ -68,12 +73,14 @@ class EndToEndTest : public ::testing::Test {
   int RunFirstAgent(int32_t uid, const std::string& password) {
     m_scrambled.push_back(SUCommandLine::Scramble(password));
     m_scrambled.push_back(SUCommandLine::Scramble("Ftp-Secr3t"));
-    ChildProgram agent({SUCOURIER_PATH, "-ins", "setup.sh", "-zlmu", std::to_string(uid), "-u",
+    ChildProgram agent({m_agent, "-ins", "setup.sh", "-zlmu", std::to_string(uid), "-u",
                         CurrentUserName(), "-p", m_scrambled[m_scrambled.size() - 2], "-d", "WORK",
                         "-fip", "127.0.0.2", "-fu", "agent", "-fp", m_scrambled.back()});
     return agent.Wait(std::chrono::seconds(30));
   }
 
+  RootOnlyFolder m_agentFolder;
+  std::string m_agent;  // the agent as the service knows it, which hands over to itself
   std::string m_dir;
   std::vector<std::string> m_scrambled;
 };

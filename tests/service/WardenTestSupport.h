@@ -63,15 +63,24 @@ class FakeLogon : public ISULogon {
 };
 
 // A fresh folder whose path, from "/" down, only root may change: where the service accepts
-// its agent. Below the build tree; removed when the object goes.
+// its agent. Below the build tree when that is root's alone, else under /run or /var/lib (a
+// checkout under /tmp has a folder anyone may write above it); removed when the object goes.
 class RootOnlyFolder {
  public:
   RootOnlyFolder() {
-    std::string pattern = std::string(WARDEN_TEST_SAFE_ROOT) + "/run-XXXXXX";
-    std::filesystem::create_directories(WARDEN_TEST_SAFE_ROOT);
-    if (mkdtemp(pattern.data())) {
-      path = pattern;
-      chmod(path.c_str(), 0755);
+    for (const std::string base :
+         {std::string(WARDEN_TEST_SAFE_ROOT), std::string("/run/zlm-warden-tests"),
+          std::string("/var/lib/zlm-warden-tests")}) {
+      std::error_code ignored;
+      std::filesystem::create_directories(base, ignored);
+      std::string pattern = base + "/run-XXXXXX";
+      if (!mkdtemp(pattern.data())) continue;
+      chmod(pattern.c_str(), 0755);
+      if (RootsAllTheWay(pattern)) {
+        path = pattern;
+        return;
+      }
+      std::filesystem::remove(pattern, ignored);
     }
   }
   ~RootOnlyFolder() {
@@ -82,6 +91,18 @@ class RootOnlyFolder {
   RootOnlyFolder& operator=(const RootOnlyFolder&) = delete;
 
   std::string path;
+
+ private:
+  static bool RootsAllTheWay(const std::string& folder) {
+    struct stat st {};
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+      const std::string prefix = end == std::string::npos ? folder : folder.substr(0, end);
+      if (lstat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+          (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+      if (end == std::string::npos) return true;
+    }
+  }
 };
 
 }  // namespace zlmtest
