@@ -598,19 +598,24 @@ CTreeItem* CMainTree::FindOrMakeParentDevice(CTreeItem* current, ItemType kind, 
 
 CTreeItem* CMainTree::PlaceByTableRow(size_t tableRow, ItemType topType, CTreeItem* top,
                                       CKernelData* server, CNodeRecord& node, bool& abandon) {
-  std::vector<ItemType> chain = PlacementChain(tableRow, topType);
-  // A service of an Accord gateway hangs below the Accord gateways instead.
+  const std::vector<ItemType>* chain = &PlacementChain(tableRow, topType);
+  // A service of an Accord gateway hangs below the Accord gateways instead (a chain of its
+  // own; every other node walks the table's).
+  std::vector<ItemType> accord;
   if (node.kind == ITEM_GATEWAY_SERVICE) {
     CNodeRecord scratch;
     const CNodeRecord* device = NodeByUid(server, node.parentUid, scratch);
-    if (device != nullptr && device->mask == 0x0000008000000000ull)
-      for (ItemType& entry : chain) {
+    if (device != nullptr && device->mask == 0x0000008000000000ull) {
+      accord = *chain;
+      for (ItemType& entry : accord) {
         if (entry == kGatewaysFolder) entry = kAccordGatewaysFolder;
         if (entry == ITEM_GATEWAY) entry = ITEM_ACCORD_GATEWAY;
       }
+      chain = &accord;
+    }
   }
   CTreeItem* current = top;
-  for (ItemType entry : chain) {
+  for (ItemType entry : *chain) {
     if ((entry & ITEM_GROUP_FLAG) != 0)
       current = FindOrMakeChainFolder(current, entry, server, node);
     else if (entry == ITEM_SERVER)
@@ -730,19 +735,29 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   CWaitCursor wait;
   // Read: every row once, with what its items of its own kind show. The tables hold still
   // while the fill runs.
-  CTreeFill fill(server, nodes, NodeFields(nodes), serverItem);
+  CTreeItem probe;
+  probe.param = std::make_unique<CTreeItemParam>();
+  const auto look = [&](CNodeRecord& node) {
+    *probe.param = CTreeItemParam(node.kind, server);
+    probe.param->m_key = node.number;
+    LookOfNewItem(&probe, node.row, nullptr);
+    // The probe's texts are the record's from now on: moved, not copied.
+    node.look = {std::move(probe.caption),
+                 std::move(probe.param->m_numberText),
+                 std::move(probe.param->m_stateText),
+                 probe.param->m_lineStates,
+                 probe.image,
+                 probe.overlay,
+                 probe.stateImage};
+    node.hasLook = true;
+    probe.image = -1;
+    probe.overlay = probe.stateImage = 0;
+  };
+  CTreeFill fill(server, nodes, NodeFields(nodes), serverItem, look);
   struct Scope {
     CTreeFill*& current;
     ~Scope() { current = nullptr; }
   } scope{m_fill = &fill};
-  CTreeItem probe;
-  probe.param = std::make_unique<CTreeItemParam>();
-  for (CNodeRecord& node : fill.Records()) {
-    if (node.kind == 0) continue;
-    *probe.param = CTreeItemParam(node.kind, server);
-    probe.param->m_key = node.number;
-    LookOfNewItem(&probe, node.row, &node);
-  }
   // A node has its item and most often a second one below its bandwidth group: room for two
   // each, so that the indexes are not rebuilt halfway through.
   const size_t expected = m_state->m_byKey.Size() + fill.Records().size() * 2 + 64;

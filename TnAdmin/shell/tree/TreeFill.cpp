@@ -52,7 +52,7 @@ CNodeRecord ReadNodeRecord(const CNodeFields& fields, const CKernelData* server,
 }
 
 CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFields& fields,
-                     CTreeItem* serverItem)
+                     CTreeItem* serverItem, const std::function<void(CNodeRecord&)>& look)
     : m_server(server), m_serverItem(serverItem) {
   if (nodes == nullptr) return;
   const int count = nodes->GetRecordCount();
@@ -69,6 +69,7 @@ CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFie
     m_records.push_back(ReadNodeRecord(fields, server, nodes->GetRecord(i)));
     CNodeRecord& r = m_records.back();
     r.inFill = true;
+    if (r.kind != 0) look(r);
     if (r.parentUid != -1) named.insert(r.parentUid);
     if (fields.bwGroup.index >= 0 && r.bwGroup != -1) {
       named.insert(r.bwGroup);

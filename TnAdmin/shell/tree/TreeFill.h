@@ -1,7 +1,8 @@
 #pragma once
 
 // One fill of a server's nodes into the main tree (private to the tree). The stages:
-//   1. read: each NodeBase row once into a record (kind, Number, ids, mask);
+//   1. read: each NodeBase row once into a record (kind, Number, ids, mask, and what its
+//      items of its own kind show);
 //   2. place: CMainTree places every record by the placement rules, asking the fill for the
 //      records and for the folders it made below each parent (a per-parent map), and each
 //      record's first item of its own kind lends its texts and images to the later ones;
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -70,8 +72,10 @@ CNodeRecord ReadNodeRecord(const CNodeFields& fields, const CKernelData* server,
 
 class CTreeFill {
  public:
+  // look: fills a shown kind's record's look while its row is still in the cache (the rows of
+  // a large table lie kilobytes apart: read a second time, each one is a miss again).
   CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFields& fields,
-            CTreeItem* serverItem);
+            CTreeItem* serverItem, const std::function<void(CNodeRecord&)>& look);
   CTreeFill(const CTreeFill&) = delete;
   CTreeFill& operator=(const CTreeFill&) = delete;
 
