@@ -131,4 +131,13 @@ inline void ApplyGoldenStatus(CKernelData& server) {
   word("7000", TEL_NODE_DISCONNECT_STATE);
 }
 
+// The golden server as the tree tests start from it: its tables loaded, its live status on.
+inline bool LoadGoldenServer(CKernelData& server) {
+  CTables tables;
+  BuildGoldenTables(tables);
+  if (!tables.Load(server, "9001")) return false;
+  ApplyGoldenStatus(server);
+  return true;
+}
+
 }  // namespace treetest

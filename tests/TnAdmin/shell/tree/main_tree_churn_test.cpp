@@ -17,10 +17,7 @@ using namespace treetest;
 
 TEST(MainTreeChurn, SeededUpdatesKeepTheTreeWhole) {
   CKernelData server;
-  CTables tables;
-  BuildGoldenTables(tables);
-  ASSERT_TRUE(tables.Load(server, "9001"));
-  ApplyGoldenStatus(server);
+  ASSERT_TRUE(LoadGoldenServer(server));
   CFakeDocument document;
   document.servers = {&server};
   CMainTree tree(&document);

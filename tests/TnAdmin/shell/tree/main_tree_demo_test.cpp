@@ -139,10 +139,7 @@ TEST(MainTreeBulkFill, GivesTheTreeOfRowByRowInsertion) {
   };
   {
     CKernelData server;
-    CTables tables;
-    BuildGoldenTables(tables);
-    ASSERT_TRUE(tables.Load(server, "9001"));
-    ApplyGoldenStatus(server);
+    ASSERT_TRUE(LoadGoldenServer(server));
     compare(server, "golden");
   }
   {

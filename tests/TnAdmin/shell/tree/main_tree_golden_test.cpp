@@ -33,10 +33,7 @@ class MainTreeGolden : public tracetest::TraceFixture {};
 TEST_F(MainTreeGolden, FixtureDatabaseGivesTheCheckedInTree) {
   dbg_SetLevel("MainView", 2);
   CKernelData server;
-  CTables tables;
-  BuildGoldenTables(tables);
-  ASSERT_TRUE(tables.Load(server, "9001"));
-  ApplyGoldenStatus(server);
+  ASSERT_TRUE(LoadGoldenServer(server));
   CFakeDocument document;
   document.servers = {&server};
   document.outdated = {"2300"};
