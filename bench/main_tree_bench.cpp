@@ -15,9 +15,15 @@
 // large index runs), the reference's small allocations cannot without a system-wide setting.
 // So the process runs with them off on both sides (prctl PR_SET_THP_DISABLE); the counter
 // huge_pages says so.
+//
+// Allocator: the tuned tree (ZLM_TREE_TUNED_MEMORY, counter tuned_memory=1) takes its items
+// from slabs, which the reference's QStandardItems cannot. Only a build with the option off
+// (tuned_memory=0) gives both sides the same allocator, so its ratio is the like-for-like one;
+// the tuned build's figure is ours in absolute terms, the ratio beside it is not a fair one.
 
 #include "CKernelData.h"
 #include "CMainTree.h"
+#include "TreeMemory.h"
 #include "CMainTreeModel.h"
 #include "CMainView.h"
 #include "ConsoleStrings.h"
@@ -176,6 +182,7 @@ void BM_BuildTree(benchmark::State& state) {
         (timed / double(state.iterations())) / (referenceTotal / referenceRounds);
   }
   state.counters["items"] = double(items);
+  state.counters["tuned_memory"] = treememory::Tuned() ? 1 : 0;
   state.counters["huge_pages"] = 0;
   const double perNode = timed / double(state.iterations()) / nodes;
   g_perNode[nodes] = perNode;
