@@ -289,12 +289,7 @@ void CBaseData::WriteFieldBytes(uint8_t* at, const FIELD_DESCRIPTION& field, con
 }
 
 bool CBaseData::SetFieldByIndex(int index, const void* source) {
-  if (source == nullptr || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
-  Unindex(SlotOf(m_cursor), kRecordIndexes, index);
-  WriteFieldBytes(WritableRecord(m_cursor) + GetFieldOffset(index), m_fields[index], source,
-                  m_fields[index].size);
-  Reindex(SlotOf(m_cursor), kRecordIndexes, index);
-  return true;
+  return SetFieldAt(m_cursor, index, source, GetFieldSizeByIndex(index));
 }
 
 bool CBaseData::SetField(const char* name, const void* source) {
@@ -345,11 +340,8 @@ bool CBaseData::GetTyped(const char* name, void* value, size_t width) const {
 }
 
 bool CBaseData::SetTyped(const char* name, const void* value, size_t width) {
-  int index = GetFieldIndex(name);
-  if (index < 0) return false;
-  std::vector<uint8_t> buffer(std::max<size_t>(m_fields[index].size, 1), 0);
-  std::memcpy(buffer.data(), value, std::min<size_t>(width, m_fields[index].size));
-  return SetField(name, buffer.data());
+  // A value narrower than the field is zero-filled by the write.
+  return SetFieldAt(m_cursor, GetFieldIndex(name), value, width);
 }
 
 bool CBaseData::GetChar(const char* name, char& value) const { return GetTyped(name, &value, 1); }
@@ -418,13 +410,7 @@ std::string CBaseData::GetText(const char* name) const {
 }
 
 bool CBaseData::SetText(const char* name, const std::string& value) {
-  int index = GetFieldIndex(name);
-  if (index < 0 || !m_records || m_cursor >= m_count || !FieldInRecord(index)) return false;
-  Unindex(SlotOf(m_cursor), kRecordIndexes, index);
-  WriteFieldBytes(WritableRecord(m_cursor) + GetFieldOffset(index), m_fields[index], value.c_str(),
-                  value.size() + 1);
-  Reindex(SlotOf(m_cursor), kRecordIndexes, index);
-  return true;
+  return SetFieldAt(m_cursor, GetFieldIndex(name), value.c_str(), value.size() + 1);
 }
 
 int CBaseData::CompareFieldValue(const void* a, const void* b, int fieldIndex) const {
