@@ -64,6 +64,13 @@ std::string FieldText(const char* field, size_t width) {
   return std::string(field, strnlen(field, width));
 }
 
+// "N/A" stands for rows that differ: it is never a value; an equal text is no change.
+void StoreFieldText(const std::string& text, char* field, size_t width, bool& changed) {
+  if (text == kMultiMixedText || text == FieldText(field, width)) return;
+  changed = true;
+  CopyIntoField(text, field, width);
+}
+
 // An address as the IP edit gives it: blanks removed, each of four numbers without leading
 // zeros.
 std::string NormalisedAddress(const QString& text) {
@@ -542,12 +549,7 @@ bool CItemPropertyPage::StoreCheck(int bit, QCheckBox* box, uint8_t& field, bool
 void CItemPropertyPage::StoreText(int bit, QWidget* control, char* field, size_t width,
                                   bool& changed) {
   if (!IsDirty(bit) || control == nullptr || field == nullptr) return;
-  const std::string text = ControlText(control).toStdString();
-  // "N/A" stands for rows that differ: it is never a value.
-  if (text == kMultiMixedText) return;
-  if (text == FieldText(field, width)) return;
-  changed = true;
-  CopyIntoField(text, field, width);
+  StoreFieldText(ControlText(control).toStdString(), field, width, changed);
 }
 
 void CItemPropertyPage::StoreIPText(int bit, QWidget* edit, char* field, size_t width,
@@ -560,10 +562,7 @@ void CItemPropertyPage::StoreIPText(int bit, QWidget* edit, char* field, size_t 
   } else {
     text = NormalisedAddress(ControlText(edit));
   }
-  if (text == kMultiMixedText) return;
-  if (text == FieldText(field, width)) return;
-  changed = true;
-  CopyIntoField(text, field, width);
+  StoreFieldText(text, field, width, changed);
 }
 
 namespace {
@@ -576,6 +575,19 @@ RowField FieldOf(const CBaseData& table, const uint8_t* row, const char* name) {
   const int index = table.GetFieldIndex(name);
   if (row == nullptr || index < 0) return {};
   return {index, row + table.GetFieldOffset(index), table.GetFieldSizeByIndex(index)};
+}
+// Runs a text store on a copy of the row's field and writes the copy back when it changed.
+template <class Store>
+void StoreRowText(CBaseData& table, const uint8_t* row, const char* name, bool& changed,
+                  Store store) {
+  const RowField field = FieldOf(table, row, name);
+  if (field.at == nullptr) return;
+  std::vector<char> text(field.at, field.at + field.width);
+  bool changedHere = false;
+  store(text.data(), field.width, changedHere);
+  if (!changedHere) return;
+  changed = true;
+  table.SetFieldOfRecord(row, field.index, text.data(), field.width);
 }
 }  // namespace
 
@@ -596,26 +608,16 @@ bool CItemPropertyPage::StoreCheck(int bit, QCheckBox* box, CBaseData& table, co
 
 void CItemPropertyPage::StoreText(int bit, QWidget* control, CBaseData& table, const uint8_t* row,
                                   const char* name, bool& changed) {
-  const RowField field = FieldOf(table, row, name);
-  if (field.at == nullptr) return;
-  std::vector<char> text(field.at, field.at + field.width);
-  bool changedHere = false;
-  StoreText(bit, control, text.data(), field.width, changedHere);
-  if (!changedHere) return;
-  changed = true;
-  table.SetFieldOfRecord(row, field.index, text.data(), field.width);
+  StoreRowText(table, row, name, changed, [&](char* text, size_t width, bool& changedHere) {
+    StoreText(bit, control, text, width, changedHere);
+  });
 }
 
 void CItemPropertyPage::StoreIPText(int bit, QWidget* edit, CBaseData& table, const uint8_t* row,
                                     const char* name, bool& changed) {
-  const RowField field = FieldOf(table, row, name);
-  if (field.at == nullptr) return;
-  std::vector<char> text(field.at, field.at + field.width);
-  bool changedHere = false;
-  StoreIPText(bit, edit, text.data(), field.width, changedHere);
-  if (!changedHere) return;
-  changed = true;
-  table.SetFieldOfRecord(row, field.index, text.data(), field.width);
+  StoreRowText(table, row, name, changed, [&](char* text, size_t width, bool& changedHere) {
+    StoreIPText(bit, edit, text, width, changedHere);
+  });
 }
 
 // ---------------------------------------------------------------------------------------
