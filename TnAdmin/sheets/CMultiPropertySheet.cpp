@@ -6,10 +6,13 @@
 #include "CNoPagesDescPage.h"
 #include "DocumentHints.h"
 #include "ItemNames.h"
+#include "SelectedDevices.h"
 
 #include "link/CAdminKernelConnection.h"
 #include "util/StringTable.h"
 #include "util/UserInteraction.h"
+
+#include "CDialogBuilder.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -274,9 +277,7 @@ bool CMultiPropertySheet::ConfirmApply() {
 // Notifications
 
 bool CMultiPropertySheet::IsSelectedServer(const CKernelData* server) const {
-  if (server == nullptr) return false;
-  const auto& servers = m_selection.Servers();
-  return std::find(servers.begin(), servers.end(), server) != servers.end();
+  return ::IsSelectedServer(m_selection, server);
 }
 
 void CMultiPropertySheet::OnDocumentUpdate(int hint, CKernelData* server) {
@@ -443,7 +444,7 @@ void CMultiPropertySheet::SetNewItems(CDatabaseMsg* newItems) {
   for (const ButtonDef& def : buttons) {
     if (*def.button) continue;
     *def.button = ButtonBox()->addButton(QString::fromUtf8(def.text), QDialogButtonBox::ActionRole);
-    (*def.button)->setObjectName(QStringLiteral("ctl_%1").arg(def.id));
+    (*def.button)->setObjectName(CDialogBuilder::ControlName(def.id));
     (*def.button)->setProperty("controlId", def.id);
   }
   connect(m_back, &QPushButton::clicked, this, &CMultiPropertySheet::WizardBack);
