@@ -35,7 +35,7 @@ std::string KeyTexts(CDatabaseMsg& changes) {
     const char* name = table->GetKeyFieldName(0);
     const int index = table->GetFieldIndex(name);
     const int offset = table->GetKeyComponentOffset(name);
-    if (index < 0 || offset < 0 || table->GetFieldType(index) != 10) continue;
+    if (index < 0 || offset < 0 || table->GetFieldType(index) != FT_TEXT) continue;
     out += " " + std::to_string(table->GetTableId()) + ":";
     for (int r = 0; r < table->GetRecordCount(); ++r) {
       const char* key = reinterpret_cast<const char*>(table->GetKey(r)) + offset;
