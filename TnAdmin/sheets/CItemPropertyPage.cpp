@@ -453,12 +453,10 @@ void CItemPropertyPage::SelectListByData(QListWidget* list, int value) {
   const int mixed = FindMixedListItem(list);
   if (mixed >= 0 && mixed != list->currentRow()) delete list->takeItem(mixed);
   int found = -1;
-  if (GetItemData(list, 0) != -1) {
-    for (int i = 0; i < list->count(); ++i) {
-      const long long data = GetItemData(list, i);
-      if (data == -1) break;
-      if (data == value) found = i;  // the last holding the value
-    }
+  for (int i = 0; i < list->count(); ++i) {
+    const long long data = GetItemData(list, i);
+    if (data == -1) break;
+    if (data == value) found = i;  // the last holding the value
   }
   if (found < 0) {
     found = FindMixedListItem(list);
