@@ -19,9 +19,7 @@
 #include "util/UserInteraction.h"
 
 #include <algorithm>
-#include <optional>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -29,6 +27,7 @@
 #include <functional>
 #include <locale.h>
 #include <map>
+#include <optional>
 #include <strings.h>
 
 namespace {

@@ -7,7 +7,6 @@
 #include <new>
 
 #if ZLM_TREE_TUNED_MEMORY
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
