@@ -182,12 +182,13 @@ void CMainTree::ReadNodeLookups(CKernelData* server, ServerCache& cache) {
   const CNodeFields& fields = NodeFields(nodes);
   const int count = nodes->GetRecordCount();
   cache.byUid.reserve(size_t(count));
+  // The two ids alone: the rest of a record (its Number, its kind) is not asked for here.
   for (int i = 0; i < count; ++i) {
-    const CNodeRecord node = ReadNodeRecord(fields, server, nodes->GetRecord(i));
-    const int32_t uid = fields.uid.index >= 0 ? node.uid : -1;
-    const int32_t bw = fields.bwGroup.index >= 0 ? node.bwGroup : -1;
-    cache.byUid.emplace(uid, node.row);
-    if (bw != -1) cache.byBWGroup[bw].push_back(node.row);
+    const uint8_t* row = nodes->GetRecord(i);
+    const int32_t uid = fields.uid.index >= 0 ? int32_t(FieldInt(row, fields.uid)) : -1;
+    const int32_t bw = fields.bwGroup.index >= 0 ? int32_t(FieldInt(row, fields.bwGroup)) : -1;
+    cache.byUid.emplace(uid, row);
+    if (bw != -1) cache.byBWGroup[bw].push_back(row);
   }
 }
 
