@@ -148,6 +148,17 @@ class CFakeDocument : public IMainTreeDocument {
 };
 
 // Delivers a database message: hint 6, the merge, hint 7.
+// Items below `item` that are not where their parent holds them (a wrong row or parent).
+inline size_t MisplacedItems(const CTreeItem* item) {
+  size_t misplaced = 0;
+  for (size_t i = 0; i < item->children.size(); ++i) {
+    const CTreeItem* child = item->children[i].get();
+    misplaced += child->row != int(i) || child->parent != item;
+    misplaced += MisplacedItems(child);
+  }
+  return misplaced;
+}
+
 inline bool Deliver(CKernelData& server, CMainTree& tree, CDatabaseMsg& msg, int16_t action) {
   std::vector<uint8_t> bytes = kdtest::Wire(msg, action);
   if (!server.ParseDatabaseMessage(bytes.data(), bytes.size())) return false;

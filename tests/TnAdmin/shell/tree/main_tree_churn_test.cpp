@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,15 +85,7 @@ TEST(MainTreeChurn, SeededUpdatesKeepTheTreeWhole) {
       tree.OnUpdate(10, &server);
       document.changes.clear();
     }
-    size_t misplaced = 0;
-    std::function<void(const CTreeItem*)> check = [&](const CTreeItem* item) {
-      for (size_t i = 0; i < item->children.size(); ++i) {
-        misplaced += item->children[i]->row != int(i) || item->children[i]->parent != item;
-        check(item->children[i].get());
-      }
-    };
-    check(tree.Root());
-    ASSERT_EQ(misplaced, 0u) << step;
+    ASSERT_EQ(MisplacedItems(tree.Root()), 0u) << step;
   }
 }
 

@@ -126,15 +126,7 @@ TEST(MainTreeBulkFill, GivesTheTreeOfRowByRowInsertion) {
     const std::string bulk = tree.Dump();
     EXPECT_EQ(bulk, rowByRow(server, document)) << what;
     // Every item knows its place among its parent's children after the sort.
-    size_t misplaced = 0;
-    std::function<void(const CTreeItem*)> places = [&](const CTreeItem* item) {
-      for (size_t i = 0; i < item->children.size(); ++i) {
-        misplaced += item->children[i]->row != int(i) ? 1 : 0;
-        places(item->children[i].get());
-      }
-    };
-    places(tree.Root());
-    EXPECT_EQ(misplaced, 0u) << what;
+    EXPECT_EQ(MisplacedItems(tree.Root()), 0u) << what;
     return bulk;
   };
   {
