@@ -55,13 +55,13 @@ const CBaseData* Nodes(const CKernelData* server) {
   return server ? server->GetTable(kNodeBaseTableId) : nullptr;
 }
 
-// A field of a row of any table, its place found by name (tables other than NodeBase are
-// read a few rows at a time).
+// A field of a row of any table, by name: the document's readers, which remember where the
+// field lies while the table's layout holds.
 std::string Text(const CBaseData* table, const uint8_t* row, const char* field) {
-  return table == nullptr ? std::string() : FieldText(row, table->LocateField(field));
+  return CKernelData::RowText(table, row, field);
 }
 int64_t Int(const CBaseData* table, const uint8_t* row, const char* field) {
-  return table == nullptr ? 0 : FieldInt(row, table->LocateField(field));
+  return CKernelData::RowInt(table, row, field);
 }
 
 std::string Printf(unsigned id, long a) {
