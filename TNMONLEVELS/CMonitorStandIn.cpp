@@ -135,6 +135,16 @@ void CMonitorStandIn::AcceptLoop() {
   }
 }
 
+void CMonitorStandIn::ServeConnection(int fd) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clientFd = fd;
+  }
+  ServeClient(fd);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_clientFd = -1;
+}
+
 void CMonitorStandIn::ServeClient(int fd) {
   CCommandReader reader(
       [fd](void* buffer, std::size_t size) { return ::recv(fd, buffer, size, 0); }, fd);

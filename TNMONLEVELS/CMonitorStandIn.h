@@ -42,6 +42,11 @@ class CMonitorStandIn {
   // Closes the current client's connection.
   void DropClient();
 
+  // Serves one client on an open stream socket in this thread until it closes or breaks
+  // the protocol, as the listener serves an accepted one; the socket stays the caller's.
+  // Call only while no client is served (for fuzzing the command handling).
+  void ServeConnection(int fd);
+
  private:
   void AcceptLoop();
   void ServeClient(int fd);

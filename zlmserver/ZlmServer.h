@@ -56,10 +56,11 @@ class CZlmServer {
 
   const ZlmServerOptions& Options() const { return m_options; }
 
-  // Serves the bytes as a console on a connection of its own would send them (framing,
-  // login and everything after it), then closes that connection; answers are read and
-  // dropped. Call only while Run is not serving. For fuzzing the message handlers.
-  void ServeBytes(const uint8_t* data, size_t size);
+  // Serves the bytes as a console (or, with `agent`, an update agent on the agents'
+  // listener) on a connection of its own would send them (framing, login and everything
+  // after it), then closes that connection; answers are read and dropped. Call only while
+  // Run is not serving. For fuzzing the message handlers.
+  void ServeBytes(const uint8_t* data, size_t size, bool agent = false);
 
  private:
   struct Session {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <new>
 
-void CZlmServer::ServeBytes(const uint8_t* data, size_t size) {
+void CZlmServer::ServeBytes(const uint8_t* data, size_t size, bool agent) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) return;
   const int console = ends[1];
@@ -17,6 +17,7 @@ void CZlmServer::ServeBytes(const uint8_t* data, size_t size) {
   session.id = m_nextSessionId++;
   session.fd = ends[0];
   session.peer = "127.0.0.2";
+  session.agent = agent;
   const int id = session.id;
   m_sessions.emplace(id, std::move(session));
 

@@ -1,0 +1,248 @@
+// Writes the seed inputs of the fuzz targets that read built messages: each seed is a real
+// message (or stream of them) made by the classes that make them for the peers, so the
+// seeds stay right when a layout changes. Run by hand, its output is committed:
+//   zlm_fuzz_seeds <repository>/fuzz/corpus
+#include "DebugCommandHeader.h"
+#include "ServerDatabase.h"
+#include "ServerMessages.h"
+#include "ZlmServerOptions.h"
+
+#include "data/CBaseData.h"
+#include "link/MsgHeader.h"
+#include "messages/CGKRegisterMsg.h"
+#include "messages/CH323CSRegisterMsg.h"
+#include "messages/CH323RegisterMsg.h"
+#include "messages/CTolvanRegisterMsg.h"
+#include "scrambler/Scrambler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::filesystem::path g_root;
+
+void Save(const std::string& target, const std::string& name, const Bytes& bytes) {
+  const std::filesystem::path folder = g_root / target;
+  std::filesystem::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+Bytes Built(CRegisterMsg& form, uint8_t compress) {
+  const uint8_t* built = form.BuildMessage(true, compress);
+  if (built == nullptr) {
+    std::fprintf(stderr, "a register form did not build\n");
+    std::exit(1);
+  }
+  return Bytes(built, built + form.GetMessageLength());
+}
+
+Bytes Header(uint8_t id, int32_t code, int32_t moreInfo, uint8_t ack) {
+  return CServerMessages::HeaderOnly(id, code, moreInfo, ack);
+}
+
+std::string Scrambled(const char* password) {
+  char out[512] = {};
+  const int16_t n = Scramble(password, out, sizeof out - 1, 'C');
+  return std::string(out, size_t(n > 0 ? n : 0));
+}
+
+// ---------------------------------------------------------------------------------------
+// The login-request forms: a selector byte (0 gatekeeper, 1 call signalling, 2 H.323
+// endpoint, 3 console), then the message.
+
+void RegisterRequests() {
+  const int64_t endpoint = 0x200;
+  CGKRegisterMsg gk(endpoint);
+  gk.SetRemoteUniqueID(4711);
+  gk.SetSequenceNum(17);
+  gk.SetHRasTransaction(3);
+  gk.SetTimeToLive(300);
+  gk.SetRASPort(1719);
+  gk.SetCSPort(1720);
+  gk.SetH225ProtocolVersion(4);
+  gk.SetNoOfGeneralaliasInfo(1);
+  gk.SetIsMC(true);
+  gk.SetAliasAddress("4711");
+  gk.SetAliasType(0);
+  gk.SetIPAddress("127.0.0.2");
+  gk.SetGKIPAddress("127.0.0.3");
+  Save("register_request_fuzz", "gatekeeper", Join({{0}, Built(gk, 0)}));
+
+  CH323CSRegisterMsg cs(endpoint);
+  cs.SetRemoteUniqueID(4712);
+  cs.SetRASPort(1719);
+  cs.SetAliasAddress("Room 12");
+  cs.SetCallSignalIPAddress("127.0.0.2");
+  Save("register_request_fuzz", "call_signalling_compressed", Join({{1}, Built(cs, 1)}));
+
+  CH323RegisterMsg h323(endpoint);
+  h323.SetRemoteUniqueID(4713);
+  h323.SetAlias("Lab");
+  h323.SetAliasType(1);
+  h323.SetPrevMAC("00:11:22:33:44:55");
+  h323.SetCurrMAC("00:11:22:33:44:56");
+  h323.SetIPAddress("127.0.0.2");
+  h323.SetVendorID("Tolvan");
+  h323.SetProductID("Desktop");
+  h323.SetRegisterType(2);
+  h323.SetVersionID("5.12");
+  h323.SetAdminAPIVer(3);
+  h323.SetAppName("Client");
+  h323.SetRequestedE164Alias("4713");
+  h323.AddSecondAliasType();
+  h323.SetCallSignalIPAddress("127.0.0.2");
+  Save("register_request_fuzz", "h323_endpoint", Join({{2}, Built(h323, 0)}));
+
+  CTolvanRegisterMsg console(1, 0);
+  console.SetLoginName("admin");
+  console.SetPassword(Scrambled("admin"));
+  console.SetAppVersion(500);
+  console.SetBuildNumber("00500.00012");
+  console.SetForce(true);
+  console.SetZRTVersion(kConsoleZRTVersion);
+  Save("register_request_fuzz", "console_compressed", Join({{3}, Built(console, 1)}));
+
+  // The agent's request is the base form: the fuller forms read it with their blocks empty.
+  CRegisterMsg agent(int64_t(1) << 45);
+  agent.SetRemoteUniqueID(4714);
+  Save("register_request_fuzz", "agent_base_form", Join({{2}, Built(agent, 0)}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The stand-in's agents' listener: streams of an update agent.
+
+void AgentStreams() {
+  ZlmServerOptions options;
+  options.nodes = 2;  // as the target's server
+  CServerDatabase database;
+  database.Generate(options);
+  CBaseData* nodes = database.Tables().FindTableByName("NodeBase");
+  CBaseData* traceLog = database.Tables().FindTableByName("TraceLog");
+  int32_t uid = 0;
+  for (int i = 0; nodes && i < nodes->GetRecordCount() && uid <= 0; ++i) {
+    nodes->SetCursor(i);
+    nodes->GetLong("UniqueID", uid);
+  }
+  if (uid <= 0 || traceLog == nullptr) {
+    std::fprintf(stderr, "the demo database has no node or no TraceLog\n");
+    std::exit(1);
+  }
+
+  auto login = [](int32_t node, int64_t nodeType, uint8_t ack) {
+    CRegisterMsg request(nodeType);
+    request.SetRemoteUniqueID(node);
+    Bytes bytes = Built(request, 0);
+    bytes[offsetof(MSG_HEADER, msg_id)] = 71;
+    bytes[offsetof(MSG_HEADER, AckNumber)] = ack;
+    return bytes;
+  };
+  auto event = [&](int16_t severity, int32_t code, const std::string& info) {
+    CDatabaseMsg holder;
+    CBaseData& row = *holder.AddEmptyTableCopy(traceLog);
+    row.AddRecord();
+    row.SetCursor(0);
+    row.SetLong("UniqueID", -1);
+    row.SetInt64("AppType", int64_t(1) << 45);
+    row.SetText("AppIP", "127.0.0.2");
+    row.SetShort("Severity", severity);
+    row.SetLong("Time", 1700000000);
+    row.SetLong("Code", code);
+    row.SetText("Info", info);
+    row.BuildKeys(true);
+    const uint8_t* block = row.BuildDataBlock(76, true, false, false);
+    return Bytes(block, block + row.GetWireBlockLength());
+  };
+  const int64_t agentType = int64_t(1) << 45;
+  const Bytes keepAlive = Header(1, -1, 0, 0);
+  const Bytes request = Header(5, uid, 0, 2);
+
+  Save("zlmserver_agent_fuzz", "login_data_request",
+       Join({login(uid, agentType, 1), request, keepAlive}));
+  Save("zlmserver_agent_fuzz", "login_event",
+       Join({login(uid, agentType, 1), event(2, 1204, "Update 5.12 installed"), keepAlive}));
+  Save("zlmserver_agent_fuzz", "login_event_escapes",
+       Join({login(uid, agentType, 1), event(4, 7, "a|b]c\\d\nend [x]"), request}));
+  Save("zlmserver_agent_fuzz", "before_login_and_refused",
+       Join({event(1, 1, "early"), request, login(999999, agentType, 1), login(uid, 1, 2),
+             Header(66, 0, 0, 0)}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The server's answers to a change set numbered 1.
+
+void ChangeSetAnswers() {
+  const int32_t code = 1000;
+  const Bytes ack = CServerMessages::DbAck(1, code);
+  Save("change_set_answer_fuzz", "ack", ack);
+  Save("change_set_answer_fuzz", "error",
+       CServerMessages::DbError(1, code, "Node 9001 is used by a call"));
+  Save("change_set_answer_fuzz", "others_first",
+       Join({Header(1, -1, 0, 0), Header(24, code, 0, 0), CServerMessages::DbAck(2, code),
+             CServerMessages::DbError(3, code, "late"), ack}));
+  Bytes unterminated = CServerMessages::DbError(1, code, "no end");
+  unterminated.pop_back();
+  WriteWire<int32_t>(unterminated.data() + kMsgLengthOffset, int32_t(unterminated.size()));
+  Save("change_set_answer_fuzz", "error_without_end", unterminated);
+  Save("change_set_answer_fuzz", "silence", Header(1, -1, 0, 0));
+  Bytes cut = ack;
+  cut.resize(20);
+  Save("change_set_answer_fuzz", "cut", Join({Header(76, code, 0, 0), cut}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The monitor channel: the tool's reader gets a piece-selector byte in front.
+
+void MonitorStreams() {
+  const std::string list = "Core;CoreClass;Core Window*Net:2:3;Audio:5:8;#Srv;;*Main:1:0;#";
+  Bytes extra(list.begin(), list.end());
+  extra.insert(extra.end(), 3, 0);
+  const Bytes answer = DebugCommandHeader::BuildMessage(DBGCMD_MODULE_LIST, extra);
+  const Bytes request = DebugCommandHeader::BuildModuleListRequest();
+  const Bytes level = DebugCommandHeader::BuildSetLevel("Core\\Net;3;0");
+  Save("monitor_channel_fuzz", "module_list", Join({{0}, answer}));
+  Save("monitor_channel_fuzz", "requests_in_pieces", Join({{7}, request, level, answer}));
+  Bytes cut = DebugCommandHeader::BuildMessage(DBGCMD_MODULE_LIST, Bytes(100, 'x'));
+  cut.resize(40);
+  Save("monitor_channel_fuzz", "cut", Join({{19}, request, cut}));
+
+  Save("monitor_standin_fuzz", "session",
+       Join({request, level, DebugCommandHeader::BuildSetLevel("Srv\\Main;1;0"), request}));
+  Bytes badMagic = request;
+  badMagic[0] = 0x34;
+  badMagic[1] = 0x12;
+  Save("monitor_standin_fuzz", "bad_magic",
+       Join({level, badMagic, DebugCommandHeader::BuildSetLevel("never")}));
+  Save("monitor_standin_fuzz", "odd_texts",
+       Join({DebugCommandHeader::BuildMessage(DBGCMD_SET_LEVEL, {}),
+             DebugCommandHeader::BuildMessage(DBGCMD_SET_LEVEL, {'a', ';', '1'}),
+             DebugCommandHeader::BuildMessage(77, {1, 2, 3}), level}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  g_root = argv[1];
+  RegisterRequests();
+  AgentStreams();
+  ChangeSetAnswers();
+  MonitorStreams();
+  return 0;
+}
