@@ -9,6 +9,8 @@
 #include "NodeTypeCodes.h"
 #include "SUxml.h"
 
+#include "util/UserInteraction.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,18 @@ class Target : public IDescriptorLoadTarget {
   DescriptorPageValues shown;
 };
 
+// Answers every message box with its default button and keeps quiet.
+class QuietUser : public IUserInteraction {
+ public:
+  int MessageBox(const std::string&, const std::string&, unsigned flags) override {
+    return DefaultMessageBoxAnswer(flags);
+  }
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+  void Beep(unsigned) override {}
+  bool StartProcess(const std::vector<std::string>&, const std::string&) override { return false; }
+};
+
 void Write(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
@@ -53,6 +67,8 @@ const QString& Folder() {
   // Kept to the end, for the clean-up at exit.
   static const QString& folder = *new QString([] {
     RegisterConsoleStrings();
+    static QuietUser user;
+    SetUserInteraction(&user);
     QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/descriptor_fuzz.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     const QString made = QFileInfo(QString::fromLocal8Bit(pattern)).canonicalFilePath();

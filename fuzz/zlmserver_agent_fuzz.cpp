@@ -4,7 +4,7 @@
 // server took must list on the control channel so that it reads back as it was listed.
 //
 // One server serves every input. An agent's session changes nothing but the events it
-// stores (a TraceLog row each); a server that stored one is replaced, so every input meets
+// stores (a TraceLog row each), which are dropped after each input, so every input meets
 // the same server.
 #include "ZlmServer.h"
 
@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string again = "OK " + std::to_string(events.size());
   for (const ZlmAgentEvent& event : events) again += " [" + FormatAgentEvent(event) + "]";
   if (again != answer) std::abort();
-  server = NewServer();
+  server->ForgetAgentEvents();
+  if (server->Control("agentevents") != "OK 0") std::abort();
   return 0;
 }

@@ -61,6 +61,9 @@ class CZlmServer {
   // after it), then closes that connection; answers are read and dropped. Call only while
   // Run is not serving. For fuzzing the message handlers.
   void ServeBytes(const uint8_t* data, size_t size, bool agent = false);
+  // Drops the events agents sent and their TraceLog rows, which is all an agent's session
+  // leaves behind (ZlmServerAgents.cpp). Call only while Run is not serving.
+  void ForgetAgentEvents();
 
  private:
   struct Session {

@@ -3,6 +3,7 @@
 #include "ZlmServer.h"
 
 #include "link/MsgHeader.h"
+#include "messages/CRegisterMsg.h"
 #include "messages/CRemoteCallOnHookMsg.h"
 #include "messages/CTolvanRegisterMsg.h"
 #include "scrambler/Scrambler.h"
@@ -70,6 +71,55 @@ TEST(ZlmServerFeed, BytesFedInMemoryReachTheHandlers) {
   EXPECT_NE(recorded.find("[change 2 " + admin.number + "]"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("[hangup -1 -1]"), std::string::npos) << recorded;
   EXPECT_EQ(sessions, "OK");
+}
+
+// The agents' fuzz target feeds an agent's stream the same way and then drops what the
+// session left: the events and their TraceLog rows, so that the next stream meets the
+// server as it was (its event is numbered 1 again).
+TEST(ZlmServerFeed, AgentStreamReachesTheAgentHandlersAndItsEventsCanBeForgotten) {
+  ZlmServerOptions options;
+  options.address = "127.0.0.2";
+  options.port = 0;
+  options.nodes = 2;
+  CServerDatabase same;
+  same.Generate(options);
+  ZlmAdminAccount admin;
+  ASSERT_TRUE(same.FindAdmin("admin", admin));
+  CBaseData* traceLog = same.Tables().FindTableByName("TraceLog");
+  ASSERT_NE(traceLog, nullptr);
+
+  CRegisterMsg login(int64_t(1) << 45);
+  login.SetRemoteUniqueID(admin.uniqueId);
+  const uint8_t* built = login.BuildMessage(true, 0);
+  ASSERT_NE(built, nullptr);
+  Bytes stream(built, built + login.GetMessageLength());
+  stream[0] = 71;
+  CDatabaseMsg holder;
+  CBaseData& row = *holder.AddEmptyTableCopy(traceLog);
+  row.AddRecord();
+  row.SetCursor(0);
+  row.SetShort("Severity", 2);
+  row.SetLong("Code", 1204);
+  row.SetText("Info", "a|b]");
+  row.BuildKeys(true);
+  const uint8_t* block = row.BuildDataBlock(76, true, false, false);
+  ASSERT_NE(block, nullptr);
+  stream.insert(stream.end(), block, block + row.GetWireBlockLength());
+
+  CZlmServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  server.Stop();
+  server.Run();  // ends at once: the control lines below run in this thread
+  const std::string first = "OK 1 [1|1204|2||0x0|0|a\\|b\\]]";
+  server.ServeBytes(stream.data(), stream.size(), true);
+  EXPECT_EQ(server.Control("agentevents"), first);
+  server.ForgetAgentEvents();
+  EXPECT_EQ(server.Control("agentevents"), "OK 0");
+  server.ServeBytes(stream.data(), stream.size(), true);
+  EXPECT_EQ(server.Control("agentevents"), first);
+  EXPECT_NE(server.Control("recorded").find("[agent event 1 " + admin.number + "]"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -48,8 +49,15 @@ bool CXMLParser::Load() {
   if (!m_document) return false;
   QFile file(m_path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  // Read one byte past the bound so that a larger file is noticed whatever its status says.
-  const QByteArray content = file.read(kMaxDescriptorSize + 1);
+  // Read one byte past the bound so that a larger file is noticed whatever its status says,
+  // in pieces, so that a small file costs no more than its size.
+  QByteArray content;
+  while (content.size() <= kMaxDescriptorSize) {
+    const QByteArray piece =
+        file.read(std::min<qint64>(64 * 1024, kMaxDescriptorSize + 1 - content.size()));
+    if (piece.isEmpty()) break;
+    content += piece;
+  }
   if (content.size() > kMaxDescriptorSize) return false;
   return LoadContent(content);
 }
