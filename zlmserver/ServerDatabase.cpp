@@ -153,18 +153,14 @@ void StoreFieldValue(CBaseData& table, const FieldValue& value) {
 
 }  // namespace
 
-CServerDatabase::CServerDatabase() : m_tables(std::make_unique<CDatabaseMsg>()) {}
+CServerDatabase::CServerDatabase()
+    : m_tables(std::make_unique<CDatabaseMsg>()), m_answer(NewReloadAnswer()) {}
 
-void CServerDatabase::ForgetReload() { std::vector<uint8_t>().swap(m_reload); }
-
-const std::vector<uint8_t>& CServerDatabase::ReloadMessage() {
-  if (m_reload.empty())
-    m_reload = CServerMessages::Database(*m_tables, DB_ADDNEW, m_relations, 0, 0);
-  return m_reload;
+std::vector<uint8_t> CServerDatabase::ReloadMessage() {
+  return m_answer->Build(*m_tables, m_relations);
 }
 
 void CServerDatabase::Generate(const ZlmServerOptions& options) {
-  ForgetReload();
   CDemoDatabase::Build(options, *m_tables);
   m_relations = CServerRelations::Entries();
   m_nextUid = 1;
@@ -172,7 +168,6 @@ void CServerDatabase::Generate(const ZlmServerOptions& options) {
 }
 
 bool CServerDatabase::Load(const std::string& path, std::string& error) {
-  ForgetReload();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open " + path;
@@ -244,7 +239,6 @@ bool CServerDatabase::Save(const std::string& path, std::string& error) const {
 }
 
 void CServerDatabase::EnsureAllTables() {
-  ForgetReload();
   for (const ServerTableInfo& info : GetServerTableCatalogue())
     if (m_tables->FindTableById(info.id) == nullptr)
       m_tables->AddTable(CreateServerTable(info.id).release());
@@ -328,7 +322,6 @@ std::vector<std::string> CServerDatabase::EndpointNumbers() const {
 
 bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg& result,
                             int16_t& resultAction, std::string& error) {
-  ForgetReload();
   if (action != DB_ADDNEW && action != DB_UPDATE && action != DB_DELETE && action != DB_CREATENEW) {
     error = "Action " + std::to_string(action) + " is not supported";
     return false;
@@ -461,7 +454,6 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
 bool CServerDatabase::UpdateRow(const std::string& tableName, const std::string& keyText,
                                 const std::vector<std::pair<std::string, std::string>>& fields,
                                 CDatabaseMsg& result, std::string& error) {
-  ForgetReload();
   CBaseData* table = m_tables->FindTableByName(tableName.c_str());
   if (table == nullptr) {
     error = "no table " + tableName;

@@ -5,6 +5,7 @@
 // database message, written atomically).
 
 #include "data/CDatabaseMsg.h"
+#include "ReloadAnswer.h"
 #include "ZlmServerOptions.h"
 
 #include <cstdint>
@@ -30,14 +31,10 @@ class CServerDatabase {
   // Writes a temporary file beside the target, flushes it and renames it over the target.
   bool Save(const std::string& path, std::string& error) const;
 
-  // Whoever may change the tables ends the cached reload answer.
-  CDatabaseMsg& Tables() {
-    ForgetReload();
-    return *m_tables;
-  }
-  // The whole database as a reload answer (session code and remote id 0), compressed once
-  // and kept until the tables change.
-  const std::vector<uint8_t>& ReloadMessage();
+  CDatabaseMsg& Tables() { return *m_tables; }
+  // The whole database as a reload answer (session code and remote id 0). What the builder
+  // keeps between answers follows the tables' own content stamps.
+  std::vector<uint8_t> ReloadMessage();
   const std::vector<DB_RELATION_ENTRY>& Relations() const { return m_relations; }
 
   // The administrator whose node Description equals the login name (letter case ignored).
@@ -58,11 +55,10 @@ class CServerDatabase {
 
  private:
   void EnsureAllTables();
-  void ForgetReload();
   int32_t NextUniqueId();
 
   std::unique_ptr<CDatabaseMsg> m_tables;
   std::vector<DB_RELATION_ENTRY> m_relations;
   int32_t m_nextUid = 1;
-  std::vector<uint8_t> m_reload;
+  std::unique_ptr<IReloadAnswer> m_answer;
 };

@@ -141,12 +141,19 @@ uint64_t NewLayoutStamp() {
 
 CBaseData::CBaseData() : m_layoutStamp(NewLayoutStamp()) {}
 
+uint64_t CBaseData::GetContentStamp() const {
+  // Drawn from the layout stamps' counter: one sequence, so no two states share a value.
+  if (m_contentStamp == 0) m_contentStamp = NewLayoutStamp();
+  return m_contentStamp;
+}
+
 CBaseData::~CBaseData() = default;
 
 // ---------------------------------------------------------------------------------------
 // Field definition
 
 void CBaseData::InvalidateLayoutCaches() {
+  Touch();
   m_layoutStamp = NewLayoutStamp();
   m_keyComponentsValid = false;
   m_descriptorCache.clear();

@@ -290,6 +290,25 @@ class CBaseData {
   // 0 when equal: type 10 as case-insensitive text, others byte-wise over the field's size.
   int CompareFieldValue(const void* a, const void* b, int fieldIndex) const;
 
+  // The uncompressed wire block in its parts, in wire order, without building it: the header
+  // and where the records, keys and field descriptors lie (valid until the table changes).
+  struct BlockParts {
+    uint8_t header[kBlockHeaderSize];
+    const uint8_t* records = nullptr;
+    size_t recordBytes = 0;
+    const uint8_t* keys = nullptr;
+    size_t keyBytes = 0;
+    const uint8_t* descriptors = nullptr;
+    size_t descriptorBytes = 0;
+    size_t Length() const { return kBlockHeaderSize + recordBytes + keyBytes + descriptorBytes; }
+  };
+  bool GetBlockParts(int16_t moreInfo, bool alternateId, bool withDescriptors, BlockParts& parts);
+  // Changes whenever the table's rows, keys or fields may have changed (a process-wide
+  // unique value); a copy made by CopyTable takes its source's. Lets a reader keep what it
+  // derived from the table until the table changes. Writes only clear it; the next read
+  // draws a new value (so, like the writes, not to be called from two threads at once).
+  uint64_t GetContentStamp() const;
+
   // Wire block. The block stays owned by the table until the next build or FreeWireBlock.
   const uint8_t* BuildDataBlock(int16_t moreInfo, bool alternateId, bool withDescriptors,
                                 bool compress);
@@ -366,12 +385,16 @@ class CBaseData {
   // Index upkeep around a change of one slot: which indexes (record fields, one record
   // field, key entries) the change can touch.
   enum IndexScope { kRecordIndexes = 1, kKeyIndexes = 2, kAllIndexes = 3 };
+  // Every change of a slot passes here, so this is where the content stamp moves.
   void Unindex(size_t slot, int scope, int onlyField = -1) {
+    Touch();
     if (!m_indexes.empty()) UnindexSlot(slot, scope, onlyField);
   }
   void Reindex(size_t slot, int scope, int onlyField = -1) {
+    Touch();
     if (!m_indexes.empty()) ReindexSlot(slot, scope, onlyField);
   }
+  void Touch() const { m_contentStamp = 0; }
   void UnindexSlot(size_t slot, int scope, int onlyField);
   void ReindexSlot(size_t slot, int scope, int onlyField);
   void BuildKeyOfSlot(size_t slot);
@@ -386,8 +409,14 @@ class CBaseData {
   bool SetTyped(const char* name, const void* value, size_t width);
   const uint8_t* FindFirstImpl(int index, const void* value);
   // Row i's record and key entry where the table itself writes them.
-  uint8_t* WritableRecord(int i) const { return RecordAt(SlotOf(i)); }
-  uint8_t* WritableKey(int i) const { return KeyAt(SlotOf(i)); }
+  uint8_t* WritableRecord(int i) const {
+    Touch();
+    return RecordAt(SlotOf(i));
+  }
+  uint8_t* WritableKey(int i) const {
+    Touch();
+    return KeyAt(SlotOf(i));
+  }
   bool WriteFieldOfSlot(size_t slot, int fieldIndex, const void* source, size_t sourceWidth);
   void SelectImpl(CBaseData* output, int index, const void* value, bool firstOnly) const;
   bool FieldInRecord(int index) const {
@@ -429,6 +458,7 @@ class CBaseData {
   mutable std::vector<KeyComponent> m_keyComponents;
   mutable bool m_keyComponentsValid = false;
   uint64_t m_layoutStamp;
+  mutable uint64_t m_contentStamp = 0;
   // Physical slot of each row while deletions have left dead slots, else empty; then
   // m_slots is the number of slots in use. Slots ascend with the rows.
   std::vector<uint32_t> m_slotOf;

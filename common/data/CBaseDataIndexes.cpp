@@ -103,6 +103,7 @@ void CBaseData::FindRowsByKey(const void* keyImage, std::vector<int>& rows) cons
 
 void CBaseData::SetRecordAt(int i, const void* recordImage) {
   if (i < 0 || i >= m_count || recordImage == nullptr || !m_records) return;
+  Touch();
   const size_t slot = SlotOf(i);
   uint8_t* record = RecordAt(slot);
   const bool keyed = m_keyLength != 0 && m_keys;

@@ -60,6 +60,7 @@ bool CBaseData::SetKeyField(const char* keyFieldName, const void* source) {
 }
 
 void CBaseData::BuildKeyOfSlot(size_t slot) {
+  Touch();
   uint8_t* record = RecordAt(slot);
   uint8_t* key = KeyAt(slot);
   for (const KeyComponent& c : KeyComponents()) {

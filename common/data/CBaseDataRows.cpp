@@ -188,6 +188,8 @@ bool CBaseData::CopyTable(const CBaseData* source) {
     m_descriptorCache = source->m_descriptorCache;
     m_growth = source->m_growth;
     m_charWidth = source->m_charWidth;
+    // Same fields, rows and keys: what was derived from the source holds for the copy.
+    m_contentStamp = source->GetContentStamp();
   }
   ResetFlagsByCount();
   return true;
@@ -470,6 +472,7 @@ void CBaseData::Settle() {
 }
 
 void CBaseData::DropRowState() {
+  Touch();
   m_slotOf.clear();
   m_slotOf.shrink_to_fit();
   m_rowOf.clear();

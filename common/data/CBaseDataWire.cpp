@@ -49,9 +49,8 @@ size_t CBaseData::GetDataBlockSize(bool withDescriptors) const {
   return size;
 }
 
-const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, bool withDescriptors,
-                                         bool compress) {
-  FreeWireBlock();
+bool CBaseData::GetBlockParts(int16_t moreInfo, bool alternateId, bool withDescriptors,
+                              BlockParts& parts) {
   Settle();
   const bool descriptors = withDescriptors && !m_fields.empty();
   m_descriptorsIncluded = descriptors ? 1 : 0;
@@ -59,14 +58,21 @@ const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, boo
   const size_t keyBytes = size_t(m_count) * m_keyLength;
   if (m_fields.size() > 0xFFFF || (m_count && (!m_records || m_recordsSize < recordBytes)) ||
       (m_count && keyBytes && (!m_keys || m_keysSize < keyBytes)))
-    return nullptr;
-  const size_t body =
-      recordBytes + keyBytes + (descriptors ? kFieldDescriptorSize * m_fields.size() : 0);
-  const size_t length = kBlockHeaderSize + body;
-  if (length > size_t(INT32_MAX)) return nullptr;
+    return false;
+  parts.records = recordBytes ? m_records.get() : nullptr;
+  parts.recordBytes = recordBytes;
+  parts.keys = keyBytes ? m_keys.get() : nullptr;
+  parts.keyBytes = keyBytes;
+  if (descriptors && m_descriptorCache.size() != m_fields.size() * kFieldDescriptorSize)
+    BuildFieldDescriptors();
+  parts.descriptors = descriptors ? m_descriptorCache.data() : nullptr;
+  parts.descriptorBytes = descriptors ? m_descriptorCache.size() : 0;
+  const size_t length = parts.Length();
+  if (length > size_t(INT32_MAX)) return false;
 
-  auto block = NewFilled(length, 0x01);
-  uint8_t* b = block.get();
+  // Bytes the header does not name stay 0x01, as the block has always carried them.
+  uint8_t* b = parts.header;
+  std::memset(b, 0x01, kBlockHeaderSize);
   b[0] = alternateId ? kBlockAlternateMsgId : kBlockMsgId;
   WriteWire<int32_t>(b + 5, static_cast<int32_t>(length));
   WriteWire<int32_t>(b + 9, static_cast<int32_t>(length));
@@ -81,21 +87,30 @@ const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, boo
   if (const char* tableName = GetTableName())
     std::memcpy(name, tableName, strnlen(tableName, kTableNameLength));
   std::memcpy(b + 55, name, kTableNameLength);
+  return true;
+}
 
-  if (body == 0 || (m_count == 0 && !descriptors)) {
+const uint8_t* CBaseData::BuildDataBlock(int16_t moreInfo, bool alternateId, bool withDescriptors,
+                                         bool compress) {
+  FreeWireBlock();
+  BlockParts parts;
+  if (!GetBlockParts(moreInfo, alternateId, withDescriptors, parts)) return nullptr;
+  const size_t length = parts.Length();
+  const size_t body = length - kBlockHeaderSize;
+  auto block = NewUnfilled(length);
+  uint8_t* b = block.get();
+  std::memcpy(b, parts.header, kBlockHeaderSize);
+  if (body == 0) {
     m_wireBlock = std::move(block);
     m_wireBlockLength = length;
     return m_wireBlock.get();
   }
   uint8_t* at = b + kBlockHeaderSize;
-  if (recordBytes) std::memcpy(at, m_records.get(), recordBytes);
-  at += recordBytes;
-  if (keyBytes) std::memcpy(at, m_keys.get(), keyBytes);
-  at += keyBytes;
-  if (descriptors) {
-    if (m_descriptorCache.size() != m_fields.size() * kFieldDescriptorSize) BuildFieldDescriptors();
-    std::memcpy(at, m_descriptorCache.data(), m_descriptorCache.size());
-  }
+  if (parts.recordBytes) std::memcpy(at, parts.records, parts.recordBytes);
+  at += parts.recordBytes;
+  if (parts.keyBytes) std::memcpy(at, parts.keys, parts.keyBytes);
+  at += parts.keyBytes;
+  if (parts.descriptorBytes) std::memcpy(at, parts.descriptors, parts.descriptorBytes);
 
   if (compress) {
     LzoCompressor& lzo = LzoCompressor::BlockCompressor();
@@ -216,6 +231,7 @@ bool CBaseData::ParseDataBlock(const uint8_t* block, size_t available) {
                keyBytes ? bodyAt + recordBytes : nullptr, size_t(keyBytes));
   }
   m_descriptorsIncluded = descriptors;
+  Touch();
   m_tableId = static_cast<int16_t>(ReadWire<int32_t>(block + 38));
   std::memset(m_tableName, 0, sizeof m_tableName);
   std::memcpy(m_tableName, block + 55, BoundedLength(block + 55, kTableNameLength));
