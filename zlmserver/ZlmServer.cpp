@@ -1,5 +1,7 @@
 #include "ZlmServer.h"
 
+#include "trace/PhaseMarks.h"
+
 #include "messages/CRemoteCallOnHookMsg.h"
 #include "messages/CTolvanRegisterMsg.h"
 #include "trace/DebugTrace.h"
@@ -572,6 +574,7 @@ bool CZlmServer::OnReload(Session& session) {
     return true;
   }
   const int32_t code = session.account.uniqueId;
+  phase::Mark("answer-begin");
   std::vector<uint8_t> reply = m_database.ReloadMessage();
   if (reply.size() >= kDatabaseHeaderSize) {
     WriteWire<int32_t>(reply.data() + 1, code);
@@ -581,6 +584,7 @@ bool CZlmServer::OnReload(Session& session) {
   // behind the tables come those that bring it to where the other consoles stand.
   for (const CServerCalls::Message& status : m_calls.Snapshot())
     reply.insert(reply.end(), status.begin(), status.end());
+  phase::Mark("answer-built", int64_t(reply.size()));
   Reply(session, std::move(reply));
   return true;
 }

@@ -23,6 +23,7 @@
 #include "messages/CVersionNumber.h"
 #include "net/CXRSockMgr.h"
 #include "trace/DebugTrace.h"
+#include "trace/PhaseMarks.h"
 #include "util/StringTable.h"
 #include "util/UserInteraction.h"
 
@@ -456,7 +457,9 @@ void CAdminDoc::OnKernelDatabaseMsg(CServerConnection* connection, const uint8_t
   if (server == nullptr) return;
   if (ReadWire<int32_t>(message + kMoreInfoOffset) != kDatabaseMsgMoreInfo) return;
   const size_t length = size_t(std::max<int32_t>(MessageLength(message), 0));
+  phase::Mark("handle-begin", int64_t(length));
   const bool parsed = server->ParseDatabaseMessage(message, length);
+  phase::Mark("parsed", int64_t(length));
   CDatabaseMsg& last = server->GetLastMessage();
   dbg_PrintModule(TRC_DBIN, DBG_TRACE6,
                   "========Start CAdminDoc::OnKernelDatabaseMsg DB content========\n");
@@ -476,6 +479,7 @@ void CAdminDoc::OnKernelDatabaseMsg(CServerConnection* connection, const uint8_t
     if (!server->IsFirstLoadPending() ||
         ReadWire<int32_t>(message + kRemoteUniqueIdOffset) == server->GetSessionCode())
       server->ApplyLastMessage();
+    phase::Mark("merged", int64_t(length));
     NotifyAllViews(nullptr, HINT_SERVER_DATA_CHANGED, server);
   } else if (action == DB_UPDATE || action == DB_DELETE || action == DB_DESTROY ||
              action == DB_REFRESH) {

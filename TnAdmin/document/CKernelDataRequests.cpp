@@ -7,6 +7,7 @@
 #include "link/MsgHeader.h"
 #include "messages/CRemoteCallOnHookMsg.h"
 #include "trace/DebugTrace.h"
+#include "trace/PhaseMarks.h"
 
 #include <cstddef>
 #include <vector>
@@ -22,6 +23,7 @@ bool CKernelData::SendReloadRequest() {
   WriteWire<int32_t>(request + offsetof(MSG_HEADER, code), m_sessionCode);
   WriteWire<int32_t>(request + kMsgLengthOffset, int32_t(kMsgHeaderSize));
   m_firstLoadPending = true;
+  phase::Mark("reload-request");
   if (m_connection->SendNoWait(request) > 0) return true;
   dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Database reload request not sent\n");
   return false;

@@ -1,5 +1,7 @@
 #include "CMainView.h"
 
+#include "trace/PhaseMarks.h"
+
 #include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
 
@@ -135,6 +137,7 @@ void CMainView::OnUpdate(CView*, int hint, CObject* hintObject) {
     if (!m_columnsFitted && HasFilledServer()) {
       m_columnsFitted = true;
       FitColumns();
+      phase::Mark("tree-filled");
     }
     MaybeSaveScreenshot();
   }

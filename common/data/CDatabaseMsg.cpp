@@ -1,4 +1,5 @@
 #include "data/CDatabaseMsg.h"
+#include "trace/PhaseMarks.h"
 
 #include "trace/DebugTrace.h"
 #include "data/LzoCompressor.h"
@@ -455,11 +456,13 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available, Od
     std::memcpy(inflated.get(), message, kDatabaseHeaderSize);
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
+    phase::Mark("inflate-begin", origin);
     if (lzo.Decompress(message + kDatabaseHeaderSize, packed, inflated.get() + kDatabaseHeaderSize,
                        size_t(origin) - kDatabaseHeaderSize) == nullptr) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: body does not inflate\n");
       return false;
     }
+    phase::Mark("inflate-end", origin);
     WriteWire<int32_t>(inflated.get() + 5, origin);
     msg = inflated.get();
     end = size_t(origin);

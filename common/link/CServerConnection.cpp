@@ -1,4 +1,5 @@
 #include "link/CServerConnection.h"
+#include "trace/PhaseMarks.h"
 
 #include "CArchiveStream.h"
 #include "link/CServerDispInterface.h"
@@ -354,6 +355,11 @@ void CServerConnection::ThreadMain() {
 }
 
 void CServerConnection::ReportPendingMessage() {
+  if (phase::MarksOn() && !m_progressOpen) {
+    long total = 0, got = 0;
+    if (m_socket->GetPendingMessage(total, got) != nullptr && total >= m_progressThreshold)
+      phase::Mark("receiving", total);
+  }
   if (m_waker == nullptr) return;
   long length = 0, read = 0;
   const uint8_t* message = m_socket->GetPendingMessage(length, read);
@@ -368,6 +374,9 @@ void CServerConnection::ReportPendingMessage() {
 }
 
 void CServerConnection::ReportCompleteMessage(const uint8_t* message, long length) {
+  // Database messages (18) of any size, for the load's timeline.
+  if (phase::MarksOn() && message[offsetof(MSG_HEADER, msg_id)] == 18)
+    phase::Mark("received", length);
   if (m_waker == nullptr || length < m_progressThreshold) return;
   m_progressOpen = false;
   m_waker->ReceiveProgress(message[offsetof(MSG_HEADER, msg_id)], length, length);
