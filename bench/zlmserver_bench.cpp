@@ -3,6 +3,8 @@
 // loopback (request out, compressed answer framed in). References measured in the same run:
 // building the same tables in memory for the start-up, and raw lzo1x_1_compress of the
 // reload's body for the reload; each benchmark reports its time as a ratio to its reference.
+// The server's memory is measured apart (BM_ServerMemory): the real zlmserver program in a
+// fresh process per measurement, read from outside through /proc.
 #include "DemoDatabase.h"
 #include "link/MsgHeader.h"
 #include "ServerRelations.h"
@@ -14,6 +16,10 @@
 
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +28,10 @@
 #include <cstdlib>
 #include <sstream>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,23 +109,15 @@ void BM_Start(benchmark::State& state, bool filled) {
   state.counters["build_tables_ms"] = build * 1e3;
 }
 
-long RssKb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 // Serving the reload at a size and data set (ZLM_BENCH_NODES, default 10000,60000): the first
 // answer after start-up (building and compressing it) and the repeated ones, as ratios to raw
-// LZO compression of the same body; and what the process holds after the first answer
-// beyond the answer the console received, over the uncompressed database.
-void BM_ServeReload(benchmark::State& state, bool filled) {
+// LZO compression of the same body. With `live`, the server runs its live mode (calls and
+// node states changing all the time) between the logins, as in the demo.
+void BM_ServeReload(benchmark::State& state, bool filled, bool live) {
   ZlmServerOptions options = BenchOptions();
   options.nodes = int(state.range(0));
   options.filledText = filled;
+  options.live = live;
   std::vector<uint8_t> plain;
   {
     CDatabaseMsg tables;
@@ -135,7 +137,6 @@ void BM_ServeReload(benchmark::State& state, bool filled) {
   std::vector<uint8_t>().swap(plain);
   std::vector<uint8_t>().swap(packed);
 
-  const long before = RssKb();
   zlmtest::RunningServer server(options);
   if (!server.started) {
     state.SkipWithError(server.error.c_str());
@@ -155,8 +156,6 @@ void BM_ServeReload(benchmark::State& state, bool filled) {
     if (!first) {
       state.SkipWithError("no reload answer");
     } else {
-      const double held = double(RssKb() - before) * 1024 - double(first->size());
-      state.counters["held_x_db"] = held / plainBytes;
       state.counters["first_x_raw_lzo"] = firstSeconds / lzo;
       state.counters["compress_x"] = plainBytes / double(first->size());
     }
@@ -177,6 +176,90 @@ void BM_ServeReload(benchmark::State& state, bool filled) {
   }
 }
 
+// One /proc/<pid>/status value in KiB (VmRSS, VmHWM), or -1.
+long StatusKb(pid_t pid, const char* key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0 && line.size() > std::strlen(key) && line[std::strlen(key)] == ':')
+      return std::atol(line.c_str() + std::strlen(key) + 1);
+  return -1;
+}
+
+// What the server holds, measured on the real program in a fresh process per measurement:
+// its resident memory once started (the database generated), its peak while it builds and
+// sends the first reload answer (the peak is reset through clear_refs just before the
+// request), and what it holds after that answer; each over the uncompressed database (the
+// answer's inflated size). No reference: absolute figures for the data set.
+void BM_ServerMemory(benchmark::State& state, bool filled) {
+  const int nodes = int(state.range(0));
+  for (auto _ : state) {
+    char pattern[] = "/tmp/zlm-server-memory-XXXXXX";
+    if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
+    const std::string root = pattern;
+    const std::string portFile = root + "/port";
+    std::vector<std::string> args = {ZLMSERVER, "--address", "127.0.0.2", "--port", "0",
+                                     "--port-file", portFile, "--agent-port", "0",
+                                     "--nodes", std::to_string(nodes), "--control", "none"};
+    if (filled) args.push_back("--filled-text");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"ZLM_REGISTRY_ROOT=" + root, "HOME=" + root};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+      std::filesystem::remove_all(root);
+      return state.SkipWithError("zlmserver not started");
+    }
+    uint16_t port = 0;
+    for (int i = 0; i < 3000 && port == 0; ++i) {
+      std::ifstream in(portFile);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!text.empty() && text.back() == '\n') port = uint16_t(std::atoi(text.c_str()));
+      if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const long startedKb = StatusKb(pid, "VmRSS");
+    const long startPeakKb = StatusKb(pid, "VmHWM");
+    // Resets the peak to the present resident size (Linux 4.0 on).
+    bool reset = false;
+    if (std::ofstream clear("/proc/" + std::to_string(pid) + "/clear_refs"); clear) {
+      clear << "5";
+      reset = bool(clear.flush());
+    }
+    std::optional<std::vector<uint8_t>> answer;
+    if (port != 0) {
+      setenv("ZLM_FW_AGENT_SOCKET", "/nonexistent/zlm-bench-fw.sock", 1);
+      CXRSockMgr manager(0, "ZLMSERVERMEMORY", E_APP_ID_TNADMIN);
+      manager.Init(30, 5, "SOFTWARE\\Tolvan\\ZlmServerBench");
+      ZlmConsole console(&manager, port);
+      if (console.Connect() && console.Login("admin", "admin") == 1)
+        answer = console.ReloadMessage(300000);
+    }
+    const long peakKb = StatusKb(pid, "VmHWM");
+    const long heldKb = StatusKb(pid, "VmRSS");
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::filesystem::remove_all(root);
+    if (!answer || answer->size() < kDatabaseHeaderSize)
+      return state.SkipWithError("no reload answer");
+    const double db = double(ReadWire<int32_t>(answer->data() + 9));
+    state.counters["db_MB"] = db / 1e6;
+    state.counters["started_x_db"] = double(startedKb) * 1024 / db;
+    state.counters["start_peak_x_db"] = double(startPeakKb) * 1024 / db;
+    state.counters[reset ? "answer_peak_x_db" : "life_peak_x_db"] = double(peakKb) * 1024 / db;
+    state.counters["held_after_x_db"] = double(heldKb) * 1024 / db;
+  }
+  state.SetLabel(filled ? "filled set, fresh process" : "demo set, fresh process");
+}
+
 void RegisterServe() {
   std::vector<int> sizes;
   const char* env = std::getenv("ZLM_BENCH_NODES");
@@ -187,13 +270,21 @@ void RegisterServe() {
     const std::string set = filled ? "filled" : "demo";
     auto* start = benchmark::RegisterBenchmark(("BM_Start/" + set).c_str(), BM_Start, filled);
     auto* b =
-        benchmark::RegisterBenchmark(("BM_ServeReload/" + set).c_str(), BM_ServeReload, filled);
+        benchmark::RegisterBenchmark(("BM_ServeReload/" + set).c_str(), BM_ServeReload, filled, false);
+    auto* live = benchmark::RegisterBenchmark(("BM_ServeReload/" + set + "/live").c_str(),
+                                              BM_ServeReload, filled, true);
+    auto* memory =
+        benchmark::RegisterBenchmark(("BM_ServerMemory/" + set).c_str(), BM_ServerMemory, filled);
     for (int n : sizes) {
       start->Arg(n);
       b->Arg(n);
+      live->Arg(n);
+      memory->Arg(n);
     }
     start->UseRealTime()->Unit(benchmark::kMillisecond);
     b->UseRealTime()->Unit(benchmark::kMillisecond);
+    live->UseRealTime()->Unit(benchmark::kMillisecond);
+    memory->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
 }
 
