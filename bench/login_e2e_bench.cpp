@@ -5,12 +5,16 @@
 // The split comes from the marks both programs write with ZLM_PHASE_MARKS set: start-up
 // and login, the server's answer (building it), transfer, the wait for the GUI thread,
 // inflate, parse, merge and tree. "first" is the first login after the server started,
-// "again" a second console process logging in to the same server.
+// "again" a second console process logging in to the same server. Each is one run; the
+// machine's free huge pages make inflating vary from run to run, so compare several
+// (--benchmark_repetitions=N; each "first" repetition starts a server of its own).
 //
 // Beside it, the floor measured in the same run on the same bytes (the answer the server
 // sent, fetched again after the console ended): raw lzo1x_1 compression of its inflated
 // body into a reused buffer, reading the inflated body once, and raw LZO decompression into
-// fresh memory taken as the console takes it (same allocation, same huge-page advice).
+// fresh memory taken as the console takes it (same allocation, same huge-page advice, and,
+// like the console's, the first such allocation of a fresh process: memory the process has
+// already had and given back would be warm).
 // x_floor = total / (compress + read + decompress); own_x_share = the console's own part
 // (from the last byte received to the tree filled) / (decompress + read).
 #include "BenchSupport.h"
@@ -37,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +55,8 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::string g_self;  // this program, for the floor's fresh processes
 
 int64_t NowNs() {
   timespec now{};
@@ -143,12 +150,11 @@ struct Server {
     root = pattern;
     std::filesystem::create_directories(root + "/registry");
     const std::string portFile = root + "/port";
-    pid = Spawn({ZLMSERVER, "--address", "127.0.0.2", "--port", "0", "--port-file", portFile,
-                 "--agent-port", "0", "--nodes", std::to_string(nodes), "--live", "--control",
-                 "none"},
-                {"ZLM_PHASE_MARKS=1", "ZLM_REGISTRY_ROOT=" + root + "/registry",
-                 "HOME=" + root},
-                root + "/server.err");
+    pid = Spawn(
+        {ZLMSERVER, "--address", "127.0.0.2", "--port", "0", "--port-file", portFile,
+         "--agent-port", "0", "--nodes", std::to_string(nodes), "--live", "--control", "none"},
+        {"ZLM_PHASE_MARKS=1", "ZLM_REGISTRY_ROOT=" + root + "/registry", "HOME=" + root},
+        root + "/server.err");
     for (int i = 0; i < 3000 && pid > 0; ++i) {
       const std::string text = ReadText(portFile);
       if (!text.empty() && text.back() == '\n') {
@@ -165,7 +171,8 @@ struct Server {
   }
   ~Server() {
     Stop(pid);
-    if (!root.empty()) std::filesystem::remove_all(root);
+    // ZLM_BENCH_KEEP keeps the programs' marks and the answer for a look afterwards.
+    if (!root.empty() && !std::getenv("ZLM_BENCH_KEEP")) std::filesystem::remove_all(root);
   }
 };
 
@@ -259,13 +266,14 @@ Run RunConsole(Server& server) {
 
 struct Floor {
   bool ok = false;
-  double compress = 0, read = 0, decompress = 0;
+  double compress = 0, read = 0, decompress = 0, decompressWarm = 0;
   size_t plainBytes = 0, packedBytes = 0;
 };
 
 // The floor on the answer the server sends, fetched by a client of our own.
 Floor MeasureFloor(Server& server) {
   Floor floor;
+  const std::string answerFile = server.root + "/answer.bin";
   setenv("ZLM_FW_AGENT_SOCKET", "/nonexistent/zlm-bench-fw.sock", 1);
   CXRSockMgr manager(0, "ZLMLOGINBENCH", E_APP_ID_TNADMIN);
   manager.Init(30, 5, "SOFTWARE\\Tolvan\\ZlmLoginBench");
@@ -281,8 +289,22 @@ Floor MeasureFloor(Server& server) {
   floor.plainBytes = size_t(origin);
   floor.packedBytes = answer->size();
   lzo_init();
-  // Decompression into fresh memory, allocated and advised as the console does it.
-  floor.decompress = bench::SecondsPerRun([&] {
+  // Decompression into fresh memory, allocated and advised as the console does it, each in
+  // a fresh process (best of three).
+  std::ofstream(answerFile, std::ios::binary)
+      .write(reinterpret_cast<const char*>(answer->data()), std::streamsize(answer->size()));
+  floor.decompress = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const std::string out = server.root + "/decompress.out";
+    pid_t child = Spawn({g_self, "--floor-decompress", answerFile}, {}, out);
+    int status = 0;
+    if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      return floor;
+    floor.decompress = std::min(floor.decompress, std::atof(ReadText(out).c_str()));
+  }
+  // The same in this process, warm: memory it has had and given back (for comparison).
+  floor.decompressWarm = bench::SecondsPerRun([&] {
     CBaseData::Buffer fresh = CBaseData::NewBuffer(size_t(origin));
     CBaseData::AdviseHugePages(fresh.get(), size_t(origin));
     lzo_uint produced = body;
@@ -322,10 +344,14 @@ std::map<int, std::unique_ptr<Server>>& Servers() {
 
 void BM_Login(benchmark::State& state, bool again) {
   const int nodes = int(state.range(0));
-  auto& server = Servers()[nodes];
+  // One server at a time; "first" always logs in to a server of its own, "again" to the one
+  // the last run left (started now, with an untimed first login, when there is none).
+  auto& servers = Servers();
+  if (!again || servers.count(nodes) == 0) servers.clear();
+  auto& server = servers[nodes];
   if (!server) server = std::make_unique<Server>(nodes);
   if (!server->error.empty()) return state.SkipWithError(server->error.c_str());
-  if (again && server->consoles == 0) RunConsole(*server);  // the first login, not timed here
+  if (again && server->consoles == 0) RunConsole(*server);
   Run run;
   for (auto _ : state) {
     run = RunConsole(*server);
@@ -337,7 +363,6 @@ void BM_Login(benchmark::State& state, bool again) {
   }
   if (!run.ok) return;
   const Floor floor = MeasureFloor(*server);
-  if (again) Servers().erase(nodes);
   if (!floor.ok) return state.SkipWithError("no floor: the answer was not fetched again");
   auto ms = [&](const char* name, double seconds) { state.counters[name] = seconds * 1e3; };
   ms("total_ms", run.total);
@@ -354,6 +379,7 @@ void BM_Login(benchmark::State& state, bool again) {
   ms("floor_compress_ms", floor.compress);
   ms("floor_read_ms", floor.read);
   ms("floor_decompress_ms", floor.decompress);
+  ms("warm_decompress_ms", floor.decompressWarm);
   state.counters["x_floor"] = run.total / (floor.compress + floor.read + floor.decompress);
   state.counters["own_x_share"] = run.own / (floor.read + floor.decompress);
   state.counters["answer_x_raw_lzo"] = run.answer / floor.compress;
@@ -379,6 +405,36 @@ void Register() {
   }
 }
 
-const bool g_registered = (Register(), true);
+// The floor's decompression in a fresh process: the answer in `path` inflated into memory
+// allocated and advised as the console's; prints the seconds the decompression took.
+int FloorDecompress(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> answer((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+  if (answer.size() < kDatabaseHeaderSize) return 1;
+  const int32_t origin = ReadWire<int32_t>(answer.data() + 9);
+  if (origin <= int32_t(kDatabaseHeaderSize) || lzo_init() != LZO_E_OK) return 1;
+  CBaseData::Buffer fresh = CBaseData::NewBuffer(size_t(origin));
+  CBaseData::AdviseHugePages(fresh.get(), size_t(origin));
+  lzo_uint produced = size_t(origin) - kDatabaseHeaderSize;
+  const int64_t start = NowNs();
+  const int rc = lzo1x_decompress_safe(answer.data() + kDatabaseHeaderSize,
+                                       answer.size() - kDatabaseHeaderSize,
+                                       fresh.get() + kDatabaseHeaderSize, &produced, nullptr);
+  const int64_t end = NowNs();
+  if (rc != LZO_E_OK) return 1;
+  std::fprintf(stderr, "%.9f\n", double(end - start) * 1e-9);
+  return 0;
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  g_self = std::filesystem::canonical("/proc/self/exe").string();
+  if (argc == 3 && std::strcmp(argv[1], "--floor-decompress") == 0) return FloorDecompress(argv[2]);
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -197,9 +197,19 @@ void BM_ServerMemory(benchmark::State& state, bool filled) {
     if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
     const std::string root = pattern;
     const std::string portFile = root + "/port";
-    std::vector<std::string> args = {ZLMSERVER, "--address", "127.0.0.2", "--port", "0",
-                                     "--port-file", portFile, "--agent-port", "0",
-                                     "--nodes", std::to_string(nodes), "--control", "none"};
+    std::vector<std::string> args = {ZLMSERVER,
+                                     "--address",
+                                     "127.0.0.2",
+                                     "--port",
+                                     "0",
+                                     "--port-file",
+                                     portFile,
+                                     "--agent-port",
+                                     "0",
+                                     "--nodes",
+                                     std::to_string(nodes),
+                                     "--control",
+                                     "none"};
     if (filled) args.push_back("--filled-text");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -269,8 +279,8 @@ void RegisterServe() {
   for (bool filled : {false, true}) {
     const std::string set = filled ? "filled" : "demo";
     auto* start = benchmark::RegisterBenchmark(("BM_Start/" + set).c_str(), BM_Start, filled);
-    auto* b =
-        benchmark::RegisterBenchmark(("BM_ServeReload/" + set).c_str(), BM_ServeReload, filled, false);
+    auto* b = benchmark::RegisterBenchmark(("BM_ServeReload/" + set).c_str(), BM_ServeReload,
+                                           filled, false);
     auto* live = benchmark::RegisterBenchmark(("BM_ServeReload/" + set + "/live").c_str(),
                                               BM_ServeReload, filled, true);
     auto* memory =

@@ -15,8 +15,7 @@ class CLzoPiece {
   // Compresses `length` bytes (at least one) with lzo1x_1 using `work` (LZO1X_1_MEM_COMPRESS
   // bytes) and `scratch` for the library's worst-case output. False on a library error or a
   // stream of a form this joiner does not know.
-  bool Compress(const uint8_t* source, size_t length, uint8_t* work,
-                std::vector<uint8_t>& scratch);
+  bool Compress(const uint8_t* source, size_t length, uint8_t* work, std::vector<uint8_t>& scratch);
 
   size_t PlainLength() const { return m_plainLength; }
   size_t CompressedBytes() const { return m_bytes.size(); }

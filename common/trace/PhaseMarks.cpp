@@ -21,7 +21,8 @@ void WriteMark(const char* name, int64_t value) {
                               static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
                               static_cast<long long>(value));
   // One write per line, so that marks of several threads never mix.
-  if (n > 0) (void)!::write(STDERR_FILENO, line, size_t(n) < sizeof line ? size_t(n) : sizeof line - 1);
+  if (n > 0)
+    (void)!::write(STDERR_FILENO, line, size_t(n) < sizeof line ? size_t(n) : sizeof line - 1);
 }
 
 }  // namespace phase

@@ -74,8 +74,8 @@ TEST(LzoSplice, JoinedPiecesInflateToTheirBytesInOrder) {
     std::vector<CLzoPiece> pieces(1 + random() % 6);
     Bytes expected;
     for (CLzoPiece& piece : pieces) {
-      const Bytes bytes = Sample(int(random() % 4), sizes[random() % std::size(sizes)],
-                                 uint32_t(random()));
+      const Bytes bytes =
+          Sample(int(random() % 4), sizes[random() % std::size(sizes)], uint32_t(random()));
       ASSERT_TRUE(piece.Compress(bytes.data(), bytes.size(), work.data(), scratch));
       EXPECT_EQ(piece.PlainLength(), bytes.size());
       expected.insert(expected.end(), bytes.begin(), bytes.end());
@@ -86,9 +86,9 @@ TEST(LzoSplice, JoinedPiecesInflateToTheirBytesInOrder) {
     joiner.Finish();
     Bytes inflated(expected.size() + 16);
     lzo_uint produced = inflated.size();
-    ASSERT_EQ(lzo1x_decompress_safe(stream.data(), stream.size(), inflated.data(), &produced,
-                                    nullptr),
-              LZO_E_OK)
+    ASSERT_EQ(
+        lzo1x_decompress_safe(stream.data(), stream.size(), inflated.data(), &produced, nullptr),
+        LZO_E_OK)
         << "round " << round;
     inflated.resize(produced);
     EXPECT_EQ(inflated, expected) << "round " << round;
@@ -166,8 +166,8 @@ TEST(ReloadAnswer, AChangeBetweenTwoAnswersShowsInTheSecond) {
   ASSERT_FALSE(endpoints.empty());
   CDatabaseMsg rows;
   std::string error;
-  ASSERT_TRUE(database.UpdateRow("NodeBase", endpoints[0], {{"Description", "Changed here"}}, rows,
-                                 error))
+  ASSERT_TRUE(
+      database.UpdateRow("NodeBase", endpoints[0], {{"Description", "Changed here"}}, rows, error))
       << error;
   Bytes after = Inflated(kept->Build(database.Tables(), database.Relations()));
   EXPECT_NE(after, before);
@@ -223,7 +223,10 @@ TEST(ReloadAnswer, EveryWriteMovesTheContentStamp) {
        }},
       {"AddRecord", [](CBaseData& t) { t.AddRecord(t.GetRecord(0), nullptr); }},
       {"DeleteRecord", [](CBaseData& t) { t.DeleteRecord(1); }},
-      {"DeleteRecords", [](CBaseData& t) { t.DeleteRecords({0, 2}); }},
+      {"DeleteRecords",
+       [](CBaseData& t) {
+         t.DeleteRecords({0, 2});
+       }},
       {"ClearRecords", [](CBaseData& t) { t.ClearRecords(); }},
       {"BuildKeys", [](CBaseData& t) { t.BuildKeys(false); }},
       {"AddField", [](CBaseData& t) { t.AddField("Extra", 4, FT_INT32, 0, 0); }},
