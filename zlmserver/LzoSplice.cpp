@@ -105,14 +105,13 @@ bool CLzoPiece::Split(const uint8_t* s, size_t n) {
   m_leadLength = leadLength;
   m_coreLength = haveMatch ? coreEnd - coreAt : 0;
   if (!haveMatch) tailLength = 0;
-  m_bytes.resize(m_leadLength + m_coreLength + tailLength);
-  uint8_t* out = m_bytes.data();
-  std::memcpy(out, s + leadAt, m_leadLength);
+  m_bytes.reserve(m_leadLength + m_coreLength + tailLength);
+  m_bytes.assign(s + leadAt, s + leadAt + m_leadLength);
   if (m_coreLength) {
-    std::memcpy(out + m_leadLength, s + coreAt, m_coreLength);
-    out[m_leadLength + m_coreLength - 2] &= ~uint8_t(3);
+    m_bytes.insert(m_bytes.end(), s + coreAt, s + coreAt + m_coreLength);
+    m_bytes[m_leadLength + m_coreLength - 2] &= ~uint8_t(3);
   }
-  if (tailLength) std::memcpy(out + m_leadLength + m_coreLength, s + tailAt, tailLength);
+  if (tailLength) m_bytes.insert(m_bytes.end(), s + tailAt, s + tailAt + tailLength);
   return true;
 }
 

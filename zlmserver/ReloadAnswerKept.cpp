@@ -50,6 +50,15 @@ class CKeptReloadAnswer : public IReloadAnswer {
         : m_owner(owner), m_pieces(pieces) {}
     bool Put(const uint8_t* bytes, size_t length) {
       while (length != 0) {
+        if (m_fill == 0 && length >= kPieceBytes) {
+          // A whole piece inside one part (the records, mostly): compressed where it lies.
+          m_pieces.emplace_back();
+          if (!m_pieces.back().Compress(bytes, kPieceBytes, m_owner.m_work.data(),
+                                        m_owner.m_scratch))
+            return false;
+          bytes += kPieceBytes, length -= kPieceBytes;
+          continue;
+        }
         const size_t n = std::min(length, kPieceBytes - m_fill);
         std::memcpy(m_owner.m_piece.data() + m_fill, bytes, n);
         m_fill += n, bytes += n, length -= n;
