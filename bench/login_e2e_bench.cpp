@@ -266,7 +266,7 @@ Run RunConsole(Server& server) {
 
 struct Floor {
   bool ok = false;
-  double compress = 0, read = 0, decompress = 0, decompressWarm = 0;
+  double compress = 0, read = 0, decompress = 0, decompressFirst = 0, decompressWarm = 0;
   size_t plainBytes = 0, packedBytes = 0;
 };
 
@@ -301,7 +301,9 @@ Floor MeasureFloor(Server& server) {
     if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
       return floor;
-    floor.decompress = std::min(floor.decompress, std::atof(ReadText(out).c_str()));
+    const double took = std::atof(ReadText(out).c_str());
+    if (round == 0) floor.decompressFirst = took;
+    floor.decompress = std::min(floor.decompress, took);
   }
   // The same in this process, warm: memory it has had and given back (for comparison).
   floor.decompressWarm = bench::SecondsPerRun([&] {
@@ -379,6 +381,8 @@ void BM_Login(benchmark::State& state, bool again) {
   ms("floor_compress_ms", floor.compress);
   ms("floor_read_ms", floor.read);
   ms("floor_decompress_ms", floor.decompress);
+  // The first of the fresh processes, and the same in this process on memory it gave back.
+  ms("first_decompress_ms", floor.decompressFirst);
   ms("warm_decompress_ms", floor.decompressWarm);
   state.counters["x_floor"] = run.total / (floor.compress + floor.read + floor.decompress);
   state.counters["own_x_share"] = run.own / (floor.read + floor.decompress);
