@@ -118,6 +118,8 @@ void BM_ServeReload(benchmark::State& state, bool filled, bool live) {
   options.nodes = int(state.range(0));
   options.filledText = filled;
   options.live = live;
+  // Several live ticks fall within the repeated logins (the demo ticks every 1.5 s).
+  if (live) options.liveIntervalMs = 200;
   std::vector<uint8_t> plain;
   {
     CDatabaseMsg tables;
