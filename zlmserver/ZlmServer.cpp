@@ -1,10 +1,9 @@
 #include "ZlmServer.h"
 
-#include "trace/PhaseMarks.h"
-
 #include "messages/CRemoteCallOnHookMsg.h"
 #include "messages/CTolvanRegisterMsg.h"
 #include "trace/DebugTrace.h"
+#include "trace/PhaseMarks.h"
 #include "link/MsgHeader.h"
 #include "scrambler/Scrambler.h"
 

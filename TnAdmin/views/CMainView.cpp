@@ -1,7 +1,5 @@
 #include "CMainView.h"
 
-#include "trace/PhaseMarks.h"
-
 #include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
 
@@ -10,6 +8,7 @@
 #include "DocumentHints.h"
 #include "WaveSound.h"
 #include "WindowMessageEvent.h"
+#include "trace/PhaseMarks.h"
 #include "util/StringTable.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "data/CDatabaseMsg.h"
-#include "trace/PhaseMarks.h"
 
 #include "trace/DebugTrace.h"
+#include "trace/PhaseMarks.h"
 #include "data/LzoCompressor.h"
 #include "link/MsgHeader.h"
 

@@ -1,11 +1,11 @@
 #include "link/CServerConnection.h"
-#include "trace/PhaseMarks.h"
 
 #include "CArchiveStream.h"
 #include "link/CServerDispInterface.h"
 #include "net/CXRSockMgr.h"
 #include "net/CXRSocket.h"
 #include "trace/DebugTrace.h"
+#include "trace/PhaseMarks.h"
 #include "link/MsgHeader.h"
 #include "net/SocketErrors.h"
 #include "util/StringTable.h"
