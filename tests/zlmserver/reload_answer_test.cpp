@@ -221,7 +221,11 @@ TEST(ReloadAnswer, EveryWriteMovesTheContentStamp) {
          const int32_t v = 12345;
          t.SetFieldAt(0, t.GetFieldIndex("UniqueID"), &v, sizeof v);
        }},
-      {"AddRecord", [](CBaseData& t) { t.AddRecord(t.GetRecord(0), nullptr); }},
+      {"AddRecord",
+       [](CBaseData& t) {
+         const Bytes row(t.GetRecord(0), t.GetRecord(0) + t.GetRecordLength());
+         t.AddRecord(row.data(), nullptr);
+       }},
       {"DeleteRecord", [](CBaseData& t) { t.DeleteRecord(1); }},
       {"DeleteRecords",
        [](CBaseData& t) {
