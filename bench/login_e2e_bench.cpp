@@ -14,7 +14,7 @@
 // body into a reused buffer, reading the inflated body once, and raw LZO decompression into
 // fresh memory taken as the console takes it (same allocation, same huge-page advice, and,
 // like the console's, the first such allocation of a fresh process: memory the process has
-// already had and given back would be warm).
+// already had and given back would be warm; the median of three such processes).
 // x_floor = total / (compress + read + decompress); own_x_share = the console's own part
 // (from the last byte received to the tree filled) / (decompress + read).
 #include "BenchSupport.h"
@@ -35,6 +35,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -266,7 +267,7 @@ Run RunConsole(Server& server) {
 
 struct Floor {
   bool ok = false;
-  double compress = 0, read = 0, decompress = 0, decompressFirst = 0, decompressWarm = 0;
+  double compress = 0, read = 0, decompress = 0, decompressBest = 0, decompressWarm = 0;
   size_t plainBytes = 0, packedBytes = 0;
 };
 
@@ -290,10 +291,13 @@ Floor MeasureFloor(Server& server) {
   floor.packedBytes = answer->size();
   lzo_init();
   // Decompression into fresh memory, allocated and advised as the console does it, each in
-  // a fresh process (best of three).
+  // a fresh process. Like the console's, each is one cold mapping, and how long the kernel
+  // takes to give 500 MB of fresh pages varies with what the machine did just before (a
+  // process that has just given back as much makes the next one fast): the floor is the
+  // median of three, the fastest is reported beside it.
   std::ofstream(answerFile, std::ios::binary)
       .write(reinterpret_cast<const char*>(answer->data()), std::streamsize(answer->size()));
-  floor.decompress = 1e9;
+  std::vector<double> rounds;
   for (int round = 0; round < 3; ++round) {
     const std::string out = server.root + "/decompress.out";
     pid_t child = Spawn({g_self, "--floor-decompress", answerFile}, {}, out);
@@ -301,10 +305,11 @@ Floor MeasureFloor(Server& server) {
     if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
       return floor;
-    const double took = std::atof(ReadText(out).c_str());
-    if (round == 0) floor.decompressFirst = took;
-    floor.decompress = std::min(floor.decompress, took);
+    rounds.push_back(std::atof(ReadText(out).c_str()));
   }
+  std::sort(rounds.begin(), rounds.end());
+  floor.decompress = rounds[1];
+  floor.decompressBest = rounds[0];
   // The same in this process, warm: memory it has had and given back (for comparison).
   floor.decompressWarm = bench::SecondsPerRun([&] {
     CBaseData::Buffer fresh = CBaseData::NewBuffer(size_t(origin));
@@ -381,8 +386,8 @@ void BM_Login(benchmark::State& state, bool again) {
   ms("floor_compress_ms", floor.compress);
   ms("floor_read_ms", floor.read);
   ms("floor_decompress_ms", floor.decompress);
-  // The first of the fresh processes, and the same in this process on memory it gave back.
-  ms("first_decompress_ms", floor.decompressFirst);
+  // The fastest of the fresh processes, and the same in this process on memory it gave back.
+  ms("best_decompress_ms", floor.decompressBest);
   ms("warm_decompress_ms", floor.decompressWarm);
   state.counters["x_floor"] = run.total / (floor.compress + floor.read + floor.decompress);
   state.counters["own_x_share"] = run.own / (floor.read + floor.decompress);
