@@ -1,6 +1,11 @@
 // The context menu of 10,000 selected nodes of three kinds (desktop, KT90, Quill: the
-// intersection of three menus, the bandwidth-group list of the stand-in's demo database)
-// beside the menu of one desktop built 10,000 times in the same run.
+// intersection of three menus, the bandwidth-group list of the stand-in's demo database of
+// 10,000 nodes), and the menu of one desktop.
+//
+// Absolute figures: no plain reference does the same work (a menu's intersection over a
+// selection has no library counterpart, and 10,000 one-node menus repeat the resource
+// loading, the page and bandwidth-group steps that a 10,000-node menu takes once). The
+// output says so (counter fair_reference=0) and gives the time per selected node.
 #include "CContextMenuBuilder.h"
 #include "CKernelData.h"
 #include "CNodeSelection.h"
@@ -12,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,7 +27,6 @@ constexpr int kNodes = 10000;
 constexpr int kSelected = 10000;
 
 using bench::Clock;
-using bench::ReportRatio;
 
 CKernelData& Server() {
   static std::unique_ptr<CKernelData> server = [] {
@@ -46,32 +51,21 @@ const CNodeSelection& ManyNodes() {
   return selection;
 }
 
-size_t OneNodeMenus() {
+void BM_OneNodeMenu(benchmark::State& state) {
   CKernelData& server = Server();
   CNodeSelection one;
   one.Add(ITEM_DESKTOP, "2000", &server);
   CContextMenuBuilder builder;
   size_t items = 0;
-  for (int i = 0; i < kSelected; ++i) items += builder.BuildContextMenu(one)->items.size();
-  return items;
+  for (auto _ : state) items = builder.BuildContextMenu(one)->items.size();
+  state.counters["items"] = double(items);
+  state.counters["rows"] = double(server.GetTable(kNodeBaseTableId)->GetRecordCount());
+  state.counters["fair_reference"] = 0;
 }
-
-double Reference() {
-  static const double seconds =
-      bench::SecondsPerRun([] { benchmark::DoNotOptimize(OneNodeMenus()); });
-  return seconds;
-}
-
-void BM_OneNodeMenuTimes10000(benchmark::State& state) {
-  Server();
-  for (auto _ : state) benchmark::DoNotOptimize(OneNodeMenus());
-  state.counters["rows"] = double(Server().GetTable(kNodeBaseTableId)->GetRecordCount());
-}
-BENCHMARK(BM_OneNodeMenuTimes10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneNodeMenu)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildContextMenu10000Nodes(benchmark::State& state) {
   const CNodeSelection& selection = ManyNodes();
-  const double reference = Reference();
   CContextMenuBuilder builder;
   double timed = 0;
   size_t items = 0;
@@ -82,8 +76,24 @@ void BM_BuildContextMenu10000Nodes(benchmark::State& state) {
   }
   state.counters["selected"] = selection.GetCount();
   state.counters["items"] = double(items);
-  ReportRatio(state, timed, reference, "x_one_node_10000");
+  state.counters["rows"] = double(Server().GetTable(kNodeBaseTableId)->GetRecordCount());
+  if (state.iterations() > 0)
+    state.counters["us_per_selected_node"] =
+        timed / double(state.iterations()) / selection.GetCount() * 1e6;
+  state.counters["fair_reference"] = 0;
 }
 BENCHMARK(BM_BuildContextMenu10000Nodes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf(
+      "Absolute figures on the demo database of %d nodes: no reference does the same work as a "
+      "menu of %d selected nodes.\n",
+      kNodes, kSelected);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

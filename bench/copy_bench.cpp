@@ -1,8 +1,10 @@
 // The copy engines on incompressible install packages of 32 MiB and 256 MiB, generated at
-// run time in a temporary folder: a share copy next to `cp` of the same file, and an FTP
-// download from our stand-in on 127.0.0.2 next to a plain libcurl download of the same file
-// from it. Each pair is timed in the same run, first run and warm; the counters are the
-// engine's time as a multiple of its reference (targets: within 2x of cp, 1.5x of libcurl).
+// run time in a temporary folder: a share copy next to a plain copy of the same file in this
+// process (open, copy_file_range by chunks of the engine's size with a read/write fallback
+// through a buffer of that size, close: what `cp` does, without the process start `cp`
+// pays), and an FTP download from our stand-in on 127.0.0.2 next to a plain libcurl download
+// of the same file from it. Each pair is timed in the same run, first run and warm; the
+// counters are the engine's time as a multiple of its reference.
 // For steadier figures run it with --benchmark_min_time=3.
 #include "FtpStandIn.h"
 #include "SUFtpCopy.h"
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +23,12 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -86,17 +88,46 @@ double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double RunCp(const std::string& from, const std::string& to) {
+// The share copy's transfer size (256 logical blocks of 4096 bytes).
+constexpr size_t kChunk = size_t(1) << 20;
+
+double RunPlainCopy(const std::string& from, const std::string& to) {
   const auto start = Clock::now();
-  std::vector<std::string> args = {"cp", from, to};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return Seconds(start);
+  const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return -1;
+  struct stat status {};
+  const int destination =
+      fstat(source, &status) == 0
+          ? open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, status.st_mode & 0777)
+          : -1;
+  bool ok = destination >= 0;
+  bool inKernel = true;
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  while (ok) {
+    ssize_t n = -1;
+    if (inKernel) {
+      n = copy_file_range(source, nullptr, destination, nullptr, kChunk, 0);
+      if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      n = read(source, buffer.get(), kChunk);
+      for (ssize_t done = 0; n > 0 && done < n;) {
+        const ssize_t w = write(destination, buffer.get() + done, size_t(n - done));
+        if (w < 0) {
+          n = -1;
+          break;
+        }
+        done += w;
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = n == 0;
+  }
+  if (destination >= 0 && close(destination) != 0) ok = false;
+  close(source);
+  return ok ? Seconds(start) : -1;
 }
 
 double RunShareCopy(const std::string& from, const std::string& toFolder) {
@@ -202,7 +233,8 @@ void BM_ShareCopy(benchmark::State& state) {
   Compare(
       state,
       [&](const std::string& name, const std::string& to) { return RunShareCopy(root + name, to); },
-      [&](const std::string& name, const std::string& to) { return RunCp(root + name, to); }, "cp");
+      [&](const std::string& name, const std::string& to) { return RunPlainCopy(root + name, to); },
+      "plain_copy");
 }
 BENCHMARK(BM_ShareCopy)
     ->Arg(32)

@@ -1,15 +1,27 @@
 // The console's copy of the server, fed by the stand-in server's own reload answer, on two
 // data sets: the demo database (mostly empty text, compresses about 50x) and the same with
 // every empty text field filled (`--filled-text`, compresses like a real database). Each
-// figure is a ratio to raw LZO decompression of the same bytes into fresh memory, measured
-// in the same run:
-//  FirstReload  the first reload in a fresh process (a child of this one), with its peak
-//               memory over the uncompressed database;
-//  Reload       the same reload repeated in this process;
+// figure is a ratio to raw LZO decompression of the same bytes (lzo1x_decompress_safe, the
+// call our inflation makes), measured in the same run:
+//  FirstReload  the first reload in a fresh process (a child of this one) against the raw
+//               decompression as the first work of another fresh process, the two children
+//               taking turns; the reload's peak memory over the uncompressed database comes
+//               from its own fresh process;
+//  Reload       the same reload repeated in this process against the raw decompression
+//               repeated here, both into a buffer from the same allocator (malloc) with the
+//               same huge-page request, both timed with their teardown (our tables freed, the
+//               reference's buffer freed);
 //  Merge        100,000 change rows in a realistic mix (updates of existing rows, additions
 //               of nodes with a dependent row, deletions of existing nodes with their
-//               cascades, key changes of existing nodes), parse included, with the cost per
-//               row beside that of the smallest size run.
+//               cascades, key changes of existing nodes), parse included, against the raw
+//               decompression of the same messages into one reused buffer (x_raw_lzo_reused,
+//               the steady state) and into pages mapped for each message (x_raw_lzo_fresh,
+//               what a first message meets), with the cost per row beside that of the
+//               smallest size run. Every deletion hits a node of the loaded database at every
+//               size (counter deletions_of_added says how many did not), so the runs compare.
+// Huge pages: our inflation buffer asks for them (madvise) and so does the reference's. Each
+// benchmark runs with them allowed (huge_pages=1) and with them off in the whole process
+// (prctl PR_SET_THP_DISABLE, huge_pages=0): the same setting on both sides each time.
 // Sizes: ZLM_BENCH_NODES (comma-separated, default 10000,60000) and ZLM_BENCH_CHANGE_ROWS
 // (default 100000); the smoke test runs small ones.
 #include "CKernelData.h"
@@ -29,7 +41,9 @@
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +62,9 @@
 namespace {
 
 constexpr int kRowsPerMessage = 100;
+// Deletions per deletion message: 100,000 change rows then delete 2,180 nodes, within the
+// 2,500 endpoints set aside for deletion at 10,000 nodes.
+constexpr int kDeletionsPerMessage = 20;
 
 using bench::Clock;
 
@@ -97,17 +114,37 @@ size_t PlainSize(const std::vector<uint8_t>& message) {
   return size_t(ReadWire<int32_t>(message.data() + 9));
 }
 
-// Raw LZO decompression of a database message's body into memory not touched before: pages
-// mapped for this call and unmapped after it (the allocator would hand a message-sized
-// block of the heap back warm, already faulted in, from the second message on).
+// Huge pages allowed (our inflation buffer and the reference's ask for them) or off in the
+// whole process. Set before the side's memory is touched.
+void SetHugePages(bool allowed) {
+  if (prctl(PR_SET_THP_DISABLE, allowed ? 0 : 1, 0, 0, 0) != 0)
+    std::perror("prctl(PR_SET_THP_DISABLE)");
+}
+
+void RawDecompress(const std::vector<uint8_t>& message, uint8_t* out, size_t plain) {
+  lzo_uint length = plain;
+  lzo1x_decompress_safe(message.data() + kDatabaseHeaderSize, message.size() - kDatabaseHeaderSize,
+                        out, &length, nullptr);
+  benchmark::DoNotOptimize(out);
+  benchmark::ClobberMemory();
+}
+
+// Raw LZO decompression of a database message's body as our inflation takes its memory: a
+// buffer of the same allocator, the same huge-page request, freed after it.
+void DecompressLikeOurs(const std::vector<uint8_t>& message) {
+  const size_t plain = PlainSize(message) - kDatabaseHeaderSize;
+  CBaseData::Buffer out = CBaseData::NewBuffer(plain);
+  CBaseData::AdviseHugePages(out.get(), plain);
+  RawDecompress(message, out.get(), plain);
+}
+
+// Raw LZO decompression into memory not touched before: pages mapped for this call and
+// unmapped after it (what a first message meets; the heap hands small blocks back warm).
 void DecompressFresh(const std::vector<uint8_t>& message) {
   const size_t plain = PlainSize(message) - kDatabaseHeaderSize;
   void* out = mmap(nullptr, plain, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (out == MAP_FAILED) return;
-  lzo_uint length = plain;
-  lzo1x_decompress_safe(message.data() + kDatabaseHeaderSize, message.size() - kDatabaseHeaderSize,
-                        static_cast<uint8_t*>(out), &length, nullptr);
-  benchmark::DoNotOptimize(out);
+  RawDecompress(message, static_cast<uint8_t*>(out), plain);
   munmap(out, plain);
 }
 
@@ -133,24 +170,35 @@ long RssKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The child's side of FirstReload: reloads the message in `path` once, then decompresses it
-// raw into fresh memory, and prints both times and the memory the reload took.
-int ReloadChild(const char* path) {
+// A child's side of FirstReload: `what` is "reload" (our reload, with the memory it took)
+// or "raw" (the reference); `huge` is "1" or "0". Prints the seconds and the peak in KB.
+int ReloadChild(const char* path, const char* what, const char* huge) {
+  SetHugePages(std::strcmp(huge, "1") == 0);
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
   if (bytes.size() < kDatabaseHeaderSize) return 1;
-  auto server = FreshConsole(ReadWire<int32_t>(bytes.data() + 17));
+  const bool ours = std::strcmp(what, "reload") == 0;
+  std::unique_ptr<CKernelData> server;
+  if (ours) server = FreshConsole(ReadWire<int32_t>(bytes.data() + 17));
   const long before = RssKb();
-  auto start = Clock::now();
-  if (!Reload(*server, bytes)) return 1;
-  const double reload = std::chrono::duration<double>(Clock::now() - start).count();
+  const auto start = Clock::now();
+  if (ours) {
+    if (!Reload(*server, bytes)) return 1;
+  } else {
+    // The reference keeps its output as our reload keeps its tables.
+    const size_t plain = PlainSize(bytes) - kDatabaseHeaderSize;
+    CBaseData::Buffer out = CBaseData::NewBuffer(plain);
+    CBaseData::AdviseHugePages(out.get(), plain);
+    RawDecompress(bytes, out.get(), plain);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%.9f 0\n", seconds);
+    return 0;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  start = Clock::now();
-  DecompressFresh(bytes);
-  const double raw = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%.9f %.9f %ld\n", reload, raw, long(usage.ru_maxrss) - before);
+  std::printf("%.9f %ld\n", seconds, long(usage.ru_maxrss) - before);
   return 0;
 }
 
@@ -160,8 +208,19 @@ std::string SelfPath() {
   return n > 0 ? std::string(path, size_t(n)) : std::string();
 }
 
+// Runs one child of FirstReload; false when it failed.
+bool RunChild(const std::string& file, const char* what, bool huge, double& seconds, long& kb) {
+  const std::string command =
+      "'" + SelfPath() + "' --reload-child '" + file + "' " + what + (huge ? " 1" : " 0");
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return false;
+  const bool read = std::fscanf(child, "%lf %ld", &seconds, &kb) == 2;
+  return pclose(child) == 0 && read;
+}
+
 void BM_FirstReload(benchmark::State& state, bool filled) {
   const int nodes = int(state.range(0));
+  const bool huge = state.range(1) != 0;
   const std::vector<uint8_t>& bytes = ReloadBytes(nodes, filled);
   if (bytes.empty()) return state.SkipWithError("no reload message");
   const char* tmp = std::getenv("TMPDIR");
@@ -170,16 +229,18 @@ void BM_FirstReload(benchmark::State& state, bool filled) {
   if (fd < 0) return state.SkipWithError("no temporary file");
   const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
   close(fd);
-  const std::string command = "'" + SelfPath() + "' --reload-child '" + file + "'";
   double reload = 0, raw = 0, peakKb = 0;
+  bool rawFirst = true;
   for (auto _ : state) {
     double r = 0, d = 0;
-    long kb = 0;
-    FILE* child = written ? popen(command.c_str(), "r") : nullptr;
-    const bool read = child && std::fscanf(child, "%lf %lf %ld", &r, &d, &kb) == 3;
-    if (child) pclose(child);
-    if (!read) {
-      state.SkipWithError("child reload failed");
+    long kb = 0, unused = 0;
+    bool ok = written;
+    if (ok && rawFirst) ok = RunChild(file, "raw", huge, d, unused);
+    ok = ok && RunChild(file, "reload", huge, r, kb);
+    if (ok && !rawFirst) ok = RunChild(file, "raw", huge, d, unused);
+    rawFirst = !rawFirst;
+    if (!ok) {
+      state.SkipWithError("a child failed");
       break;
     }
     state.SetIterationTime(r);
@@ -190,41 +251,54 @@ void BM_FirstReload(benchmark::State& state, bool filled) {
   std::remove(file.c_str());
   if (state.iterations() == 0 || raw <= 0) return;
   state.counters["x_raw_lzo"] = reload / raw;
+  state.counters["raw_lzo_ms"] = raw / double(state.iterations()) * 1e3;
   state.counters["peak_x_db"] = peakKb * 1024 / double(PlainSize(bytes));
   state.counters["compress_x"] = double(PlainSize(bytes)) / double(bytes.size());
   state.counters["plain_MB"] = double(PlainSize(bytes)) / 1e6;
+  state.counters["huge_pages"] = huge ? 1 : 0;
 }
 
 void BM_Reload(benchmark::State& state, bool filled) {
+  const bool huge = state.range(1) != 0;
+  SetHugePages(huge);
   const std::vector<uint8_t>& bytes = ReloadBytes(int(state.range(0)), filled);
   if (bytes.empty()) return state.SkipWithError("no reload message");
   const int32_t session = ReadWire<int32_t>(bytes.data() + 17);
-  const double reference = bench::SecondsPerRun([&] { DecompressFresh(bytes); });
-  double timed = 0;
+  // Rounds of the reference between rounds of ours, so that a change of load reaches both.
+  double timed = 0, reference = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    const auto referenceStart = Clock::now();
+    DecompressLikeOurs(bytes);
+    reference += std::chrono::duration<double>(Clock::now() - referenceStart).count();
     auto server = FreshConsole(session);
     state.ResumeTiming();
     const auto start = Clock::now();
     if (!Reload(*server, bytes)) return state.SkipWithError("reload not applied");
-    timed += std::chrono::duration<double>(Clock::now() - start).count();
     benchmark::DoNotOptimize(server->GetTable(kNodeBaseTableId));
-    state.PauseTiming();
     server.reset();
-    state.ResumeTiming();
+    timed += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  bench::ReportRatio(state, timed, reference, "x_raw_lzo");
+  if (state.iterations() == 0) return;
+  state.counters["x_raw_lzo"] = timed / reference;
+  state.counters["raw_lzo_ms"] = reference / double(state.iterations()) * 1e3;
   state.counters["compress_x"] = double(PlainSize(bytes)) / double(bytes.size());
+  state.counters["huge_pages"] = huge ? 1 : 0;
+  state.counters["teardown_timed"] = 1;
 }
 
 // The change messages, made against a freshly loaded console: cycles of nine messages of
-// kRowsPerMessage rows (the additions carry a dependent row per node, so twice as many):
-// deletion of existing nodes, updates of nodes, key change of nodes, additions, updates of
-// the nodes' H.323 rows. Deletions take endpoints spread over the table, then nodes added
-// earlier, oldest first; each pool of nodes is used for one kind of change only.
+// kRowsPerMessage rows (the additions carry a dependent row per node, so twice as many; a
+// deletion message carries kDeletionsPerMessage nodes): deletion of existing nodes, updates
+// of nodes, key change of nodes, additions, updates of the nodes' H.323 rows. Deletions take
+// endpoints spread over the table; only when those run out (small smoke sizes) nodes added
+// earlier, oldest first, counted in deletionsOfAdded. Each pool of nodes is used for one kind
+// of change only.
 struct ChangeSet {
   std::vector<std::vector<uint8_t>> messages;
   int rows = 0;
+  int deletions = 0;
+  int deletionsOfAdded = 0;
 };
 
 class ChangeMaker {
@@ -302,16 +376,18 @@ class ChangeMaker {
   void Delete(ChangeSet& set) {
     CDatabaseMsg msg;
     CBaseData* table = msg.AddEmptyTableCopy(m_nodes);
-    for (int r = 0; r < kRowsPerMessage; ++r) {
+    for (int r = 0; r < kDeletionsPerMessage; ++r) {
       std::string number;
       if (m_nextDeletable < m_deletable.size()) {
         number = m_deletable[m_nextDeletable++];
       } else if (!m_added.empty()) {
         number = m_added.front();
         m_added.pop_front();
+        ++set.deletionsOfAdded;
       } else {
         break;
       }
+      ++set.deletions;
       Row(table, m_template, number, number);
     }
     Finish(set, msg, DB_DELETE);
@@ -391,23 +467,43 @@ const ChangeSet& Changes(int nodes, bool filled) {
   return cache[{nodes, filled}] = ChangeMaker(*server, nodes).Make(ChangeRows());
 }
 
-// Seconds per change row of the smallest size run so far, per data set.
-std::map<bool, std::pair<int, double>>& SmallestPerRow() {
-  static std::map<bool, std::pair<int, double>> perRow;
+// Seconds per change row of the smallest size run so far, per data set and huge-page setting.
+std::map<std::pair<bool, bool>, std::pair<int, double>>& SmallestPerRow() {
+  static std::map<std::pair<bool, bool>, std::pair<int, double>> perRow;
   return perRow;
 }
 
 void BM_Merge(benchmark::State& state, bool filled) {
   const int nodes = int(state.range(0));
+  const bool huge = state.range(1) != 0;
+  SetHugePages(huge);
   const std::vector<uint8_t>& bytes = ReloadBytes(nodes, filled);
   if (bytes.empty()) return state.SkipWithError("no reload message");
   const ChangeSet& changes = Changes(nodes, filled);
-  const double reference = bench::SecondsPerRun([&] {
+  // The steady state's reference: one buffer for every message, warmed by a first pass.
+  size_t largest = 0;
+  for (const auto& message : changes.messages)
+    largest = std::max(largest, PlainSize(message) - kDatabaseHeaderSize);
+  std::vector<uint8_t> reused(largest);
+  auto reusedPass = [&] {
+    for (const auto& message : changes.messages)
+      RawDecompress(message, reused.data(), PlainSize(message) - kDatabaseHeaderSize);
+  };
+  auto freshPass = [&] {
     for (const auto& message : changes.messages) DecompressFresh(message);
-  });
-  double timed = 0, parse = 0;
+  };
+  reusedPass();
+  auto seconds = [](auto&& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  double timed = 0, parse = 0, referenceReused = 0, referenceFresh = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // Rounds of the references between rounds of ours, so that a change of load reaches all.
+    referenceReused += seconds(reusedPass);
+    referenceFresh += seconds(freshPass);
     auto server = FreshConsole(ReadWire<int32_t>(bytes.data() + 17));
     Reload(*server, bytes);
     state.ResumeTiming();
@@ -425,10 +521,14 @@ void BM_Merge(benchmark::State& state, bool filled) {
   }
   if (state.iterations() == 0) return;
   state.SetItemsProcessed(int64_t(state.iterations()) * changes.rows);
-  bench::ReportRatio(state, timed, reference, "x_raw_lzo");
-  bench::ReportRatio(state, parse, reference, "parse_x_raw_lzo");
+  state.counters["x_raw_lzo_reused"] = timed / referenceReused;
+  state.counters["x_raw_lzo_fresh"] = timed / referenceFresh;
+  state.counters["parse_x_raw_lzo_reused"] = parse / referenceReused;
+  state.counters["deletions"] = changes.deletions;
+  state.counters["deletions_of_added"] = changes.deletionsOfAdded;
+  state.counters["huge_pages"] = huge ? 1 : 0;
   const double perRow = timed / double(state.iterations()) / changes.rows;
-  auto& smallest = SmallestPerRow()[filled];
+  auto& smallest = SmallestPerRow()[{filled, huge}];
   // The library calls a benchmark more than once (a trial run first): the last run at the
   // smallest size is the one reported, so it is the one the larger sizes are compared with.
   if (smallest.first == 0 || nodes <= smallest.first) smallest = {nodes, perRow};
@@ -439,8 +539,11 @@ void RegisterAll() {
   const std::vector<int> sizes = NodeSizes();
   for (bool filled : {false, true}) {
     const std::string set = filled ? "filled" : "demo";
+    // Arguments: nodes, huge pages (1 allowed on both sides, 0 off on both).
     auto withSizes = [&](benchmark::internal::Benchmark* b) {
-      for (int n : sizes) b->Arg(n);
+      b->ArgNames({"nodes", "huge_pages"});
+      for (int huge : {1, 0})
+        for (int n : sizes) b->Args({n, huge});
       b->Unit(benchmark::kMillisecond);
     };
     withSizes(
@@ -455,7 +558,8 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--reload-child") == 0) return ReloadChild(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "--reload-child") == 0)
+    return ReloadChild(argv[2], argv[3], argv[4]);
   RegisterAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -9,7 +9,8 @@
 // freed outside the clock, as our tree's is), and only expandAll is timed on both views.
 // Ours is the console's CMainView; the reference QTreeView gets the same view settings, and
 // its rows the flags our model gives (a row without children, and every cell past the first,
-// is Qt::ItemNeverHasChildren).
+// is Qt::ItemNeverHasChildren); expandAll checks that every cell's flags agree before timing
+// (counter same_flags).
 //
 // Huge pages: ours asks for them (the reload's inflation buffer the tables lie in, the tree's
 // large index runs), the reference's small allocations cannot without a system-wide setting.
@@ -207,6 +208,27 @@ void ConfigureLikeMainView(QTreeView& view) {
   header->resizeSection(2, 180);
 }
 
+// Whether every cell of the two models has the same flags (and the two the same shape); the
+// first cell that differs is printed.
+bool SameFlags(const QAbstractItemModel& a, const QAbstractItemModel& b, const QModelIndex& pa,
+               const QModelIndex& pb) {
+  // A row without children has no columns below it in the reference and three in ours; the
+  // view asks for the columns of rows with children only.
+  if (a.rowCount(pa) != b.rowCount(pb)) return false;
+  if (a.rowCount(pa) > 0 && a.columnCount(pa) != b.columnCount(pb)) return false;
+  for (int row = 0; row < a.rowCount(pa); ++row) {
+    for (int column = 0; column < a.columnCount(pa); ++column)
+      if (a.flags(a.index(row, column, pa)) != b.flags(b.index(row, column, pb))) {
+        std::fprintf(stderr, "row %d column %d: flags %x and %x\n", row, column,
+                     unsigned(a.flags(a.index(row, column, pa))),
+                     unsigned(b.flags(b.index(row, column, pb))));
+        return false;
+      }
+    if (!SameFlags(a, b, a.index(row, 0, pa), b.index(row, 0, pb))) return false;
+  }
+  return true;
+}
+
 // Seconds of one expandAll from a collapsed view, best of a few rounds.
 double ExpandSeconds(QTreeView& view) {
   double best = 1e9;
@@ -236,6 +258,8 @@ void BM_ExpandAll(benchmark::State& state) {
   standardView.setModel(&standard);
   ConfigureLikeMainView(standardView);
   standardView.resize(800, 600);
+  if (!SameFlags(*view.model(), standard, {}, {}))
+    return state.SkipWithError("the reference's rows do not carry our rows' flags");
   const double referenceSeconds = ExpandSeconds(standardView);
   double timed = 0;
   for (auto _ : state) {
@@ -247,6 +271,8 @@ void BM_ExpandAll(benchmark::State& state) {
   bench::ReportRatio(state, timed, referenceSeconds, "x_standard_model");
   state.counters["rows"] = double(CountItems(mainView.Tree().Root()));
   state.counters["huge_pages"] = 0;
+  state.counters["same_flags"] = 1;
+  state.counters["tuned_memory"] = treememory::Tuned() ? 1 : 0;
 }
 // Sizes from ZLM_BENCH_NODES (default 10000,60000; the smoke run uses small ones).
 const bool g_registered = [] {

@@ -1,6 +1,11 @@
 // Time from process start to the login dialog shown (offscreen), next to an empty
 // QMainWindow started and shown the same way in the same run. Each run is a fresh process
-// on a fresh registry root, so it is the first start a user waits for.
+// on a fresh registry root, so it is the first start a user waits for: the console takes
+// every step its main takes (keychain, clipboard, help check, tip of the day; see
+// startup_probe.cpp). The tip of the day comes first on a fresh registry and is closed at its
+// first paint: tip_ms is when it was painted. The keychain asks the session's Secret Service
+// only when the benchmark runs with a session bus (counter session_bus); no step before the
+// login dialog reads it. Both sides' times include their exit.
 
 #include "BenchSupport.h"
 
@@ -8,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,23 +25,41 @@ namespace {
 
 std::string g_root;
 
-bool RunProbe(const char* mode) {
+// Runs the probe in `mode`; false when it failed. `tipMs` gets the probe's tip time.
+bool RunProbe(const char* mode, double* tipMs = nullptr) {
   static int counter = 0;
   const std::string root = g_root + "/run" + std::to_string(++counter);
   std::filesystem::create_directories(root + "/runtime");
   std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all);
   std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "ZLM_REGISTRY_ROOT=" + root,
                                   "XDG_RUNTIME_DIR=" + root + "/runtime", "HOME=" + root};
+  if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+    env.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=") + bus);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = STARTUP_PROBE;
   std::string arg = mode;
   char* argv[] = {program.data(), arg.data(), nullptr};
+  int out[2];
+  if (pipe(out) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  const bool started =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
+  close(out[0]);
+  if (!started) return false;
   int status = 0;
   waitpid(pid, &status, 0);
+  if (tipMs && std::sscanf(text.c_str(), "tip_ms %lf", tipMs) != 1) *tipMs = -1;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -48,11 +72,20 @@ void BM_EmptyMainWindowShown(benchmark::State& state) {
 
 void BM_ConsoleToLoginDialog(benchmark::State& state) {
   if (g_reference == 0) g_reference = bench::SecondsPerRun([] { RunProbe("empty"); });
+  double tip = 0, tipTotal = 0;
+  int tips = 0;
   const auto start = bench::Clock::now();
-  for (auto _ : state)
-    if (!RunProbe("console")) state.SkipWithError("the console probe failed");
+  for (auto _ : state) {
+    if (!RunProbe("console", &tip)) state.SkipWithError("the console probe failed");
+    if (tip >= 0) {
+      tipTotal += tip;
+      ++tips;
+    }
+  }
   const double timed = std::chrono::duration<double>(bench::Clock::now() - start).count();
   bench::ReportRatio(state, timed, g_reference, "x_empty_mainwindow");
+  state.counters["tip_ms"] = tips > 0 ? tipTotal / tips : -1;
+  state.counters["session_bus"] = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? 1 : 0;
 }
 
 }  // namespace

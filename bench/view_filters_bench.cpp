@@ -1,9 +1,16 @@
 // The view filters that react to a merged database message (5 "outdated version" and
 // 6 "without Bandwidth group") after a one-row update on the stand-in's demo database with
-// 60,000 endpoints (every tenth node with an upgrade row), each beside a plain scan of the
-// same NodeBase rows in the same run: the scan reads Number, Description, NodeTypeMask and
-// BWGroup by fixed offsets and collects one result per row into a new list, which is the
-// least any filter reporting every node must do.
+// 60,000 endpoints (every tenth node with an upgrade row), each beside a plain reference
+// doing the same work in the same run:
+//  filter 6 reports every node: the reference scans the same NodeBase rows, reads Number,
+//    Description, NodeTypeMask and BWGroup by fixed offsets and collects one result per row
+//    into a new list (x_plain_scan);
+//  filter 5 reports the nodes of the message's upgrade rows (one here): the reference reads
+//    each upgrade row by fixed offsets, finds its node and the required version in
+//    std::unordered_maps built beforehand, compares the versions and collects the result
+//    (x_plain_lookup). Both sides run kLookupBatch calls per timing, since one is about a
+//    microsecond. The first call of the process is given absolute (first_us): the node index
+//    it reads was built when the update was applied, the reference's maps beforehand.
 #include "CKernelData.h"
 #include "filters/CViewFilterBase.h"
 #include "DocumentHints.h"
@@ -17,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string_view>
+#include <unordered_map>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +34,9 @@
 namespace {
 
 constexpr int kNodes = 60000;
+constexpr int kLookupBatch = 1000;
+constexpr int16_t kAppVersionsTableId = 6;
+constexpr int16_t kAppUpgradeTableId = 7;
 
 using bench::Clock;
 using bench::ReportRatio;
@@ -119,6 +131,121 @@ void BM_PlainScan(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 
+// A field of a table read by its fixed offset.
+struct Field {
+  Field(const CBaseData* table, const char* name)
+      : offset(table->GetFieldOffset(table->GetFieldIndex(name))),
+        size(table->GetFieldSizeByIndex(table->GetFieldIndex(name))),
+        isBool(table->GetFieldType(table->GetFieldIndex(name)) == FT_BOOL) {}
+  std::string_view Text(const uint8_t* row) const {
+    return {reinterpret_cast<const char*>(row + offset), FieldTextLength(row + offset, size)};
+  }
+  int64_t Int(const uint8_t* row) const { return FieldIntValue(row + offset, size, isBool); }
+  uint32_t offset;
+  uint16_t size;
+  bool isBool;
+};
+
+// Filter 5's work done plainly: the node and version rows found through hash maps.
+class PlainLookup {
+ public:
+  explicit PlainLookup(const CKernelData& server)
+      : m_nodes(server.GetTable(kNodeBaseTableId)),
+        m_versions(server.GetTable(kAppVersionsTableId)),
+        m_number(m_nodes, "Number"),
+        m_description(m_nodes, "Description"),
+        m_mask(m_nodes, "NodeTypeMask"),
+        m_app(m_nodes, "AppVersion"),
+        m_zrt(m_nodes, "ZRTVersion"),
+        m_versionId(m_versions, "VersionID"),
+        m_appVer(m_versions, "AppVer"),
+        m_zrtVer(m_versions, "ZRTVer") {
+    m_byNumber.reserve(size_t(m_nodes->GetRecordCount()));
+    for (int i = 0; i < m_nodes->GetRecordCount(); ++i)
+      m_byNumber.emplace(m_number.Text(m_nodes->GetRecord(i)), m_nodes->GetRecord(i));
+    for (int i = 0; i < m_versions->GetRecordCount(); ++i)
+      m_byVersion.emplace(m_versionId.Int(m_versions->GetRecord(i)), m_versions->GetRecord(i));
+  }
+
+  void Collect(const CBaseData* upgrades, FilterResultList& results) const {
+    const Field number(upgrades, "Number"), required(upgrades, "RequiredVersionID");
+    for (int i = 0; i < upgrades->GetRecordCount(); ++i) {
+      const uint8_t* upgrade = upgrades->GetRecord(i);
+      const std::string_view key = number.Text(upgrade);
+      const auto node = m_byNumber.find(key);
+      if (node == m_byNumber.end()) continue;
+      const uint8_t* row = node->second;
+      bool outdated = false;
+      if (m_description.Text(row) != "Template" && (m_mask.Int(row) & 1) == 0) {
+        const auto version = m_byVersion.find(required.Int(upgrade));
+        if (version != m_byVersion.end()) {
+          const int64_t app = m_app.Int(row), wanted = m_appVer.Int(version->second);
+          outdated = app != wanted ? app < wanted : m_zrt.Int(row) < m_zrtVer.Int(version->second);
+        }
+      }
+      results.push_back({std::string(key), outdated ? FILTER_ENTERS : FILTER_LEAVES});
+    }
+  }
+
+ private:
+  const CBaseData* m_nodes;
+  const CBaseData* m_versions;
+  Field m_number, m_description, m_mask, m_app, m_zrt, m_versionId, m_appVer, m_zrtVer;
+  std::unordered_map<std::string_view, const uint8_t*> m_byNumber;
+  std::unordered_map<int64_t, const uint8_t*> m_byVersion;
+};
+
+const CBaseData* MessageUpgrades() {
+  return Server().GetLastMessage().FindTableById(kAppUpgradeTableId);
+}
+
+// Seconds of kLookupBatch calls of the reference, its maps built beforehand.
+double PlainLookupReference() {
+  static const double seconds = [] {
+    const CBaseData* upgrades = MessageUpgrades();
+    const PlainLookup lookup(Server());
+    return bench::SecondsPerRun([&] {
+      for (int i = 0; i < kLookupBatch; ++i) {
+        FilterResultList results;
+        lookup.Collect(upgrades, results);
+        benchmark::DoNotOptimize(results.data());
+      }
+    });
+  }();
+  return seconds;
+}
+
+void BM_Filter5Outdated(benchmark::State& state) {
+  CKernelData& server = Server();
+  CVFSystemOutdated filter;
+  // The first call of the process (index building included), before any warm repeat.
+  static const double first = [&] {
+    FilterResultList results;
+    const auto start = Clock::now();
+    filter.CollectChanges(&server, results, HINT_DB_AFTER);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }();
+  const double reference = PlainLookupReference();
+  double timed = 0;
+  size_t reported = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kLookupBatch; ++i) {
+      FilterResultList results;
+      filter.CollectChanges(&server, results, HINT_DB_AFTER);
+      reported = results.size();
+      benchmark::DoNotOptimize(results.data());
+    }
+    timed += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["results"] = double(reported);
+  state.counters["upgrade_rows"] = double(MessageUpgrades()->GetRecordCount());
+  state.counters["calls_per_iteration"] = kLookupBatch;
+  state.counters["first_us"] = first * 1e6;
+  ReportRatio(state, timed, reference, "x_plain_lookup");
+}
+BENCHMARK(BM_Filter5Outdated)->Unit(benchmark::kMicrosecond);
+
 template <typename Filter>
 void BM_CollectChanges(benchmark::State& state) {
   CKernelData& server = Server();
@@ -142,10 +269,10 @@ void BM_CollectChanges(benchmark::State& state) {
     benchmark::DoNotOptimize(results.data());
   }
   state.counters["results"] = double(reported);
+  state.counters["first_ms"] = first * 1e3;
   state.counters["first_x_plain_scan"] = first / reference;
   ReportRatio(state, timed, reference, "x_plain_scan");
 }
-BENCHMARK_TEMPLATE(BM_CollectChanges, CVFSystemOutdated)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CollectChanges, CVFSystemNoBWGroup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
