@@ -116,6 +116,7 @@ double RunPlainCopy(const std::string& from, const std::string& to) {
       for (ssize_t done = 0; n > 0 && done < n;) {
         const ssize_t w = write(destination, buffer.get() + done, size_t(n - done));
         if (w < 0) {
+          if (errno == EINTR) continue;
           n = -1;
           break;
         }
@@ -123,7 +124,8 @@ double RunPlainCopy(const std::string& from, const std::string& to) {
       }
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = n == 0;
+    if (n == 0) break;
+    if (n < 0) ok = false;
   }
   if (destination >= 0 && close(destination) != 0) ok = false;
   close(source);

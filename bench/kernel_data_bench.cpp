@@ -549,7 +549,7 @@ void RegisterAll() {
     withSizes(
         benchmark::RegisterBenchmark(("BM_FirstReload/" + set).c_str(), BM_FirstReload, filled)
             ->UseManualTime()
-            ->Iterations(3));
+            ->Iterations(5));
     withSizes(benchmark::RegisterBenchmark(("BM_Reload/" + set).c_str(), BM_Reload, filled));
     withSizes(benchmark::RegisterBenchmark(("BM_Merge/" + set).c_str(), BM_Merge, filled));
   }
