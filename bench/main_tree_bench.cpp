@@ -229,16 +229,12 @@ bool SameFlags(const QAbstractItemModel& a, const QAbstractItemModel& b, const Q
   return true;
 }
 
-// Seconds of one expandAll from a collapsed view, best of a few rounds.
+// Seconds of one expandAll from a collapsed view.
 double ExpandSeconds(QTreeView& view) {
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    view.collapseAll();
-    const auto start = Clock::now();
-    view.expandAll();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
+  view.collapseAll();
+  const auto start = Clock::now();
+  view.expandAll();
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void BM_ExpandAll(benchmark::State& state) {
@@ -260,15 +256,27 @@ void BM_ExpandAll(benchmark::State& state) {
   standardView.resize(800, 600);
   if (!SameFlags(*view.model(), standard, {}, {}))
     return state.SkipWithError("the reference's rows do not carry our rows' flags");
-  const double referenceSeconds = ExpandSeconds(standardView);
-  double timed = 0;
+  // Rounds of the reference between rounds of ours, both timed the same way; the ratio is of
+  // the best rounds, the ratio of the means beside it.
+  ExpandSeconds(standardView);
+  ExpandSeconds(view);
+  double best = 1e9, referenceBest = 1e9, timed = 0, reference = 0;
   for (auto _ : state) {
-    view.collapseAll();
-    const auto start = Clock::now();
-    view.expandAll();
-    timed += std::chrono::duration<double>(Clock::now() - start).count();
+    state.PauseTiming();
+    const double r = ExpandSeconds(standardView);
+    state.ResumeTiming();
+    const double ours = ExpandSeconds(view);
+    referenceBest = std::min(referenceBest, r);
+    best = std::min(best, ours);
+    reference += r;
+    timed += ours;
   }
-  bench::ReportRatio(state, timed, referenceSeconds, "x_standard_model");
+  if (state.iterations() > 0) {
+    state.counters["x_standard_model"] = best / referenceBest;
+    state.counters["x_standard_model_mean"] = timed / reference;
+    state.counters["best_ms"] = best * 1e3;
+    state.counters["reference_best_ms"] = referenceBest * 1e3;
+  }
   state.counters["rows"] = double(CountItems(mainView.Tree().Root()));
   state.counters["huge_pages"] = 0;
   state.counters["same_flags"] = 1;

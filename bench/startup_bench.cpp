@@ -63,27 +63,31 @@ bool RunProbe(const char* mode, double* tipMs = nullptr) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double g_reference = 0;
-
 void BM_EmptyMainWindowShown(benchmark::State& state) {
   for (auto _ : state)
     if (!RunProbe("empty")) state.SkipWithError("the empty window probe failed");
 }
 
 void BM_ConsoleToLoginDialog(benchmark::State& state) {
-  if (g_reference == 0) g_reference = bench::SecondsPerRun([] { RunProbe("empty"); });
-  double tip = 0, tipTotal = 0;
+  double tip = 0, tipTotal = 0, timed = 0, reference = 0;
   int tips = 0;
-  const auto start = bench::Clock::now();
   for (auto _ : state) {
+    // A run of the reference before each of ours, timed the same way.
+    state.PauseTiming();
+    auto start = bench::Clock::now();
+    RunProbe("empty");
+    reference += std::chrono::duration<double>(bench::Clock::now() - start).count();
+    state.ResumeTiming();
+    start = bench::Clock::now();
     if (!RunProbe("console", &tip)) state.SkipWithError("the console probe failed");
+    timed += std::chrono::duration<double>(bench::Clock::now() - start).count();
     if (tip >= 0) {
       tipTotal += tip;
       ++tips;
     }
   }
-  const double timed = std::chrono::duration<double>(bench::Clock::now() - start).count();
-  bench::ReportRatio(state, timed, g_reference, "x_empty_mainwindow");
+  if (state.iterations() > 0 && reference > 0)
+    state.counters["x_empty_mainwindow"] = timed / reference;
   state.counters["tip_ms"] = tips > 0 ? tipTotal / tips : -1;
   state.counters["session_bus"] = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? 1 : 0;
 }

@@ -11,6 +11,9 @@
 //    (x_plain_lookup). Both sides run kLookupBatch calls per timing, since one is about a
 //    microsecond. The first call of the process is given absolute (first_us): the node index
 //    it reads was built when the update was applied, the reference's maps beforehand.
+// A round of the reference runs before each round of ours and the ratio is of the sums, so
+// that both are timed alike under the same load; each filter's first call of the process is
+// given absolute (first_us, first_ms), since whichever side runs first warms the other's data.
 #include "CKernelData.h"
 #include "filters/CViewFilterBase.h"
 #include "DocumentHints.h"
@@ -39,7 +42,6 @@ constexpr int16_t kAppVersionsTableId = 6;
 constexpr int16_t kAppUpgradeTableId = 7;
 
 using bench::Clock;
-using bench::ReportRatio;
 
 CKernelData& Server() {
   static std::unique_ptr<CKernelData> server = [] {
@@ -113,12 +115,19 @@ size_t PlainScan(const CKernelData& server, FilterResultList& results) {
   return results.size();
 }
 
-double Reference() {
-  static const double seconds = bench::SecondsPerRun([] {
+// Seconds of one run of `work`.
+template <typename F>
+double Seconds(F&& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double PlainScanSeconds() {
+  return Seconds([] {
     FilterResultList results;
     benchmark::DoNotOptimize(PlainScan(Server(), results));
   });
-  return seconds;
 }
 
 void BM_PlainScan(benchmark::State& state) {
@@ -200,19 +209,16 @@ const CBaseData* MessageUpgrades() {
 }
 
 // Seconds of kLookupBatch calls of the reference, its maps built beforehand.
-double PlainLookupReference() {
-  static const double seconds = [] {
-    const CBaseData* upgrades = MessageUpgrades();
-    const PlainLookup lookup(Server());
-    return bench::SecondsPerRun([&] {
-      for (int i = 0; i < kLookupBatch; ++i) {
-        FilterResultList results;
-        lookup.Collect(upgrades, results);
-        benchmark::DoNotOptimize(results.data());
-      }
-    });
-  }();
-  return seconds;
+double PlainLookupSeconds() {
+  static const PlainLookup lookup(Server());
+  const CBaseData* upgrades = MessageUpgrades();
+  return Seconds([&] {
+    for (int i = 0; i < kLookupBatch; ++i) {
+      FilterResultList results;
+      lookup.Collect(upgrades, results);
+      benchmark::DoNotOptimize(results.data());
+    }
+  });
 }
 
 void BM_Filter5Outdated(benchmark::State& state) {
@@ -225,10 +231,14 @@ void BM_Filter5Outdated(benchmark::State& state) {
     filter.CollectChanges(&server, results, HINT_DB_AFTER);
     return std::chrono::duration<double>(Clock::now() - start).count();
   }();
-  const double reference = PlainLookupReference();
-  double timed = 0;
+  PlainLookupSeconds();
+  double timed = 0, reference = 0;
   size_t reported = 0;
   for (auto _ : state) {
+    // A round of the reference before each of ours, timed the same way.
+    state.PauseTiming();
+    reference += PlainLookupSeconds();
+    state.ResumeTiming();
     const auto start = Clock::now();
     for (int i = 0; i < kLookupBatch; ++i) {
       FilterResultList results;
@@ -242,7 +252,7 @@ void BM_Filter5Outdated(benchmark::State& state) {
   state.counters["upgrade_rows"] = double(MessageUpgrades()->GetRecordCount());
   state.counters["calls_per_iteration"] = kLookupBatch;
   state.counters["first_us"] = first * 1e6;
-  ReportRatio(state, timed, reference, "x_plain_lookup");
+  if (state.iterations() > 0 && reference > 0) state.counters["x_plain_lookup"] = timed / reference;
 }
 BENCHMARK(BM_Filter5Outdated)->Unit(benchmark::kMicrosecond);
 
@@ -257,10 +267,13 @@ void BM_CollectChanges(benchmark::State& state) {
     filter.CollectChanges(&server, results, HINT_DB_AFTER);
     return std::chrono::duration<double>(Clock::now() - start).count();
   }();
-  const double reference = Reference();
-  double timed = 0;
+  double timed = 0, reference = 0;
   size_t reported = 0;
   for (auto _ : state) {
+    // A round of the reference before each of ours, timed the same way.
+    state.PauseTiming();
+    reference += PlainScanSeconds();
+    state.ResumeTiming();
     FilterResultList results;
     const auto start = Clock::now();
     filter.CollectChanges(&server, results, HINT_DB_AFTER);
@@ -270,8 +283,7 @@ void BM_CollectChanges(benchmark::State& state) {
   }
   state.counters["results"] = double(reported);
   state.counters["first_ms"] = first * 1e3;
-  state.counters["first_x_plain_scan"] = first / reference;
-  ReportRatio(state, timed, reference, "x_plain_scan");
+  if (state.iterations() > 0 && reference > 0) state.counters["x_plain_scan"] = timed / reference;
 }
 BENCHMARK_TEMPLATE(BM_CollectChanges, CVFSystemNoBWGroup)->Unit(benchmark::kMillisecond);
 
