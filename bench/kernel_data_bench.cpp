@@ -23,7 +23,8 @@
 // benchmark runs with them allowed (huge_pages=1) and with them off in the whole process
 // (prctl PR_SET_THP_DISABLE, huge_pages=0): the same setting on both sides each time.
 // Sizes: ZLM_BENCH_NODES (comma-separated, default 10000,60000) and ZLM_BENCH_CHANGE_ROWS
-// (default 100000); the smoke test runs small ones.
+// (default 100000), the least time of the repeated ones ZLM_BENCH_MIN_TIME (default 2 s); the
+// smoke test runs small ones.
 #include "CKernelData.h"
 #include "DemoDatabase.h"
 #include "ServerTables.h"
@@ -75,6 +76,13 @@ std::vector<int> NodeSizes() {
   for (std::string item; std::getline(list, item, ',');)
     if (int n = std::atoi(item.c_str()); n > 0 && n <= 60000) sizes.push_back(n);
   return sizes;
+}
+
+// Seconds each repeated benchmark runs at least (ZLM_BENCH_MIN_TIME, default 2; 0 leaves it to
+// --benchmark_min_time): a large run takes half a second, and one or two rounds are too few.
+double MinTime() {
+  const char* env = std::getenv("ZLM_BENCH_MIN_TIME");
+  return env && *env ? std::atof(env) : 2.0;
 }
 
 int ChangeRows() {
@@ -550,8 +558,11 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("BM_FirstReload/" + set).c_str(), BM_FirstReload, filled)
             ->UseManualTime()
             ->Iterations(5));
-    withSizes(benchmark::RegisterBenchmark(("BM_Reload/" + set).c_str(), BM_Reload, filled));
-    withSizes(benchmark::RegisterBenchmark(("BM_Merge/" + set).c_str(), BM_Merge, filled));
+    for (auto* b : {benchmark::RegisterBenchmark(("BM_Reload/" + set).c_str(), BM_Reload, filled),
+                    benchmark::RegisterBenchmark(("BM_Merge/" + set).c_str(), BM_Merge, filled)}) {
+      withSizes(b);
+      if (MinTime() > 0) b->MinTime(MinTime());
+    }
   }
 }
 
