@@ -5,8 +5,8 @@
 // call our inflation makes), measured in the same run:
 //  FirstReload  the first reload in a fresh process (a child of this one) against the raw
 //               decompression as the first work of another fresh process, the two children
-//               taking turns; the reload's peak memory over the uncompressed database comes
-//               from its own fresh process;
+//               taking turns, seven pairs, the ratio of the medians; the reload's peak memory
+//               over the uncompressed database comes from its own fresh process;
 //  Reload       the same reload repeated in this process against the raw decompression
 //               repeated here, both into a buffer from the same allocator (malloc) with the
 //               same huge-page request, both timed with their teardown (our tables freed, the
@@ -237,7 +237,8 @@ void BM_FirstReload(benchmark::State& state, bool filled) {
   if (fd < 0) return state.SkipWithError("no temporary file");
   const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
   close(fd);
-  double reload = 0, raw = 0, peakKb = 0;
+  std::vector<double> reloads, raws;
+  double peakKb = 0;
   bool rawFirst = true;
   for (auto _ : state) {
     double r = 0, d = 0;
@@ -252,14 +253,21 @@ void BM_FirstReload(benchmark::State& state, bool filled) {
       break;
     }
     state.SetIterationTime(r);
-    reload += r;
-    raw += d;
+    reloads.push_back(r);
+    raws.push_back(d);
     peakKb = std::max(peakKb, double(kb));
   }
   std::remove(file.c_str());
-  if (state.iterations() == 0 || raw <= 0) return;
-  state.counters["x_raw_lzo"] = reload / raw;
-  state.counters["raw_lzo_ms"] = raw / double(state.iterations()) * 1e3;
+  if (reloads.empty()) return;
+  // Medians: how fast a fresh process gets huge pages varies from one start to the next.
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  if (median(raws) <= 0) return;
+  state.counters["x_raw_lzo"] = median(reloads) / median(raws);
+  state.counters["raw_lzo_ms"] = median(raws) * 1e3;
+  state.counters["reload_ms"] = median(reloads) * 1e3;
   state.counters["peak_x_db"] = peakKb * 1024 / double(PlainSize(bytes));
   state.counters["compress_x"] = double(PlainSize(bytes)) / double(bytes.size());
   state.counters["plain_MB"] = double(PlainSize(bytes)) / 1e6;
@@ -557,7 +565,7 @@ void RegisterAll() {
     withSizes(
         benchmark::RegisterBenchmark(("BM_FirstReload/" + set).c_str(), BM_FirstReload, filled)
             ->UseManualTime()
-            ->Iterations(5));
+            ->Iterations(7));
     for (auto* b : {benchmark::RegisterBenchmark(("BM_Reload/" + set).c_str(), BM_Reload, filled),
                     benchmark::RegisterBenchmark(("BM_Merge/" + set).c_str(), BM_Merge, filled)}) {
       withSizes(b);
