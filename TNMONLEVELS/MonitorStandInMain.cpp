@@ -3,6 +3,7 @@
 //   tnmon_monitor [address [port [module list]]]
 
 #include "CMonitorStandIn.h"
+#include "ToolArguments.h"
 
 #include "trace/ProgramTraceLevels.h"
 
@@ -18,14 +19,19 @@ DBG_MODULE_ENTRY g_modules[] = {{"tnmon_monitor", 0}, {"LAST", 0}};
 
 int main(int argc, char** argv) {
   CProgramTraceLevels traceLevels(g_modules, "tnmon_monitor");
-  const std::string address = argc > 1 ? argv[1] : "127.0.0.2";
-  const int port = argc > 2 ? std::atoi(argv[2]) : 5000;
-  const std::string list =
-      argc > 3 ? argv[3] : "Core;CoreClass;Core Window*Net:2:3;Audio:5:8;#Srv;;*Main:1:0;#";
+  MonitorArguments arguments;
+  std::string error;
+  if (!ParseMonitorArguments(argc, argv, arguments, error)) {
+    std::fprintf(stderr, "tnmon_monitor: %s\n", error.c_str());
+    return 2;
+  }
+  const std::string& address = arguments.address;
+  const unsigned port = arguments.port;
+  const std::string& list = arguments.moduleList;
   CMonitorStandIn monitor;
   monitor.SetModuleList(list);
   if (!monitor.Start(address, static_cast<uint16_t>(port))) {
-    std::fprintf(stderr, "cannot listen on %s:%d\n", address.c_str(), port);
+    std::fprintf(stderr, "cannot listen on %s:%u\n", address.c_str(), port);
     return EXIT_FAILURE;
   }
   std::printf("listening on %s:%u\n", address.c_str(), monitor.Port());

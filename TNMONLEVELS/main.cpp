@@ -6,6 +6,7 @@
 #include "CTnmonLevelsPropSheet.h"
 #include "CDbgCtrl_Detailed.h"
 #include "TnmonLevelsStrings.h"
+#include "ToolArguments.h"
 
 #include "trace/ProgramTraceLevels.h"
 
@@ -24,29 +25,28 @@ DBG_MODULE_ENTRY g_modules[] = {{"TNMONLEVELS", 0}, {"LAST", 0}};
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The arguments first: --help needs no display.
-  std::string address = "127.0.0.1";
-  int port = CMonDbgCtrl::kDefaultPort;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(TnmonText(IDS_USAGE), stdout);
-      return EXIT_SUCCESS;
-    }
+  // The arguments first: --help and a refused value need no display.
+  TnmonArguments arguments;
+  arguments.port = CMonDbgCtrl::kDefaultPort;
+  std::string error;
+  if (!ParseTnmonArguments(argc, argv, arguments, error)) {
+    std::fprintf(stderr, "TNMONLEVELS: %s\n", error.c_str());
+    return 2;
   }
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "-a") == 0) address = argv[i + 1];
-    if (std::strcmp(argv[i], "-p") == 0) port = std::atoi(argv[i + 1]);
+  if (arguments.help) {
+    std::fputs(TnmonText(IDS_USAGE), stdout);
+    return EXIT_SUCCESS;
   }
 
   CProgramTraceLevels traceLevels(g_modules, "TNMONLEVELS");
   QApplication app(argc, argv);
   CQtToolMessages messages;
   auto model = std::make_unique<CMonDbgCtrl>(&messages);
-  model->SetPort(port);
+  model->SetPort(arguments.port);
   {
     CTnmonLevelsPropSheet sheet(model.get(), &messages);
     messages.SetParent(&sheet);
-    sheet.DetailedPage()->SetInitialAddress(QString::fromLocal8Bit(address.c_str()));
+    sheet.DetailedPage()->SetInitialAddress(QString::fromLocal8Bit(arguments.address.c_str()));
     sheet.exec();
     messages.SetParent(nullptr);
   }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -104,6 +105,41 @@ constexpr int kFamilies[] = {9, 10, 12, 13, 16, 24, 32, 51, 7};
 // Machines with a ZRTHWGeneral row.
 bool HasHardwareRow(int bit) {
   return bit == 9 || bit == 10 || bit == 12 || bit == 13 || bit == 51;
+}
+
+// The text fields a fill writes: not keys, not single-byte.
+struct TextPlace {
+  uint32_t offset;
+  size_t size;
+};
+std::vector<TextPlace> FillableTextFields(CBaseData* table) {
+  std::vector<TextPlace> fields;
+  for (int i = 0; i < table->GetFieldCount(); ++i)
+    if (table->GetFieldType(i) == FT_TEXT &&
+        table->GetKeyComponentOffset(table->GetFieldName(i)) < 0 &&
+        table->GetFieldSizeByIndex(i) > 1)
+      fields.push_back({table->GetFieldOffset(i), table->GetFieldSizeByIndex(i)});
+  return fields;
+}
+
+// Fills one table's empty text fields to their full length (the terminator kept) with
+// printable characters other than the blank; `random` carries on from table to table.
+void FillTableRandomText(CBaseData* table, std::mt19937& random) {
+  const std::vector<TextPlace> fields = FillableTextFields(table);
+  std::uniform_int_distribution<int> printable('!', '~');
+  std::vector<uint8_t> image;
+  for (int row = 0; row < table->GetRecordCount(); ++row) {
+    const uint8_t* stored = table->GetRecord(row);
+    image.assign(stored, stored + table->GetRecordLength());
+    bool filled = false;
+    for (const TextPlace& field : fields) {
+      if (image[field.offset] != 0) continue;
+      for (size_t i = 0; i + 1 < field.size; ++i)
+        image[field.offset + i] = uint8_t(printable(random));
+      filled = true;
+    }
+    if (filled) table->SetRecordAt(row, image.data());
+  }
 }
 
 // Fills one table's empty text fields; `state` carries the word generator from table to table.
@@ -451,6 +487,7 @@ class Builder {
     }
 
     if (m_options.filledText) CDemoDatabase::FillText(m_out);
+    if (m_options.randomText) CDemoDatabase::FillRandomText(m_out);
     for (auto& [id, rows] : m_rows) rows->Store();
     m_out.SetRelations(CServerRelations::Entries().data(),
                        static_cast<int>(CServerRelations::Entries().size()));
@@ -475,6 +512,16 @@ void CDemoDatabase::FillText(CDatabaseMsg& tables) {
   });
   uint32_t state = 20261217u;
   for (CBaseData* table : byId) FillTableText(table, state);
+}
+
+void CDemoDatabase::FillRandomText(CDatabaseMsg& tables) {
+  std::vector<CBaseData*> byId;
+  for (int t = 0; t < tables.GetTableCount(); ++t) byId.push_back(tables.GetTable(t));
+  std::stable_sort(byId.begin(), byId.end(), [](const CBaseData* a, const CBaseData* b) {
+    return a->GetTableId() < b->GetTableId();
+  });
+  std::mt19937 random(20261217u);
+  for (CBaseData* table : byId) FillTableRandomText(table, random);
 }
 
 void CDemoDatabase::Build(const ZlmServerOptions& options, CDatabaseMsg& out) {

@@ -4,6 +4,7 @@
 #include "messages/CTolvanRegisterMsg.h"
 #include "trace/DebugTrace.h"
 #include "trace/PhaseMarks.h"
+#include "link/MessageLimits.h"
 #include "link/MsgHeader.h"
 #include "scrambler/Scrambler.h"
 
@@ -46,10 +47,9 @@ std::string KeyTexts(CDatabaseMsg& changes) {
   return out;
 }
 
-constexpr size_t kMaxPendingOut = 512u << 20;
+// Room for the largest message a peer may be sent, and the pushes queued behind it.
+constexpr size_t kMaxPendingOut = kMaxFramedMessageSize + (256u << 20);
 constexpr size_t kMaxControlLine = 64 * 1024;
-// A login request is about a kilobyte.
-constexpr size_t kMaxMessageBeforeLogin = 64 * 1024;
 constexpr size_t kKeepOutBuffer = 1 << 20;
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -386,8 +386,7 @@ bool CZlmServer::ReadSession(Session& session) {
     const int id = session.id;
     while (session.in.size() - at >= kMsgHeaderSize) {
       const int32_t length = ReadWire<int32_t>(session.in.data() + at + kMsgLengthOffset);
-      // Before login only small messages are read: what a stranger sends inflates to at
-      // most 256 times its size.
+      // Before login only small messages are read.
       const size_t limit = session.loggedIn
                                ? m_options.maxMessageBytes
                                : std::min(m_options.maxMessageBytes, kMaxMessageBeforeLogin);

@@ -3,6 +3,8 @@
 // Settings of the stand-in server. The demo credentials are settings with documented demo
 // defaults, never built into the database code.
 
+#include "link/MessageLimits.h"
+
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,10 @@ struct ZlmServerOptions {
   // Fill every empty text field (other than key fields) with varied words, so the database
   // compresses like a real one instead of being mostly zeros (benchmarks).
   bool filledText = false;
+  // Fill every empty text field (other than key fields) to its full length with random
+  // printable characters from a fixed seed: a database that hardly compresses (the limits of
+  // the reload's size).
+  bool randomText = false;
   std::string databaseFile;  // empty: keep the database in memory only
   ZlmDemoAdmin admin{"admin", "admin", 3};
   ZlmDemoAdmin viewer{"viewer", "viewer", 2};
@@ -33,7 +39,8 @@ struct ZlmServerOptions {
   // port in use (also a port chosen by the system); empty: none.
   std::string controlFolder;
   std::string sysName = "ZLM Demo";
-  size_t maxMessageBytes = 64u << 20;  // larger announced lengths drop the connection
+  // Larger announced lengths drop the connection (before login: kMaxMessageBeforeLogin).
+  size_t maxMessageBytes = kMaxFramedMessageSize;
   // Update agents' listener; 0: any free port. The program listens on 22136 unless told
   // otherwise; servers made in-process (tests, benchmarks) take a free port.
   uint16_t agentPort = 0;

@@ -3,6 +3,7 @@
 #include "ZlmServer.h"
 
 #include "trace/DebugTrace.h"
+#include "util/NumberArgument.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@ void Usage() {
       "  --agent-port-file F write the agents' port in use to F once listening\n"
       "  --nodes N           endpoints in a generated demo database (default 24)\n"
       "  --filled-text       fill the demo's empty text fields with varied words\n"
+      "  --random-text       fill them to their full length with random printable\n"
+      "                      characters (fixed seed; a database that hardly compresses)\n"
       "  --db F              database file: loaded when present, else generated and saved\n"
       "  --admin NAME        name of the level-3 demo administrator (default admin)\n"
       "  --viewer NAME       name of the level-2 demo administrator (default viewer)\n"
@@ -93,25 +96,33 @@ int ParseArguments(int argc, char** argv, CommandLine& line) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     struct MissingValue {};
+    struct BadNumber {};
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) throw MissingValue{};
       return argv[++i];
+    };
+    std::string error;
+    // A number is taken whole and within its range, or the option is named in the refusal.
+    auto number = [&](auto& into, int64_t minimum, int64_t maximum) {
+      if (!ParseNumberOption(arg, value(), minimum, maximum, into, error)) throw BadNumber{};
     };
     try {
       if (arg == "--address")
         options.address = value();
       else if (arg == "--port")
-        options.port = uint16_t(std::stoi(value()));
+        number(options.port, 0, 65535);
       else if (arg == "--port-file")
         line.portFile = value();
       else if (arg == "--agent-port")
-        options.agentPort = uint16_t(std::stoi(value()));
+        number(options.agentPort, 0, 65535);
       else if (arg == "--agent-port-file")
         line.agentPortFile = value();
       else if (arg == "--nodes")
-        options.nodes = std::stoi(value());
+        number(options.nodes, 0, 60000);
       else if (arg == "--filled-text")
         options.filledText = true;
+      else if (arg == "--random-text")
+        options.randomText = true;
       else if (arg == "--db")
         options.databaseFile = value();
       else if (arg == "--admin")
@@ -131,7 +142,8 @@ int ParseArguments(int argc, char** argv, CommandLine& line) {
       else if (arg == "--control-stdin")
         line.controlStdin = true;
       else if (arg == "--trace") {
-        const int level = std::stoi(value());
+        int level = 0;
+        number(level, 0, 8);
         line.traceGiven = true;
         for (DBG_MODULE_ENTRY& m : g_modules)
           if (std::strcmp(m.name, "LAST") != 0) m.level = level;
@@ -140,16 +152,13 @@ int ParseArguments(int argc, char** argv, CommandLine& line) {
         return arg == "--help" || arg == "-h" ? 0 : 2;
       }
     } catch (const MissingValue&) {
+      std::fprintf(stderr, "zlmserver: %s needs a value\n", arg.c_str());
       Usage();
       return 2;
-    } catch (const std::exception&) {
-      std::fprintf(stderr, "zlmserver: bad value for %s\n", arg.c_str());
+    } catch (const BadNumber&) {
+      std::fprintf(stderr, "zlmserver: %s\n", error.c_str());
       return 2;
     }
-  }
-  if (options.nodes < 0 || options.nodes > 60000) {
-    std::fprintf(stderr, "zlmserver: --nodes must be 0 to 60000\n");
-    return 2;
   }
   options.admin.password = Env("ZLMSERVER_ADMIN_PASSWORD", "admin");
   options.viewer.password = Env("ZLMSERVER_VIEWER_PASSWORD", "viewer");

@@ -14,6 +14,7 @@
 #include "link/CAdminKernelConnection.h"
 #include "scrambler/Scrambler.h"
 #include "util/CXRRegistry.h"
+#include "util/NumberArgument.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,16 +45,20 @@ int main(int argc, char** argv) {
       out = next();
     else if (arg == "--address" && i + 1 < argc)
       address = next();
-    else if (arg == "--port" && i + 1 < argc)
-      port = std::atoi(next());
-    else if (arg == "--user" && i + 1 < argc)
+    else if (arg == "--port" && i + 1 < argc) {
+      std::string error;
+      if (!ParseNumberOption("--port", next(), 1, 65535, port, error)) {
+        std::fprintf(stderr, "tnadmin_demodoc: %s\n", error.c_str());
+        return 2;
+      }
+    } else if (arg == "--user" && i + 1 < argc)
       user = next();
     else if (arg == "--tip-off")
       tipOff = true;
     else
       return Usage();
   }
-  if (out.empty() || port <= 0 || port > 65535) return Usage();
+  if (out.empty()) return Usage();
   const char* fromEnv = std::getenv("ZLM_DEMO_PASSWORD");
   const std::string password = fromEnv ? fromEnv : "admin";
   char scrambled[512] = {};

@@ -6,6 +6,7 @@
 // everything after the 42-byte header may be LZO-compressed as one piece.
 
 #include "data/CBaseData.h"
+#include "link/MessageLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +26,6 @@ enum DbAction : int16_t {
 constexpr uint32_t kDatabaseTag = 0x45005A9F;
 constexpr size_t kDatabaseHeaderSize = 42;
 constexpr size_t kRelationEntrySize = 144;
-// The largest uncompressed database message taken: a reload of a 60,000-node server is
-// about 550 MiB, and a declared size beyond this is refused before anything is allocated.
-constexpr size_t kMaxDatabaseMessageSize = size_t(1) << 30;
 constexpr uint8_t kDatabaseMsgId = 18;
 constexpr int32_t kDatabaseMoreInfo = 65;
 constexpr int16_t kBlockMoreInfo = 2;

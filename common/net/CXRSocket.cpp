@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -65,6 +66,7 @@ void CXRSocket::Init() {
   m_expectedLength = 0;
   m_bytesRead = 0;
   m_msgBuffer = nullptr;
+  m_msgCapacity = 0;
   m_readFlag = 0;
   m_eventMask = 0;
   m_compression = 0;
@@ -321,6 +323,7 @@ int CXRSocket::DatagramSendFailed(int err) {
 void CXRSocket::ResetReceiveState() {
   std::free(m_msgBuffer);
   m_msgBuffer = nullptr;
+  m_msgCapacity = 0;
   m_expectHeader = 1;
   m_headerRead = 0;
   m_expectedLength = 0;
@@ -371,7 +374,10 @@ void CXRSocket::PeekOnMsgHdr() {
     }
   }
   if (m_expectedLength > 0) {
-    m_msgBuffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_expectedLength)));
+    // Only what may come soon: a peer that announces a large message and sends little costs
+    // little. The buffer grows as the bytes arrive.
+    m_msgCapacity = std::min(m_expectedLength, std::max(kFirstReceiveBuffer, long(m_headerSize)));
+    m_msgBuffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_msgCapacity)));
     if (m_msgBuffer == nullptr) {
       m_expectedLength = -1;
       return;
@@ -381,10 +387,21 @@ void CXRSocket::PeekOnMsgHdr() {
   }
 }
 
+bool CXRSocket::GrowReceiveBuffer() {
+  if (m_bytesRead < m_msgCapacity) return true;
+  const long capacity = std::min(m_expectedLength, m_msgCapacity * 2);
+  auto* grown = static_cast<uint8_t*>(std::realloc(m_msgBuffer, static_cast<size_t>(capacity)));
+  if (grown == nullptr) return false;
+  m_msgBuffer = grown;
+  m_msgCapacity = capacity;
+  return true;
+}
+
 uint8_t* CXRSocket::CompleteMessage(long& outLength) {
   uint8_t* message = m_msgBuffer;
   outLength = m_expectedLength;
   m_msgBuffer = nullptr;
+  m_msgCapacity = 0;
   m_expectHeader = 1;
   m_expectedLength = 0;
   m_bytesRead = 0;
@@ -413,8 +430,15 @@ uint8_t* CXRSocket::Receive(long& outLength) {
     return nullptr;
   }
   if (m_bytesRead < m_expectedLength) {
+    if (!GrowReceiveBuffer()) {
+      Trace(DBG_ERROR, "No memory for a message of %ld bytes in socket %d\n", m_expectedLength,
+            m_socket);
+      ResetReceiveState();
+      outLength = -1;
+      return nullptr;
+    }
     ssize_t got = ::recv(m_socket, m_msgBuffer + m_bytesRead,
-                         static_cast<size_t>(m_expectedLength - m_bytesRead), 0);
+                         static_cast<size_t>(m_msgCapacity - m_bytesRead), 0);
     int err = errno;
     if (got < 0) {
       StoreErrno(err);
@@ -488,6 +512,7 @@ uint8_t* CXRSocket::ReceiveFrom(long& outLength) {
       outLength = -1;
       return nullptr;
     }
+    m_msgCapacity = m_expectedLength;
     m_msgBuffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_expectedLength)));
     if (m_msgBuffer == nullptr) {
       m_datagramCount = 0;

@@ -8,6 +8,8 @@
 // and the firewall rules; a socket without a manager works on its own (no groups, sends
 // always enabled), which tests and tools use.
 
+#include "link/MessageLimits.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -34,8 +36,10 @@ struct SEND_BUFFER_STRUCT {
 class CXRSocket {
  public:
   // Largest message a stream socket accepts; a longer Length is treated as a lost
-  // connection before anything is allocated.
-  static constexpr long kMaxMessageLength = 64L * 1024 * 1024;
+  // connection. The buffer grows as bytes arrive, so an announced length costs nothing.
+  static constexpr long kMaxMessageLength = long(kMaxFramedMessageSize);
+  // What a message's buffer starts with; it doubles as bytes arrive, up to the length.
+  static constexpr long kFirstReceiveBuffer = 64 * 1024;
   // Datagram messages are smaller still.
   static constexpr long kMaxDatagramMessageLength = 128000;
   static constexpr int kDatagramBufferSize = 8192;
@@ -118,6 +122,8 @@ class CXRSocket {
     read = pending ? m_bytesRead : 0;
     return pending ? m_msgBuffer : nullptr;
   }
+  // Bytes held for the message being received (grows with what arrived, not what was announced).
+  long GetReceiveCapacity() const { return m_msgCapacity; }
 
  protected:
   void Init();
@@ -136,6 +142,8 @@ class CXRSocket {
   int StreamSendFailed(int err);
   int DatagramSendFailed(int err);
   void ResetReceiveState();
+  // Makes room for more of the message being received; false when memory runs out.
+  bool GrowReceiveBuffer();
   void FreeQueue();
   int StoreErrno(int err);
   uint8_t* CompleteMessage(long& outLength);
@@ -155,6 +163,7 @@ class CXRSocket {
   long m_expectedLength = 0;
   long m_bytesRead = 0;
   uint8_t* m_msgBuffer = nullptr;
+  long m_msgCapacity = 0;  // bytes allocated for m_msgBuffer
   std::vector<uint8_t> m_header;
   CXRSockMgr* m_manager = nullptr;
   std::string m_bindOverride;

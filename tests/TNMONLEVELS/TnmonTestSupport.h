@@ -19,7 +19,7 @@ class RecordingMessages : public IToolMessages {
 };
 
 // Runs the event loop until the condition holds or the time is up (generous on loaded hosts).
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000) {
   return QTest::qWaitFor(condition, timeoutMs);
 }
 

@@ -138,7 +138,7 @@ class AdminDocServerBase : public ::testing::Test {
   // Dispatches the handed-over messages of every document's servers until the condition
   // holds (at most 20 s).
   template <typename Condition>
-  bool PumpUntil(Condition condition, std::chrono::milliseconds limit = 20s) {
+  bool PumpUntil(Condition condition, std::chrono::milliseconds limit = 120s) {
     std::mutex lock;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

@@ -55,12 +55,12 @@ class KernelDataStandIn {
     zlm.reset();
   }
 
-  // Dispatches handed-over messages until the condition holds (at most 20 s).
+  // Dispatches handed-over messages until the condition holds (a hang guard of two minutes).
   template <typename Condition>
   bool PumpUntil(Condition condition) {
     using namespace std::chrono_literals;
     std::mutex lock;
-    auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto deadline = std::chrono::steady_clock::now() + 120s;
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       if (!server.GetConnection()->DispatchNextHandedOver()) {

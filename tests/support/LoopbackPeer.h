@@ -69,7 +69,7 @@ class LoopbackPeer {
   void Listen(int backlog = 4) { ::listen(m_listener, backlog); }
 
   // Accepts the next connection (dropping the current one); false after the time-out.
-  bool Accept(int timeoutMs = 10000) {
+  bool Accept(int timeoutMs = 60000) {
     Drop();
     pollfd entry{m_listener, POLLIN, 0};
     if (::poll(&entry, 1, timeoutMs) <= 0) return false;
@@ -89,7 +89,7 @@ class LoopbackPeer {
   }
 
   // Exactly count bytes, or what came before the time-out or the end of the stream.
-  std::vector<uint8_t> Read(size_t count, int timeoutMs = 10000) {
+  std::vector<uint8_t> Read(size_t count, int timeoutMs = 60000) {
     std::vector<uint8_t> bytes(count);
     size_t got = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -109,7 +109,7 @@ class LoopbackPeer {
   }
 
   // One framed message, or nothing before the time-out.
-  std::optional<std::vector<uint8_t>> ReadMessage(int timeoutMs = 10000) {
+  std::optional<std::vector<uint8_t>> ReadMessage(int timeoutMs = 60000) {
     std::vector<uint8_t> header = Read(kMsgHeaderSize, timeoutMs);
     if (header.size() != kMsgHeaderSize) return std::nullopt;
     int32_t length = ReadWire<int32_t>(header.data() + kMsgLengthOffset);

@@ -32,7 +32,7 @@ class RawClient {
     return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
   }
   // True when the server closed the connection within the time (what it sends is skipped).
-  bool WaitClosed(int timeoutMs = 20000) {
+  bool WaitClosed(int timeoutMs = 60000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     uint8_t chunk[4096];
     while (std::chrono::steady_clock::now() < deadline) {

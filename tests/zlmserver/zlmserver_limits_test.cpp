@@ -1,6 +1,7 @@
 #include "RunningServer.h"
 #include "ServerMessages.h"
 
+#include "link/MessageLimits.h"
 #include "link/MsgHeader.h"
 #include "messages/CRegisterReplyMsg.h"
 #include "messages/CTolvanRegisterMsg.h"
@@ -14,7 +15,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -46,7 +49,7 @@ class Connection {
     return true;
   }
   // The next message, or empty when none came in time or the server hung up (`closed`).
-  Bytes Read(int timeoutMs = 20000) {
+  Bytes Read(int timeoutMs = 60000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
       if (m_in.size() >= kMsgHeaderSize) {
@@ -74,6 +77,12 @@ class Connection {
     for (int i = 0; i < 1000 && !closed; ++i)
       if (Read().empty() && !closed) return false;
     return closed;
+  }
+  // True when the server has already hung up (no wait).
+  bool HungUp() {
+    uint8_t byte;
+    const ssize_t n = ::recv(m_fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
   }
   bool LogIn(const char* name, const char* password) {
     CTolvanRegisterMsg request(1, 0);
@@ -143,6 +152,64 @@ TEST(ZlmServerLimits, HugeDeclaredSizesCostOnlyTheirConnection) {
   const Bytes answer = other.Read();
   ASSERT_FALSE(answer.empty());
   EXPECT_EQ(answer[0], ZlmMsg::kDatabase);
+}
+
+// The length a connection may announce: up to the small limit before login, up to the largest
+// compressed database message after it. A length at the limit is waited for (the connection
+// stays open while its bytes are missing), one past it drops the connection at once.
+TEST(ZlmServerLimits, AnnouncedLengthsAtTheEdges) {
+  ZlmServerOptions options;
+  options.address = "127.0.0.2";
+  options.port = 0;
+  options.nodes = 2;
+  zlmtest::RunningServer server(options);
+  ASSERT_TRUE(server.started) << server.error;
+  Connection other(server.Port());
+  ASSERT_TRUE(other.LogIn("viewer", "viewer"));
+  // A round trip on another connection: the server has read what was sent before it.
+  auto roundTrip = [&] {
+    Bytes reload(kMsgHeaderSize, 0);
+    reload[0] = ZlmMsg::kReload;
+    WriteWire<int32_t>(reload.data() + offsetof(MSG_HEADER, code), other.session);
+    WriteWire<int32_t>(reload.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
+    ASSERT_TRUE(other.Send(reload));
+    const Bytes answer = other.Read();
+    ASSERT_FALSE(answer.empty());
+  };
+
+  const struct {
+    bool loggedIn;
+    size_t length;
+    bool accepted;
+  } cases[] = {
+      {false, kMaxMessageBeforeLogin, true},
+      {false, kMaxMessageBeforeLogin + 1, false},
+      {true, kMaxFramedMessageSize, true},
+      {true, kMaxFramedMessageSize + 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.loggedIn ? "after" : "before") + " login, length " +
+                 std::to_string(c.length));
+    Connection sender(server.Port());
+    ASSERT_TRUE(sender.connected);
+    if (c.loggedIn) {
+      ASSERT_TRUE(sender.LogIn("admin", "admin"));
+    }
+    // The header and ten bytes of the body: the rest never comes.
+    Bytes start(kMsgHeaderSize + 10, 0x5A);
+    start[0] = ZlmMsg::kDatabase;
+    WriteWire<int32_t>(start.data() + offsetof(MSG_HEADER, code), sender.session);
+    WriteWire<int32_t>(start.data() + kMsgLengthOffset, int32_t(c.length));
+    ASSERT_TRUE(sender.Send(start));
+    if (c.accepted) {
+      roundTrip();
+      roundTrip();
+      EXPECT_FALSE(sender.HungUp());
+    } else {
+      EXPECT_TRUE(sender.WaitClosed());
+    }
+  }
+  EXPECT_EQ(kMaxFramedMessageSize, ZlmServerOptions{}.maxMessageBytes);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "WindowMessages.h"
 #include "AtomicFile.h"
+#include "util/NumberArgument.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -277,7 +279,13 @@ bool CAdminWorkspaceManager::GetIntProperty(const std::string& key, int& value,
     value = defaultValue;
     return false;
   }
-  value = std::atoi(it->second.c_str());
+  // The file may be edited by hand: a value that is not a whole number counts as missing.
+  int64_t parsed = 0;
+  if (!ParseWholeNumber(it->second, INT32_MIN, INT32_MAX, parsed)) {
+    value = defaultValue;
+    return false;
+  }
+  value = int(parsed);
   return true;
 }
 

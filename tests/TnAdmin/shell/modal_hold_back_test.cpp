@@ -58,7 +58,7 @@ ON_SERVER_MESSAGE(8, Recorder::OnLogin)
 ON_SERVER_MESSAGE(76, Recorder::OnStatus)
 END_SERVER_MESSAGE_MAP(Recorder, CServerDispInterface)
 
-bool ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+bool ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -2,7 +2,9 @@
 
 #include "net/CXRSockMgr.h"
 #include "data/LzoCompressor.h"
+#include "link/MessageLimits.h"
 #include "link/MsgHeader.h"
+#include "data/CDatabaseMsg.h"
 #include "net/SocketErrors.h"
 #include "FakeHostLookup.h"
 #include "TestEnvironment.h"
@@ -14,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +161,63 @@ TEST(CXRSocketReceive, UnframableLengthIsALostConnection) {
     EXPECT_EQ(nullptr, s.socket.Receive(length));
     EXPECT_EQ(-1, length);
   }
+}
+
+// The largest length a logged-in peer may announce is taken, one more is refused, and what is
+// held for a message follows the bytes that arrived, not the length announced.
+TEST(CXRSocketReceive, AnnouncedLengthAtTheCeilingCostsOnlyWhatArrives) {
+  for (bool blocking : {true, false}) {
+    SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+    PairSocket s;
+    if (!blocking) {
+      SetNonBlocking(s.pair.ours);
+      s.socket.SetNonBlocking();
+    }
+    auto message = Message(18, 10);
+    WriteWire<int32_t>(message.data() + 5, static_cast<int32_t>(CXRSocket::kMaxMessageLength));
+    s.pair.Write(message, 0, message.size());
+    long length = 0;
+    // A blocking socket reads what is there in one call (a second would wait for the rest).
+    for (int i = 0; i < (blocking ? 1 : 2); ++i) EXPECT_EQ(nullptr, s.socket.Receive(length));
+    EXPECT_EQ(0, length);
+    long announced = 0, read = 0;
+    ASSERT_NE(nullptr, s.socket.GetPendingMessage(announced, read));
+    EXPECT_EQ(CXRSocket::kMaxMessageLength, announced);
+    EXPECT_EQ(40, read);
+    EXPECT_LE(s.socket.GetReceiveCapacity(), CXRSocket::kFirstReceiveBuffer);
+  }
+  EXPECT_GE(size_t(CXRSocket::kMaxMessageLength),
+            kDatabaseHeaderSize + LzoWorstCaseSize(kMaxDatabaseMessageSize - kDatabaseHeaderSize));
+}
+
+// A message larger than the first buffer arrives whole as the buffer grows, in pieces of
+// any size, and the buffer never runs far ahead of the bytes read.
+TEST(CXRSocketReceive, BufferGrowsAsALargeMessageArrives) {
+  PairSocket s;
+  SetNonBlocking(s.pair.ours);
+  s.socket.SetNonBlocking();
+  auto message = Message(18, 300000 - 30);
+  for (size_t i = 30; i < message.size(); ++i) message[i] = uint8_t(i * 7 + i / 251);
+  uint8_t* received = nullptr;
+  long length = 0;
+  size_t sent = 0;
+  for (size_t piece : {size_t(17), size_t(100000), size_t(3), size_t(70000), size_t(200000)}) {
+    const size_t count = std::min(piece, message.size() - sent);
+    if (count == 0) break;
+    s.pair.Write(message, sent, count);
+    sent += count;
+    for (int i = 0; i < 64 && received == nullptr && length == 0; ++i) {
+      received = s.socket.Receive(length);
+      long announced = 0, read = 0;
+      if (s.socket.GetPendingMessage(announced, read) == nullptr) continue;
+      EXPECT_LE(s.socket.GetReceiveCapacity(), std::max(2 * read, CXRSocket::kFirstReceiveBuffer));
+      if (size_t(read) == sent) break;
+    }
+  }
+  ASSERT_NE(nullptr, received);
+  ASSERT_EQ(long(message.size()), length);
+  EXPECT_EQ(0, std::memcmp(received, message.data(), message.size()));
+  std::free(received);
 }
 
 TEST(CXRSocketSend, KeepAliveBytesOnTheWire) {

@@ -58,7 +58,7 @@ ON_SERVER_MESSAGE(28, GuiRecorder::OnMessage)
 ON_SERVER_MESSAGE(76, GuiRecorder::OnMessage)
 END_SERVER_MESSAGE_MAP(GuiRecorder, CServerDispInterface)
 
-bool ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+bool ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

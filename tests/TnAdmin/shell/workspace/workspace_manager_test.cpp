@@ -107,6 +107,12 @@ TEST_P(WorkspaceTest, RoundTripKeepsEverySection) {
   EXPECT_EQ(value, 1);
   EXPECT_TRUE(in.GetIntProperty("Top", value, 7));
   EXPECT_EQ(value, -42);
+  // A number edited by hand into something else, or out of range, counts as missing.
+  for (const char* edited : {"12x", "", "99999999999", " 3"}) {
+    in.SetStringProperty("Edited", edited);
+    EXPECT_FALSE(in.GetIntProperty("Edited", value, 7)) << edited;
+    EXPECT_EQ(value, 7) << edited;
+  }
   std::string text;
   EXPECT_TRUE(in.GetStringProperty("A\\B\\C\\Deep", text, ""));
   EXPECT_EQ(text, "x\\y/z \"quoted\"");
