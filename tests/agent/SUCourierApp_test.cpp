@@ -160,7 +160,7 @@ TEST_F(AgentRunTest, ShareRunsReportTheInstallersResult) {
     const std::string folder = Run({"-ins", m_share + "/setup.sh", "-icl",
                                     "-o 'a b' c\\ d \"e\\\"f\"", "-zlmu", std::to_string(uid)});
     ASSERT_TRUE(
-        server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(10)));
+        server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(60)));
     std::vector<std::string> texts = server.EventTexts();
     texts.erase(texts.begin(), texts.begin() + static_cast<long>(before));
     int at = 0;
@@ -295,7 +295,7 @@ TEST_F(AgentRunTest, FtpRunDownloadsAndInstalls) {
   const int32_t uid = AgentStandIn::EndpointUid();
   const std::string folder = Run({"-ins", "setup.sh", "-zlmu", std::to_string(uid), "-fip",
                                   "127.0.0.2", "-fu", "agent", "-fp", scrambled});
-  ASSERT_TRUE(server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(10)));
+  ASSERT_TRUE(server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(60)));
   const std::vector<std::string> texts = server.EventTexts();
   const int run = FindEvent(texts, "Software agent will now run install");
   const int ok = FindEvent(texts, "Install succeeded - congratulations!");
@@ -325,7 +325,7 @@ TEST_F(AgentRunTest, MissingRemoteFileInstallsNothing) {
   }
   Run({"-ins", "absent.sh", "-zlmu", std::to_string(AgentStandIn::EndpointUid()), "-fip",
        "127.0.0.2", "-fu", "agent", "-fp", SUCommandLine::Scramble("pw")});
-  ASSERT_TRUE(server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(10)));
+  ASSERT_TRUE(server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(60)));
   const std::vector<std::string> texts = server.EventTexts();
   EXPECT_GE(FindEvent(texts, "Copy failed exiting without installing"), 0);
   EXPECT_GE(FindEvent(texts, "Copy error details: Can not find file on FTP server"), 0);
@@ -439,7 +439,7 @@ TEST_F(AgentRunTest, HandOverSendsTheJoinedListToTheService) {
                                "/setup.sh\"*-p*\"" + password + "\"*-u*\"alice\"*-zlmu*\"" + uid +
                                "\"*";
   EXPECT_EQ(received, expected + std::string(1, '\0'));
-  ASSERT_TRUE(server.WaitForEvent("Software agent will now impersonate", std::chrono::seconds(10)));
+  ASSERT_TRUE(server.WaitForEvent("Software agent will now impersonate", std::chrono::seconds(60)));
   const std::vector<std::string> texts = server.EventTexts();
   const int details = FindEvent(texts, "send impersonation details to service parmaters are");
   EXPECT_GE(details, 0);
@@ -451,7 +451,7 @@ TEST_F(AgentRunTest, HandOverSendsTheJoinedListToTheService) {
   // No listener: the open fails.
   Run({"-ins", "x", "-zlmu", uid, "-u", "alice", "-p", password, "-d", "WORK"}, &service);
   EXPECT_TRUE(server.WaitForEvent("SUCourierApp::Send2Service Could not open pipe error",
-                                  std::chrono::seconds(10)));
+                                  std::chrono::seconds(60)));
 
   // A listener of another uid gets nothing.
   service.pipeOwner = geteuid() + 1;

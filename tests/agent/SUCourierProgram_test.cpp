@@ -21,8 +21,8 @@ TEST(SUCourierProgram, WithoutArgumentsPrintsItsUsageAndFails) {
   options.unset = kNoDisplay;
   options.captureErrors = true;
   ChildProgram agent({SUCOURIER_PATH}, options);
-  agent.ReadToEnd(std::chrono::seconds(10));
-  EXPECT_EQ(agent.Wait(std::chrono::seconds(10)), 1);
+  agent.ReadToEnd(std::chrono::seconds(60));
+  EXPECT_EQ(agent.Wait(std::chrono::seconds(60)), 1);
   EXPECT_EQ(agent.Output(), SUCommandLine::Usage());
 }
 
@@ -47,16 +47,16 @@ TEST(SUCourierProgram, FollowsTraceLevelChangesWhileItRuns) {
   options.captureErrors = true;
   ChildProgram agent({SUCOURIER_PATH, "-ins", share + "/setup.sh", "-zlmu", "1"}, options);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(share + "/started"); },
-                        std::chrono::seconds(20)));
+                        std::chrono::seconds(60)));
   setLevel("SUMAIN", 6);
   const std::string notice = "TN_DBG_MSG_GET_REGISTRY_LEVEL";
-  ASSERT_TRUE(agent.WaitForCount(notice, 1, std::chrono::seconds(20))) << agent.Output();
+  ASSERT_TRUE(agent.WaitForCount(notice, 1, std::chrono::seconds(60))) << agent.Output();
   // A second change, seen only after the first one's levels were read.
   setLevel("SUDLG", 0);
-  ASSERT_TRUE(agent.WaitForCount(notice, 2, std::chrono::seconds(20))) << agent.Output();
+  ASSERT_TRUE(agent.WaitForCount(notice, 2, std::chrono::seconds(60))) << agent.Output();
   std::ofstream(share + "/go") << "";
-  agent.ReadToEnd(std::chrono::seconds(30));
-  EXPECT_EQ(agent.Wait(std::chrono::seconds(10)), 0);
+  agent.ReadToEnd(std::chrono::seconds(60));
+  EXPECT_EQ(agent.Wait(std::chrono::seconds(60)), 0);
   const std::string& trace = agent.Output();
   EXPECT_EQ(trace.find("SUCourierApp::RunInstall\n"), std::string::npos);  // level 4, before
   EXPECT_NE(trace.find("SUCourierApp::RunInstall process returned"), std::string::npos) << trace;

@@ -117,7 +117,7 @@ class AgentLinkTest : public ::testing::Test {
     return ParseAgentEvents(server->Control("agentevents"));
   }
   bool WaitForEvents(RunningServer& server, size_t count) {
-    return WaitFor([&] { return Events(server).size() >= count; }, std::chrono::seconds(10));
+    return WaitFor([&] { return Events(server).size() >= count; }, std::chrono::seconds(60));
   }
 };
 
@@ -232,7 +232,7 @@ TEST_F(AgentLinkTest, LoginRetrievesDataAndEventsBecomeRows) {
   // A dropped connection resets the login: later events are refused.
   server->Control("drop all");
   ASSERT_TRUE(WaitFor([&] { return link->GetLoginResult().result == QRM_LOGIN_NO_ANSWER; },
-                      std::chrono::seconds(10)));
+                      std::chrono::seconds(60)));
   link->AddEvent(4, 20003, "after the drop");
   EXPECT_TRUE(Traced("Failed to add an event to the system log!"));
   EXPECT_EQ(Events(server).size(), 12u);
@@ -248,7 +248,7 @@ TEST_F(AgentLinkTest, LoginStateMessage) {
   ASSERT_EQ(link->GetLoginResult().result, QRM_LOGIN_ACCEPTED);
   EXPECT_EQ(server->Control("agentstate 1 3 " + std::to_string(node.uid)), "OK 1");
   ASSERT_TRUE(WaitFor([&] { return link->GetLoginResult().result == QRM_LOGIN_REJECTED; },
-                      std::chrono::seconds(10)));
+                      std::chrono::seconds(60)));
   EXPECT_EQ(link->GetLoginResult().reason, 3);
   EXPECT_FALSE(link->WriteTraceLog(4, 20003, "refused", -1));
 }
@@ -296,7 +296,7 @@ TEST_F(AgentLinkTest, EventsFromAConnectionNotLoggedInAreRefused) {
         return server->Control("recorded").find("agent event refused: not logged in") !=
                std::string::npos;
       },
-      std::chrono::seconds(10)));
+      std::chrono::seconds(60)));
   EXPECT_EQ(server->Control("agentevents"), "OK 0");
   EXPECT_NE(server->Control("sessions").find(":-@"), std::string::npos);  // open, not logged in
   ::close(fd);

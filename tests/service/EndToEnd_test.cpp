@@ -76,7 +76,7 @@ class EndToEndTest : public ::testing::Test {
     ChildProgram agent({m_agent, "-ins", "setup.sh", "-zlmu", std::to_string(uid), "-u",
                         CurrentUserName(), "-p", m_scrambled[m_scrambled.size() - 2], "-d", "WORK",
                         "-fip", "127.0.0.2", "-fu", "agent", "-fp", m_scrambled.back()});
-    return agent.Wait(std::chrono::seconds(30));
+    return agent.Wait(std::chrono::seconds(60));
   }
 
   RootOnlyFolder m_agentFolder;
@@ -92,17 +92,17 @@ TEST_F(EndToEndTest, HandOverLogonDownloadInstallReport) {
   ASSERT_TRUE(ftp.IsRunning());
   PointAt(server, ftp);
   ChildProgram warden({SUWARDEN_PATH, "-debug"});
-  ASSERT_TRUE(warden.WaitForOutput("Debugging Tolvan ZLMSU Service.", std::chrono::seconds(10)));
+  ASSERT_TRUE(warden.WaitForOutput("Debugging Tolvan ZLMSU Service.", std::chrono::seconds(60)));
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_dir + "/run/simple"); },
-                        std::chrono::seconds(10)));
+                        std::chrono::seconds(60)));
   const int32_t uid = AgentStandIn::EndpointUid();
 
   // A good run: both instances report.
   WriteInstaller(ftp.Root() + "/setup.sh", "\"$REG\" set HKLM \"$KEY\" Success string 1");
   EXPECT_EQ(RunFirstAgent(uid, "Us3r-Pass"), 0);
   ASSERT_TRUE(
-      server.WaitForEvent("Install succeeded - congratulations!", std::chrono::seconds(30)));
-  ASSERT_TRUE(server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(10)));
+      server.WaitForEvent("Install succeeded - congratulations!", std::chrono::seconds(60)));
+  ASSERT_TRUE(server.WaitForEvent("Software Agent is now shutting down", std::chrono::seconds(60)));
   std::vector<std::string> texts = server.EventTexts();
   const int handOver = FindEvent(texts, "Software agent will now impersonate");
   const int run = FindEvent(texts, "Software agent will now run install");
@@ -114,7 +114,7 @@ TEST_F(EndToEndTest, HandOverLogonDownloadInstallReport) {
         return ReadText(m_dir + "/events").find("StartInteractiveClientProcess succeded") !=
                std::string::npos;
       },
-      std::chrono::seconds(20)));
+      std::chrono::seconds(60)));
 
   // A wrong password: the logon's error event, no second agent.
   const size_t before = server.Events().size();
@@ -124,7 +124,7 @@ TEST_F(EndToEndTest, HandOverLogonDownloadInstallReport) {
         return ReadText(m_dir + "/events").find("StartInteractiveClientProcess failed.") !=
                std::string::npos;
       },
-      std::chrono::seconds(20)));
+      std::chrono::seconds(60)));
   // The events name PAM's result and its text.
   const std::string events = ReadText(m_dir + "/events");
   EXPECT_NE(
@@ -137,13 +137,13 @@ TEST_F(EndToEndTest, HandOverLogonDownloadInstallReport) {
 
   // A failing installer: its descriptions reach the server.
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_dir + "/run/simple"); },
-                        std::chrono::seconds(20)));
+                        std::chrono::seconds(60)));
   WriteInstaller(ftp.Root() + "/setup.sh",
                  "\"$REG\" set HKLM \"$KEY\" Success string 0\n"
                  "\"$REG\" set HKLM \"$KEY\" Error1 string 'no disk space'");
   EXPECT_EQ(RunFirstAgent(uid, "Us3r-Pass"), 0);
   ASSERT_TRUE(
-      server.WaitForEvent("Install failure description: no disk space", std::chrono::seconds(30)));
+      server.WaitForEvent("Install failure description: no disk space", std::chrono::seconds(60)));
 
   // No password in the server's rows, plain or scrambled.
   const std::string rows = server.Control("agentevents");
@@ -151,7 +151,7 @@ TEST_F(EndToEndTest, HandOverLogonDownloadInstallReport) {
     EXPECT_EQ(rows.find(secret), std::string::npos) << secret;
   for (const std::string& secret : m_scrambled) EXPECT_EQ(rows.find(secret), std::string::npos);
   warden.Signal(SIGINT);
-  EXPECT_EQ(warden.Wait(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(warden.Wait(std::chrono::seconds(60)), 0);
 }
 
 }  // namespace

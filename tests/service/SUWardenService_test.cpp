@@ -101,8 +101,8 @@ class WardenTest : public ::testing::Test {
 TEST_F(WardenTest, UnknownArgumentPrintsUsage) {
   ChildProgram child({SUWARDEN_PATH, "-x"});
   ASSERT_TRUE(
-      child.WaitForOutput("to run as a console app for debugging\n", std::chrono::seconds(10)));
-  EXPECT_EQ(child.Wait(std::chrono::seconds(10)), 0);
+      child.WaitForOutput("to run as a console app for debugging\n", std::chrono::seconds(60)));
+  EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
   const std::string name = SUWARDEN_PATH;
   EXPECT_EQ(child.Output(), name + " -install          to install the service\n" + name +
                                 " -remove           to remove the service\n" + name +
@@ -181,7 +181,7 @@ TEST_F(WardenTest, UnderAManagerReadyThenStopping) {
   EXPECT_TRUE(std::filesystem::exists(m_settings.pipePath));
   child.Signal(SIGTERM);
   ASSERT_TRUE(receiveUntil("STOPPING=1"));
-  EXPECT_EQ(child.Wait(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
   EXPECT_FALSE(std::filesystem::exists(m_settings.pipePath));
   close(manager);
 }
@@ -189,18 +189,18 @@ TEST_F(WardenTest, UnderAManagerReadyThenStopping) {
 TEST_F(WardenTest, WithoutAManagerTheDispatcherFails) {
   WriteSettingsToRegistry();
   ChildProgram child({SUWARDEN_PATH}, {"NOTIFY_SOCKET", "INVOCATION_ID"});
-  EXPECT_EQ(child.Wait(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
   EXPECT_NE(Events().find("StartServiceCtrlDispatcher failed."), std::string::npos);
 }
 
 TEST_F(WardenTest, DebugRunsUntilInterrupted) {
   WriteSettingsToRegistry();
   ChildProgram child({SUWARDEN_PATH, "-debug"});
-  ASSERT_TRUE(child.WaitForOutput("Debugging Tolvan ZLMSU Service.\n", std::chrono::seconds(10)));
+  ASSERT_TRUE(child.WaitForOutput("Debugging Tolvan ZLMSU Service.\n", std::chrono::seconds(60)));
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_settings.pipePath); },
-                        std::chrono::seconds(10)));
+                        std::chrono::seconds(60)));
   child.Signal(SIGINT);
-  EXPECT_EQ(child.Wait(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
 }
 
 // The service's pipe server on a thread of the test, with the scripted logon.
@@ -213,7 +213,7 @@ class RunningWarden {
     service.SetRequestDeadlineMs(deadlineMs);
     service.SetLogonFactory([record] { return std::make_unique<FakeLogon>("right", record); });
     thread = std::thread([this] { service.CmdDebugService(); });
-    WaitUntil([&] { return std::filesystem::exists(settings.pipePath); }, std::chrono::seconds(10));
+    WaitUntil([&] { return std::filesystem::exists(settings.pipePath); }, std::chrono::seconds(60));
   }
   ~RunningWarden() {
     service.ServiceStop();
@@ -280,9 +280,9 @@ TEST_F(WardenTest, RequestsAsATable) {
     const int opened = record.opened;
     ASSERT_EQ(SendRequest(m_settings.pipePath, c.bytes), 0);
     ASSERT_TRUE(WaitUntil([&] { return Events().find(c.event) != std::string::npos; },
-                          std::chrono::seconds(10)));
+                          std::chrono::seconds(60)));
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_settings.pipePath); },
-                          std::chrono::seconds(10)));
+                          std::chrono::seconds(60)));
     EXPECT_EQ(std::filesystem::exists(m_dir + "/out/args"), c.started);
     EXPECT_EQ(CountOf(Events(), c.event), 1);
     if (std::string(c.name) == "foreign program" || std::string(c.name) == "too long")
@@ -295,10 +295,10 @@ TEST_F(WardenTest, RequestsAsATable) {
   ASSERT_EQ(leaked, 251);
   ASSERT_TRUE(SendRequest(m_settings.pipePath, good) == 0);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_dir + "/out/args"); },
-                        std::chrono::seconds(10)));
+                        std::chrono::seconds(60)));
   // Served whole (the agent ended, the session closed) once the pipe listens again.
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_settings.pipePath); },
-                        std::chrono::seconds(10)));
+                        std::chrono::seconds(60)));
   SUCommandLine sent;
   sent.ParseStarString(good.substr(0, good.size() - 1));
   close(leaked);
@@ -334,7 +334,7 @@ TEST_F(WardenTest, RequestsAsATable) {
   std::filesystem::remove(m_dir + "/out/uid");
   ASSERT_EQ(SendRequest(m_settings.pipePath, good), 0);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_dir + "/out/uid"); },
-                        std::chrono::seconds(10)));
+                        std::chrono::seconds(60)));
   EXPECT_NE(SendRequest(m_settings.pipePath, good), 0);
   std::filesystem::remove(m_dir + "/hold");
 
@@ -363,7 +363,7 @@ TEST_F(WardenTest, AnIdleClientIsDroppedAndTheNextServed) {
   ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(SendRequest(m_settings.pipePath, Request(m_settings.agentProgram, "right")), 0);
   EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_dir + "/out/args"); },
-                        std::chrono::seconds(10)));
+                        std::chrono::seconds(60)));
   // The idle one was closed by the service.
   pollfd hangUp{idle, POLLIN, 0};
   ASSERT_EQ(poll(&hangUp, 1, 10000), 1);

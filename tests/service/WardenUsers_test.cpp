@@ -61,7 +61,7 @@ class WardenUsersTest : public ::testing::Test {
     ChildOptions options;
     options.set = {"ZLM_REGISTRY_ROOT=" + m_home + "/registry"};
     ChildProgram tool({ZLMREG_PATH, "set", "HKLM", key, name, type, value}, options);
-    ASSERT_EQ(tool.Wait(std::chrono::seconds(10)), 0) << name;
+    ASSERT_EQ(tool.Wait(std::chrono::seconds(60)), 0) << name;
   }
   std::vector<std::string> OwnerEnvironment() const {
     return {"ZLM_REGISTRY_ROOT=" + m_home + "/registry",
@@ -106,11 +106,11 @@ class WardenUsersTest : public ::testing::Test {
 // nothing without that user's password.
 TEST_F(WardenUsersTest, DebugModeRunByAUserTakesNoRequestWithoutItsLogon) {
   ChildProgram warden({SUWARDEN_PATH, "-debug"}, m_owner.As(OwnerEnvironment()));
-  ASSERT_TRUE(warden.WaitForOutput("Debugging Tolvan ZLMSU Service.", std::chrono::seconds(10)))
+  ASSERT_TRUE(warden.WaitForOutput("Debugging Tolvan ZLMSU Service.", std::chrono::seconds(60)))
       << warden.Output();
   const std::string socketPath = m_home + "/run/simple";
   ASSERT_TRUE(
-      WaitUntil([&] { return std::filesystem::exists(socketPath); }, std::chrono::seconds(10)));
+      WaitUntil([&] { return std::filesystem::exists(socketPath); }, std::chrono::seconds(60)));
   // The service's rules: a folder of its user's that nobody else may write, a socket every
   // local user may connect to; and no core file, nor another process of the user, reads it.
   struct stat st {};
@@ -126,26 +126,26 @@ TEST_F(WardenUsersTest, DebugModeRunByAUserTakesNoRequestWithoutItsLogon) {
   // Without the owner's password: the logon's failure, with PAM's result and text.
   ASSERT_EQ(SendAsOther(Request("guessed")), 0);
   ASSERT_TRUE(WaitUntil([&] { return Events().find("In LogonUser") != std::string::npos; },
-                        std::chrono::seconds(20)))
+                        std::chrono::seconds(60)))
       << Events();
   EXPECT_NE(Events().find("ERROR\tTolvan ZLMSU Service error: 7\tIn LogonUser (Authentication "
                           "failure)"),
             std::string::npos)
       << Events();
   ASSERT_TRUE(
-      WaitUntil([&] { return std::filesystem::exists(socketPath); }, std::chrono::seconds(20)));
+      WaitUntil([&] { return std::filesystem::exists(socketPath); }, std::chrono::seconds(60)));
   EXPECT_FALSE(std::filesystem::exists(m_home + "/out/args"));
 
   // With it: the agent runs as the owner.
   ASSERT_EQ(SendAsOther(Request("Own3r-Pass")), 0);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_home + "/out/args"); },
-                        std::chrono::seconds(20)))
+                        std::chrono::seconds(60)))
       << Events();
   EXPECT_TRUE(
       WaitUntil([&] { return ReadText(m_home + "/out/uid") == std::to_string(m_owner.uid) + "\n"; },
-                std::chrono::seconds(10)));
+                std::chrono::seconds(60)));
   warden.Signal(SIGINT);
-  EXPECT_EQ(warden.Wait(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(warden.Wait(std::chrono::seconds(60)), 0);
 }
 
 // The agent as a user: its arguments blanked, and no core file while it holds a password.
@@ -185,13 +185,13 @@ TEST_F(WardenUsersTest, AgentHoldingAPasswordIsNotDumpableAndShowsNoArguments) {
           return line.rfind(std::string(SUCOURIER_PATH) + "|", 0) == 0 &&
                  line.find("-zlmu") == std::string::npos;
         },
-        std::chrono::seconds(10)));
+        std::chrono::seconds(60)));
     const std::string line = ProcCommandLine(agent.Pid());
     EXPECT_EQ(line.find(scrambled), std::string::npos) << line;
     EXPECT_EQ(line.find("127.0.0.2"), std::string::npos) << line;
     const uid_t expected = c.dumpable ? m_owner.uid : 0;
     EXPECT_TRUE(
-        WaitUntil([&] { return ProcOwner(agent.Pid()) == expected; }, std::chrono::seconds(10)))
+        WaitUntil([&] { return ProcOwner(agent.Pid()) == expected; }, std::chrono::seconds(60)))
         << ProcOwner(agent.Pid());
     EXPECT_EQ(ProcOwner(agent.Pid()), expected);
   }

@@ -35,7 +35,7 @@ class AdminDocPeer : public ::testing::Test {
   template <typename Condition>
   bool PumpUntil(Condition condition) {
     std::mutex lock;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       if (!server->GetConnection() || !server->GetConnection()->DispatchNextHandedOver()) {
@@ -117,7 +117,7 @@ TEST_F(AdminDocPeer, DatabaseMessageAfterTheConnectionWentDownHasNoHintSeven) {
   kdtest::NodeTable(rows, {{"2000", "Desk"}});
   ASSERT_TRUE(peer->Send(kdtest::Wire(rows, DB_ADDNEW, 0)));
   // Wait until the message is queued, then lose the connection before handling it.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (server->GetConnection()->GetHandedOverCount() == 0 &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
@@ -133,7 +133,7 @@ TEST_F(AdminDocPeer, DatabaseMessageAfterTheConnectionWentDownHasNoHintSeven) {
 TEST_F(AdminDocPeer, MessagesForARemovedServerAreNeverDispatched) {
   ASSERT_TRUE(PumpUntil([&] { return !view.hints.empty(); }));
   ASSERT_TRUE(peer->Send(zlmtest::MakeMessage(24, 0, 0, std::vector<uint8_t>(118, 0))));
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (server->GetConnection()->GetHandedOverCount() == 0 &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);

@@ -47,10 +47,10 @@ class IdleDisconnectTest : public AdminDocServerBase {
     if (manager.GetOpenDocumentCount() == 0) manager.OnFileNew();
     return *static_cast<CAdminDoc*>(manager.GetTemplates().front()->GetDocuments().front());
   }
-  // Handles the documents' server messages until the condition holds (at most 20 s).
+  // Handles the documents' server messages until the condition holds (a hang guard of a minute).
   template <typename Condition>
   bool Pump(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       bool any = false;

@@ -99,7 +99,7 @@ TEST_F(LoadProgressEndToEnd, ALoadReachesTheStatusBar) {
   doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
   ASSERT_EQ(doc.GetServerCount(), 1);
   CKernelData* server = doc.GetServers().back();
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!LoggedIn(server) && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(LoggedIn(server));

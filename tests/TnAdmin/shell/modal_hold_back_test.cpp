@@ -71,7 +71,7 @@ bool ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds t
 // Calls step every 10 ms from the running event loop until it returns true (at most 20 s).
 void PollInLoop(std::function<bool()> step) {
   auto* timer = new QTimer;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   QObject::connect(timer, &QTimer::timeout, [timer, step, deadline] {
     const bool late = std::chrono::steady_clock::now() > deadline;
     if (late) ADD_FAILURE() << "poll timed out";

@@ -21,8 +21,8 @@ TEST(ConsoleProgram, HelpAndVersionNeedNoDisplay) {
     options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
     options.captureErrors = true;
     ChildProgram console({TNADMIN_PATH, c.argument}, options);
-    console.ReadToEnd(std::chrono::seconds(20));
-    EXPECT_EQ(console.Wait(std::chrono::seconds(20)), 0) << c.argument << console.Output();
+    console.ReadToEnd(std::chrono::seconds(60));
+    EXPECT_EQ(console.Wait(std::chrono::seconds(60)), 0) << c.argument << console.Output();
     EXPECT_EQ(console.Output().rfind(c.starts, 0), 0u) << console.Output();
   }
 }

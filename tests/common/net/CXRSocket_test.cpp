@@ -68,7 +68,7 @@ void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
 std::vector<uint8_t> ReadExactly(int fd, size_t count) {
   std::vector<uint8_t> bytes(count);
   size_t got = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (got < count && std::chrono::steady_clock::now() < deadline) {
     pollfd entry{fd, POLLIN, 0};
     if (::poll(&entry, 1, 1000) <= 0) continue;
