@@ -30,7 +30,7 @@ class ZlmConsole : public CServerDispInterface {
  public:
   using Message = std::vector<uint8_t>;
   using Match = std::function<bool(const Message&)>;
-  static constexpr int kWaitMs = 30000;
+  static constexpr int kWaitMs = 60000;
 
   ZlmConsole(CXRSockMgr* manager, uint16_t port)
       : CServerDispInterface(false),

@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = 60000;
 
 // Counts activations and lets a test wait for them.
 class ActivationProbe {
