@@ -11,6 +11,7 @@
 
 #include "RegistryStore.h"
 #include "trace/DebugTrace.h"
+#include "util/NumberArgument.h"
 
 #include <cryptopp/files.h>
 #include <cryptopp/filters.h>
@@ -301,7 +302,15 @@ void SUCourierApp::Send2Service(const std::string& text) {
 }
 
 void SUCourierApp::InitZlm() {
-  const int32_t nodeId = static_cast<int32_t>(m_options.GetZlmUniqueId());
+  // The node's id is taken whole: a garbled one would report this run under another node.
+  int64_t uniqueId = 0;
+  std::string error;
+  if (!ParseNumberOption("-zlmu", m_options.Get("-zlmu"), INT32_MIN, INT32_MAX, uniqueId, error)) {
+    m_log.Log(1, EVT_SU_LOGIN, "SUCourierApp::InitZlm() - %s - will not contact zlm",
+              error.c_str());
+    return;
+  }
+  const int32_t nodeId = static_cast<int32_t>(uniqueId);
   CRegistryKey key;
   if (!key.Open(RegHive::LocalMachine, kUpdateIpKey) &&
       !key.Open(RegHive::CurrentUser, kUpdateIpKey)) {

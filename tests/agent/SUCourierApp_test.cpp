@@ -253,6 +253,31 @@ TEST_F(AgentRunTest, WithoutAServerValueTheRunGoesOnUnreported) {
   EXPECT_NE(Trace().find("Install succeeded - congratulations!"), std::string::npos);
 }
 
+// The node's id is taken whole and within 32 bits, or the server is not contacted (the
+// install goes on) and the log names the option.
+TEST_F(AgentRunTest, AGarbledNodeIdIsNotReportedToTheServer) {
+  AgentStandIn server;
+  ASSERT_TRUE(server.started);
+  PointAtServer(server);
+  WriteInstaller(m_share + "/setup.sh", "\"$REG\" set HKLM \"$KEY\" Success string 1");
+  for (const char* id : {"12abc", "", " 5", "2147483648", "0x10"}) {
+    SCOPED_TRACE(std::string("'") + id + "'");
+    {
+      std::lock_guard<std::mutex> guard(g_traceLock);
+      g_trace.clear();
+    }
+    Run({"-ins", m_share + "/setup.sh", "-zlmu", id});
+    EXPECT_NE(Trace().find(std::string("SUCourierApp::InitZlm() - -zlmu: \"") + id +
+                           "\" is not a number from -2147483648 to 2147483647 - will not "
+                           "contact zlm"),
+              std::string::npos)
+        << Trace();
+    EXPECT_EQ(Trace().find("SU_ZLM::Login2Server"), std::string::npos);
+    EXPECT_NE(Trace().find("Install succeeded - congratulations!"), std::string::npos);
+  }
+  EXPECT_EQ(server.Control("sessions").find("agent"), std::string::npos);
+}
+
 TEST(SplitShellWords, Table) {
   struct Case {
     const char* text;
