@@ -44,8 +44,6 @@
 #include <QUrl>
 #include <QWidgetAction>
 
-#include <ranges>
-
 namespace {
 
 class CQtIdleTimer : public IIdleTimer {
@@ -491,10 +489,10 @@ void CMainFrame::ToggleMarquee() {
   if (m_marquee) {
     delete m_marquee;
     m_marquee = nullptr;
-    for (QLabel* pane : m_indicators | std::views::values) pane->show();
+    for (const auto& [id, pane] : m_indicators) pane->show();
     return;
   }
-  for (QLabel* pane : m_indicators | std::views::values) pane->hide();
+  for (const auto& [id, pane] : m_indicators) pane->hide();
   m_marquee = new CMarquee(bar);
   m_marquee->setGeometry(bar->rect());
   m_marquee->show();
