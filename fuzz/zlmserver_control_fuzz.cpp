@@ -1,5 +1,8 @@
 // Feeds arbitrary text to the stand-in server's control channel, one command per line.
-// Every command answers "OK..." or "ERR...".
+// Every command answers "OK..." or "ERR...". One small server serves every input from its
+// own thread, as the program runs it, and is reset after each input, so the next finds it as
+// a fresh one (an input reproduces alone) and what an input leaves behind is freed within it
+// (libFuzzer's leak check stays quiet and exact).
 #include "ZlmServer.h"
 
 #include <cstdint>
@@ -7,15 +10,45 @@
 #include <string>
 #include <thread>
 
+namespace {
+
+class ServingServer {
+ public:
+  ServingServer() : m_server(Options()) {
+    std::string error;
+    if (!m_server.Start(error)) std::abort();
+    m_thread = std::thread([this] { m_server.Run(); });
+    // Answered once the thread polls: every Reset from here on runs there.
+    if (m_server.Control("port").rfind("OK", 0) != 0) std::abort();
+  }
+  ~ServingServer() {
+    m_server.Stop();
+    m_thread.join();
+  }
+  ServingServer(const ServingServer&) = delete;
+  ServingServer& operator=(const ServingServer&) = delete;
+
+  CZlmServer& operator*() { return m_server; }
+
+ private:
+  static ZlmServerOptions Options() {
+    ZlmServerOptions options;
+    options.address = "127.0.0.2";
+    options.port = 0;
+    options.nodes = 2;
+    options.resettable = true;
+    return options;
+  }
+
+  CZlmServer m_server;
+  std::thread m_thread;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ZlmServerOptions options;
-  options.address = "127.0.0.2";
-  options.port = 0;
-  options.nodes = 2;
-  CZlmServer server(options);
-  std::string error;
-  if (!server.Start(error)) std::abort();
-  std::thread serving([&server] { server.Run(); });
+  static ServingServer serving;
+  CZlmServer& server = *serving;
   const std::string text(reinterpret_cast<const char*>(data), size);
   size_t at = 0;
   for (int lines = 0; at <= text.size() && lines < 64; ++lines) {
@@ -26,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string answer = server.Control(line);
     if (answer.rfind("OK", 0) != 0 && answer.rfind("ERR", 0) != 0) std::abort();
   }
-  server.Stop();
-  serving.join();
+  if (!server.Reset()) std::abort();
   return 0;
 }

@@ -160,6 +160,36 @@ std::vector<uint8_t> CServerDatabase::ReloadMessage() {
   return m_answer->Build(*m_tables, m_relations);
 }
 
+std::vector<std::pair<int16_t, uint64_t>> CServerDatabase::Stamps() const {
+  std::vector<std::pair<int16_t, uint64_t>> stamps;
+  for (int t = 0; t < m_tables->GetTableCount(); ++t) {
+    const CBaseData* table = m_tables->GetTable(t);
+    stamps.emplace_back(table->GetTableId(), table->GetContentStamp());
+  }
+  return stamps;
+}
+
+void CServerDatabase::Checkpoint() {
+  if (!m_kept) m_kept = std::make_unique<CDatabaseMsg>();
+  m_keptStamps = Stamps();
+  m_kept->Assign(*m_tables);
+  m_keptRelations = m_relations;
+  m_keptNextUid = m_nextUid;
+}
+
+bool CServerDatabase::Restore() {
+  if (!m_kept) return false;
+  m_relations = m_keptRelations;
+  m_nextUid = m_keptNextUid;
+  if (Stamps() == m_keptStamps) return false;
+  // A fresh message (relations included), as Apply leaves one; the copies take the kept
+  // tables' stamps, so what the reload answer kept of them stays good.
+  auto tables = std::make_unique<CDatabaseMsg>();
+  tables->Assign(*m_kept);
+  m_tables = std::move(tables);
+  return true;
+}
+
 void CServerDatabase::Generate(const ZlmServerOptions& options) {
   CDemoDatabase::Build(options, *m_tables);
   m_relations = CServerRelations::Entries();

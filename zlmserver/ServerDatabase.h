@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ZlmAdminAccount {
@@ -30,6 +31,13 @@ class CServerDatabase {
   bool Load(const std::string& path, std::string& error);
   // Writes a temporary file beside the target, flushes it and renames it over the target.
   bool Save(const std::string& path, std::string& error) const;
+
+  // Keeps a copy of the database as it stands, for Restore.
+  void Checkpoint();
+  bool HasCheckpoint() const { return m_kept != nullptr; }
+  // Back to the tables, relations and next UniqueID of the last Checkpoint. The tables are
+  // copied back only when one of them changed since (their content stamps tell): true then.
+  bool Restore();
 
   CDatabaseMsg& Tables() { return *m_tables; }
   // The whole database as a reload answer (session code and remote id 0). What the builder
@@ -56,9 +64,16 @@ class CServerDatabase {
  private:
   void EnsureAllTables();
   int32_t NextUniqueId();
+  // Each table's id and content stamp, in order.
+  std::vector<std::pair<int16_t, uint64_t>> Stamps() const;
 
   std::unique_ptr<CDatabaseMsg> m_tables;
   std::vector<DB_RELATION_ENTRY> m_relations;
   int32_t m_nextUid = 1;
   std::unique_ptr<IReloadAnswer> m_answer;
+  // The checkpoint; its tables' copies carry the stamps of the tables they were made from.
+  std::unique_ptr<CDatabaseMsg> m_kept;
+  std::vector<std::pair<int16_t, uint64_t>> m_keptStamps;
+  std::vector<DB_RELATION_ENTRY> m_keptRelations;
+  int32_t m_keptNextUid = 1;
 };

@@ -142,8 +142,48 @@ bool CZlmServer::Start(std::string& error) {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.liveIntervalMs);
   dbg_PrintModule(ZS_TRACE_NETWORK, DBG_TRACE1, "Listening on %s:%u\n", m_options.address.c_str(),
                   unsigned(m_port));
+  if (m_options.resettable) m_database.Checkpoint();
+  m_startOptions = m_options;
   m_running = true;
   return true;
+}
+
+bool CZlmServer::Reset() {
+  if (!m_database.HasCheckpoint()) return false;
+  if (!m_serving) {
+    ResetState();
+    return true;
+  }
+  Pending pending{{}, {}, true};
+  std::future<std::string> done = pending.answer.get_future();
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_queue.push_back(std::move(pending));
+  }
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+  return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+void CZlmServer::ResetState() {
+  for (auto& [id, session] : m_sessions) ::close(session.fd);
+  m_sessions.clear();
+  for (ControlClient& client : m_controlClients) ::close(client.fd);
+  m_controlClients.clear();
+  m_nextSessionId = 1;
+  m_delayed.clear();
+  m_recorded.clear();
+  m_nextLoginResult.reset();
+  m_refuseNext.reset();
+  m_delayNextMs = 0;
+  m_calls = CServerCalls();
+  m_agents = ZlmAgentPeerState();
+  m_options = m_startOptions;
+  m_random.seed(m_options.liveSeed);
+  m_nextLiveTick =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.liveIntervalMs);
+  if (m_database.Restore()) SaveDatabase();
+  dbg_PrintModule(ZS_TRACE_SERVER, DBG_TRACE1, "Server reset\n");
 }
 
 void CZlmServer::Stop() {
@@ -169,18 +209,29 @@ std::string CZlmServer::Control(const std::string& line) {
   return answer.get();
 }
 
-void CZlmServer::ProcessControlQueue() {
+bool CZlmServer::ProcessControlQueue() {
   std::deque<Pending> queue;
   {
     std::lock_guard<std::mutex> lock(m_queueLock);
     queue.swap(m_queue);
   }
-  for (Pending& pending : queue) pending.answer.set_value(Execute(pending.line));
+  bool reset = false;
+  for (Pending& pending : queue) {
+    if (pending.reset) {
+      ResetState();
+      reset = true;
+      pending.answer.set_value("OK");
+    } else {
+      pending.answer.set_value(Execute(pending.line));
+    }
+  }
+  return reset;
 }
 
 void CZlmServer::Run() {
   std::vector<pollfd> fds;
   std::vector<int> sessionIds;
+  m_serving = true;
   while (!m_stop) {
     fds.clear();
     sessionIds.clear();
@@ -211,7 +262,8 @@ void CZlmServer::Run() {
       uint64_t count;
       while (::read(m_wakeFd, &count, sizeof count) > 0) {
       }
-      ProcessControlQueue();
+      // After a reset the polled connections are gone: poll again.
+      if (ProcessControlQueue()) continue;
     }
     if (fds[1].revents & POLLIN) Accept(m_listenFd, false);
     if (m_controlFd >= 0 && (fds[2].revents & POLLIN)) AcceptControl();
@@ -275,6 +327,7 @@ void CZlmServer::Run() {
       if (session.closeAfterFlush && session.outSent >= session.out.size()) finished.push_back(id);
     for (int id : finished) CloseSession(id, "taken over");
   }
+  m_serving = false;
   m_running = false;
   ProcessControlQueue();
 }

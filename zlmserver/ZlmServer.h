@@ -56,6 +56,14 @@ class CZlmServer {
 
   const ZlmServerOptions& Options() const { return m_options; }
 
+  // Back to where Start left the server: the database as it was then (written to its file
+  // again when it has one), no connections, nothing scripted, recorded or simulated, and the
+  // settings the control channel changes as they were. Safe from any thread while Run is
+  // serving (it runs in the server thread between two rounds of polling); otherwise call it
+  // from the thread that started the server, as ServeBytes. A stopped server stays stopped.
+  // False (and nothing done) unless the server was started resettable.
+  bool Reset();
+
   // Serves the bytes as a console (or, with `agent`, an update agent on the agents'
   // listener) on a connection of its own would send them (framing, login and everything
   // after it), then closes that connection; answers are read and dropped. Call only while
@@ -90,6 +98,7 @@ class CZlmServer {
   struct Pending {
     std::string line;
     std::promise<std::string> answer;
+    bool reset = false;  // a Reset, not a control line
   };
 
   // Listens on the options' address at `port` (0: a free one, written to `bound`).
@@ -125,7 +134,9 @@ class CZlmServer {
   void SaveDatabase();
 
   std::string Execute(const std::string& line);
-  void ProcessControlQueue();
+  // True when a Reset among them closed connections (the caller's poll set is stale).
+  bool ProcessControlQueue();
+  void ResetState();
   void LiveTick();
   // Commands of the live calls, status reports and announced tables; nullopt for others.
   std::optional<std::string> ExecuteLive(const std::vector<std::string>& words);
@@ -134,6 +145,7 @@ class CZlmServer {
   Session* FindSession(int id);
 
   ZlmServerOptions m_options;
+  ZlmServerOptions m_startOptions;  // as Start left them, for Reset
   CServerDatabase m_database;
   int m_listenFd = -1;
   int m_wakeFd = -1;
@@ -144,6 +156,7 @@ class CZlmServer {
   ZlmAgentPeerState m_agents;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_running{false};
+  std::atomic<bool> m_serving{false};  // Run is polling
   std::map<int, Session> m_sessions;
   std::vector<ControlClient> m_controlClients;
   int m_nextSessionId = 1;

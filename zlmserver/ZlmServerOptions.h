@@ -44,4 +44,7 @@ struct ZlmServerOptions {
   // Update agents' listener; 0: any free port. The program listens on 22136 unless told
   // otherwise; servers made in-process (tests, benchmarks) take a free port.
   uint16_t agentPort = 0;
+  // Keep a copy of the database as started, so that Reset can return to it (fuzz targets
+  // keep one server for every input). Off: one copy of the database in memory.
+  bool resettable = false;
 };
