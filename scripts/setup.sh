@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with. Quiet and quick when all are there.
-# Extra arguments are further packages that one kind of build needs (test.sh's FUZZ=1 asks
-# for clang and its libFuzzer runtime).
+# Extra arguments are further packages that one kind of build needs. clang and its libFuzzer
+# runtime build the fuzz targets, which every test run builds and replays.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git clang-format
+  clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   breeze-icon-theme libqt6svg6
   liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev libpam-wrapper
