@@ -25,6 +25,8 @@
 #include "net/CXRSockMgr.h"
 #include "util/NumberArgument.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -52,17 +54,6 @@ using namespace std::chrono_literals;
 
 // A failed check fails the program (and so the smoke test), not only its figures.
 bool g_failed = false;
-
-std::vector<int> NodeSizes() {
-  std::vector<int> sizes;
-  const char* env = std::getenv("ZLM_BENCH_NODES");
-  std::stringstream list(env && *env ? env : "60000");
-  for (std::string item; std::getline(list, item, ',');) {
-    int64_t n = 0;
-    if (ParseWholeNumber(item, 1, 60000, n)) sizes.push_back(int(n));
-  }
-  return sizes;
-}
 
 // The console document's part in a login: the reply and the database messages go into the
 // server object; the largest database message's sizes are kept.
@@ -202,12 +193,6 @@ int ConsoleChild(const char* portText, const char* nodesText) {
   return 0;
 }
 
-std::string SelfPath() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, size_t(n)) : std::string();
-}
-
 void BM_IncompressibleLogin(benchmark::State& state) {
   const int nodes = int(state.range(0));
   char folder[] = "/tmp/zlm-incompressible-XXXXXX";
@@ -236,7 +221,7 @@ void BM_IncompressibleLogin(benchmark::State& state) {
     bool ok = false;
     if (port != 0) {
       const std::string command =
-          "'" + SelfPath() + "' --console-child " + std::to_string(port) + " " + nodesText;
+          "'" + bench::SelfPath() + "' --console-child " + std::to_string(port) + " " + nodesText;
       if (FILE* console = popen(command.c_str(), "r")) {
         ok = std::fscanf(console, "%lf %zu %zu %ld %zu %ld", &seconds, &compressed, &plain,
                          &consoleKb, &tables, &rows) == 6;
@@ -278,7 +263,7 @@ void BM_IncompressibleLogin(benchmark::State& state) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--console-child") == 0)
     return ConsoleChild(argv[2], argv[3]);
-  for (int nodes : NodeSizes())
+  for (int nodes : bench::NodeSizes("60000"))
     benchmark::RegisterBenchmark("BM_IncompressibleLogin", BM_IncompressibleLogin)
         ->Arg(nodes)
         ->Iterations(1)

@@ -42,7 +42,6 @@
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,7 +55,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,15 +66,6 @@ constexpr int kRowsPerMessage = 100;
 constexpr int kDeletionsPerMessage = 20;
 
 using bench::Clock;
-
-std::vector<int> NodeSizes() {
-  std::vector<int> sizes;
-  const char* env = std::getenv("ZLM_BENCH_NODES");
-  std::stringstream list(env && *env ? env : "10000,60000");
-  for (std::string item; std::getline(list, item, ',');)
-    if (int n = std::atoi(item.c_str()); n > 0 && n <= 60000) sizes.push_back(n);
-  return sizes;
-}
 
 // Seconds each repeated benchmark runs at least (ZLM_BENCH_MIN_TIME, default 2; 0 leaves it to
 // --benchmark_min_time): a large run takes half a second, and one or two rounds are too few.
@@ -122,28 +111,16 @@ size_t PlainSize(const std::vector<uint8_t>& message) {
   return size_t(ReadWire<int32_t>(message.data() + 9));
 }
 
-// Huge pages allowed (our inflation buffer and the reference's ask for them) or off in the
-// whole process. Set before the side's memory is touched.
-void SetHugePages(bool allowed) {
-  if (prctl(PR_SET_THP_DISABLE, allowed ? 0 : 1, 0, 0, 0) != 0)
-    std::perror("prctl(PR_SET_THP_DISABLE)");
-}
+using bench::SetHugePages;
 
 void RawDecompress(const std::vector<uint8_t>& message, uint8_t* out, size_t plain) {
-  lzo_uint length = plain;
-  lzo1x_decompress_safe(message.data() + kDatabaseHeaderSize, message.size() - kDatabaseHeaderSize,
-                        out, &length, nullptr);
-  benchmark::DoNotOptimize(out);
-  benchmark::ClobberMemory();
+  bench::InflateBody(message.data(), message.size(), out, plain);
 }
 
 // Raw LZO decompression of a database message's body as our inflation takes its memory: a
 // buffer of the same allocator, the same huge-page request, freed after it.
 void DecompressLikeOurs(const std::vector<uint8_t>& message) {
-  const size_t plain = PlainSize(message) - kDatabaseHeaderSize;
-  CBaseData::Buffer out = CBaseData::NewBuffer(plain);
-  CBaseData::AdviseHugePages(out.get(), plain);
-  RawDecompress(message, out.get(), plain);
+  bench::InflateLikeConsole(message.data(), message.size());
 }
 
 // Raw LZO decompression into memory not touched before: pages mapped for this call and
@@ -195,10 +172,7 @@ int ReloadChild(const char* path, const char* what, const char* huge) {
     if (!Reload(*server, bytes)) return 1;
   } else {
     // The reference keeps its output as our reload keeps its tables.
-    const size_t plain = PlainSize(bytes) - kDatabaseHeaderSize;
-    CBaseData::Buffer out = CBaseData::NewBuffer(plain);
-    CBaseData::AdviseHugePages(out.get(), plain);
-    RawDecompress(bytes, out.get(), plain);
+    const CBaseData::Buffer out = bench::InflateLikeConsole(bytes.data(), bytes.size());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%.9f 0\n", seconds);
     return 0;
@@ -210,16 +184,10 @@ int ReloadChild(const char* path, const char* what, const char* huge) {
   return 0;
 }
 
-std::string SelfPath() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, size_t(n)) : std::string();
-}
-
 // Runs one child of FirstReload; false when it failed.
 bool RunChild(const std::string& file, const char* what, bool huge, double& seconds, long& kb) {
   const std::string command =
-      "'" + SelfPath() + "' --reload-child '" + file + "' " + what + (huge ? " 1" : " 0");
+      "'" + bench::SelfPath() + "' --reload-child '" + file + "' " + what + (huge ? " 1" : " 0");
   FILE* child = popen(command.c_str(), "r");
   if (!child) return false;
   const bool read = std::fscanf(child, "%lf %ld", &seconds, &kb) == 2;
@@ -552,7 +520,7 @@ void BM_Merge(benchmark::State& state, bool filled) {
 }
 
 void RegisterAll() {
-  const std::vector<int> sizes = NodeSizes();
+  const std::vector<int> sizes = bench::NodeSizes();
   for (bool filled : {false, true}) {
     const std::string set = filled ? "filled" : "demo";
     // Arguments: nodes, huge pages (1 allowed on both sides, 0 off on both).

@@ -398,11 +398,7 @@ void BM_Login(benchmark::State& state, bool again) {
 }
 
 void Register() {
-  std::vector<int> sizes;
-  const char* env = std::getenv("ZLM_BENCH_NODES");
-  std::stringstream list(env && *env ? env : "10000,60000");
-  for (std::string item; std::getline(list, item, ',');)
-    if (int n = std::atoi(item.c_str()); n > 0 && n <= 60000) sizes.push_back(n);
+  const std::vector<int> sizes = bench::NodeSizes();
   for (int n : sizes) {
     for (bool again : {false, true}) {
       benchmark::RegisterBenchmark(again ? "BM_Login/again" : "BM_Login/first", BM_Login, again)
@@ -439,7 +435,7 @@ int FloorDecompress(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_self = std::filesystem::canonical("/proc/self/exe").string();
+  g_self = bench::SelfPath();
   if (argc == 3 && std::strcmp(argv[1], "--floor-decompress") == 0) return FloorDecompress(argv[2]);
   Register();
   benchmark::Initialize(&argc, argv);

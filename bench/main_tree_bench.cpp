@@ -39,15 +39,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/prctl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,20 +145,22 @@ void BM_BuildTree(benchmark::State& state) {
   // ratio of the means is printed beside it).
   double referenceBest = 1e9, referenceTotal = 0, best = 1e9, timed = 0;
   int referenceRounds = 0;
-  auto referenceRound = [&] {
+  auto referenceRound = [&](bool counted) {
     auto reference = std::make_unique<QStandardItemModel>();
     const auto start = Clock::now();
     BuildStandard(*reference, shape);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!counted) return;
     referenceBest = std::min(referenceBest, seconds);
     referenceTotal += seconds;
     ++referenceRounds;
   };
-  referenceRound();
+  // A warm-up round of each, not counted: ours was the shape's fill above.
+  referenceRound(false);
   size_t items = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    referenceRound();
+    referenceRound(true);
     state.ResumeTiming();
     auto tree = std::make_unique<CMainTree>(&document);
     const auto start = Clock::now();
@@ -285,12 +284,8 @@ void BM_ExpandAll(benchmark::State& state) {
 // Sizes from ZLM_BENCH_NODES (default 10000,60000; the smoke run uses small ones).
 const bool g_registered = [] {
   // Before any data is made: neither side gets huge pages (see the top of the file).
-  if (prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) std::perror("prctl(PR_SET_THP_DISABLE)");
-  std::vector<int> sizes;
-  const char* env = std::getenv("ZLM_BENCH_NODES");
-  std::stringstream list(env && *env ? env : "10000,60000");
-  for (std::string item; std::getline(list, item, ',');)
-    if (int n = std::atoi(item.c_str()); n > 0 && n <= 60000) sizes.push_back(n);
+  bench::SetHugePages(false);
+  const std::vector<int> sizes = bench::NodeSizes();
   for (auto* b : {benchmark::RegisterBenchmark("BM_BuildTree", BM_BuildTree),
                   benchmark::RegisterBenchmark("BM_ExpandAll", BM_ExpandAll)}) {
     for (int n : sizes) b->Arg(n);

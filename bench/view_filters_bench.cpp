@@ -42,6 +42,7 @@ constexpr int16_t kAppVersionsTableId = 6;
 constexpr int16_t kAppUpgradeTableId = 7;
 
 using bench::Clock;
+using bench::Seconds;
 
 CKernelData& Server() {
   static std::unique_ptr<CKernelData> server = [] {
@@ -113,14 +114,6 @@ size_t PlainScan(const CKernelData& server, FilterResultList& results) {
                        !excluded && bw == -1 ? FILTER_ENTERS : FILTER_LEAVES});
   }
   return results.size();
-}
-
-// Seconds of one run of `work`.
-template <typename F>
-double Seconds(F&& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 double PlainScanSeconds() {
@@ -221,16 +214,21 @@ double PlainLookupSeconds() {
   });
 }
 
+// Seconds of one call of `filter`, its list made and freed inside the timing.
+template <typename Filter>
+double FirstCallSeconds(Filter& filter, CKernelData& server) {
+  return Seconds([&] {
+    FilterResultList results;
+    filter.CollectChanges(&server, results, HINT_DB_AFTER);
+    benchmark::DoNotOptimize(results.data());
+  });
+}
+
 void BM_Filter5Outdated(benchmark::State& state) {
   CKernelData& server = Server();
   CVFSystemOutdated filter;
   // The first call of the process (index building included), before any warm repeat.
-  static const double first = [&] {
-    FilterResultList results;
-    const auto start = Clock::now();
-    filter.CollectChanges(&server, results, HINT_DB_AFTER);
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  }();
+  static const double first = FirstCallSeconds(filter, server);
   PlainLookupSeconds();
   double timed = 0, reference = 0;
   size_t reported = 0;
@@ -261,12 +259,7 @@ void BM_CollectChanges(benchmark::State& state) {
   CKernelData& server = Server();
   Filter filter;
   // The first call of the process (index building included), before any warm repeat.
-  static const double first = [&] {
-    FilterResultList results;
-    const auto start = Clock::now();
-    filter.CollectChanges(&server, results, HINT_DB_AFTER);
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  }();
+  static const double first = FirstCallSeconds(filter, server);
   double timed = 0, reference = 0;
   size_t reported = 0;
   for (auto _ : state) {
@@ -274,12 +267,13 @@ void BM_CollectChanges(benchmark::State& state) {
     state.PauseTiming();
     reference += PlainScanSeconds();
     state.ResumeTiming();
-    FilterResultList results;
-    const auto start = Clock::now();
-    filter.CollectChanges(&server, results, HINT_DB_AFTER);
-    timed += std::chrono::duration<double>(Clock::now() - start).count();
-    reported = results.size();
-    benchmark::DoNotOptimize(results.data());
+    // The list is made and freed inside the timing, as the reference's is.
+    timed += Seconds([&] {
+      FilterResultList results;
+      filter.CollectChanges(&server, results, HINT_DB_AFTER);
+      reported = results.size();
+      benchmark::DoNotOptimize(results.data());
+    });
   }
   state.counters["results"] = double(reported);
   state.counters["first_ms"] = first * 1e3;

@@ -273,11 +273,7 @@ void BM_ServerMemory(benchmark::State& state, bool filled) {
 }
 
 void RegisterServe() {
-  std::vector<int> sizes;
-  const char* env = std::getenv("ZLM_BENCH_NODES");
-  std::stringstream list(env && *env ? env : "10000,60000");
-  for (std::string item; std::getline(list, item, ',');)
-    if (int n = std::atoi(item.c_str()); n > 0 && n <= 60000) sizes.push_back(n);
+  const std::vector<int> sizes = bench::NodeSizes();
   for (bool filled : {false, true}) {
     const std::string set = filled ? "filled" : "demo";
     auto* start = benchmark::RegisterBenchmark(("BM_Start/" + set).c_str(), BM_Start, filled);
