@@ -59,18 +59,10 @@ void BM_PlainPrefixScan(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainPrefixScan)->Unit(benchmark::kMillisecond);
 
-// The first call of the process, before any warm repeat, as a multiple of the reference.
-template <typename F>
-double FirstCall(F&& call) {
-  const auto start = Clock::now();
-  call();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void BM_IsNumberFree(benchmark::State& state) {
   CKernelData& server = Server();
-  static const double first =
-      FirstCall([&] { benchmark::DoNotOptimize(server.IsNumberFree(kFreeNumber, "", false)); });
+  static const double first = bench::Seconds(
+      [&] { benchmark::DoNotOptimize(server.IsNumberFree(kFreeNumber, "", false)); });
   const double reference = Reference();
   double timed = 0;
   bool free = false;
@@ -87,7 +79,7 @@ BENCHMARK(BM_IsNumberFree)->Unit(benchmark::kMillisecond);
 
 void BM_MakeNewNodeNumber(benchmark::State& state) {
   CKernelData& server = Server();
-  static const double first = FirstCall([&] {
+  static const double first = bench::Seconds([&] {
     std::string proposal;
     benchmark::DoNotOptimize(server.MakeNewNodeNumber(0x200, 0, proposal, false));
   });

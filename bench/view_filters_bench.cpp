@@ -41,7 +41,6 @@ constexpr int kLookupBatch = 1000;
 constexpr int16_t kAppVersionsTableId = 6;
 constexpr int16_t kAppUpgradeTableId = 7;
 
-using bench::Clock;
 using bench::Seconds;
 
 CKernelData& Server() {
@@ -214,13 +213,17 @@ double PlainLookupSeconds() {
   });
 }
 
-// Seconds of one call of `filter`, its list made and freed inside the timing.
+// Seconds of `calls` calls of `filter`, each list made and freed inside the timing (as the
+// references' are); `reported` gets the last list's size.
 template <typename Filter>
-double FirstCallSeconds(Filter& filter, CKernelData& server) {
+double CallSeconds(Filter& filter, CKernelData& server, int calls, size_t* reported = nullptr) {
   return Seconds([&] {
-    FilterResultList results;
-    filter.CollectChanges(&server, results, HINT_DB_AFTER);
-    benchmark::DoNotOptimize(results.data());
+    for (int i = 0; i < calls; ++i) {
+      FilterResultList results;
+      filter.CollectChanges(&server, results, HINT_DB_AFTER);
+      if (reported) *reported = results.size();
+      benchmark::DoNotOptimize(results.data());
+    }
   });
 }
 
@@ -228,7 +231,7 @@ void BM_Filter5Outdated(benchmark::State& state) {
   CKernelData& server = Server();
   CVFSystemOutdated filter;
   // The first call of the process (index building included), before any warm repeat.
-  static const double first = FirstCallSeconds(filter, server);
+  static const double first = CallSeconds(filter, server, 1);
   PlainLookupSeconds();
   double timed = 0, reference = 0;
   size_t reported = 0;
@@ -237,14 +240,7 @@ void BM_Filter5Outdated(benchmark::State& state) {
     state.PauseTiming();
     reference += PlainLookupSeconds();
     state.ResumeTiming();
-    const auto start = Clock::now();
-    for (int i = 0; i < kLookupBatch; ++i) {
-      FilterResultList results;
-      filter.CollectChanges(&server, results, HINT_DB_AFTER);
-      reported = results.size();
-      benchmark::DoNotOptimize(results.data());
-    }
-    timed += std::chrono::duration<double>(Clock::now() - start).count();
+    timed += CallSeconds(filter, server, kLookupBatch, &reported);
   }
   state.counters["results"] = double(reported);
   state.counters["upgrade_rows"] = double(MessageUpgrades()->GetRecordCount());
@@ -259,7 +255,7 @@ void BM_CollectChanges(benchmark::State& state) {
   CKernelData& server = Server();
   Filter filter;
   // The first call of the process (index building included), before any warm repeat.
-  static const double first = FirstCallSeconds(filter, server);
+  static const double first = CallSeconds(filter, server, 1);
   double timed = 0, reference = 0;
   size_t reported = 0;
   for (auto _ : state) {
@@ -267,13 +263,7 @@ void BM_CollectChanges(benchmark::State& state) {
     state.PauseTiming();
     reference += PlainScanSeconds();
     state.ResumeTiming();
-    // The list is made and freed inside the timing, as the reference's is.
-    timed += Seconds([&] {
-      FilterResultList results;
-      filter.CollectChanges(&server, results, HINT_DB_AFTER);
-      reported = results.size();
-      benchmark::DoNotOptimize(results.data());
-    });
+    timed += CallSeconds(filter, server, 1, &reported);
   }
   state.counters["results"] = double(reported);
   state.counters["first_ms"] = first * 1e3;
