@@ -1,9 +1,10 @@
 #include "data/CDatabaseMsg.h"
 
-#include "trace/DebugTrace.h"
-#include "trace/PhaseMarks.h"
+#include "data/FreshMemory.h"
 #include "data/LzoCompressor.h"
 #include "link/MsgHeader.h"
+#include "trace/DebugTrace.h"
+#include "trace/PhaseMarks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -457,8 +458,14 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available, Od
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());
     phase::Mark("inflate-begin", origin);
-    if (lzo.Decompress(message + kDatabaseHeaderSize, packed, inflated.get() + kDatabaseHeaderSize,
-                       size_t(origin) - kDatabaseHeaderSize) == nullptr) {
+    bool inflates = false;
+    {
+      CFreshMemoryPrefault prefault(inflated.get(), size_t(origin));
+      inflates = lzo.Decompress(message + kDatabaseHeaderSize, packed,
+                                inflated.get() + kDatabaseHeaderSize,
+                                size_t(origin) - kDatabaseHeaderSize) != nullptr;
+    }
+    if (!inflates) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: body does not inflate\n");
       return false;
     }
