@@ -1797,8 +1797,21 @@ void CMainTree::OnDatabaseMessage(bool before, CKernelData* server, CTreeItem* s
 
 void CMainTree::OnNodeRows(int action, bool before, CKernelData* server, CTreeItem* serverItem,
                            const CBaseData* rows) {
-  if (action == 1 && !before) {
-    // Added: placed from the stored rows once they are merged.
+  if (action == 1 && before) {
+    const CBaseData* stored = Nodes(server);
+    m_state->m_firstLoad = stored == nullptr || stored->GetRecordCount() == 0 ? server : nullptr;
+  } else if (action == 1 && !before) {
+    // Added: placed from the stored rows once they are merged. The first load of a server
+    // shown without items yet is the server's whole table: one bulk fill places it as the
+    // rows one by one would.
+    const bool firstLoad = m_state->m_firstLoad == server;
+    m_state->m_firstLoad = nullptr;
+    const CBaseData* table = Nodes(server);
+    if (firstLoad && serverItem->children.empty() && rows->GetRecordCount() > 0 &&
+        table != nullptr && table->GetRecordCount() == rows->GetRecordCount()) {
+      InsertServerNodes(server);
+      return;
+    }
     CWaitCursor wait;
     if (rows->GetRecordCount() == 0 && m_observer) m_observer->Refresh();
     for (int i = 0; i < rows->GetRecordCount(); ++i) {

@@ -43,5 +43,8 @@ struct CMainTree::CState {
   std::unordered_map<CKernelData*, std::unique_ptr<ServerCache>> m_caches;
   std::unordered_set<const uint8_t*> m_inserting;  // zone rows being inserted
   bool m_sorting = false;
+  // The server whose node table was empty when its added rows arrived (set before the merge,
+  // read after it): their rows are placed by one bulk fill.
+  const CKernelData* m_firstLoad = nullptr;
   std::optional<CNodeFields> m_nodeFields;  // of the last NodeBase layout asked about
 };

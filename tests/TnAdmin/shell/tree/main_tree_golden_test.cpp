@@ -4,6 +4,7 @@
 // the checked-in hash of their dumps (ZLM_UPDATE_GOLDEN=1 prints the hash and, with
 // ZLM_GOLDEN_OUT=folder, writes the dump there).
 
+#include "DocumentHints.h"
 #include "GoldenFixture.h"
 #include "ServerDatabase.h"
 #include "TraceTestSupport.h"
@@ -101,6 +102,32 @@ TEST_P(MainTreeDemoGolden, ReceivedDemoGivesTheCheckedInTree) {
       std::ofstream(std::string(out) + "/demo_" + std::to_string(golden.nodes) + ".txt") << dump;
   }
   EXPECT_EQ(DumpHash(dump), golden.hash);
+  EXPECT_EQ(tree.ItemCount(), golden.items);
+}
+
+// The same demo received as the console receives it at log-in: the server shown empty, then
+// its load announced before and after the merge. The first load is placed in bulk; rows
+// arriving later go one by one.
+TEST_P(MainTreeDemoGolden, LoadAtLogInGivesTheCheckedInTree) {
+  const DemoGolden golden = GetParam();
+  CKernelData server;
+  server.ResetData();
+  server.SetConnected(true);
+  CFakeDocument document;
+  document.servers = {&server};
+  CMainTree tree(&document);
+  tree.Fill();
+  ZlmServerOptions options;
+  options.nodes = golden.nodes;
+  CServerDatabase demo;
+  demo.Generate(options);
+  const std::vector<uint8_t>& reload = demo.ReloadMessage();
+  ASSERT_TRUE(server.ParseDatabaseMessage(reload.data(), reload.size()));
+  tree.OnUpdate(HINT_DB_BEFORE, &server);
+  ASSERT_TRUE(server.ApplyLastMessage());
+  tree.OnUpdate(HINT_SERVER_DATA_CHANGED, &server);
+  tree.OnUpdate(HINT_DB_AFTER, &server);
+  EXPECT_EQ(DumpHash(tree.Dump()), golden.hash);
   EXPECT_EQ(tree.ItemCount(), golden.items);
 }
 
