@@ -174,6 +174,11 @@ void CVFSystemNotLoggedOn::CollectChanges(CKernelData* server, FilterResultList&
 
 // ---------------------------------------------------------------------------------------
 
+bool CVFSystemOutdated::AnyCanPass(CKernelData* server) {
+  const CBaseData* upgrades = server != nullptr ? server->GetTable(kAppUpgradeTableId) : nullptr;
+  return upgrades != nullptr && upgrades->GetRecordCount() > 0;
+}
+
 bool CVFSystemOutdated::Passes(const CNodeSelection& selection) {
   FirstNode node;
   if (!First(selection, node)) return true;

@@ -71,6 +71,8 @@ class CVFSystemNotLoggedOn : public CViewFilterBase {
 class CVFSystemOutdated : public CViewFilterBase {
  public:
   static constexpr uint32_t kId = 5;
+  // Only a node with an upgrade record can pass: without any, none of the server's does.
+  static bool AnyCanPass(CKernelData* server);
   bool Passes(const CNodeSelection& selection) override;
   void CollectChanges(CKernelData* server, FilterResultList& results, int hint) override;
   uint32_t GetId() const override { return kId; }

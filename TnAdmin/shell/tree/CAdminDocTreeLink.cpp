@@ -51,6 +51,9 @@ void CAdminDocTreeLink::CollectOutdatedChanges(CKernelData* server,
 bool CAdminDocTreeLink::IsNodeOutdated(CKernelData* server, const uint8_t* row) {
   CViewFilterBase* filter = m_document ? m_document->GetFilter(kOutdatedFilterId) : nullptr;
   if (filter == nullptr || server == nullptr || row == nullptr) return false;
+  // Asked for every node of a load: a server without upgrade records answers at once.
+  if (dynamic_cast<CVFSystemOutdated*>(filter) != nullptr && !CVFSystemOutdated::AnyCanPass(server))
+    return false;
   CNodeSelection selection;
   selection.Add(NodeItemTypeOrTemplate(row, server, true),
                 CKernelData::RowText(server->GetTable(kNodeBaseTableId), row, "Number"), server);

@@ -770,6 +770,33 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   SortChildren(serverItem, true, true);
 }
 
+void CMainTree::InsertFirstLoad(CKernelData* server, CTreeItem* serverItem) {
+  // Nothing is shown below the server yet: the observer hears of its children once, when they
+  // are all in place and sorted, rather than of every item as it comes. Not while a reload
+  // brings back the rows shown before: each of those is made visible as it comes.
+  CState& s = *m_state;
+  if (m_observer == nullptr || s.m_resetDepth != 0 || !s.m_savedIndex.empty()) {
+    InsertServerNodes(server);
+    return;
+  }
+  {
+    struct Quiet {
+      int& depth;
+      ~Quiet() { --depth; }
+    } quiet{++s.m_resetDepth};
+    InsertServerNodes(server);
+  }
+  if (!serverItem->children.empty()) {
+    // The observer asks for the rows' count before the insertion: the children stand aside.
+    std::vector<std::unique_ptr<CTreeItem>> children;
+    children.swap(serverItem->children);
+    m_observer->BeginInsertItems(serverItem, 0, int(children.size()) - 1);
+    children.swap(serverItem->children);
+    m_observer->EndInsertItems();
+  }
+  Changed(serverItem);
+}
+
 std::vector<std::string> CMainTree::GroupPath(CKernelData* server, const uint8_t* row) {
   // The group and the groups holding it, each an administrative work group of the directory;
   // a broken path, a group of another type or a loop is traced and gives none.
@@ -1809,7 +1836,7 @@ void CMainTree::OnNodeRows(int action, bool before, CKernelData* server, CTreeIt
     const CBaseData* table = Nodes(server);
     if (firstLoad && serverItem->children.empty() && rows->GetRecordCount() > 0 &&
         table != nullptr && table->GetRecordCount() == rows->GetRecordCount()) {
-      InsertServerNodes(server);
+      InsertFirstLoad(server, serverItem);
       return;
     }
     CWaitCursor wait;

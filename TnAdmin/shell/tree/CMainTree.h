@@ -174,6 +174,7 @@ class CMainTree {
   void OnServerReload(CTreeItem* serverItem);
   void OnStatusHint(int hint, CKernelData* server, CTreeItem* serverItem);
   void OnDatabaseMessage(bool before, CKernelData* server, CTreeItem* serverItem);
+  void InsertFirstLoad(CKernelData* server, CTreeItem* serverItem);
   void OnNodeRows(int action, bool before, CKernelData* server, CTreeItem* serverItem,
                   const CBaseData* rows);
   void OnGroupRows(int action, bool before, CKernelData* server, CTreeItem* serverItem,

@@ -118,6 +118,42 @@ TEST_F(MainView, ModelStaysConsistentThroughUpdates) {
   EXPECT_EQ(resets, 1);
 }
 
+// A server's first load reaches the view as one insertion below the server, with the server
+// row kept expanded, and gives the tree a fill of the same tables gives.
+TEST_F(MainView, FirstLoadIsOneInsertionOfTheFilledTree) {
+  QTreeView& view = m_view.TreeView();
+  const QModelIndex server = IndexOf(ServerItem());
+  view.expand(server);
+  m_server.ResetData();
+  m_view.OnUpdate(nullptr, HINT_SERVER_DISCONNECTED, &m_server);
+  ASSERT_TRUE(ServerItem()->children.empty());
+  QAbstractItemModelTester tester(&m_view.Model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
+  // The nodes come in one insertion, the first; the groups and login requests of the same
+  // message follow item by item, as any later rows do.
+  std::vector<std::pair<QModelIndex, int>> inserts;  // (parent, rows)
+  QObject::connect(&m_view.Model(), &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex& parent, int first, int last) {
+                     inserts.emplace_back(parent, last - first + 1);
+                   });
+  CTables load;
+  BuildGoldenTables(load);
+  ASSERT_TRUE(Send(load, 1));
+  ASSERT_FALSE(inserts.empty());
+  EXPECT_EQ(inserts.front().first, server);
+  EXPECT_GT(inserts.front().second, 3);
+  EXPECT_LT(inserts.size(), 10u);
+  EXPECT_GT(m_view.Tree().ItemCount(), 40u);
+  EXPECT_GT(ServerItem()->children.size(), 3u);
+  EXPECT_EQ(MisplacedItems(m_view.Tree().Root()), 0u);
+  EXPECT_TRUE(view.isExpanded(server));
+  EXPECT_EQ(view.model()->rowCount(server), int(ServerItem()->children.size()));
+
+  CMainTree filled(&m_document);
+  filled.Fill();
+  EXPECT_EQ(m_view.Tree().Dump(), filled.Dump());
+}
+
 TEST_F(MainView, HeadingsWidthsAndFilterHeading) {
   const QAbstractItemModel& model = m_view.Model();
   EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Video Conferencing Item");
