@@ -6,6 +6,7 @@
 
 #include "data/CBaseData.h"
 #include "data/CDatabaseMsg.h"
+#include "data/FreshMemory.h"
 #include "link/MsgHeader.h"
 #include "util/NumberArgument.h"
 
@@ -83,10 +84,12 @@ inline size_t PlainBodySize(const uint8_t* message) {
 }
 
 // Raw lzo1x_decompress_safe of a database message's body into `out` (`capacity` bytes), the
-// call the console's inflation makes; false when the body did not inflate.
+// call the console's inflation makes, with the helpers that fault a large fresh buffer's
+// pages in ahead of it as they do the console's; false when the body did not inflate.
 inline bool InflateBody(const uint8_t* message, size_t size, uint8_t* out, size_t capacity) {
   if (size < kDatabaseHeaderSize) return false;
   lzo_uint length = capacity;
+  CFreshMemoryPrefault prefault(out, capacity);
   const int rc = lzo1x_decompress_safe(message + kDatabaseHeaderSize, size - kDatabaseHeaderSize,
                                        out, &length, nullptr);
   benchmark::DoNotOptimize(out);

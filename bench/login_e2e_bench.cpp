@@ -12,7 +12,8 @@
 // Beside it, the floor measured in the same run on the same bytes (the answer the server
 // sent, fetched again after the console ended): raw lzo1x_1 compression of its inflated
 // body into a reused buffer, reading the inflated body once, and raw LZO decompression into
-// fresh memory taken as the console takes it (same allocation, same huge-page advice, and,
+// fresh memory taken as the console takes it (same allocation, same huge-page advice, the
+// same helpers faulting the pages in ahead when the build has them, and,
 // like the console's, the first such allocation of a fresh process: memory the process has
 // already had and given back would be warm; the median of three such processes).
 // x_floor = total / (compress + read + decompress); own_x_share = the console's own part
@@ -22,6 +23,7 @@
 
 #include "data/CBaseData.h"
 #include "data/CDatabaseMsg.h"
+#include "data/FreshMemory.h"
 #include "link/MsgHeader.h"
 #include "net/CXRSockMgr.h"
 
@@ -315,6 +317,7 @@ Floor MeasureFloor(Server& server) {
     CBaseData::Buffer fresh = CBaseData::NewBuffer(size_t(origin));
     CBaseData::AdviseHugePages(fresh.get(), size_t(origin));
     lzo_uint produced = body;
+    CFreshMemoryPrefault prefault(fresh.get(), size_t(origin));
     lzo1x_decompress_safe(answer->data() + kDatabaseHeaderSize, packed,
                           fresh.get() + kDatabaseHeaderSize, &produced, nullptr);
     benchmark::DoNotOptimize(fresh.get());
@@ -423,9 +426,14 @@ int FloorDecompress(const char* path) {
   CBaseData::AdviseHugePages(fresh.get(), size_t(origin));
   lzo_uint produced = size_t(origin) - kDatabaseHeaderSize;
   const int64_t start = NowNs();
-  const int rc = lzo1x_decompress_safe(answer.data() + kDatabaseHeaderSize,
-                                       answer.size() - kDatabaseHeaderSize,
-                                       fresh.get() + kDatabaseHeaderSize, &produced, nullptr);
+  int rc = 0;
+  {
+    // The same helpers that fault the console's fresh pages in ahead of its inflation.
+    CFreshMemoryPrefault prefault(fresh.get(), size_t(origin));
+    rc = lzo1x_decompress_safe(answer.data() + kDatabaseHeaderSize,
+                               answer.size() - kDatabaseHeaderSize,
+                               fresh.get() + kDatabaseHeaderSize, &produced, nullptr);
+  }
   const int64_t end = NowNs();
   if (rc != LZO_E_OK) return 1;
   std::fprintf(stderr, "%.9f\n", double(end - start) * 1e-9);
