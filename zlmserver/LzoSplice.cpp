@@ -20,21 +20,31 @@ bool CLzoPiece::Compress(const uint8_t* source, size_t length, uint8_t* work,
   if (scratch.size() < WorstCaseOutput(length)) scratch.resize(WorstCaseOutput(length));
   lzo_uint produced = 0;
   if (lzo1x_1_compress(source, length, scratch.data(), &produced, work) != LZO_E_OK) return false;
-  if (!Split(scratch.data(), produced)) return false;
-  m_plainLength = length;
-  return true;
+  return Take(scratch.data(), produced, length);
 }
 
 // Walks the instructions lzo1x_1 writes: literal runs (the stream's first one possibly in
 // its short first-byte form) and matches of the M2, M3 and M4 kinds, each with up to three
 // trailing literals in its distance bits; the stream ends with the M4 end marker. lzo1x_1
-// writes no M1 matches, so after literals the next instruction is always a match.
-bool CLzoPiece::Split(const uint8_t* s, size_t n) {
+// writes no M1 matches, so after literals the next instruction is always a match. Every
+// match must reach back into bytes of this piece only and the whole must inflate to
+// `plainLength` bytes: a stream read wrongly is refused, never joined.
+bool CLzoPiece::Split(const uint8_t* s, size_t n, size_t plainLength) {
   size_t ip = 0;
+  size_t op = 0;  // bytes the stream has produced so far
   auto literalRun = [&](size_t count, size_t& at) {
-    if (ip + count > n) return false;
+    if (count > n - ip) return false;
     at = ip;
     ip += count;
+    op += count;
+    return true;
+  };
+  // A length's run of zero bytes and its last byte: 255 for each zero, plus the last.
+  auto longLength = [&](size_t& value) {
+    size_t zeros = 0;
+    while (ip < n && s[ip] == 0) ++zeros, ++ip;
+    if (ip >= n) return false;
+    value = zeros * 255 + s[ip++];
     return true;
   };
   size_t leadAt = 0, leadLength = 0;
@@ -57,12 +67,8 @@ bool CLzoPiece::Split(const uint8_t* s, size_t n) {
       // A literal run; only where no literals were just copied (else it would be an M1).
       if (afterLiterals) return false;
       if (t == 0) {
-        while (ip < n && s[ip] == 0) {
-          t += 255;
-          ++ip;
-        }
-        if (ip >= n) return false;
-        t += 15 + s[ip++];
+        if (!longLength(t)) return false;
+        t += 15;
       }
       size_t runAt = 0;
       if (!literalRun(t + 3, runAt)) return false;
@@ -75,23 +81,39 @@ bool CLzoPiece::Split(const uint8_t* s, size_t n) {
       afterLiterals = true;
       continue;
     }
-    // A match.
+    // A match: its length and how far back it reaches.
+    size_t length = 0, distance = 0;
     if (t >= 64) {
+      if (ip >= n) return false;
+      length = (t >> 5) + 1;
+      distance = 1 + ((t >> 2) & 7) + (size_t(s[ip]) << 3);
       ip += 1;
     } else {
       const bool m4 = t < 32;
-      if ((t & (m4 ? 7 : 31)) == 0) {
-        while (ip < n && s[ip] == 0) ++ip;
-        ++ip;
+      length = t & (m4 ? 7 : 31);
+      if (length == 0) {
+        if (!longLength(length)) return false;
+        length += m4 ? 7 : 31;
       }
-      if (ip + 2 > n) return false;
-      if (m4 && t == 17 && (s[ip] >> 2) == 0 && s[ip + 1] == 0 && at + 3 == n) {
-        // The end marker.
-        break;
+      length += 2;
+      if (n - ip < 2) return false;
+      distance = (size_t(s[ip]) >> 2) + (size_t(s[ip + 1]) << 6);
+      if (m4) {
+        if ((t & 8) == 0 && distance == 0) {
+          // The end marker (an M4 of distance 0 ends the stream wherever it stands): only
+          // as lzo1x_1 writes it, last.
+          if (t != 17 || s[ip] != 0 || at + 3 != n) return false;
+          break;
+        }
+        distance += size_t(t & 8) << 11;
+        distance += 0x4000;
+      } else {
+        distance += 1;
       }
       ip += 2;
     }
-    if (ip > n || leadLength == 0) return false;
+    if (leadLength == 0 || distance > op) return false;
+    op += length;
     if (!haveMatch) coreAt = at;
     haveMatch = true;
     coreEnd = ip;
@@ -101,7 +123,7 @@ bool CLzoPiece::Split(const uint8_t* s, size_t n) {
     if (trailing != 0 && !literalRun(trailing, tailAt)) return false;
     if (trailing != 0) tailLength = trailing;
   }
-  if (leadLength == 0) return false;
+  if (leadLength == 0 || op != plainLength) return false;
   m_leadLength = leadLength;
   m_coreLength = haveMatch ? coreEnd - coreAt : 0;
   if (!haveMatch) tailLength = 0;
@@ -112,7 +134,18 @@ bool CLzoPiece::Split(const uint8_t* s, size_t n) {
     m_bytes[m_leadLength + m_coreLength - 2] &= ~uint8_t(3);
   }
   if (tailLength) m_bytes.insert(m_bytes.end(), s + tailAt, s + tailAt + tailLength);
+  m_plainLength = plainLength;
   return true;
+}
+
+bool CLzoPiece::Take(const uint8_t* stream, size_t length, size_t plainLength) {
+  m_bytes.clear();
+  m_leadLength = m_coreLength = m_plainLength = 0;
+  if (stream == nullptr || plainLength == 0) return false;
+  if (Split(stream, length, plainLength)) return true;
+  m_bytes.clear();
+  m_leadLength = m_coreLength = m_plainLength = 0;
+  return false;
 }
 
 size_t CLzoJoiner::Bound(const std::vector<const CLzoPiece*>& pieces) {

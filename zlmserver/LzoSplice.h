@@ -17,12 +17,17 @@ class CLzoPiece {
   // stream of a form this joiner does not know.
   bool Compress(const uint8_t* source, size_t length, uint8_t* work, std::vector<uint8_t>& scratch);
 
+  // Takes a stream lzo1x_1 wrote for `plainLength` bytes (at least one). False, the piece
+  // left empty, for a stream of a form this joiner does not know or that does not inflate
+  // to that many bytes on its own.
+  bool Take(const uint8_t* stream, size_t length, size_t plainLength);
+
   size_t PlainLength() const { return m_plainLength; }
   size_t CompressedBytes() const { return m_bytes.size(); }
 
  private:
   friend class CLzoJoiner;
-  bool Split(const uint8_t* stream, size_t length);
+  bool Split(const uint8_t* stream, size_t length, size_t plainLength);
 
   // From the compressed stream: the literals before the first match, the instructions from
   // the first match to the end of the last one (the last one's trailing-literal bits

@@ -116,6 +116,70 @@ TEST(LzoSplice, OnePieceIsWhatTheLibraryWrites) {
   }
 }
 
+// Streams the joiner is handed whole: taken only when every instruction is one it knows,
+// every match reaches into the piece's own bytes and the stream inflates to the length
+// given; anything else is refused, so the answer goes the plain way instead.
+TEST(LzoSplice, TakesOnlyStreamsItCanJoinSafely) {
+  const Bytes head = {21, 'a', 'b', 'c', 'd'};  // four literals in the short first form
+  auto stream = [&](Bytes rest) {
+    Bytes s = head;
+    s.insert(s.end(), rest.begin(), rest.end());
+    return s;
+  };
+  struct Case {
+    const char* name;
+    Bytes stream;
+    size_t plain;
+    bool taken;
+  };
+  const Case cases[] = {
+      // An M2 of four bytes four back, one trailing literal in its distance bits.
+      {"match and trailing literal", stream({109, 0, 'x', 0x11, 0, 0}), 9, true},
+      {"one byte short", stream({109, 0, 'x', 0x11, 0, 0}), 8, false},
+      {"one byte long", stream({109, 0, 'x', 0x11, 0, 0}), 10, false},
+      {"literals only", stream({0x11, 0, 0}), 4, true},
+      // The same M2 eight back: before the piece's first byte.
+      {"match before the piece", stream({124, 0, 0x11, 0, 0}), 8, false},
+      // An M4 of distance 0 ends a stream wherever it stands.
+      {"end marker midway", stream({0x12, 0, 0, 'x', 'y', 'z', 0x11, 0, 0}), 4, false},
+      // After literals an instruction below 16 is an M1 match, which lzo1x_1 never writes.
+      {"M1 after literals", stream({0, 0, 0x11, 0, 0}), 7, false},
+      {"no end marker", stream({109, 0, 'x'}), 9, false},
+      {"bytes past the end marker", stream({109, 0, 'x', 0x11, 0, 0, 0}), 9, false},
+      {"end marker with trailing literal", stream({0x11, 1, 0, 'x'}), 5, false},
+      {"a match first", {0x40, 0, 0x11, 0, 0}, 2, false},
+      {"literal run cut short", {0, 200, 'a'}, 233, false},
+  };
+  for (const Case& c : cases) {
+    CLzoPiece piece;
+    EXPECT_EQ(piece.Take(c.stream.data(), c.stream.size(), c.plain), c.taken) << c.name;
+    if (!c.taken) {
+      EXPECT_EQ(piece.CompressedBytes(), 0u) << c.name;
+      continue;
+    }
+    // Taken twice in a row, it inflates to its bytes twice.
+    Bytes once(c.plain);
+    lzo_uint produced = once.size();
+    ASSERT_EQ(
+        lzo1x_decompress_safe(c.stream.data(), c.stream.size(), once.data(), &produced, nullptr),
+        LZO_E_OK)
+        << c.name;
+    Bytes joined;
+    CLzoJoiner joiner(joined);
+    joiner.Add(piece);
+    joiner.Add(piece);
+    joiner.Finish();
+    Bytes twice(2 * c.plain + 16);
+    produced = twice.size();
+    ASSERT_EQ(lzo1x_decompress_safe(joined.data(), joined.size(), twice.data(), &produced, nullptr),
+              LZO_E_OK)
+        << c.name;
+    twice.resize(produced);
+    once.insert(once.end(), once.begin(), once.end());
+    EXPECT_EQ(twice, once) << c.name;
+  }
+}
+
 CServerDatabase Demo(int nodes, bool filled) {
   ZlmServerOptions options;
   options.nodes = nodes;
