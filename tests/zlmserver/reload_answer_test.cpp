@@ -298,6 +298,86 @@ TEST(ReloadAnswer, EveryWriteMovesTheContentStamp) {
       {"ClearRecords", [](CBaseData& t) { t.ClearRecords(); }},
       {"BuildKeys", [](CBaseData& t) { t.BuildKeys(false); }},
       {"AddField", [](CBaseData& t) { t.AddField("Extra", 4, FT_INT32, 0, 0); }},
+      {"SetCurrentRecord",
+       [](CBaseData& t) {
+         const Bytes row(t.GetRecord(1), t.GetRecord(1) + t.GetRecordLength());
+         t.SetCursor(0), t.SetCurrentRecord(row.data());
+       }},
+      {"SetKeyField",
+       [](CBaseData& t) {
+         const Bytes zero(t.GetKeyLength() + 64, 0);
+         t.SetCursor(0), t.SetKeyField(t.GetKeyFieldName(0), zero.data());
+       }},
+      {"SetFieldOfRecord",
+       [](CBaseData& t) {
+         const int32_t v = 4321;
+         t.SetFieldOfRecord(t.GetRecord(2), t.GetFieldIndex("UniqueID"), &v, sizeof v);
+       }},
+      {"SetFieldInAllRecords",
+       [](CBaseData& t) {
+         const int32_t v = 7;
+         t.SetFieldInAllRecords("UniqueID", &v);
+       }},
+      {"ReplaceFieldValue",
+       [](CBaseData& t) {
+         const int index = t.GetFieldIndex("UniqueID");
+         int32_t old = 0;
+         std::memcpy(&old, t.GetRecord(0) + t.GetFieldOffset(index), sizeof old);
+         const int32_t v = old + 100000;
+         t.ReplaceFieldValue("UniqueID", &old, &v);
+       }},
+      {"DeleteWhere",
+       [](CBaseData& t) {
+         const int index = t.GetFieldIndex("UniqueID");
+         const Bytes value(t.GetRecord(0) + t.GetFieldOffset(index),
+                           t.GetRecord(0) + t.GetFieldOffset(index) + 4);
+         t.DeleteWhere("UniqueID", value.data());
+       }},
+      {"UpdateRecordByKey",
+       [](CBaseData& t) {
+         Bytes row(t.GetRecord(0), t.GetRecord(0) + t.GetRecordLength());
+         const int index = t.GetFieldIndex("UniqueID");
+         row[t.GetFieldOffset(index)] ^= 1;
+         const Bytes key(t.GetKey(0), t.GetKey(0) + t.GetKeyLength());
+         t.UpdateRecordByKey(row.data(), key.data());
+       }},
+      {"DeleteByKey",
+       [](CBaseData& t) {
+         const Bytes key(t.GetKey(1), t.GetKey(1) + t.GetKeyLength());
+         t.DeleteByKey(key.data());
+       }},
+      {"BuildKeysOf", [](CBaseData& t) { t.BuildKeysOf({0}); }},
+      {"SetRecords",
+       [](CBaseData& t) {
+         const Bytes rows(t.GetRecord(0), t.GetRecord(0) + 2 * t.GetRecordLength());
+         t.SetRecords(rows.data(), rows.size(), nullptr, 0);
+       }},
+      {"AppendRecords",
+       [](CBaseData& t) {
+         CBaseData other;
+         other.CopyTable(&t);
+         t.AppendRecords(&other, 1);
+       }},
+      {"AllocateRecords", [](CBaseData& t) { t.AllocateRecords(2); }},
+      {"RelayoutRecords", [](CBaseData& t) { t.RelayoutRecords(); }},
+      {"DeleteCurrentRecord", [](CBaseData& t) { t.SetCursor(0), t.DeleteCurrentRecord(); }},
+      {"ReleaseBuffers", [](CBaseData& t) { t.ReleaseBuffers(); }},
+      {"CopyTable of another",
+       [](CBaseData& t) {
+         CBaseData other;
+         other.CopyTable(&t);
+         other.DeleteRecord(0);
+         t.CopyTable(&other);
+       }},
+      {"ParseDataBlock",
+       [](CBaseData& t) {
+         CBaseData other;
+         other.CopyTable(&t);
+         other.DeleteRecord(0);
+         const uint8_t* block = other.BuildDataBlock(kBlockMoreInfo, false, true, false);
+         ASSERT_NE(block, nullptr);
+         ASSERT_TRUE(t.ParseDataBlock(block, other.GetWireBlockLength()));
+       }},
   };
   for (const auto& [name, write] : writes) {
     CBaseData copy;
