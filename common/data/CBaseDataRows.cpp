@@ -188,8 +188,9 @@ bool CBaseData::CopyTable(const CBaseData* source) {
     m_descriptorCache = source->m_descriptorCache;
     m_growth = source->m_growth;
     m_charWidth = source->m_charWidth;
-    // Same fields, rows and keys: what was derived from the source holds for the copy.
-    m_contentStamp = source->GetContentStamp();
+    // Same fields, rows and keys: what was derived from the source holds for the copy (a
+    // source whose rows could not be copied, having no record bytes, keeps its own).
+    if (m_count == source->m_count) m_contentStamp = source->GetContentStamp();
   }
   ResetFlagsByCount();
   return true;

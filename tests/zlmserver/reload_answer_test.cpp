@@ -390,6 +390,13 @@ TEST(ReloadAnswer, EveryWriteMovesTheContentStamp) {
     EXPECT_NE(copy.GetContentStamp(), stamp) << name;
     EXPECT_NE(copy.GetContentStamp(), source->GetContentStamp()) << name;
   }
+  // A copy that could not take the rows (a table of rows without fields) is no copy.
+  CBaseData fieldless;
+  ASSERT_TRUE(fieldless.AllocateRecords(3));
+  CBaseData copy;
+  copy.CopyTable(&fieldless);
+  ASSERT_NE(copy.GetRecordCount(), fieldless.GetRecordCount());
+  EXPECT_NE(copy.GetContentStamp(), fieldless.GetContentStamp());
 }
 
 }  // namespace
