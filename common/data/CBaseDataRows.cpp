@@ -151,12 +151,20 @@ const uint8_t* CBaseData::SetRecords(const uint8_t* records, size_t recordBytes,
 }
 
 bool CBaseData::CopyFrom(const CBaseData* source, int n) {
+  if (source == this) {
+    // A copy onto itself keeps the rows; only a shorter count has anything to drop, and
+    // freeing the rows first would lose the source.
+    if (n < 0 || size_t(n) >= m_count) return true;
+    CBaseData whole;
+    whole.CopyFrom(this, -1);
+    return CopyFrom(&whole, n);
+  }
   if (source != nullptr) source->Packed();
   FreeRows();
   m_cursor = 0;
-  if (source == nullptr || source == this) {
+  if (source == nullptr) {
     ResetFlagsByCount();
-    return source == this;
+    return false;
   }
   CopyFieldDefinitions(source);
   if (!source->m_records || (source->m_keyLength != 0 && !source->m_keys)) {

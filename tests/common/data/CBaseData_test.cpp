@@ -605,6 +605,23 @@ TEST(CBaseDataCopy, KeylessTablesCopyAndAppendLikeOthers) {
   EXPECT_TRUE(table.IsEqual(&textSize));
 }
 
+TEST(CBaseDataCopy, ACopyOntoItselfKeepsItsRows) {
+  FixedTable nodes(5, "Nodes");
+  DeclareNodes(nodes);
+  for (int i = 1; i <= 4; ++i) AddNode(nodes, std::to_string(i).c_str(), 10 * i);
+  CBaseData before;
+  before.CopyTable(&nodes);
+
+  EXPECT_TRUE(nodes.CopyTable(&nodes));
+  EXPECT_TRUE(nodes.IsEqual(&before));
+  EXPECT_TRUE(nodes.CopyFrom(&nodes, 2));
+  ASSERT_EQ(nodes.GetRecordCount(), 2);
+  nodes.SetCursor(1);
+  int32_t id = 0;
+  EXPECT_TRUE(nodes.GetLong("UniqueID", id));
+  EXPECT_EQ(id, 20);
+}
+
 TEST(CBaseDataCopy, AppendOfAnotherLayoutIsRefused) {
   FixedTable a(5, "Nodes"), b(5, "Nodes");
   DeclareNodes(a);
