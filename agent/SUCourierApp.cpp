@@ -303,9 +303,11 @@ void SUCourierApp::Send2Service(const std::string& text) {
 
 void SUCourierApp::InitZlm() {
   // The node's id is taken whole: a garbled one would report this run under another node.
+  // Without the option the agent logs in as node 0, as it always has.
   int64_t uniqueId = 0;
   std::string error;
-  if (!ParseNumberOption("-zlmu", m_options.Get("-zlmu"), INT32_MIN, INT32_MAX, uniqueId, error)) {
+  if (m_options.Exists("-zlmu") &&
+      !ParseNumberOption("-zlmu", m_options.Get("-zlmu"), INT32_MIN, INT32_MAX, uniqueId, error)) {
     m_log.Log(1, EVT_SU_LOGIN, "SUCourierApp::InitZlm() - %s - will not contact zlm",
               error.c_str());
     return;

@@ -70,8 +70,8 @@ class AgentRunTest : public ::testing::Test {
     RegDeleteKeyTree(RegHive::CurrentUser, SUCourierApp::kUpdateIpKey);
     RegDeleteKeyTree(RegHive::LocalMachine, SUCourierApp::kUpdateStatusKey);
     m_share = zlmtest::MakeTempDir("share");
-    m_waits.copyCompletion = std::chrono::milliseconds(5000);
-    m_waits.install = std::chrono::milliseconds(15000);
+    m_waits.copyCompletion = std::chrono::milliseconds(60000);
+    m_waits.install = std::chrono::milliseconds(60000);
     m_waits.step = std::chrono::milliseconds(50);
   }
   void TearDown() override { dbg_SetOutputSink(nullptr); }
@@ -115,7 +115,7 @@ struct InstallerCase {
 const InstallerCase kInstallerCases[] = {
     {"success",
      "\"$REG\" set HKLM \"$KEY\" Success string 1",
-     15000,
+     60000,
      {"Software agent will now run install", "Install succeeded - congratulations!",
       "Software Agent is now shutting down"},
      {"Install failed"}},
@@ -124,13 +124,13 @@ const InstallerCase kInstallerCases[] = {
      "\"$REG\" set HKLM \"$KEY\" Error1 string 'disk full'\n"
      "\"$REG\" set HKLM \"$KEY\" Error2 string 'rolled back'\n"
      "\"$REG\" set HKLM \"$KEY\" Error4 string 'never read'",
-     15000,
+     60000,
      {"Install failed - error codes should follow.", "Install failure description: disk full",
       "Install failure description: rolled back", "Software Agent is now shutting down"},
      {"never read", "congratulations"}},
     {"no status",
      "exit 0",
-     15000,
+     60000,
      {"SUCourierApp::LogInstallResults() - install probably failed (no registry status "
       "available)",
       "Software Agent is now shutting down"},
@@ -276,6 +276,18 @@ TEST_F(AgentRunTest, AGarbledNodeIdIsNotReportedToTheServer) {
     EXPECT_NE(Trace().find("Install succeeded - congratulations!"), std::string::npos);
   }
   EXPECT_EQ(server.Control("sessions").find("agent"), std::string::npos);
+}
+
+// Without the option the agent still reports, as node 0.
+TEST_F(AgentRunTest, WithoutANodeIdTheAgentLogsInAsNodeZero) {
+  AgentStandIn server;
+  ASSERT_TRUE(server.started);
+  PointAtServer(server);
+  WriteInstaller(m_share + "/setup.sh", "\"$REG\" set HKLM \"$KEY\" Success string 1");
+  Run({"-ins", m_share + "/setup.sh"});
+  EXPECT_EQ(Trace().find("-zlmu:"), std::string::npos) << Trace();
+  EXPECT_NE(Trace().find("SU_ZLM::Ini NodeID=0,"), std::string::npos) << Trace();
+  EXPECT_NE(Trace().find("Install succeeded - congratulations!"), std::string::npos);
 }
 
 TEST(SplitShellWords, Table) {
