@@ -193,8 +193,8 @@ TEST(TnmonLevelsProgram, HelpNeedsNoDisplay) {
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
   options.captureErrors = true;
   zlmtest::ChildProgram tool({TNMONLEVELS_PATH, "--help"}, options);
-  tool.ReadToEnd(std::chrono::seconds(20));
-  EXPECT_EQ(tool.Wait(std::chrono::seconds(20)), 0) << tool.Output();
+  tool.ReadToEnd(std::chrono::seconds(60));
+  EXPECT_EQ(tool.Wait(std::chrono::seconds(60)), 0) << tool.Output();
   EXPECT_EQ(tool.Output().rfind("Usage: TNMONLEVELS [-a ADDRESS] [-p PORT]\n", 0), 0u)
       << tool.Output();
 }

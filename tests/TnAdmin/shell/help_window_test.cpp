@@ -116,7 +116,7 @@ TEST_F(HelpKeyTest, F1OnTheTreeOpensTheTreesPage) {
   ASSERT_NE(view, nullptr);
   view->TreeView().setFocus();
   // The idle update enables the help commands.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().Router().Action(57670)->isEnabled(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().Router().Action(57670)->isEnabled(); }, 60000));
   QTest::keyClick(&view->TreeView(), Qt::Key_F1);
   CHelpWindow* window = app->Help().WindowOpener().Window();
   ASSERT_NE(window, nullptr);

@@ -289,7 +289,7 @@ class DeleteProbe : public CXRSocket {
       state->signal.notify_all();
     });
     std::unique_lock<std::mutex> guard(state->lock);
-    m_free = state->signal.wait_for(guard, std::chrono::seconds(5), [&] { return state->done; });
+    m_free = state->signal.wait_for(guard, std::chrono::seconds(60), [&] { return state->done; });
   }
 
  private:

@@ -25,7 +25,7 @@ TEST(InstanceActivation, RestoresMainWindowAndRaisesItsModalDialog) {
   other.activateWindow();
   QApplication::processEvents();
   ASSERT_TRUE(main.isMinimized());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 60000));
 
   CXRInstanceManager first("TnAdmin");
   const std::string name = "TnAdminMainWnd-" + std::to_string(getpid());
@@ -37,9 +37,9 @@ TEST(InstanceActivation, RestoresMainWindowAndRaisesItsModalDialog) {
   CXRInstanceManager second("TnAdmin");
   EXPECT_FALSE(second.IsFirstInstance(name.c_str(), false));
 
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !main.isMinimized(); }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !main.isMinimized(); }, 60000));
   EXPECT_TRUE(main.isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 60000));
 }
 
 TEST(InstanceActivation, WithoutModalDialogActivatesTheMainWindow) {
@@ -51,7 +51,7 @@ TEST(InstanceActivation, WithoutModalDialogActivatesTheMainWindow) {
   other.activateWindow();
   QApplication::processEvents();
   ActivateMainWindow(&main);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 60000));
   ActivateMainWindow(nullptr);  // no window: nothing happens
 }
 

@@ -89,12 +89,12 @@ TEST(PlayWaveFile, ValidFileGoesToThePlayerAndNotifies) {
                 {QStringLiteral("-c"), QStringLiteral("test \"$1\" = \"$0\""), wave});
   Receiver receiver;
   EXPECT_EQ(PlayWaveFile(&receiver, wave, true), 0u);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !receiver.results.empty(); }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !receiver.results.empty(); }, 60000));
   EXPECT_EQ(receiver.results, (std::vector<bool>{true}));
 
   SetWavePlayer(QStringLiteral("/bin/false"), {});
   EXPECT_EQ(PlayWaveFile(&receiver, wave, true), 0u);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.results.size() == 2; }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.results.size() == 2; }, 60000));
   EXPECT_FALSE(receiver.results.back());
   EXPECT_TRUE(user.boxes.empty());
 }

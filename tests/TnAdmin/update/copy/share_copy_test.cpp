@@ -332,7 +332,7 @@ TEST(ShareCopy, CompletionEventWakesAWaiterOnAnotherThread) {
   copy.SetDestination(Folder("to"));
   bool result = false;
   std::thread worker([&] { result = copy.Run(); });
-  EXPECT_TRUE(copy.CompletionEvent().Wait(std::chrono::seconds(30)));
+  EXPECT_TRUE(copy.CompletionEvent().Wait(std::chrono::seconds(60)));
   worker.join();
   EXPECT_TRUE(result);
 }

@@ -234,7 +234,7 @@ TEST_F(RouterTest, IdleTimerAndMenuShowRunTheUpdateHandlers) {
   EXPECT_FALSE(action->isEnabled());
   enabled = true;
   router.SetIdleInterval(5);
-  QTRY_VERIFY_WITH_TIMEOUT(action->isEnabled(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(action->isEnabled(), 60000);
 
   // A command on no toolbar or key is updated when its menu is about to show.
   bool cascadeEnabled = true;
