@@ -16,6 +16,12 @@ std::vector<const char*> Argv(const std::vector<std::string>& args) {
   return argv;
 }
 
+std::string Shown(const std::vector<std::string>& args) {
+  std::string shown;
+  for (const std::string& a : args) shown += " '" + a + "'";
+  return shown;
+}
+
 TEST(TnmonArguments, PortIsTakenWholeAndInRange) {
   const struct {
     std::vector<std::string> args;
@@ -34,9 +40,7 @@ TEST(TnmonArguments, PortIsTakenWholeAndInRange) {
       {{"-p"}, false, 0},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += " '" + a + "'";
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(Shown(c.args));
     const auto argv = Argv(c.args);
     TnmonArguments parsed;
     std::string error;
@@ -59,9 +63,7 @@ TEST(TnmonArguments, MonitorPortIsTakenWholeAndInRange) {
       {{"127.0.0.2", "-1"}, false, 0}, {{"127.0.0.2", "5000x"}, false, 0},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += " '" + a + "'";
-    SCOPED_TRACE(shown);
+    SCOPED_TRACE(Shown(c.args));
     const auto argv = Argv(c.args);
     MonitorArguments parsed;
     std::string error;

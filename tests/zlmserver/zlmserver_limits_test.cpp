@@ -25,6 +25,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A server of two nodes on 127.0.0.2 at a free port.
+ZlmServerOptions SmallServer() {
+  ZlmServerOptions options;
+  options.address = "127.0.0.2";
+  options.port = 0;
+  options.nodes = 2;
+  return options;
+}
+
 // A bare connection to the server on 127.0.0.2 that sends whole buffers and reads framed
 // messages, every wait bounded.
 class Connection {
@@ -124,11 +133,7 @@ Bytes HugeClaim(int32_t session) {
 // messages only) and after it (the size is checked before inflation): the sender's
 // connection is dropped and the server goes on serving the others.
 TEST(ZlmServerLimits, HugeDeclaredSizesCostOnlyTheirConnection) {
-  ZlmServerOptions options;
-  options.address = "127.0.0.2";
-  options.port = 0;
-  options.nodes = 2;
-  zlmtest::RunningServer server(options);
+  zlmtest::RunningServer server(SmallServer());
   ASSERT_TRUE(server.started) << server.error;
 
   Connection other(server.Port());
@@ -158,11 +163,7 @@ TEST(ZlmServerLimits, HugeDeclaredSizesCostOnlyTheirConnection) {
 // compressed database message after it. A length at the limit is waited for (the connection
 // stays open while its bytes are missing), one past it drops the connection at once.
 TEST(ZlmServerLimits, AnnouncedLengthsAtTheEdges) {
-  ZlmServerOptions options;
-  options.address = "127.0.0.2";
-  options.port = 0;
-  options.nodes = 2;
-  zlmtest::RunningServer server(options);
+  zlmtest::RunningServer server(SmallServer());
   ASSERT_TRUE(server.started) << server.error;
   Connection other(server.Port());
   ASSERT_TRUE(other.LogIn("viewer", "viewer"));
