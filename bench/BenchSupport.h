@@ -53,12 +53,20 @@ inline void ReportRatio(benchmark::State& state, double timedSeconds, double ref
 }
 
 // The node counts of ZLM_BENCH_NODES (comma-separated, each 1 to 60,000), else `defaults`.
+// A bad entry ends the program: a run measuring nothing must not pass for a measurement.
 inline std::vector<int> NodeSizes(const char* defaults = "10000,60000") {
   std::vector<int> sizes;
   const char* env = std::getenv("ZLM_BENCH_NODES");
   std::stringstream list(env && *env ? env : defaults);
-  for (std::string item; std::getline(list, item, ',');)
-    if (int64_t n = 0; ParseWholeNumber(item, 1, 60000, n)) sizes.push_back(int(n));
+  for (std::string item; std::getline(list, item, ',');) {
+    int64_t n = 0;
+    if (!ParseWholeNumber(item, 1, 60000, n)) {
+      std::fprintf(stderr, "ZLM_BENCH_NODES: \"%s\" is not a node count from 1 to 60000\n",
+                   item.c_str());
+      std::exit(2);
+    }
+    sizes.push_back(int(n));
+  }
   return sizes;
 }
 
