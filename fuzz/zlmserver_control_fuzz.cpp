@@ -1,9 +1,7 @@
 // Feeds arbitrary text to the stand-in server's control channel, one command per line.
-// Every command answers "OK..." or "ERR...". One small server serves every input from its
-// own thread, as the program runs it, and is reset after each input, so the next finds it as
-// a fresh one (an input reproduces alone) and what an input leaves behind is freed within it
-// (libFuzzer's leak check stays quiet and exact).
-#include "ZlmServer.h"
+// Every command answers "OK..." or "ERR...". The server serves from its own thread, as the
+// program runs it.
+#include "StandInServer.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +12,10 @@ namespace {
 
 class ServingServer {
  public:
-  ServingServer() : m_server(Options()) {
+  ServingServer() : m_server(fuzzstandin::Options()) {
     std::string error;
     if (!m_server.Start(error)) std::abort();
     m_thread = std::thread([this] { m_server.Run(); });
-    // Answered once the thread polls: every Reset from here on runs there.
-    if (m_server.Control("port").rfind("OK", 0) != 0) std::abort();
   }
   ~ServingServer() {
     m_server.Stop();
@@ -31,15 +27,6 @@ class ServingServer {
   CZlmServer& operator*() { return m_server; }
 
  private:
-  static ZlmServerOptions Options() {
-    ZlmServerOptions options;
-    options.address = "127.0.0.2";
-    options.port = 0;
-    options.nodes = 2;
-    options.resettable = true;
-    return options;
-  }
-
   CZlmServer m_server;
   std::thread m_thread;
 };

@@ -144,25 +144,12 @@ bool CZlmServer::Start(std::string& error) {
                   unsigned(m_port));
   if (m_options.resettable) m_database.Checkpoint();
   m_startOptions = m_options;
-  m_running = true;
   return true;
 }
 
 bool CZlmServer::Reset() {
   if (!m_database.HasCheckpoint()) return false;
-  if (!m_serving) {
-    ResetState();
-    return true;
-  }
-  Pending pending{{}, {}, true};
-  std::future<std::string> done = pending.answer.get_future();
-  {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    m_queue.push_back(std::move(pending));
-  }
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
-  return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  return Submit(Pending{{}, {}, true}) == "OK";
 }
 
 void CZlmServer::ResetState() {
@@ -194,12 +181,15 @@ void CZlmServer::Stop() {
   }
 }
 
-std::string CZlmServer::Control(const std::string& line) {
-  if (!m_running) return Execute(line);
-  Pending pending{line, {}};
+std::string CZlmServer::Control(const std::string& line) { return Submit(Pending{line, {}}); }
+
+std::string CZlmServer::Submit(Pending pending) {
   std::future<std::string> answer = pending.answer.get_future();
   {
     std::lock_guard<std::mutex> lock(m_queueLock);
+    // Not serving: nothing else touches the server, and a Run that begins meanwhile waits for
+    // this lock before it polls.
+    if (!m_serving) return Answer(pending);
     m_queue.push_back(std::move(pending));
   }
   uint64_t one = 1;
@@ -207,6 +197,12 @@ std::string CZlmServer::Control(const std::string& line) {
   if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
     return "ERR the server did not answer";
   return answer.get();
+}
+
+std::string CZlmServer::Answer(const Pending& pending) {
+  if (!pending.reset) return Execute(pending.line);
+  ResetState();
+  return "OK";
 }
 
 bool CZlmServer::ProcessControlQueue() {
@@ -217,13 +213,8 @@ bool CZlmServer::ProcessControlQueue() {
   }
   bool reset = false;
   for (Pending& pending : queue) {
-    if (pending.reset) {
-      ResetState();
-      reset = true;
-      pending.answer.set_value("OK");
-    } else {
-      pending.answer.set_value(Execute(pending.line));
-    }
+    reset = reset || pending.reset;
+    pending.answer.set_value(Answer(pending));
   }
   return reset;
 }
@@ -231,7 +222,10 @@ bool CZlmServer::ProcessControlQueue() {
 void CZlmServer::Run() {
   std::vector<pollfd> fds;
   std::vector<int> sessionIds;
-  m_serving = true;
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_serving = true;
+  }
   while (!m_stop) {
     fds.clear();
     sessionIds.clear();
@@ -327,8 +321,10 @@ void CZlmServer::Run() {
       if (session.closeAfterFlush && session.outSent >= session.out.size()) finished.push_back(id);
     for (int id : finished) CloseSession(id, "taken over");
   }
-  m_serving = false;
-  m_running = false;
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_serving = false;
+  }
   ProcessControlQueue();
 }
 

@@ -50,17 +50,18 @@ class CZlmServer {
   // The control channel's socket once started; empty: none.
   const std::string& ControlSocket() const { return m_options.controlSocket; }
 
-  // Runs one control-channel line in the server thread and returns its answer line
-  // ("OK ..." or "ERR ..."). Safe from any thread while Run is serving; otherwise runs here.
+  // Runs one control-channel line and returns its answer line ("OK ..." or "ERR ...").
+  // Safe from any thread: while Run is serving the line runs in the server thread, otherwise
+  // here (a Run that begins meanwhile waits for it).
   std::string Control(const std::string& line);
 
   const ZlmServerOptions& Options() const { return m_options; }
 
   // Back to where Start left the server: the database as it was then (written to its file
   // again when it has one), no connections, nothing scripted, recorded or simulated, and the
-  // settings the control channel changes as they were. Safe from any thread while Run is
-  // serving (it runs in the server thread between two rounds of polling); otherwise call it
-  // from the thread that started the server, as ServeBytes. A stopped server stays stopped.
+  // settings the control channel changes as they were. Safe from any thread, as Control (while
+  // Run is serving it runs in the server thread between two rounds of polling). A stopped
+  // server stays stopped.
   // False (and nothing done) unless the server was started resettable.
   bool Reset();
 
@@ -69,9 +70,6 @@ class CZlmServer {
   // after it), then closes that connection; answers are read and dropped. Call only while
   // Run is not serving. For fuzzing the message handlers.
   void ServeBytes(const uint8_t* data, size_t size, bool agent = false);
-  // Drops the events agents sent and their TraceLog rows, which is all an agent's session
-  // leaves behind (ZlmServerAgents.cpp). Call only while Run is not serving.
-  void ForgetAgentEvents();
 
  private:
   struct Session {
@@ -137,6 +135,9 @@ class CZlmServer {
   // True when a Reset among them closed connections (the caller's poll set is stale).
   bool ProcessControlQueue();
   void ResetState();
+  // A control line or a Reset, run as Control says.
+  std::string Submit(Pending pending);
+  std::string Answer(const Pending& pending);
   void LiveTick();
   // Commands of the live calls, status reports and announced tables; nullopt for others.
   std::optional<std::string> ExecuteLive(const std::vector<std::string>& words);
@@ -155,8 +156,7 @@ class CZlmServer {
   uint16_t m_agentPort = 0;
   ZlmAgentPeerState m_agents;
   std::atomic<bool> m_stop{false};
-  std::atomic<bool> m_running{false};
-  std::atomic<bool> m_serving{false};  // Run is polling
+  bool m_serving = false;  // Run is polling; guarded by m_queueLock
   std::map<int, Session> m_sessions;
   std::vector<ControlClient> m_controlClients;
   int m_nextSessionId = 1;

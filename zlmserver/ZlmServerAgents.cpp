@@ -229,14 +229,6 @@ bool CZlmServer::OnAgentEvent(Session& session, const uint8_t* message, size_t l
   return true;
 }
 
-void CZlmServer::ForgetAgentEvents() {
-  if (m_agents.events.empty()) return;
-  if (CBaseData* stored = m_database.Tables().FindTableByName("TraceLog"))
-    for (const ZlmAgentEvent& event : m_agents.events)
-      stored->DeleteWhere("TraceIndex", &event.traceIndex);
-  m_agents.events.clear();
-}
-
 std::optional<std::string> CZlmServer::ExecuteAgentCommand(const std::vector<std::string>& words) {
   const std::string& command = words[0];
   try {

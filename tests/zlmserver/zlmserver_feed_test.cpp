@@ -27,17 +27,25 @@ Bytes Login(const char* name, const char* password) {
   return built ? Bytes(built, built + request.GetMessageLength()) : Bytes();
 }
 
+// A small server's options, and the same database generated here to build the stream from.
+class ZlmServerFeed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options.address = "127.0.0.2";
+    options.port = 0;
+    options.nodes = 2;
+    same.Generate(options);
+    ASSERT_TRUE(same.FindAdmin("admin", admin));
+  }
+
+  ZlmServerOptions options;
+  CServerDatabase same;
+  ZlmAdminAccount admin;
+};
+
 // The fuzz targets feed the server through ServeBytes: a stream of a login, a change set
 // and a hang-up request must reach the handlers as it does over a socket.
-TEST(ZlmServerFeed, BytesFedInMemoryReachTheHandlers) {
-  ZlmServerOptions options;
-  options.address = "127.0.0.2";
-  options.port = 0;
-  options.nodes = 2;
-  CServerDatabase same;
-  same.Generate(options);
-  ZlmAdminAccount admin;
-  ASSERT_TRUE(same.FindAdmin("admin", admin));
+TEST_F(ZlmServerFeed, BytesFedInMemoryReachTheHandlers) {
   CBaseData* nodes = same.Tables().FindTableByName("NodeBase");
   ASSERT_NE(nodes, nullptr);
   CDatabaseMsg changes;
@@ -73,18 +81,10 @@ TEST(ZlmServerFeed, BytesFedInMemoryReachTheHandlers) {
   EXPECT_EQ(sessions, "OK");
 }
 
-// The agents' fuzz target feeds an agent's stream the same way and then drops what the
-// session left: the events and their TraceLog rows, so that the next stream meets the
-// server as it was (its event is numbered 1 again).
-TEST(ZlmServerFeed, AgentStreamReachesTheAgentHandlersAndItsEventsCanBeForgotten) {
-  ZlmServerOptions options;
-  options.address = "127.0.0.2";
-  options.port = 0;
-  options.nodes = 2;
-  CServerDatabase same;
-  same.Generate(options);
-  ZlmAdminAccount admin;
-  ASSERT_TRUE(same.FindAdmin("admin", admin));
+// The agents' fuzz target feeds an agent's stream the same way and then resets the server,
+// which drops what the session left: the events and their TraceLog rows, so that the next
+// stream meets the server as it was (its event is numbered 1 again).
+TEST_F(ZlmServerFeed, AgentStreamReachesTheAgentHandlersAndAResetForgetsItsEvents) {
   CBaseData* traceLog = same.Tables().FindTableByName("TraceLog");
   ASSERT_NE(traceLog, nullptr);
 
@@ -106,15 +106,14 @@ TEST(ZlmServerFeed, AgentStreamReachesTheAgentHandlersAndItsEventsCanBeForgotten
   ASSERT_NE(block, nullptr);
   stream.insert(stream.end(), block, block + row.GetWireBlockLength());
 
+  options.resettable = true;
   CZlmServer server(options);
   std::string error;
   ASSERT_TRUE(server.Start(error)) << error;
-  server.Stop();
-  server.Run();  // ends at once: the control lines below run in this thread
   const std::string first = "OK 1 [1|1204|2||0x0|0|a\\|b\\]]";
   server.ServeBytes(stream.data(), stream.size(), true);
   EXPECT_EQ(server.Control("agentevents"), first);
-  server.ForgetAgentEvents();
+  ASSERT_TRUE(server.Reset());
   EXPECT_EQ(server.Control("agentevents"), "OK 0");
   server.ServeBytes(stream.data(), stream.size(), true);
   EXPECT_EQ(server.Control("agentevents"), first);

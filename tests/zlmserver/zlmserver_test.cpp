@@ -686,6 +686,31 @@ class ServerProgram {
 
 // Without XDG_RUNTIME_DIR the program makes its control socket in a folder of its own (mode
 // 0700) below TMPDIR and prints where; a folder of that name that others may enter is not used.
+// Control and Reset answer whether or not Run serves: in the caller's thread between Start
+// and Run (they used to wait for a Run that had not begun and answer "ERR the server did not
+// answer"), in the server thread while it serves, even from the first moment of its thread,
+// and in the caller's thread again once Run has ended.
+TEST(ZlmServerControl, AnswersBeforeWhileAndAfterRunServes) {
+  ZlmServerOptions options = TestOptions();
+  options.resettable = true;
+  CZlmServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  EXPECT_EQ(server.Control("loginresult 7"), "OK");
+  EXPECT_TRUE(server.Reset());
+  EXPECT_EQ(server.Control("sessions"), "OK");
+
+  std::thread serving([&server] { server.Run(); });
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(server.Control("loginresult 7"), "OK");
+    EXPECT_TRUE(server.Reset());
+  }
+  server.Stop();
+  serving.join();
+  EXPECT_EQ(server.Control("sessions"), "OK");
+  EXPECT_TRUE(server.Reset());
+}
+
 TEST(ZlmServerProgram, ControlSocketWithoutARuntimeFolder) {
   for (bool squatted : {false, true}) {
     SCOPED_TRACE(squatted ? "folder open to others" : "fresh");
