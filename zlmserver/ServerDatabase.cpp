@@ -181,9 +181,21 @@ bool CServerDatabase::Restore() {
   if (!m_kept) return false;
   m_relations = m_keptRelations;
   m_nextUid = m_keptNextUid;
-  if (Stamps() == m_keptStamps) return false;
-  // A fresh message (relations included), as Apply leaves one; the copies take the kept
-  // tables' stamps, so what the reload answer kept of them stays good.
+  const std::vector<std::pair<int16_t, uint64_t>> stamps = Stamps();
+  if (stamps == m_keptStamps) return false;
+  // The copies take the kept tables' stamps, so what the reload answer kept of them stays
+  // good. The same tables in the same order: only those that changed are copied back (an
+  // input mostly touches one), in place.
+  bool sameTables = stamps.size() == m_keptStamps.size();
+  for (size_t t = 0; sameTables && t < stamps.size(); ++t)
+    sameTables = stamps[t].first == m_keptStamps[t].first;
+  if (sameTables) {
+    for (size_t t = 0; t < stamps.size(); ++t)
+      if (stamps[t].second != m_keptStamps[t].second)
+        m_tables->GetTable(int(t))->CopyTable(m_kept->GetTable(int(t)));
+    return true;
+  }
+  // Otherwise a fresh message (relations included), as Apply leaves one.
   auto tables = std::make_unique<CDatabaseMsg>();
   tables->Assign(*m_kept);
   m_tables = std::move(tables);
