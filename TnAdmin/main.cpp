@@ -1,14 +1,9 @@
 // The console TnAdmin: the application object's start-up, then the event loop.
 
-#include "CAdminDoc.h"
-#include "CConsoleUserInteraction.h"
-#include "CKeychainPasswordStore.h"
-#include "CQtDocumentClipboard.h"
+#include "CConsoleServices.h"
 #include "CTnAdminApp.h"
 #include "ConsoleBuildNumber.h"
 #include "ConsoleStrings.h"
-#include "QtDocumentDialogs.h"
-#include "QtServerHandOver.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -39,14 +34,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Server messages reach the documents on this thread.
-  CQtServerHandOver handOver;
-  CConsoleUserInteraction interaction;
-  CKeychainPasswordStore passwords;
-  CAdminDoc::SetPasswordStore(&passwords);
-  CQtDocumentClipboard clipboard;
-  CAdminDoc::SetClipboard(&clipboard);
-  QtDocumentDialogs dialogs;
-  IDocumentDialogs* previousDialogs = SetDocumentDialogs(&dialogs);
+  CConsoleServices services;
   int result = 0;
   {
     CTnAdminApp app(QCoreApplication::applicationDirPath().toStdString());
@@ -54,8 +42,5 @@ int main(int argc, char** argv) {
     if (app.init(args)) result = application.exec();
     app.ExitInstance();
   }
-  SetDocumentDialogs(previousDialogs);
-  CAdminDoc::SetPasswordStore(nullptr);
-  CAdminDoc::SetClipboard(nullptr);
   return result;
 }

@@ -12,15 +12,10 @@
 // answer or a missing help page would show a message box instead: the probe then fails, so
 // that a start-up that stops for the user is not timed.
 
-#include "CAdminDoc.h"
-#include "CConsoleUserInteraction.h"
+#include "CConsoleServices.h"
 #include "CKernelLoginDlg.h"
-#include "CKeychainPasswordStore.h"
-#include "CQtDocumentClipboard.h"
 #include "CTnAdminApp.h"
 #include "ConsoleStrings.h"
-#include "QtDocumentDialogs.h"
-#include "QtServerHandOver.h"
 #include "TnTipOfDay.h"
 
 #include <QApplication>
@@ -96,18 +91,11 @@ int main(int argc, char** argv) {
     return application.exec();
   }
   RegisterConsoleStrings();
-  CQtServerHandOver handOver;
-  CConsoleUserInteraction interaction;
-  CKeychainPasswordStore passwords;
-  CAdminDoc::SetPasswordStore(&passwords);
-  CQtDocumentClipboard clipboard;
-  CAdminDoc::SetClipboard(&clipboard);
-  QtDocumentDialogs dialogs;
-  IDocumentDialogs* previousDialogs = SetDocumentDialogs(&dialogs);
   LoginShownFilter filter(start);
   application.installEventFilter(&filter);
   int result = 1;
   {
+    CConsoleServices services;
     CTnAdminApp app(TNADMIN_FOLDER);
     if (app.init({})) {
       if (std::getenv("STARTUP_PROBE_STEPS"))
@@ -118,9 +106,6 @@ int main(int argc, char** argv) {
     }
     app.ExitInstance();
   }
-  SetDocumentDialogs(previousDialogs);
-  CAdminDoc::SetPasswordStore(nullptr);
-  CAdminDoc::SetClipboard(nullptr);
   // For startup_bench: when the tip of the day was painted (-1: not shown).
   std::printf("tip_ms %.3f\n", filter.tipShown() ? filter.tipMs() : -1.0);
   return filter.failed() ? 1 : result;
