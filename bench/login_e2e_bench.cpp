@@ -15,7 +15,9 @@
 // fresh memory taken as the console takes it (same allocation, same huge-page advice, the
 // same helpers faulting the pages in ahead when the build has them, and,
 // like the console's, the first such allocation of a fresh process: memory the process has
-// already had and given back would be warm; the median of three such processes).
+// already had and given back would be warm; the median of three such processes). Each side
+// starts after the same wait (ZLM_BENCH_SETTLE_MS, default 3000, counter settle_ms): the
+// floor's processes would otherwise get the pages the console had just given back.
 // x_floor = total / (compress + read + decompress); own_x_share = the console's own part
 // (from the last byte received to the tree filled) / (decompress + read).
 #include "BenchSupport.h"
@@ -60,6 +62,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string g_self;  // this program, for the floor's fresh processes
+
+// Both sides start on memory equally cold: before the console starts and before each of the
+// floor's decompression processes the run waits the same time (ZLM_BENCH_SETTLE_MS, default
+// 3000). Without it the floor's process, started right after the console ended, gets the
+// pages the console just gave back, which this machine hands out faster than pages left
+// alone for a while, and the console never gets such pages.
+int SettleMs() {
+  const char* text = std::getenv("ZLM_BENCH_SETTLE_MS");
+  return text ? std::max(0, std::atoi(text)) : 3000;
+}
+
+void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs())); }
 
 int64_t NowNs() {
   timespec now{};
@@ -215,6 +229,7 @@ Run RunConsole(Server& server) {
   consoleEnv.push_back("ZLM_PHASE_MARKS=1");
   if (const char* path = std::getenv("PATH")) consoleEnv.push_back(std::string("PATH=") + path);
   const std::string errFile = dir + "/console.err";
+  Settle();
   const int64_t start = NowNs();
   pid_t console = Spawn({TNADMIN, document}, consoleEnv, errFile);
   bool filled = false;
@@ -295,13 +310,15 @@ Floor MeasureFloor(Server& server) {
   // Decompression into fresh memory, allocated and advised as the console does it, each in
   // a fresh process. Like the console's, each is one cold mapping, and how long the kernel
   // takes to give 500 MB of fresh pages varies with what the machine did just before (a
-  // process that has just given back as much makes the next one fast): the floor is the
-  // median of three, the fastest is reported beside it.
+  // process that has just given back as much makes the next one fast): each waits as long
+  // as the console did before it started (Settle), the floor is the median of three, the
+  // fastest is reported beside it.
   std::ofstream(answerFile, std::ios::binary)
       .write(reinterpret_cast<const char*>(answer->data()), std::streamsize(answer->size()));
   std::vector<double> rounds;
   for (int round = 0; round < 3; ++round) {
     const std::string out = server.root + "/decompress.out";
+    Settle();
     pid_t child = Spawn({g_self, "--floor-decompress", answerFile}, {}, out);
     int status = 0;
     if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
@@ -395,6 +412,7 @@ void BM_Login(benchmark::State& state, bool again) {
   state.counters["x_floor"] = run.total / (floor.compress + floor.read + floor.decompress);
   state.counters["own_x_share"] = run.own / (floor.read + floor.decompress);
   state.counters["answer_x_raw_lzo"] = run.answer / floor.compress;
+  state.counters["settle_ms"] = SettleMs();
   state.counters["plain_MB"] = double(floor.plainBytes) / 1e6;
   state.counters["packed_MB"] = double(floor.packedBytes) / 1e6;
   state.SetLabel(again ? "second login, same server" : "first login after start");
