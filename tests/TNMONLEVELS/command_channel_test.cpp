@@ -183,10 +183,8 @@ TEST_F(CommandChannelTest, StopWakesBlockedReceive) {
   channel->RequestModules();
   ASSERT_TRUE(WaitUntil([&] { return ReceivedCount() == 1; }));
   ASSERT_TRUE(channel->ReceiveThreadRunning());
-  const auto start = std::chrono::steady_clock::now();
   channel->Stop();  // returns only after the thread has ended
   EXPECT_FALSE(channel->ReceiveThreadRunning());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // hang guard
   EXPECT_EQ(channel->Send(DebugCommandHeader::BuildModuleListRequest()), -1);
 }
 

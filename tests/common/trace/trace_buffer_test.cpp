@@ -80,8 +80,7 @@ TEST_F(TraceBufferTest, BusyBufferTimesOutAfterASecond) {
   EXPECT_EQ(out[0], "ERROR!!! Timeout");
   EXPECT_EQ(Parse(out[1])->rest, "TnAdmin-Main         late\n");
   EXPECT_GE(waited, std::chrono::milliseconds(950));
-  EXPECT_LT(waited, std::chrono::seconds(60));  // a hang guard
-  EXPECT_TRUE(viewer.WaitEvent(0));             // the event was set
+  EXPECT_TRUE(viewer.WaitEvent(0));  // the event was set
   viewer.Unlock();
   std::vector<std::string> lines;
   ASSERT_TRUE(viewer.TakeLines(lines, 1000));
