@@ -45,14 +45,14 @@ void JoinPieces(const uint8_t* data, size_t size) {
   const size_t count = 1 + data[1] % 8;
   size_t at = 2;
   if (size < at + 3 * count) return;
-  const uint8_t* spec = data + at;
+  const uint8_t* layout = data + at;
   at += 3 * count;
   std::vector<CLzoPiece> pieces(count);
   std::vector<const CLzoPiece*> order;
   Bytes expected;
   for (size_t i = 0; i < count; ++i) {
-    const size_t want = spec[3 * i] | size_t(spec[3 * i + 1]) << 8;
-    const size_t repeats = 1 + spec[3 * i + 2] % 64;
+    const size_t want = layout[3 * i] | size_t(layout[3 * i + 1]) << 8;
+    const size_t repeats = 1 + layout[3 * i + 2] % 64;
     const size_t cut = std::min(want, size - at);
     Bytes bytes;
     for (size_t r = 0; r < repeats && cut; ++r)

@@ -1,7 +1,7 @@
-// Writes the seed inputs of the fuzz targets that read built messages: each seed is a real
-// message (or stream of them) made by the classes that make them for the peers, so the
-// seeds stay right when a layout changes. Run by hand, its output is committed:
-//   zlm_fuzz_seeds <repository>/fuzz/corpus
+// Writes the starting corpus of the fuzz targets that read built messages: each input is a
+// real message (or stream of them) made by the classes that make them for the peers, so the
+// inputs stay right when a layout changes. Run by hand, its output is committed:
+//   zlm_fuzz_corpus <repository>/fuzz/corpus
 #include "DebugCommandHeader.h"
 #include "ServerDatabase.h"
 #include "ServerMessages.h"
@@ -214,7 +214,7 @@ void MonitorStreams() {
   const Bytes request = DebugCommandHeader::BuildModuleListRequest();
   const Bytes level = DebugCommandHeader::BuildSetLevel("Core\\Net;3;0");
   Save("monitor_channel_fuzz", "module_list", Join({{0}, answer}));
-  Save("monitor_channel_fuzz", "requests_in_pieces", Join({{7}, request, level, answer}));
+  Save("monitor_channel_fuzz", "requests_split", Join({{7}, request, level, answer}));
   Bytes cut = DebugCommandHeader::BuildMessage(DBGCMD_MODULE_LIST, Bytes(100, 'x'));
   cut.resize(40);
   Save("monitor_channel_fuzz", "cut", Join({{19}, request, cut}));

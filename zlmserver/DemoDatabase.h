@@ -15,8 +15,8 @@ class CDemoDatabase {
   // Writes varied words into every empty text field that is no key field, to a typical
   // length of about half the field, table by table in id order: what `filledText` adds.
   static void FillText(CDatabaseMsg& tables);
-  // Fills the same fields to their full length with random printable characters (a fixed
-  // seed): what `randomText` adds.
+  // Fills the same fields to their full length with random printable characters, the same
+  // on every run: what `randomText` adds.
   static void FillRandomText(CDatabaseMsg& tables);
 
   // The Number of the i-th endpoint (from 0).

@@ -166,7 +166,7 @@ void CZlmServer::ResetState() {
   m_calls = CServerCalls();
   m_agents = ZlmAgentPeerState();
   m_options = m_startOptions;
-  m_random.seed(m_options.liveSeed);
+  m_random = std::mt19937(m_options.liveSeed);
   m_nextLiveTick =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.liveIntervalMs);
   if (m_database.Restore()) SaveDatabase();

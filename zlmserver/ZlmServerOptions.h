@@ -22,8 +22,8 @@ struct ZlmServerOptions {
   // compresses like a real one instead of being mostly zeros (benchmarks).
   bool filledText = false;
   // Fill every empty text field (other than key fields) to its full length with random
-  // printable characters from a fixed seed: a database that hardly compresses (the limits of
-  // the reload's size).
+  // printable characters, the same on every run: a database that hardly compresses (the
+  // limits of the reload's size).
   bool randomText = false;
   std::string databaseFile;  // empty: keep the database in memory only
   ZlmDemoAdmin admin{"admin", "admin", 3};

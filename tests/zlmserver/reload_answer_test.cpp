@@ -41,8 +41,8 @@ Bytes Inflated(const Bytes& message) {
 }
 
 // Bytes of a given kind: 0 all alike, 1 short repeats, 2 text-like, 3 random.
-Bytes Sample(int kind, size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
+Bytes Sample(int kind, size_t n, uint32_t start) {
+  std::mt19937 random(start);
   Bytes bytes(n);
   for (size_t i = 0; i < n; ++i) {
     switch (kind) {
