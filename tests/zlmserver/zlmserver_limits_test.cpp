@@ -119,6 +119,18 @@ class Connection {
 };
 
 // A database message of 9 MiB whose header claims it inflates to 2 GiB.
+// Asks for the reload on a logged-in connection and expects the database back.
+void ExpectReloadAnswered(Connection& connection) {
+  Bytes reload(kMsgHeaderSize, 0);
+  reload[0] = ZlmMsg::kReload;
+  WriteWire<int32_t>(reload.data() + offsetof(MSG_HEADER, code), connection.session);
+  WriteWire<int32_t>(reload.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
+  ASSERT_TRUE(connection.Send(reload));
+  const Bytes answer = connection.Read();
+  ASSERT_FALSE(answer.empty());
+  EXPECT_EQ(answer[0], ZlmMsg::kDatabase);
+}
+
 Bytes HugeClaim(int32_t session) {
   Bytes message((9u << 20) + kDatabaseHeaderSize, 0x5A);
   message[0] = ZlmMsg::kDatabase;
@@ -149,14 +161,7 @@ TEST(ZlmServerLimits, HugeDeclaredSizesCostOnlyTheirConnection) {
     EXPECT_TRUE(sender.WaitClosed());
   }
   // The other console is still served.
-  Bytes reload(kMsgHeaderSize, 0);
-  reload[0] = ZlmMsg::kReload;
-  WriteWire<int32_t>(reload.data() + offsetof(MSG_HEADER, code), other.session);
-  WriteWire<int32_t>(reload.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
-  ASSERT_TRUE(other.Send(reload));
-  const Bytes answer = other.Read();
-  ASSERT_FALSE(answer.empty());
-  EXPECT_EQ(answer[0], ZlmMsg::kDatabase);
+  ExpectReloadAnswered(other);
 }
 
 // The length a connection may announce: up to the small limit before login, up to the largest
@@ -168,15 +173,7 @@ TEST(ZlmServerLimits, AnnouncedLengthsAtTheEdges) {
   Connection other(server.Port());
   ASSERT_TRUE(other.LogIn("viewer", "viewer"));
   // A round trip on another connection: the server has read what was sent before it.
-  auto roundTrip = [&] {
-    Bytes reload(kMsgHeaderSize, 0);
-    reload[0] = ZlmMsg::kReload;
-    WriteWire<int32_t>(reload.data() + offsetof(MSG_HEADER, code), other.session);
-    WriteWire<int32_t>(reload.data() + kMsgLengthOffset, int32_t(kMsgHeaderSize));
-    ASSERT_TRUE(other.Send(reload));
-    const Bytes answer = other.Read();
-    ASSERT_FALSE(answer.empty());
-  };
+  auto roundTrip = [&] { ExpectReloadAnswered(other); };
 
   const struct {
     bool loggedIn;

@@ -78,15 +78,20 @@ struct DemoGolden {
 
 class MainTreeDemoGolden : public ::testing::TestWithParam<DemoGolden> {};
 
+// The stand-in's reload message for its demo database of `nodes` nodes.
+std::vector<uint8_t> DemoReload(int nodes) {
+  ZlmServerOptions options;
+  options.nodes = nodes;
+  CServerDatabase demo;
+  demo.Generate(options);
+  return demo.ReloadMessage();
+}
+
 TEST_P(MainTreeDemoGolden, ReceivedDemoGivesTheCheckedInTree) {
   const DemoGolden golden = GetParam();
   CKernelData server;
   server.ResetData();
-  ZlmServerOptions options;
-  options.nodes = golden.nodes;
-  CServerDatabase demo;
-  demo.Generate(options);
-  const std::vector<uint8_t>& reload = demo.ReloadMessage();
+  const std::vector<uint8_t> reload = DemoReload(golden.nodes);
   ASSERT_TRUE(server.ParseDatabaseMessage(reload.data(), reload.size()));
   ASSERT_TRUE(server.ApplyLastMessage());
   server.SetConnected(true);
@@ -117,11 +122,7 @@ TEST_P(MainTreeDemoGolden, LoadAtLogInGivesTheCheckedInTree) {
   document.servers = {&server};
   CMainTree tree(&document);
   tree.Fill();
-  ZlmServerOptions options;
-  options.nodes = golden.nodes;
-  CServerDatabase demo;
-  demo.Generate(options);
-  const std::vector<uint8_t>& reload = demo.ReloadMessage();
+  const std::vector<uint8_t> reload = DemoReload(golden.nodes);
   ASSERT_TRUE(server.ParseDatabaseMessage(reload.data(), reload.size()));
   tree.OnUpdate(HINT_DB_BEFORE, &server);
   ASSERT_TRUE(server.ApplyLastMessage());
