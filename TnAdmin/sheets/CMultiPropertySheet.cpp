@@ -341,6 +341,10 @@ void CMultiPropertySheet::OnCategoryChanged(int category) {
     m_currentCategory = previous;
 }
 
+void CMultiPropertySheet::UpdateCategoryBar(const CPageSet&) {}
+
+void CMultiPropertySheet::ShowCategoryBar(bool, bool) {}
+
 void CMultiPropertySheet::CloseSheet() {
   m_closing = true;
   reject();

@@ -76,6 +76,12 @@ class CMultiPropertySheet : public CQtPropertySheet,
   void OnCategoryChanged(int category);
   int GetCurrentCategory() const { return m_currentCategory; }
 
+  // --- Category bar ---
+  // Brings the bar's categories in line with a page set after a load.
+  void UpdateCategoryBar(const CPageSet& pageSet);
+  // Shows or hides the 100-pixel bar at the left edge; growLeft keeps the right edge.
+  void ShowCategoryBar(bool show, bool growLeft);
+
   // --- Placement by document path ---
   void SavePlacement();
   void RestorePlacement();
