@@ -36,13 +36,14 @@ double Seconds(F&& work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Seconds per run of `work`, best of five rounds. Set against a mean of ours this favours the
-// reference; comparisons meant as like for like run a reference round between rounds of ours.
+// Seconds per run of `work`: one warm-up round, then the mean of five, measured the way the
+// benchmark loop measures ours (warm memory, mean of the runs).
 template <typename F>
 double SecondsPerRun(F&& work) {
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) best = std::min(best, Seconds(work));
-  return best;
+  work();
+  double total = 0;
+  for (int round = 0; round < 5; ++round) total += Seconds(work);
+  return total / 5;
 }
 
 // Reports `timedSeconds` over the state's iterations as a multiple of the reference.

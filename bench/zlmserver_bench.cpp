@@ -84,15 +84,16 @@ void BM_Start(benchmark::State& state, bool filled) {
     }
   }
   // Like the start-up below, the reference's time ends before its tables are freed.
-  double build = 1e9;
+  // A mean of five rounds, as ours is a mean of the loop's rounds.
+  double build = 0;
   for (int round = 0; round < 5; ++round) {
     CDatabaseMsg copy;
     const auto start = std::chrono::steady_clock::now();
     buildSameTables(copy);
     benchmark::DoNotOptimize(copy.GetTable(0));
-    build = std::min(
-        build, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    build += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
+  build /= 5;
   double took = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
