@@ -1,48 +1,15 @@
 #include "CIPMaskCheck.h"
 
+#include "IPAddressText.h"
+
 bool CIPMaskCheck::IsValidAddress(const std::string& text, bool allowEmpty) {
-  if (text.empty() || text == "...") return allowEmpty;
-  int dots = 0;
-  int value = 0;
-  int digits = 0;
-  for (char c : text) {
-    if (c == '.') {
-      if (digits == 0) return false;
-      ++dots;
-      value = 0;
-      digits = 0;
-    } else if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-      ++digits;
-      if (value > 255) return false;
-    } else {
-      return false;
-    }
-  }
-  return dots == 3 && digits > 0;
+  return ipaddress::IsValid(text, allowEmpty);
 }
 
 std::string CIPMaskCheck::NormaliseAddress(const std::string& maskText, bool allowEmpty) {
-  std::string out;
-  for (char c : maskText)
-    if (c != ' ') out += c;
-  if (allowEmpty && out == "...") out.clear();
-  return out;
+  return ipaddress::Normalise(maskText, allowEmpty);
 }
 
 std::string CIPMaskCheck::FormatAddress(const std::string& address) {
-  std::string out;
-  std::string part;
-  auto pad = [](const std::string& p) { return std::string(3 - p.size(), ' ') + p; };
-  for (char c : address) {
-    if (c != '.') {
-      part += c;
-      continue;
-    }
-    if (part.size() > 3) return out;
-    out += pad(part) + '.';
-    part.clear();
-  }
-  if (part.size() <= 3) out += pad(part);
-  return out;
+  return ipaddress::Format(address);
 }

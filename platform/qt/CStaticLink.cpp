@@ -1,5 +1,7 @@
 #include "CStaticLink.h"
 
+#include "CDialogBuilder.h"
+
 #include <QMouseEvent>
 #include <QPalette>
 
@@ -7,11 +9,25 @@ CStaticLink::CStaticLink(const QString& text, QWidget* parent) : QLabel(text, pa
   QFont underlined = font();
   underlined.setUnderline(true);
   setFont(underlined);
+  // Blue while usable; a link disabled by code keeps the desktop's disabled look.
   QPalette colours = palette();
-  colours.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    colours.setColor(group, QPalette::WindowText, QColor(kLinkColour));
   setPalette(colours);
+  setAutoFillBackground(false);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
+}
+
+CStaticLink* CStaticLink::SubclassDlgItem(QWidget* dialog, int id) {
+  auto* old = FindControl<QLabel>(dialog, id);
+  if (old == nullptr) return nullptr;
+  if (auto* link = qobject_cast<CStaticLink*>(old)) return link;
+  auto* link = new CStaticLink(old->text(), old->parentWidget());
+  link->setAlignment(old->alignment());
+  link->setWordWrap(old->wordWrap());
+  CDialogBuilder::ReplaceControl(old, link);
+  return link;
 }
 
 void CStaticLink::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 // attributes; both reach the cell through the model as item-data roles. Views' item delegates
 // ask these functions first and fall back to their own editors when given null/false.
 
+#include <QString>
 #include <Qt>
 
 #include <functional>
@@ -26,6 +27,10 @@ constexpr int kGridIPAllowEmptyRole = Qt::UserRole + 25507;     // "1": an empty
 constexpr int kGridStepSizeRole = Qt::UserRole + 25510;         // int
 constexpr int kGridMinimumRole = Qt::UserRole + 51011;          // int
 constexpr int kGridMaximumRole = Qt::UserRole + 51012;          // int
+// The grid's own spin settings, given per cell: the value an empty spin cell starts from
+// (int) and whether the spin wraps from one bound to the other (bool).
+constexpr int kGridSpinStartRole = Qt::UserRole + 1002;
+constexpr int kGridSpinWrapRole = Qt::UserRole + 1003;
 // A link cell (bool): hand cursor over it, a click reported as the cell's button click.
 constexpr int kGridLinkRole = Qt::UserRole + 1001;
 
@@ -33,8 +38,13 @@ constexpr int kGridLinkRole = Qt::UserRole + 1001;
 QWidget* CreateGridCellEditor(QWidget* parent, const QModelIndex& index);
 // Loads the cell's value into an editor made by CreateGridCellEditor.
 void SetGridCellEditorData(QWidget* editor, const QModelIndex& index);
-// Stores the editor's value; false when the value is refused (the cell keeps its old value).
+// Stores the value of an editor made by CreateGridCellEditor; false when the value is
+// refused (the cell keeps its old value, and no other store may follow).
 bool SetGridCellModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index);
+
+// The text a cell shows when not edited: an address cell in the mask form, any other cell
+// its display text.
+QString GridCellDisplayText(const QModelIndex& index);
 
 // Makes link cells of a view show the hand cursor and report clicks.
 void InstallGridLinkCells(QAbstractItemView* view,

@@ -7,6 +7,10 @@
 #include "CXRIPEdit.h"
 #include "FakeUserInteraction.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -70,6 +74,11 @@ TEST_F(ConsoleControls, FilterEditRefusesCharactersWithABeep) {
   EXPECT_EQ(user.beeps.size(), 2u);
   QTest::keyClick(digits, Qt::Key_Backspace);  // control keys always pass
   EXPECT_EQ(digits->text(), QStringLiteral("12"));
+  // So do characters above 127, whatever the allowed set.
+  QKeyEvent accented(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("é"));
+  QApplication::sendEvent(digits, &accented);
+  EXPECT_EQ(digits->text(), QStringLiteral("12é"));
+  EXPECT_EQ(user.beeps.size(), 2u);
   EXPECT_EQ(digits->maxLength(), 8);
 
   auto* text = FindControl<QLineEdit>(&dialog, 403);
@@ -89,8 +98,7 @@ TEST_F(ConsoleControls, IPEditTakesDigitsAndDotsOnly) {
   EXPECT_EQ(address, "10.0.0.1");
 
   EXPECT_TRUE(edit->SetAddress("192.168.1.20"));
-  EXPECT_EQ(edit->displayText().size(), 15);
-  EXPECT_EQ(edit->displayText().remove(QLatin1Char(' ')), QStringLiteral("192.168.1.20"));
+  EXPECT_EQ(edit->displayText(), QStringLiteral("192.168.  1. 20"));  // parts right-aligned
   EXPECT_FALSE(edit->SetAddress("10.0.0.256"));
   EXPECT_FALSE(edit->SetAddress(""));
   EXPECT_TRUE(edit->GetAddress(address));
@@ -136,6 +144,88 @@ TEST_F(ConsoleControls, GridAndLink) {
   EXPECT_EQ(link->focusPolicy(), Qt::NoFocus);
 }
 
+TEST_F(ConsoleControls, IPEditPastesThroughTheMaskAndMovesRightOnePlace) {
+  auto* edit = FindControl<CXRIPEdit>(&dialog, 404);
+  edit->setFocus();
+  struct Case {
+    const char* before;  // shown text, set through SetAddress ("" for blank)
+    int caret;
+    int selectionLength;
+    const char* clipboard;
+    const char* address;  // normalised afterwards
+    int caretAfter;
+  };
+  const Case cases[] = {
+      // A whole address at the start: the dots jump, blanks stay where typing left them.
+      {"", 0, 0, "10.1.2.3", "10.1.2.3", 13},
+      // Letters and blanks are dropped; a caret left on a dot moves past it.
+      {"", 0, 0, "1a2 3", "123...", 4},
+      // A selection is cleared first, then the text goes in at its start.
+      {"192.168.1.20", 4, 3, "10", "192.10.1.20", 6},
+      // Overflowing text ends at the end of the mask.
+      {"1.2.3.4", 12, 0, "99999", "1.2.3.999", 15},
+  };
+  for (const Case& c : cases) {
+    edit->clear();
+    if (*c.before) ASSERT_TRUE(edit->SetAddress(c.before));
+    edit->setCursorPosition(c.caret);
+    if (c.selectionLength > 0) edit->setSelection(c.caret, c.selectionLength);
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(c.clipboard));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    std::string address;
+    edit->GetAddress(address);
+    EXPECT_EQ(address, c.address) << c.clipboard;
+    EXPECT_EQ(edit->cursorPosition(), c.caretAfter) << c.clipboard;
+    EXPECT_EQ(edit->displayText().size(), 15) << c.clipboard;
+  }
+
+  // Right walks the mask one place at a time; the dot is no place for the caret.
+  ASSERT_TRUE(edit->SetAddress("1.2.3.4"));
+  edit->setCursorPosition(2);
+  std::vector<int> seen;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(edit, Qt::Key_Right);
+    seen.push_back(edit->cursorPosition());
+  }
+  EXPECT_EQ(seen, (std::vector<int>{4, 5, 6}));
+  QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);  // the edit's own selection
+  EXPECT_TRUE(edit->hasSelectedText());
+
+  // Typing goes to the part at the caret; "." after a digit jumps to the next part.
+  edit->clear();
+  edit->setCursorPosition(0);
+  QTest::keyClicks(edit, "7.8..9");
+  std::string address;
+  edit->GetAddress(address);
+  EXPECT_EQ(address, "7.8.9.");
+}
+
+TEST_F(ConsoleControls, DialogItemsBecomeAddressEditsAndLinks) {
+  QWidget page;
+  const DlgItem items[] = {
+      {.id = 501, .kind = DlgKind::Edit, .style = DS_READONLY},
+      {.id = 502, .kind = DlgKind::Static, .caption = "View servers"},
+  };
+  const DialogTemplate tpl = {
+      .id = 902, .items = items, .count = std::size(items), .form = DlgForm::Layout};
+  CDialogBuilder::Build(&page, tpl);
+  FindControl<QLabel>(&page, 502)->setAlignment(Qt::AlignRight);
+  CXRIPEdit* edit = CXRIPEdit::AttachToDlgItem(&page, 501);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(FindControl<CXRIPEdit>(&page, 501), edit);
+  EXPECT_TRUE(edit->isReadOnly());
+  EXPECT_EQ(CXRIPEdit::AttachToDlgItem(&page, 501), edit);
+  EXPECT_EQ(CXRIPEdit::AttachToDlgItem(&page, 599), nullptr);
+
+  CStaticLink* link = CStaticLink::SubclassDlgItem(&page, 502);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->text(), QStringLiteral("View servers"));
+  EXPECT_EQ(link->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  EXPECT_EQ(link->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 255));
+  EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(link->autoFillBackground());
+}
+
 TEST(IPMaskCheck, Addresses) {
   struct Case {
     const char* text;
@@ -147,6 +237,8 @@ TEST(IPMaskCheck, Addresses) {
       {"10.0.0", false, false},     {"10..0.1", false, false},
       {".10.0.1", false, false},    {"10.0.0.1.", false, false},
       {"10.0.0.256", false, false}, {"10.0.a.1", false, false},
+      {"0010.0.0.1", false, false}, {"10.0.0.1 ", false, false},
+      {"10.0.0.1.1", false, false}, {"10.0.0.", true, false},
       {"", false, false},           {"", true, true},
       {"...", false, false},        {"...", true, true},
   };
