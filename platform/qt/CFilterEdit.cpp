@@ -1,10 +1,14 @@
 #include "CFilterEdit.h"
 
+#include "DialogHelpers.h"
+
 #include "util/UserInteraction.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 
 bool CFilterEdit::Attach(QLineEdit* edit) {
@@ -20,7 +24,23 @@ bool CFilterEdit::ClipboardAllowed() const {
   return IsTextAllowed(clipboard->text().toStdU32String());
 }
 
+void CFilterEdit::PasteChecked() {
+  if (m_edit == nullptr || m_edit->isReadOnly()) return;
+  if (!ClipboardAllowed()) {
+    UserInteraction().Beep(MB_ICONWARNING);
+    return;
+  }
+  m_edit->paste();
+}
+
 bool CFilterEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_edit && event->type() == QEvent::ContextMenu) {
+    // The menu's Paste is checked as the key is.
+    ContextMenuWithPaste(m_edit, [this] {
+      PasteChecked();
+    })->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
   if (watched != m_edit || event->type() != QEvent::KeyPress)
     return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);

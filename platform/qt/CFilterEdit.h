@@ -1,7 +1,8 @@
 #pragma once
 
 // An edit that refuses characters: attached to a dialog's line edit, it drops a typed
-// character or a paste that the filter refuses, with the warning beep.
+// character or a paste (by key or from the context menu) that the filter refuses, with the
+// warning beep.
 
 #include "CFilterChars.h"
 
@@ -17,6 +18,9 @@ class CFilterEdit : public QObject, public CFilterChars {
   // Takes over the edit (the edit keeps its owner); false for a null edit.
   bool Attach(QLineEdit* edit);
   QLineEdit* Edit() const { return m_edit; }
+  // Pastes the clipboard's text when every character passes, else beeps (the key and the
+  // context menu's Paste).
+  void PasteChecked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,9 +1,9 @@
 #include "CXRIPEdit.h"
 
 #include "CDialogBuilder.h"
+#include "DialogHelpers.h"
 #include "IPAddressText.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -115,13 +115,5 @@ void CXRIPEdit::keyPressEvent(QKeyEvent* event) {
 
 void CXRIPEdit::contextMenuEvent(QContextMenuEvent* event) {
   // The menu's Paste goes through the mask as the key does.
-  QMenu* menu = createStandardContextMenu();
-  const QList<QAction*> actions = menu->actions();
-  for (QAction* action : actions) {
-    if (action->objectName() != QLatin1String("edit-paste")) continue;
-    disconnect(action, &QAction::triggered, nullptr, nullptr);
-    connect(action, &QAction::triggered, this, &CXRIPEdit::PasteClipboard);
-  }
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  ContextMenuWithPaste(this, [this] { PasteClipboard(); })->popup(event->globalPos());
 }

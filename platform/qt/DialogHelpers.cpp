@@ -4,6 +4,11 @@
 #include "util/StringTable.h"
 #include "util/UserInteraction.h"
 
+#include <QAction>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,4 +34,21 @@ long GetSpinBuddyInt(const SpinControl& control) {
   if (!buddy) return 0;
   const QByteArray text = buddy->text().toLatin1();
   return std::strtol(text.constData(), nullptr, 10);
+}
+
+QMenu* ContextMenuWithPaste(QLineEdit* edit, const std::function<void()>& paste) {
+  QMenu* menu = edit->createStandardContextMenu();
+  // The menu names its actions only in later Qt versions; the shortcut shown names Paste in
+  // every language.
+  const QString shortcut =
+      QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  const QList<QAction*> actions = menu->actions();
+  for (QAction* action : actions) {
+    if (action->objectName() != QLatin1String("edit-paste") && !action->text().endsWith(shortcut))
+      continue;
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(action, &QAction::triggered, edit, paste);
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  return menu;
 }

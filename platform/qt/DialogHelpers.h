@@ -2,6 +2,11 @@
 
 // Small dialog services of the pages and views.
 
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QMenu;
 class SpinControl;
 
 // Tells the user to type a value in steps of the given size (string 1028).
@@ -17,3 +22,7 @@ void SetSpinBuddyInt(const SpinControl& control, long value);
 // The buddy field's text read as a decimal number: leading blanks, an optional sign and
 // the digits that follow; 0 without a buddy or digits.
 long GetSpinBuddyInt(const SpinControl& control);
+
+// The line edit's own context menu with its Paste doing paste instead; the caller pops it
+// up. Edits that check or mask what is pasted use it.
+QMenu* ContextMenuWithPaste(QLineEdit* edit, const std::function<void()>& paste);

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -85,6 +86,45 @@ TEST_F(ConsoleControls, FilterEditRefusesCharactersWithABeep) {
   QTest::keyClicks(text, "a\"b&c");
   EXPECT_EQ(text->text(), QStringLiteral("abc"));
   EXPECT_EQ(user.beeps.size(), 4u);
+}
+
+// Opens the edit's context menu and triggers its Paste.
+void PasteFromMenu(QLineEdit* edit) {
+  QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(edit, &open);
+  QMenu* menu = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+  ASSERT_NE(menu, nullptr);
+  QAction* paste = nullptr;
+  const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  for (QAction* action : menu->actions())
+    if (action->text().endsWith(shortcut)) paste = action;
+  ASSERT_NE(paste, nullptr);
+  paste->setEnabled(true);
+  paste->trigger();
+  menu->close();
+}
+
+TEST_F(ConsoleControls, PastesFromTheMenuGoThroughTheFilterAndTheMask) {
+  auto* digits = FindControl<QLineEdit>(&dialog, 402);
+  QGuiApplication::clipboard()->setText(QStringLiteral("12a"));
+  QTest::keyClick(digits, Qt::Key_V, Qt::ControlModifier);
+  PasteFromMenu(digits);
+  EXPECT_EQ(digits->text(), QString());
+  EXPECT_EQ(user.beeps.size(), 2u);
+  QGuiApplication::clipboard()->setText(QStringLiteral("42"));
+  PasteFromMenu(digits);
+  EXPECT_EQ(digits->text(), QStringLiteral("42"));
+  EXPECT_EQ(user.beeps.size(), 2u);
+
+  auto* address = FindControl<CXRIPEdit>(&dialog, 404);
+  address->setCursorPosition(0);
+  QGuiApplication::clipboard()->setText(QStringLiteral("10.9.8.7"));
+  PasteFromMenu(address);
+  std::string text;
+  EXPECT_TRUE(address->GetAddress(text));
+  EXPECT_EQ(text, "10.9.8.7");
 }
 
 TEST_F(ConsoleControls, IPEditTakesDigitsAndDotsOnly) {
