@@ -92,6 +92,9 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
     m_propertySheet = sheet;
     m_destroySheet = std::move(destroy);
   }
+  // The title of a sheet for the selection: "Room 12 Properties (Desktop)" for one item,
+  // "Desktop Properties (3 Items)" for several of one kind (CAdminDocSheetTitle.cpp).
+  static std::string GetSheetTitle(const CNodeSelection& selection);
 
   // --- Servers ---
   const std::vector<CKernelData*>& GetServers() const { return m_servers; }

@@ -255,7 +255,9 @@ void AddPagesSubmenu(CMenuModel& menu, const CNodeSelection& selection, unsigned
         break;
       }
       const unsigned stringId = pages.GetPageCategoryStringId(category.category);
-      CMenuModel sub = CMenuModel::Popup(stringId ? LoadResString(stringId) : std::string());
+      // Category names are names, not mnemonics ("H.323 & SIP").
+      CMenuModel sub =
+          CMenuModel::Popup(stringId ? EscapeMenuText(LoadResString(stringId)) : std::string());
       std::vector<std::string> titles;
       pages.GetPageTitles(category.pageClasses, titles);
       AddNumberedPageItems(sub, titles, firstId, firstId + kPagesPerCategory - 1);

@@ -107,6 +107,11 @@ void GetItemTypeName(ItemType type, std::string& name, const CKernelData*) {
   }
 }
 
+void GetNodeTypeName(uint32_t maskLow, uint32_t maskHigh, std::string& name, const uint8_t* row,
+                     const CKernelData* server) {
+  GetItemTypeName(KindItemType(maskLow, maskHigh, server, row), name, server);
+}
+
 std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8_t* row,
                            const char* key, bool serverDetail) {
   if (row == nullptr && key != nullptr && server != nullptr && (type & ITEM_GROUP_FLAG) == 0 &&

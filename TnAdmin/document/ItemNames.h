@@ -15,6 +15,11 @@ class CKernelData;
 // The server is not used: the names are the same for every server.
 void GetItemTypeName(ItemType type, std::string& name, const CKernelData* server = nullptr);
 
+// The name of a server node kind (NodeTypeMask halves; with the node's row a bridge is told
+// by its build): the kind's item type named as above. An unknown kind leaves `name` as is.
+void GetNodeTypeName(uint32_t maskLow, uint32_t maskHigh, std::string& name,
+                     const uint8_t* row = nullptr, const CKernelData* server = nullptr);
+
 // The caption of an item. Without a row but with a key and a server, the row is the server's
 // NodeBase row of that key. serverDetail: a server item reads SysName - address.
 std::string GetItemCaption(ItemType type, const CKernelData* server, const uint8_t* row,

@@ -14,6 +14,7 @@
 #include "CDialogBuilder.h"
 #include "CThreeStateCheckBox.h"
 #include "CXRIPEdit.h"
+#include "PlainText.h"
 #include "link/CAdminKernelConnection.h"
 #include "trace/DebugTrace.h"
 
@@ -397,9 +398,9 @@ void CItemPropertyPage::SetText(QWidget* control, const QString& text) {
   } else if (auto* edit = qobject_cast<QLineEdit*>(control))
     edit->setText(text);
   else if (auto* label = qobject_cast<QLabel*>(control))
-    label->setText(text);
+    SetPlainLabelText(label, text);  // values (names from the server) show as typed
   else if (auto* button = qobject_cast<QAbstractButton*>(control))
-    button->setText(text);
+    button->setText(PlainMnemonicText(text));
   else if (auto* combo = qobject_cast<QComboBox*>(control))
     combo->setEditText(text);
   else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
@@ -418,9 +419,11 @@ void CItemPropertyPage::SetIntText(QWidget* control, int value) {
 
 QString CItemPropertyPage::ControlText(const QWidget* control) {
   if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
-  if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+  if (auto* label = qobject_cast<const QLabel*>(control))
+    return label->buddy() ? UndoubledAmpersands(label->text()) : label->text();
   if (auto* combo = qobject_cast<const QComboBox*>(control)) return combo->currentText();
-  if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(control))
+    return UndoubledAmpersands(button->text());
   if (auto* plain = qobject_cast<const QPlainTextEdit*>(control)) return plain->toPlainText();
   if (auto* rich = qobject_cast<const QTextEdit*>(control)) return rich->toPlainText();
   if (auto* spin = qobject_cast<const QSpinBox*>(control)) return spin->text();

@@ -13,6 +13,7 @@
 #include "util/UserInteraction.h"
 
 #include "CDialogBuilder.h"
+#include "PlainText.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -22,29 +23,18 @@
 #include <QTabWidget>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
 constexpr unsigned kNoSharedPropertiesId = 1011;
 constexpr unsigned kNoPermissionId = 1027;
 constexpr unsigned kPropertiesId = 1023;
-constexpr unsigned kItemsId = 1113;
 constexpr unsigned kNewId = 1521;
 constexpr unsigned kApplyChangesId = 1042;
 
 std::map<std::string, CPageClassRegistry::Factory>& Factories() {
   static std::map<std::string, CPageClassRegistry::Factory> factories;
   return factories;
-}
-
-bool SameKind(const CNodeSelection& selection) {
-  if (selection.IsEmpty()) return false;
-  const uint32_t first = uint32_t(selection.GetType(0));
-  if (first == 0) return true;
-  for (int i = 1; i < selection.GetCount(); ++i)
-    if ((uint32_t(selection.GetType(i)) & first) == 0) return false;
-  return true;
 }
 
 }  // namespace
@@ -64,7 +54,7 @@ CItemPropertyPage* CPageClassRegistry::Create(const std::string& name) {
 }
 
 CMultiPropertySheet::CMultiPropertySheet(CAdminDoc* owner, QWidget* parent, int firstPage)
-    : CQtPropertySheet(QString(), parent), m_owner(owner) {
+    : CMPAdminPropertySheet(QString(), parent), m_owner(owner) {
   (void)firstPage;
   replayHeldMessages = [] { ReplayDeferredMessages(); };
   Tabs()->setUsesScrollButtons(true);
@@ -266,8 +256,7 @@ bool CMultiPropertySheet::ApplyNow() {
 
 bool CMultiPropertySheet::ConfirmApply() {
   if (!HasUnappliedChanges()) return true;
-  const int answer =
-      ShowMessageBox(LoadResString(kApplyChangesId), MB_YESNOCANCEL | MB_ICONQUESTION);
+  const int answer = Prompts().MessageBox(kApplyChangesId, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL) return false;
   if (answer == IDNO) return true;
   return ApplyNow();
@@ -325,6 +314,7 @@ void CMultiPropertySheet::ShowAgain(int category, bool activate, bool refresh) {
   const CNodeSelection selection(m_selection);
   const CPageSet set = m_pageSets ? m_pageSets->GetPageSet(selection) : CPageSet();
   LoadPages(selection, set, category, refresh);
+  UpdateCategoryBar(set);
   if (activate && isVisible()) {
     raise();
     activateWindow();
@@ -335,15 +325,36 @@ void CMultiPropertySheet::OnCategoryChanged(int category) {
   if (category == m_currentCategory) return;
   const int previous = m_currentCategory;
   m_currentCategory = category;
-  if (!m_selection.IsEmpty() && ConfirmApply())
+  if (!m_selection.IsEmpty() && ConfirmApply()) {
     ShowAgain(category, true, true);
-  else
+  } else {
     m_currentCategory = previous;
+    // The click may have moved the list's own current item: the mark stays where it was.
+    CategoryBar().SelectCategory(previous);
+  }
 }
 
-void CMultiPropertySheet::UpdateCategoryBar(const CPageSet&) {}
-
-void CMultiPropertySheet::ShowCategoryBar(bool, bool) {}
+void CMultiPropertySheet::UpdateCategoryBar(const CPageSet& pageSet) {
+  SECMPShortcutBar& bar = CategoryBar();
+  const auto inSet = [&pageSet](int category) {
+    for (const CategoryPages& entry : pageSet.categories)
+      if (entry.category == category) return true;
+    return false;
+  };
+  bool changed = false;
+  for (int i = bar.GetItemCount() - 1; i >= 0; --i) {
+    if (!inSet(bar.GetItemCategory(i))) {
+      bar.DeleteItem(i);
+      changed = true;
+    }
+  }
+  for (const CategoryPages& entry : pageSet.categories)
+    if (bar.FindCategory(entry.category) < 0 && bar.AddCategory(entry.category, -1) >= 0)
+      changed = true;
+  // The list exists with the sheet here, so the mark is set even before the window shows.
+  bar.SelectCategory(m_currentCategory);
+  if (changed) bar.Relayout();
+}
 
 void CMultiPropertySheet::CloseSheet() {
   m_closing = true;
@@ -353,25 +364,9 @@ void CMultiPropertySheet::CloseSheet() {
 // ---------------------------------------------------------------------------------------
 // Title
 
-std::string CMultiPropertySheet::GetSheetTitle(const CNodeSelection& selection) {
-  const std::string properties = LoadResString(kPropertiesId);
-  std::string typeName;
-  if (SameKind(selection)) GetItemTypeName(selection.GetType(0), typeName, selection.GetServer(0));
-  if (selection.GetCount() == 1) {
-    std::string caption;
-    if ((selection.GetType(0) >> 63) == 0)
-      caption = GetItemCaption(selection.GetType(0), selection.GetServer(0), nullptr,
-                               selection.GetKey(0).c_str(), true);
-    std::string title = caption.empty() ? properties : caption + " " + properties;
-    return title + " (" + typeName + ")";
-  }
-  char items[64];
-  std::snprintf(items, sizeof items, LoadResString(kItemsId).c_str(), selection.GetCount());
-  return (typeName.empty() ? std::string() : typeName + " ") + properties + items;
-}
-
 void CMultiPropertySheet::UpdateTitle() {
-  setWindowTitle(QString::fromStdString(GetSheetTitle(m_selection)));
+  // Names from the server are shown as typed, "[*]" included.
+  setWindowTitle(PlainWindowTitle(QString::fromStdString(CAdminDoc::GetSheetTitle(m_selection))));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -404,6 +399,7 @@ void CMultiPropertySheet::RestorePlacement() {
 // Window
 
 void CMultiPropertySheet::OnInitDialog() {
+  CMPAdminPropertySheet::OnInitDialog();
   m_windowAlive = true;
   if (!m_newItemMode) {
     OpenSheets().push_back(this);

@@ -7,7 +7,7 @@
 // pages always fit the selection.
 
 #include "CNodeSelection.h"
-#include "CQtPropertySheet.h"
+#include "CMPAdminPropertySheet.h"
 #include "CSheetChanges.h"
 #include "IDocumentUpdateTarget.h"
 #include "IPropertyPageSets.h"
@@ -36,7 +36,7 @@ class CPageClassRegistry {
 
 constexpr int kNoCategory = 21;
 
-class CMultiPropertySheet : public CQtPropertySheet,
+class CMultiPropertySheet : public CMPAdminPropertySheet,
                             public CSheetChanges,
                             public IDocumentUpdateTarget {
   Q_OBJECT
@@ -73,14 +73,15 @@ class CMultiPropertySheet : public CQtPropertySheet,
   // --- Notifications ---
   void OnDocumentUpdate(int hint, CKernelData* server) override;
   bool IsSelectedServer(const CKernelData* server) const;
-  void OnCategoryChanged(int category);
+  // A click in the category bar: Cancel on 1042 keeps the category and the bar's mark.
+  void OnCategoryChanged(int category) override;
   int GetCurrentCategory() const { return m_currentCategory; }
 
   // --- Category bar ---
-  // Brings the bar's categories in line with a page set after a load.
+  // Brings the bar's categories in line with a page set after a load: categories the set
+  // lacks go, new ones are appended in the set's order, the current one is marked.
+  // (ShowCategoryBar is the base's.)
   void UpdateCategoryBar(const CPageSet& pageSet);
-  // Shows or hides the 100-pixel bar at the left edge; growLeft keeps the right edge.
-  void ShowCategoryBar(bool show, bool growLeft);
 
   // --- Placement by document path ---
   void SavePlacement();
@@ -88,9 +89,8 @@ class CMultiPropertySheet : public CQtPropertySheet,
   static std::map<std::string, QPoint>& Placements();
   static std::vector<CMultiPropertySheet*>& OpenSheets();
 
-  // --- Title ---
+  // --- Title (the document words it: CAdminDoc::GetSheetTitle) ---
   void UpdateTitle();
-  static std::string GetSheetTitle(const CNodeSelection& selection);
 
   // --- New-item mode: the wizard ---
   void SetNewItems(CDatabaseMsg* newItems);

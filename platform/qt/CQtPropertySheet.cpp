@@ -1,6 +1,7 @@
 #include "CQtPropertySheet.h"
 
 #include "CQtPropertyPage.h"
+#include "PlainText.h"
 
 #include <QDialogButtonBox>
 #include <QLayout>
@@ -51,7 +52,8 @@ QPushButton* CQtPropertySheet::Button(int id) const {
 void CQtPropertySheet::AddPage(CQtPropertyPage* page) {
   page->m_sheet = this;
   m_pages.push_back(page);
-  m_tabs->addTab(page, page->Title());
+  // A tab shows its title as typed: titles may hold names from the server.
+  m_tabs->addTab(page, PlainMnemonicText(page->Title()));
 }
 
 void CQtPropertySheet::RemovePage(CQtPropertyPage* page) {
@@ -71,7 +73,7 @@ void CQtPropertySheet::RemovePage(CQtPropertyPage* page) {
 void CQtPropertySheet::SetPageTitle(CQtPropertyPage* page, const QString& title) {
   page->m_title = title;
   const int index = m_tabs->indexOf(page);
-  if (index >= 0) m_tabs->setTabText(index, title);
+  if (index >= 0) m_tabs->setTabText(index, PlainMnemonicText(title));
 }
 
 CQtPropertyPage* CQtPropertySheet::Page(int index) const {

@@ -68,6 +68,31 @@ const std::vector<Entry> kItems = {
     {45, "multimedia-player", nullptr},            // KT 90
 };
 
+// Pictures of the page categories (1..20) of a sheet's category bar, by category number.
+// Breeze (LGPL-3+, Debian package breeze-icon-theme) has every name.
+const std::vector<Entry> kCategories = {
+    {1, "video-display", nullptr},                // Display
+    {2, "view-conversation-balloon", nullptr},    // Conversation
+    {3, "x-office-address-book", nullptr},        // AddressBook
+    {4, "call-start", nullptr},                   // Calls
+    {5, "user-identity", nullptr},                // User Data
+    {6, "network-wired", nullptr},                // Network
+    {7, "phone", nullptr},                        // Telephony
+    {8, "cpu", nullptr},                          // Hardware
+    {9, "preferences-other", nullptr},            // Advanced
+    {10, "system-software-update", nullptr},      // Software Update
+    {11, "network-workgroup", nullptr},           // Network (of a device)
+    {12, "camera-video", nullptr},                // Video
+    {13, "camera-web", nullptr},                  // Camera
+    {14, "audio-volume-high", nullptr},           // Audio
+    {15, "configure", nullptr},                   // Options
+    {16, "security-high", nullptr},               // Security
+    {17, "network-connect", nullptr},             // H.323 & SIP
+    {18, "view-statistics", nullptr},             // Reporting
+    {19, "call-outgoing", nullptr},               // Call Control
+    {20, "preferences-system-network", nullptr},  // ISDN Call Routing
+};
+
 const char* ItemName(int image) {
   return image >= 0 && image < int(kItems.size()) ? kItems[size_t(image)].name : nullptr;
 }
@@ -322,6 +347,7 @@ void InstallFallbackTheme() {
 const std::vector<Entry>& CommandTable() { return kCommands; }
 const std::vector<Entry>& ItemTable() { return kItems; }
 const std::vector<Entry>& WindowTable() { return kWindows; }
+const std::vector<Entry>& CategoryTable() { return kCategories; }
 
 const Entry* CommandEntry(unsigned commandId) { return Find(kCommands, commandId); }
 const Entry* ItemEntry(int image) {
@@ -336,6 +362,12 @@ QIcon CommandIcon(unsigned commandId) {
 QIcon WindowIcon(unsigned resourceId) {
   static QHash<unsigned, QIcon> cache;
   return Kept(cache, resourceId, [&] { return FromEntry(Find(kWindows, resourceId)); });
+}
+
+QIcon CategoryIcon(int category) {
+  if (category == 0) return WindowIcon(401);
+  static QHash<int, QIcon> cache;
+  return Kept(cache, category, [&] { return FromEntry(Find(kCategories, unsigned(category))); });
 }
 
 QPixmap ItemPixmap(int image, int size) {

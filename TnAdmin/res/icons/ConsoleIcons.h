@@ -45,6 +45,10 @@ const Entry* ItemEntry(int image);
 QIcon CommandIcon(unsigned commandId);
 // The icon of a window (main frame 401, document templates 402..410).
 QIcon WindowIcon(unsigned resourceId);
+// The picture of a page category in a sheet's category bar: category 0 (the product's own
+// pages) shows the application's icon; a drawn shape for a category without one.
+QIcon CategoryIcon(int category);
+const std::vector<Entry>& CategoryTable();  // categories 1..20
 // Item image `image` (0..45) at `size` pixels, square; null for -1 or out of range.
 QPixmap ItemPixmap(int image, int size);
 // Overlay image 1 (a node that is not logged in), drawn over an item image of `size`.

@@ -94,6 +94,13 @@ TEST_F(ConsoleIconsTest, EveryItemImageAndWindowHasAThemeIcon) {
     ExpectInFallbackTheme(&entry, entry.id);
   for (unsigned id = 401; id <= 410; ++id)
     EXPECT_FALSE(ConsoleIcons::WindowIcon(id).pixmap(16, 16).isNull()) << id;
+  // The category bar: one picture for each of the categories 1..20, the application's for 0.
+  ASSERT_EQ(ConsoleIcons::CategoryTable().size(), 20u);
+  for (const ConsoleIcons::Entry& entry : ConsoleIcons::CategoryTable())
+    ExpectInFallbackTheme(&entry, entry.id);
+  EXPECT_EQ(ConsoleIcons::CategoryIcon(0).cacheKey(), ConsoleIcons::WindowIcon(401).cacheKey());
+  for (int category = 1; category <= 20; ++category)
+    EXPECT_GT(OpaquePixels(ConsoleIcons::CategoryIcon(category).pixmap(32, 32)), 20) << category;
   // The marks drawn over the images come from the theme too.
   EXPECT_TRUE(FallbackThemeNames().contains(QStringLiteral("emblem-unavailable")));
   EXPECT_TRUE(FallbackThemeNames().contains(QStringLiteral("emblem-important")));
