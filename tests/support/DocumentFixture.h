@@ -137,6 +137,24 @@ class CServerFixture {
     t.BuildKeys(true);
     return *this;
   }
+  // The product name a node's Tolvan row gives ("%s Systems" folders).
+  CServerFixture& TolvanApp(const std::string& number, const std::string& appName) {
+    return Row<CTolvanData>({{"Number", number}, {"AppName", appName}});
+  }
+  // The user of a desktop-client node.
+  CServerFixture& DeskTopUser(const std::string& number, const std::string& first,
+                              const std::string& last) {
+    return Row<CZRTDeskTopUserDataData>(
+        {{"Number", number}, {"FirstName", first}, {"LastName", last}});
+  }
+  CServerFixture& RoutingLocation(int32_t id, const std::string& name) {
+    CBaseData& t = Table<CRoutingLocationsData>();
+    t.AddRecord();
+    t.SetLong("RoutingLocationUniqueID", id);
+    t.SetText("Name", name);
+    t.BuildKeys(true);
+    return *this;
+  }
   CServerFixture& QuillISDN(const std::string& hw, bool support, bool bri,
                             const std::array<std::string, 6>& numbers = {}) {
     CBaseData& t = Table<CQuillISDNData>();

@@ -45,7 +45,10 @@ class CFakePageSets : public IPropertyPageSets {
     }
     return set;
   }
-  unsigned GetPageCategoryStringId(int category) override { return 1175 + unsigned(category); }
+  unsigned GetPageCategoryStringId(int category) override {
+    return firstCaptionId + unsigned(category);
+  }
+  unsigned firstCaptionId = 1175;
   void GetPageTitles(const std::vector<std::string>& pageClasses,
                      std::vector<std::string>& titles) override {
     for (const std::string& c : pageClasses) titles.push_back("Page " + c);
@@ -376,6 +379,15 @@ TEST_F(ContextMenuTest, PageTitlesFromTheServerMakeNoMnemonic) {
   CMenuModel popup;
   AddNumberedPageItems(popup, {"A&B"}, 34400, 34699);
   EXPECT_EQ(popup.items.at(0).text, "&1. A&&B");
+  // Nor does a category's name ("H.323 & SIP").
+  CFakePageSets pages;
+  pages.counts = {1};
+  pages.firstCaptionId = 1570;
+  CMenuModel menu;
+  menu.items = {CMenuModel::Command(ID_PROPERTIES, "&Properties")};
+  AddPagesSubmenu(menu, CNodeSelection(), ID_PROPERTIES, IDR_PROPERTY_MENU, false, pages);
+  ASSERT_EQ(menu.items.size(), 2u);
+  EXPECT_EQ(menu.items[1].items.at(0).text, "H.323 && SIP");
 }
 
 TEST_F(ContextMenuTest, GroupMembersSubmenuWithSeparator) {

@@ -11,6 +11,9 @@
 #include "ChangeRows.h"
 #include "IChangeSender.h"
 #include "IPropertyPageSets.h"
+#include "SheetPrompts.h"
+
+#include "util/UserInteraction.h"
 
 #include "CDataExchange.h"
 
@@ -65,6 +68,27 @@ class RecordingSender : public IChangeSender {
   std::vector<Sent> sends;
   std::vector<unsigned> msgIds;
   std::deque<bool> script;
+};
+
+// The sheet's message boxes from a script: records each string id and answers in order
+// (IDOK when the script is empty).
+class ScriptedPrompts : public ISheetPrompts {
+ public:
+  int ShowAppMessage(unsigned stringId, unsigned, const std::string&) override {
+    return Answer(stringId);
+  }
+  int MessageBox(unsigned stringId, unsigned) override { return Answer(stringId); }
+  std::vector<unsigned> asked;
+  std::deque<int> answers;
+
+ private:
+  int Answer(unsigned stringId) {
+    asked.push_back(stringId);
+    if (answers.empty()) return IDOK;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
 };
 
 // Control ids and dirty bits of the description page.

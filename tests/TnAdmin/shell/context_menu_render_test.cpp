@@ -7,9 +7,12 @@
 #include "CNodeSelection.h"
 #include "CQtContextMenu.h"
 #include "ConsoleStrings.h"
+#include "DocumentFixture.h"
+#include "PlainText.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +100,35 @@ TEST(ContextMenuRender, SubmenusKeepTheirItems) {
   ASSERT_NE(utilities, nullptr);
   EXPECT_EQ(utilities->title(), "&Utilities");
   EXPECT_EQ(ActionIds(*utilities), (std::vector<unsigned>{33146, 33150, 33152, 33153}));
+}
+
+// A bandwidth group's name from the server shows as typed: its "&" makes no mnemonic and
+// "<b>" stays text.
+TEST(ContextMenuRender, NamesFromTheServerShowAsTyped) {
+  RegisterConsoleStrings();
+  const QString typed = QStringLiteral("R&D <b>Lab</b>");
+  docfixture::CServerFixture f;
+  f.Admin("9001", 3)
+      .Node({.number = "9001", .description = "Admin", .mask = 0x1})
+      .Node({.number = "2000", .description = "Desk"})
+      .Node({.number = "5001", .description = typed.toStdString(), .mask = 0x0020000000000000ull});
+  CKernelData server;
+  ASSERT_TRUE(f.Load(server, "9001"));
+  CNodeSelection selection;
+  selection.Add(ITEM_DESKTOP, "2000", &server);
+  CContextMenuBuilder builder;
+  CMenuModel* model = builder.BuildContextMenu(selection);
+  ASSERT_NE(model, nullptr);
+  CCommandRouter router;
+  std::unique_ptr<QMenu> menu(RenderContextMenu(*model, router, nullptr));
+  QAction* entry = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->menu())
+      for (QAction* item : action->menu()->actions())
+        if (CCommandRouter::CommandId(item) == 34701) entry = item;
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(ShownMnemonicText(entry->text()), typed);
+  EXPECT_TRUE(QKeySequence::mnemonic(entry->text()).isEmpty());
 }
 
 }  // namespace
