@@ -34,6 +34,7 @@ class IDocumentUpdateTarget;
 class IFilterCombo;
 class ILoginPrompt;
 class IPasswordStore;
+class IPropertySheetHost;
 struct FILTER_RESULT;
 
 // Command ids of the document.
@@ -69,6 +70,10 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   static IContextMenuTracker* GetContextMenuTracker();
   // The page sets of the property sheets; without them menus carry no page sub-menus.
   static void SetPropertyPageSets(IPropertyPageSets* pages);
+  static IPropertyPageSets* GetPropertyPageSets();
+  // The property sheets themselves; without them no sheet opens.
+  static void SetPropertySheetHost(IPropertySheetHost* host);
+  static IPropertySheetHost* GetPropertySheetHost();
 
   // --- Framework overrides ---
   void Serialize(CArchiveStream& archive) override;
@@ -95,6 +100,33 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   // The title of a sheet for the selection: "Room 12 Properties (Desktop)" for one item,
   // "Desktop Properties (3 Items)" for several of one kind (CAdminDocSheetTitle.cpp).
   static std::string GetSheetTitle(const CNodeSelection& selection);
+
+  // --- Property sheets (CAdminDocSheets.cpp) ---
+  // The modeless sheet for the selection: non-registered devices dropped, pages of the
+  // selection's page set at the category (21: none), the page of the class made active (an
+  // empty class: none); activate brings an existing sheet to the front.
+  void ShowPropertySheet(const CNodeSelection& selection, bool activate, int category,
+                         const std::string& pageClass, bool refresh);
+  // The sheet at the category of page-set entry `row` and its page `column`.
+  void ShowPropertiesAtPage(const CNodeSelection& selection, int row, int column);
+  // Administrative groups of one server (level 2 or more) with at least one member.
+  bool CanShowPropertiesOfView(const CNodeSelection& selection) const;
+  // The sheet of the selected groups' members: at the first page for row -1, else at entry
+  // `row`, page `column` of the members' page set.
+  void ShowPropertiesOfView(const CNodeSelection& selection, int row, int column);
+  // A temporary modal sheet; false when cancelled (or no sheets are installed).
+  bool ShowPropertySheetModal(const CNodeSelection& selection, int category,
+                              const std::string& pageClass, bool wizard);
+  // The new-item wizard over the rows; false without a name or when not finished.
+  bool ShowNewItemSheet(CKernelData* server, CDatabaseMsg& newRows, const std::string& name,
+                        ItemType type, bool variant);
+  // Before a view's selection changes: false keeps the selection (Cancel, or a failed apply).
+  bool ConfirmPendingSheetChanges();
+  // Reloads an open modeless sheet for the selection.
+  void RefreshPropertySheet(const CNodeSelection& selection);
+  // The sheet's window is gone.
+  void ForgetPropertySheet();
+  void GetPageTitles(const std::vector<std::string>& pageClasses, std::vector<std::string>& titles);
 
   // --- Servers ---
   const std::vector<CKernelData*>& GetServers() const { return m_servers; }

@@ -13,6 +13,8 @@ IContextMenuTracker* CAdminDoc::GetContextMenuTracker() { return g_tracker; }
 
 void CAdminDoc::SetPropertyPageSets(IPropertyPageSets* pages) { g_pageSets = pages; }
 
+IPropertyPageSets* CAdminDoc::GetPropertyPageSets() { return g_pageSets; }
+
 CMenuModel* CAdminDoc::BuildContextMenu(const CNodeSelection& selection) {
   m_contextMenu.SetPageSets(g_pageSets);
   return m_contextMenu.BuildContextMenu(selection);

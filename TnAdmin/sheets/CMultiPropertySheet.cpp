@@ -45,6 +45,10 @@ void CPageClassRegistry::Register(const std::string& name, Factory factory) {
 
 void CPageClassRegistry::Unregister(const std::string& name) { Factories().erase(name); }
 
+bool CPageClassRegistry::IsRegistered(const std::string& name) {
+  return Factories().count(name) != 0;
+}
+
 CItemPropertyPage* CPageClassRegistry::Create(const std::string& name) {
   auto it = Factories().find(name);
   if (it == Factories().end() || !it->second) return nullptr;

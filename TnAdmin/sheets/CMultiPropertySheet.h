@@ -30,6 +30,7 @@ class CPageClassRegistry {
   using Factory = std::function<CItemPropertyPage*()>;
   static void Register(const std::string& name, Factory factory);
   static void Unregister(const std::string& name);
+  static bool IsRegistered(const std::string& name);
   // A new page of the class (named after it), or null for an unknown class.
   static CItemPropertyPage* Create(const std::string& name);
 };

@@ -1,15 +1,24 @@
 #include "CConsoleSheetServices.h"
 
 #include "AppMessageBox.h"
+#include "CAdminDoc.h"
+#include "CPlaceholderPage.h"
 #include "CAdminWorkspaceManager.h"
 #include "CMainFrame.h"
 
-CConsoleSheetServices::CConsoleSheetServices(CMainFrame* frame) : m_frame(frame) {
+CConsoleSheetServices::CConsoleSheetServices(CMainFrame* frame)
+    : m_frame(frame), m_sheetHost(m_pageSets, [frame] { return static_cast<QWidget*>(frame); }) {
   SetSheetPrompts(this);
   SetPageSettings(this);
+  // Every class the page table names can be made, as a placeholder until its page exists.
+  RegisterPlaceholderPages();
+  CAdminDoc::SetPropertyPageSets(&m_pageSets);
+  CAdminDoc::SetPropertySheetHost(&m_sheetHost);
 }
 
 CConsoleSheetServices::~CConsoleSheetServices() {
+  if (CAdminDoc::GetPropertySheetHost() == &m_sheetHost) CAdminDoc::SetPropertySheetHost(nullptr);
+  if (CAdminDoc::GetPropertyPageSets() == &m_pageSets) CAdminDoc::SetPropertyPageSets(nullptr);
   if (&SheetPrompts() == this) SetSheetPrompts(nullptr);
   if (GetPageSettings() == this) SetPageSettings(nullptr);
 }

@@ -2,8 +2,11 @@
 
 // What the property sheets take from the console: its message box for their warnings (with
 // kept answers below the message-box key) and the workspace's custom properties as the
-// pages' settings store. Installed for the life of the application object.
+// pages' settings store, and the page table's sheets for the documents. Installed for the life
+// of the application object.
 
+#include "CPageTableSets.h"
+#include "CPropertySheetHost.h"
 #include "PageSettings.h"
 #include "SheetPrompts.h"
 
@@ -23,4 +26,6 @@ class CConsoleSheetServices : public ISheetPrompts, public IPageSettings {
 
  private:
   CMainFrame* m_frame;
+  CPageTableSets m_pageSets;
+  CPropertySheetHost m_sheetHost;
 };

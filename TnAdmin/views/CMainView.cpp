@@ -16,10 +16,12 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -33,6 +35,11 @@ class CMainTreeView : public QTreeView {
  public:
   using QTreeView::QTreeView;
 
+  // Asked before a click or a key changes the selection; false keeps it.
+  std::function<bool()> confirmChange;
+  // Enter on the tree.
+  std::function<void()> onEnter;
+
  protected:
   void rowsInserted(const QModelIndex& parent, int start, int end) override {
     QTreeView::rowsInserted(parent, start, end);
@@ -41,6 +48,34 @@ class CMainTreeView : public QTreeView {
     for (QModelIndex a = parent; a.isValid(); a = a.parent())
       if (!isExpanded(a)) return;
     scheduleDelayedItemsLayout();
+  }
+
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override {
+    const QItemSelectionModel::SelectionFlags flags = QTreeView::selectionCommand(index, event);
+    if (!confirmChange || event == nullptr || flags == QItemSelectionModel::NoUpdate) return flags;
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
+      return flags;
+    if (KeepsSelection(index, flags)) return flags;
+    return confirmChange() ? flags : QItemSelectionModel::NoUpdate;
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && onEnter) {
+      onEnter();
+      return;
+    }
+    QTreeView::keyPressEvent(event);
+  }
+
+ private:
+  // A click on the one selected row selects nothing new.
+  bool KeepsSelection(const QModelIndex& index, QItemSelectionModel::SelectionFlags flags) const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (!index.isValid()) return rows.isEmpty();
+    if (flags & (QItemSelectionModel::Toggle | QItemSelectionModel::Deselect)) return false;
+    return rows.size() == 1 && rows[0].row() == index.row() && rows[0].parent() == index.parent();
   }
 };
 
@@ -95,7 +130,33 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
     if (CTreeItem* item = m_model->ItemOf(index)) {
       m_lastActivated = item->id;
       emit ItemActivated(item->id);
+      OnDoubleClick(item);
     }
+  });
+  auto* treeView = static_cast<CMainTreeView*>(m_view);
+  treeView->confirmChange = [this] { return ConfirmSelectionChange(); };
+  treeView->onEnter = [this] { OnProperties(); };
+
+  OnCommand(ID_PROPERTIES, [this] { OnProperties(); });
+  OnUpdateCommand(ID_PROPERTIES, [this](CCmdUI& ui) { ui.Enable(!m_tree.Selection().empty()); });
+  OnCommandRange(ID_FIRST_PAGE, ID_LAST_PAGE, [this](unsigned id) {
+    if (IMainTreeDocument* doc = m_tree.Document())
+      doc->ShowPropertiesAtPage(PlainSelection(), int((id - ID_FIRST_PAGE) / kPagesPerCategory),
+                                int((id - ID_FIRST_PAGE) % kPagesPerCategory));
+  });
+  OnCommand(ID_MEMBER_PROPERTIES, [this] {
+    if (IMainTreeDocument* doc = m_tree.Document())
+      doc->ShowPropertiesOfView(PlainSelection(), -1, -1);
+  });
+  OnUpdateCommand(ID_MEMBER_PROPERTIES, [this](CCmdUI& ui) {
+    IMainTreeDocument* doc = m_tree.Document();
+    ui.Enable(doc != nullptr && doc->CanShowPropertiesOfView(PlainSelection()));
+  });
+  OnCommandRange(ID_FIRST_MEMBER_PAGE, ID_LAST_MEMBER_PAGE, [this](unsigned id) {
+    if (IMainTreeDocument* doc = m_tree.Document())
+      doc->ShowPropertiesOfView(PlainSelection(),
+                                int((id - ID_FIRST_MEMBER_PAGE) / kPagesPerCategory),
+                                int((id - ID_FIRST_MEMBER_PAGE) % kPagesPerCategory));
   });
   connect(m_view, &QWidget::customContextMenuRequested, this, &CMainView::ShowContextMenuAt);
 }
@@ -211,8 +272,41 @@ void CMainView::ApplyHeading() {
   m_view->header()->viewport()->update();
 }
 
+CNodeSelection CMainView::PlainSelection() {
+  // The selection as the tree knows it (the model's order may lag one event).
+  OnSelectionChanged({}, {});
+  CNodeSelection selection;
+  m_tree.BuildSelection(selection, false, false);
+  return selection;
+}
+
+void CMainView::OnProperties() {
+  IMainTreeDocument* doc = m_tree.Document();
+  const CNodeSelection selection = PlainSelection();
+  if (doc != nullptr && !selection.IsEmpty()) doc->ShowPropertySheet(selection);
+}
+
+void CMainView::OnDoubleClick(CTreeItem* item) {
+  // An item with children opens or closes; the tree does that itself.
+  if (item == nullptr || !item->children.empty()) return;
+  IMainTreeDocument* doc = m_tree.Document();
+  if (doc == nullptr) return;
+  if (item->Type() == ITEM_SERVER) {
+    CNodeSelection server;
+    server.Add(ITEM_SERVER, std::string(), item->Server());
+    if (doc->ConnectServers(server)) return;
+  }
+  OnProperties();
+}
+
+bool CMainView::ConfirmSelectionChange() {
+  IMainTreeDocument* doc = m_tree.Document();
+  return doc == nullptr || doc->ConfirmPendingSheetChanges();
+}
+
 void CMainView::OnSelectionChanged(const QItemSelection& selected,
                                    const QItemSelection& deselected) {
+  const std::vector<CTreeItem*> before = m_selectionOrder;
   for (const QModelIndex& index : deselected.indexes()) {
     if (index.column() != 0) continue;
     CTreeItem* item = m_model->ItemOf(index);
@@ -228,6 +322,13 @@ void CMainView::OnSelectionChanged(const QItemSelection& selected,
     if (m_tree.ItemById(item->id) == item) live.push_back(item);
   m_selectionOrder = live;
   m_tree.SetSelection(m_selectionOrder);
+  // An open sheet follows the selection.
+  if (m_selectionOrder != before && !m_selectionOrder.empty())
+    if (IMainTreeDocument* doc = m_tree.Document()) {
+      CNodeSelection selection;
+      m_tree.BuildSelection(selection, false, false);
+      doc->RefreshPropertySheet(selection);
+    }
 }
 
 void CMainView::CollectDisplayed(std::vector<CTreeItem*>& items) {

@@ -25,6 +25,12 @@ class CMainView : public CViewWidget {
   static constexpr int kNumberColumnWidth = 120;
   static constexpr int kStateColumnWidth = 180;
   static constexpr unsigned ID_LOGIN_NEW_ZLM = 32787;
+  // The property sheet and the numbered pages of the context menus.
+  static constexpr unsigned ID_PROPERTIES = 32792;
+  static constexpr unsigned ID_MEMBER_PROPERTIES = 34003;
+  static constexpr unsigned ID_FIRST_MEMBER_PAGE = 34100, ID_LAST_MEMBER_PAGE = 34399;
+  static constexpr unsigned ID_FIRST_PAGE = 34400, ID_LAST_PAGE = 34699;
+  static constexpr unsigned kPagesPerCategory = 20;
   // Where an item style's sound file lies: a name without a folder is in the program's folder.
   static QString ItemSoundPath(const std::string& file);
 
@@ -57,6 +63,12 @@ class CMainView : public CViewWidget {
   void ItemActivated(uint32_t id);
 
  private:
+  // The selection's sheet (Properties, Enter, a double click on an item without children).
+  void OnProperties();
+  void OnDoubleClick(CTreeItem* item);
+  // Asked before the user changes the selection: false keeps it.
+  bool ConfirmSelectionChange();
+  CNodeSelection PlainSelection();
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void CollectDisplayed(std::vector<CTreeItem*>& items);
   void ApplyHeading();

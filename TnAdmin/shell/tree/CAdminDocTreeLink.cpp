@@ -11,8 +11,10 @@
 #include <algorithm>
 
 namespace {
+
+constexpr int kNoPageCategory = 21;
 constexpr uint32_t kOutdatedFilterId = 5;
-}
+}  // namespace
 
 std::vector<CKernelData*> CAdminDocTreeLink::GetServers() {
   return m_document ? m_document->GetServers() : std::vector<CKernelData*>{};
@@ -64,7 +66,35 @@ void CAdminDocTreeLink::PlayItemSound(const std::string& file) {
   if (m_player) m_player(file);
 }
 
-void CAdminDocTreeLink::RefreshPropertySheet(const CNodeSelection&) {}
+void CAdminDocTreeLink::RefreshPropertySheet(const CNodeSelection& selection) {
+  if (m_document) m_document->RefreshPropertySheet(selection);
+}
+
+void CAdminDocTreeLink::ShowPropertySheet(const CNodeSelection& selection) {
+  if (m_document) m_document->ShowPropertySheet(selection, true, kNoPageCategory, {}, true);
+}
+
+void CAdminDocTreeLink::ShowPropertiesAtPage(const CNodeSelection& selection, int row, int column) {
+  if (m_document) m_document->ShowPropertiesAtPage(selection, row, column);
+}
+
+void CAdminDocTreeLink::ShowPropertiesOfView(const CNodeSelection& selection, int row, int column) {
+  if (m_document) m_document->ShowPropertiesOfView(selection, row, column);
+}
+
+bool CAdminDocTreeLink::CanShowPropertiesOfView(const CNodeSelection& selection) {
+  return m_document && m_document->CanShowPropertiesOfView(selection);
+}
+
+bool CAdminDocTreeLink::ConfirmPendingSheetChanges() {
+  return m_document == nullptr || m_document->ConfirmPendingSheetChanges();
+}
+
+bool CAdminDocTreeLink::ConnectServers(const CNodeSelection& selection) {
+  if (m_document == nullptr || !m_document->CanConnectServers(selection)) return false;
+  m_document->ConnectServers(selection);
+  return true;
+}
 
 unsigned CAdminDocTreeLink::TrackSelectionMenu(const CNodeSelection& selection, int groupState,
                                                int x, int y) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The main tree's view of the console document: servers, the active view filter (with the
-// outdated-version filter's own test for the disc) and the hooks the document does not
-// offer yet (sounds, the property sheet and the selection's context menu), which do nothing.
+// outdated-version filter's own test for the disc), the property sheet and the selection's
+// context menu; sounds go to the player the view sets.
 
 #include "IMainTreeDocument.h"
 
@@ -28,6 +28,12 @@ class CAdminDocTreeLink : public IMainTreeDocument {
   void RefreshPropertySheet(const CNodeSelection& selection) override;
   unsigned TrackSelectionMenu(const CNodeSelection& selection, int groupState, int x,
                               int y) override;
+  void ShowPropertySheet(const CNodeSelection& selection) override;
+  void ShowPropertiesAtPage(const CNodeSelection& selection, int row, int column) override;
+  void ShowPropertiesOfView(const CNodeSelection& selection, int row, int column) override;
+  bool CanShowPropertiesOfView(const CNodeSelection& selection) override;
+  bool ConfirmPendingSheetChanges() override;
+  bool ConnectServers(const CNodeSelection& selection) override;
 
   // Where sounds go (the console's player); none: silent.
   void SetSoundPlayer(std::function<void(const std::string&)> player) {

@@ -36,6 +36,7 @@ class CMainTree {
   CMainTree& operator=(const CMainTree&) = delete;
 
   void SetDocument(IMainTreeDocument* document) { m_document = document; }
+  IMainTreeDocument* Document() const { return m_document; }
   void SetObserver(IMainTreeObserver* observer) { m_observer = observer; }
 
   CTreeItem* Root() { return &m_root; }

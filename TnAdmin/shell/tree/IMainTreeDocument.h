@@ -1,7 +1,8 @@
 #pragma once
 
 // What the main tree needs from the console document: its servers, the active view filter,
-// the outdated-version test, sounds, the property sheet and the context menu. The document
+// the outdated-version test, sounds, the property sheet and the context menu; the sheet's
+// entry points do nothing unless the document overrides them. The document
 // implements it; tests script it.
 
 #include <cstdint>
@@ -39,4 +40,16 @@ class IMainTreeDocument {
   // form of the menu (Delete replaced by "Remove Group Node"). The chosen command, 0: none.
   virtual unsigned TrackSelectionMenu(const CNodeSelection& selection, int groupState, int x,
                                       int y) = 0;
+  // The property sheet of the selection (the Properties command, a double click, Enter).
+  virtual void ShowPropertySheet(const CNodeSelection&) {}
+  // The numbered pages of the context menu: the selection's own (34400-34699), the members'
+  // of selected administrative groups (34003 with row -1, 34100-34399).
+  virtual void ShowPropertiesAtPage(const CNodeSelection&, int /*row*/, int /*column*/) {}
+  virtual void ShowPropertiesOfView(const CNodeSelection&, int /*row*/, int /*column*/) {}
+  virtual bool CanShowPropertiesOfView(const CNodeSelection&) { return false; }
+  // Asked before the selection changes; false keeps it.
+  virtual bool ConfirmPendingSheetChanges() { return true; }
+  // A double click on a server item: connects it when it is neither up nor connecting
+  // (true), otherwise false.
+  virtual bool ConnectServers(const CNodeSelection&) { return false; }
 };
