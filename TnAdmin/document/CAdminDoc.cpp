@@ -154,6 +154,12 @@ CAdminDoc::CAdminDoc() : CServerDispInterface(false) {
 
 CAdminDoc::~CAdminDoc() {
   UnregisterListener();
+  // A sheet still open goes with its document, which it must not outlive.
+  if (m_propertySheet && m_destroySheet) {
+    m_propertySheet = nullptr;
+    auto destroy = std::move(m_destroySheet);
+    destroy();
+  }
   if (!m_clipboardFormat.empty() && g_clipboard && g_clipboard->HasFormat(m_clipboardFormat))
     g_clipboard->Empty();
   for (CKernelData* server : m_servers) delete server;

@@ -42,9 +42,14 @@ void CPropertySheetHost::ShowPropertySheet(CAdminDoc& doc, const CNodeSelection&
     sheet = new CMultiPropertySheet(&doc, MainWindow());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->SetPageSets(&m_pageSets);
+    // Once closed the sheet only waits to be deleted, which may come after its document.
+    QObject::connect(sheet, &QDialog::finished, sheet, [sheet] { sheet->m_owner = nullptr; });
     QPointer<CMultiPropertySheet> guard(sheet);
+    // The document closing first: the sheet goes without it.
     doc.SetPropertySheet(sheet, [guard] {
-      if (guard) guard->close();
+      if (!guard) return;
+      guard->m_owner = nullptr;
+      guard->close();
     });
     activate = false;
   }
