@@ -39,11 +39,25 @@ std::map<std::string, CPageClassRegistry::Factory>& Factories() {
 
 }  // namespace
 
-void CPageClassRegistry::Register(const std::string& name, Factory factory) {
-  Factories()[name] = std::move(factory);
+static std::map<std::string, CPageClassRegistry::Rule>& Rules() {
+  static std::map<std::string, CPageClassRegistry::Rule> rules;
+  return rules;
 }
 
-void CPageClassRegistry::Unregister(const std::string& name) { Factories().erase(name); }
+void CPageClassRegistry::Register(const std::string& name, Factory factory, Rule rule) {
+  Factories()[name] = std::move(factory);
+  Rules()[name] = rule;
+}
+
+void CPageClassRegistry::Unregister(const std::string& name) {
+  Factories().erase(name);
+  Rules().erase(name);
+}
+
+CPageClassRegistry::Rule CPageClassRegistry::RuleOf(const std::string& name) {
+  auto it = Rules().find(name);
+  return it == Rules().end() ? Rule::OwnTest : it->second;
+}
 
 bool CPageClassRegistry::IsRegistered(const std::string& name) {
   return Factories().count(name) != 0;

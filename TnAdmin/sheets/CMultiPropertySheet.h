@@ -28,9 +28,13 @@ class QPushButton;
 class CPageClassRegistry {
  public:
   using Factory = std::function<CItemPropertyPage*()>;
-  static void Register(const std::string& name, Factory factory);
+  // Who may see a class's pages, when its pages answer IsApplicable by a known rule alone:
+  // the page-set builder then asks the rule once per build instead of making each page.
+  enum class Rule { OwnTest, NodePage };
+  static void Register(const std::string& name, Factory factory, Rule rule = Rule::OwnTest);
   static void Unregister(const std::string& name);
   static bool IsRegistered(const std::string& name);
+  static Rule RuleOf(const std::string& name);
   // A new page of the class (named after it), or null for an unknown class.
   static CItemPropertyPage* Create(const std::string& name);
 };

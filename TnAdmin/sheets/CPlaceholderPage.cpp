@@ -189,7 +189,8 @@ int RegisterPlaceholderPages() {
   for (const std::string& pageClass : classes) {
     if (CPageClassRegistry::IsRegistered(pageClass)) continue;
     CPageClassRegistry::Register(
-        pageClass, [pageClass] { return new CPlaceholderPage(TemplateOf(pageClass)); });
+        pageClass, [pageClass] { return new CPlaceholderPage(TemplateOf(pageClass)); },
+        CPageClassRegistry::Rule::NodePage);
     ++registered;
   }
   return registered;

@@ -1,6 +1,7 @@
 #include "PageTable.h"
 
 #include "CItemPropertyPage.h"
+#include "CKernelData.h"
 #include "CMultiPropertySheet.h"
 #include "NodeItemTypes.h"
 #include "PageCategories.h"
@@ -472,8 +473,26 @@ CPageSet BuildPageSet(const CNodeSelection& selection, const PageProbe& probe) {
   return set;
 }
 
+bool NodePageRule(const CNodeSelection& selection) {
+  if (selection.IsEmpty()) return false;
+  const CKernelData* first = selection.GetServer(0);
+  if (first == nullptr) return false;
+  for (const CKernelData* server : selection.Servers())
+    if (server != first) return false;
+  return first->GetAdminLevel() > 1;
+}
+
 CPageSet BuildPageSet(const CNodeSelection& selection) {
-  return BuildPageSet(selection, ProbePageClass);
+  int nodeRule = -1;  // not asked yet
+  return BuildPageSet(
+      selection, [&nodeRule](const std::string& pageClass, const CNodeSelection& probed) {
+        if (CPageClassRegistry::IsRegistered(pageClass) &&
+            CPageClassRegistry::RuleOf(pageClass) == CPageClassRegistry::Rule::NodePage) {
+          if (nodeRule < 0) nodeRule = NodePageRule(probed) ? 1 : 0;
+          return nodeRule == 1;
+        }
+        return ProbePageClass(pageClass, probed);
+      });
 }
 
 int FindCategoryIndex(const CPageSet& set, int category) {

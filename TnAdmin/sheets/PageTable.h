@@ -39,6 +39,8 @@ ItemType CanonicalItemType(const CNodeSelection& selection, int index);
 // server and asks its IsApplicable; an unknown class answers false.
 using PageProbe = std::function<bool(const std::string& pageClass, const CNodeSelection&)>;
 bool ProbePageClass(const std::string& pageClass, const CNodeSelection& selection);
+// The node pages' rule: every item on one server where the administrator's level is above 1.
+bool NodePageRule(const CNodeSelection& selection);
 
 // Adds the rows of item `index`'s canonical type to `target` unless that type is in
 // `handled` already (false: the item added nothing). While `handled` is empty the probe
@@ -48,7 +50,8 @@ bool AddPagesForItem(const CNodeSelection& selection, int index, CPageSet& targe
 
 // The page set of a selection: the first item's (probed) pages, narrowed by every further
 // item of another canonical type; a class one item files under another category is shown
-// under both.
+// under both. Without a probe, classes registered with the node pages' rule are answered by
+// that rule, asked once per build; the others by ProbePageClass.
 CPageSet BuildPageSet(const CNodeSelection& selection, const PageProbe& probe);
 CPageSet BuildPageSet(const CNodeSelection& selection);
 

@@ -258,12 +258,28 @@ TEST(PageSet, PlaceholderPagesFollowTheNodePageRule) {
   one.Add(ITEM_GATEWAY, "2000", &server);
   EXPECT_EQ(sets.GetPageSet(one).categories.size(), 1u);
 
+  // The rule the builder asks once per build answers as the pages themselves do.
+  CKernelData other;
+  ASSERT_TRUE(f.Load(other, "9001"));
+  CNodeSelection across = one;
+  across.Add(ITEM_GATEWAY, "2000", &other);
+  CNodeSelection serverless;
+  serverless.Add(ITEM_GATEWAY, "2000", nullptr);
+  for (const CNodeSelection* s : {&one, &across, &serverless}) {
+    EXPECT_EQ(NodePageRule(*s), ProbePageClass("CGeneralPage", *s)) << s->GetCount();
+    EXPECT_EQ(EntriesOf(BuildPageSet(*s)), EntriesOf(BuildPageSet(*s, ProbePageClass)));
+  }
+  EXPECT_TRUE(NodePageRule(one));
+  EXPECT_FALSE(NodePageRule(across));
+
   // A monitoring administrator (level 1) may see none of them.
   docfixture::CServerFixture monitor;
   monitor.Admin("9001", 1).Node({.number = "9001", .mask = 0x1}).Node({.number = "2000"});
   ASSERT_TRUE(monitor.Load(server, "9001"));
   ASSERT_EQ(server.GetAdminLevel(), 1);
   EXPECT_TRUE(sets.GetPageSet(one).categories.empty());
+  EXPECT_FALSE(NodePageRule(one));
+  EXPECT_FALSE(ProbePageClass("CGeneralPage", one));
 
   // Every class the table names has a page with a title.
   Classes all;
