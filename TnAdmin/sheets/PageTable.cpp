@@ -333,9 +333,14 @@ std::vector<PageTableRow> Expand() {
 
 // The rows of one type, in table order: the builder asks for a type's rows once per item
 // type of a selection, so the walk over the whole table is done once.
+struct IndexedRow {
+  const PageTableRow* row;
+  std::string pageClass;  // made once, not per build
+};
+
 struct TypeIndex {
-  std::vector<std::pair<ItemType, std::vector<const PageTableRow*>>> byType;
-  const std::vector<const PageTableRow*>* Find(ItemType type) const {
+  std::vector<std::pair<ItemType, std::vector<IndexedRow>>> byType;
+  const std::vector<IndexedRow>* Find(ItemType type) const {
     for (const auto& entry : byType)
       if (entry.first == type) return &entry.second;
     return nullptr;
@@ -352,7 +357,7 @@ const TypeIndex& Index() {
         built.byType.push_back({row.Type(), {}});
         it = built.byType.end() - 1;
       }
-      it->second.push_back(&row);
+      it->second.push_back({&row, row.pageClass});
     }
     return built;
   }();
@@ -401,27 +406,44 @@ bool ProbePageClass(const std::string& pageClass, const CNodeSelection& selectio
   return page->IsApplicable(selection);
 }
 
+namespace {
+
+// The rows of one canonical type into `target`; the probe, when given, filters them.
+void AddPagesOfType(ItemType type, const CNodeSelection& selection, CPageSet& target,
+                    bool* categorised, const PageProbe* probe) {
+  const auto* rows = Index().Find(type);
+  if (rows == nullptr) return;
+  for (const IndexedRow& indexed : *rows) {
+    int category = indexed.row->category;
+    if (category == PAGECAT_NONE)
+      category = PAGECAT_GENERAL;
+    else if (categorised)
+      *categorised = true;
+    if (probe && *probe && !(*probe)(indexed.pageClass, selection)) continue;
+    int at = FindCategoryIndex(target, category);
+    if (at < 0) {
+      target.categories.push_back({category, {}});
+      at = int(target.categories.size()) - 1;
+    }
+    target.categories[size_t(at)].pageClasses.push_back(indexed.pageClass);
+  }
+}
+
+// A handful of types at most: a plain walk, inlined into the builder's loop.
+inline __attribute__((always_inline)) bool Handled(const std::vector<ItemType>& handled,
+                                                   ItemType type) {
+  for (ItemType seen : handled)
+    if (seen == type) return true;
+  return false;
+}
+
+}  // namespace
+
 bool AddPagesForItem(const CNodeSelection& selection, int index, CPageSet& target,
                      std::vector<ItemType>& handled, bool* categorised, const PageProbe& probe) {
   const ItemType type = CanonicalItemType(selection, index);
-  if (std::find(handled.begin(), handled.end(), type) != handled.end()) return false;
-  const bool first = handled.empty();
-  if (const auto* rows = Index().Find(type)) {
-    for (const PageTableRow* row : *rows) {
-      int category = row->category;
-      if (category == PAGECAT_NONE)
-        category = PAGECAT_GENERAL;
-      else if (categorised)
-        *categorised = true;
-      if (first && probe && !probe(row->pageClass, selection)) continue;
-      int at = FindCategoryIndex(target, category);
-      if (at < 0) {
-        target.categories.push_back({category, {}});
-        at = int(target.categories.size()) - 1;
-      }
-      target.categories[size_t(at)].pageClasses.emplace_back(row->pageClass);
-    }
-  }
+  if (Handled(handled, type)) return false;
+  AddPagesOfType(type, selection, target, categorised, handled.empty() ? &probe : nullptr);
   handled.push_back(type);
   return true;
 }
@@ -433,8 +455,12 @@ CPageSet BuildPageSet(const CNodeSelection& selection, const PageProbe& probe) {
   AddPagesForItem(selection, 0, set, handled, &set.categorised, probe);
   int remembered = int(set.categories.size());
   for (int item = 1; item < selection.GetCount() && remembered > 0; ++item) {
+    // Most items repeat a type already handled: they add nothing.
+    const ItemType type = CanonicalItemType(selection, item);
+    if (Handled(handled, type)) continue;
     CPageSet own;
-    if (!AddPagesForItem(selection, item, own, handled, &set.categorised, nullptr)) continue;
+    AddPagesOfType(type, selection, own, &set.categorised, nullptr);
+    handled.push_back(type);
     for (int e = 0; e < remembered;) {
       const int category = set.categories[size_t(e)].category;
       for (size_t c = 0; c < set.categories[size_t(e)].pageClasses.size();) {

@@ -1,0 +1,119 @@
+// The page set of 10,000 selected nodes of five kinds (desktop, Skiff, Orbis, KT 90 and Quill
+// in turn, over the stand-in's demo database of 10,000 nodes, logged in as an administrator
+// of level 3) next to one pass computing the same nodes' canonical types: the builder takes
+// each node's canonical type too, so the pass is the floor of its work. Both run in every
+// iteration, one after the other, on the same selection in warm memory; the builder's result
+// is freed inside its timing. The target is a ratio within 3.
+//
+// The page classes are the placeholder pages (the node pages' rule), as the console
+// registers them until the pages themselves exist.
+#include "CKernelData.h"
+#include "CNodeSelection.h"
+#include "CPlaceholderPage.h"
+#include "ConsoleStrings.h"
+#include "PageTable.h"
+
+#include "BenchSupport.h"
+#include "DemoServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kNodes = 10000;
+constexpr int kSelected = 10000;
+
+using bench::Clock;
+
+CKernelData& Server() {
+  static std::unique_ptr<CKernelData> server = [] {
+    RegisterConsoleStrings();
+    RegisterPlaceholderPages();
+    auto loaded = bench::LoadDemoServer(kNodes);
+    // The first administrator of level 3 is the one logged in.
+    CBaseData* admins = loaded->GetTable(kAdminTableId);
+    for (int i = 0; admins && i < admins->GetRecordCount(); ++i)
+      if (CKernelData::RowInt(admins, admins->GetRecord(i), "AdminLevel") == 3) {
+        loaded->SetAdminNodeNumber(CKernelData::RowText(admins, admins->GetRecord(i), "AdminName"));
+        break;
+      }
+    return loaded;
+  }();
+  return *server;
+}
+
+const CNodeSelection& ManyNodes() {
+  static const CNodeSelection selection = [] {
+    CKernelData& server = Server();
+    CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+    const ItemType kinds[] = {ITEM_DESKTOP, ITEM_SKIFF, ITEM_ORBIS, ITEM_KT90, ITEM_QUILL};
+    CNodeSelection s;
+    for (int i = 0; i < nodes->GetRecordCount() && s.GetCount() < kSelected; ++i)
+      s.Add(kinds[s.GetCount() % 5], CKernelData::RowText(nodes, nodes->GetRecord(i), "Number"),
+            &server);
+    return s;
+  }();
+  return selection;
+}
+
+void BM_BuildPageSet10000Nodes(benchmark::State& state) {
+  const CNodeSelection& selection = ManyNodes();
+  double ours = 0, reference = 0;
+  size_t pages = 0;
+  uint64_t folded = 0;
+  for (auto _ : state) {
+    ours += bench::Seconds([&] {
+      const CPageSet set = BuildPageSet(selection);
+      pages = 0;
+      for (const CategoryPages& entry : set.categories) pages += entry.pageClasses.size();
+      benchmark::DoNotOptimize(pages);
+    });
+    reference += bench::Seconds([&] {
+      uint64_t fold = 0;
+      for (int i = 0; i < selection.GetCount(); ++i) fold ^= CanonicalItemType(selection, i) + i;
+      folded = fold;
+      benchmark::DoNotOptimize(folded);
+    });
+  }
+  state.counters["selected"] = selection.GetCount();
+  state.counters["pages"] = double(pages);
+  state.counters["admin_level"] = Server().GetAdminLevel();
+  if (state.iterations() > 0) {
+    const double n = double(state.iterations());
+    state.counters["build_us"] = ours / n * 1e6;
+    state.counters["canonical_pass_us"] = reference / n * 1e6;
+    state.counters["x_canonical_pass"] = reference > 0 ? ours / reference : 0;
+  }
+}
+BENCHMARK(BM_BuildPageSet10000Nodes)->Unit(benchmark::kMicrosecond);
+
+// One node: the table walk and the rule alone.
+void BM_BuildPageSetOneDesktop(benchmark::State& state) {
+  CNodeSelection one;
+  one.Add(ITEM_DESKTOP, "2000", &Server());
+  size_t entries = 0;
+  for (auto _ : state) entries = BuildPageSet(one).categories.size();
+  state.counters["categories"] = double(entries);
+  state.counters["fair_reference"] = 0;
+}
+BENCHMARK(BM_BuildPageSetOneDesktop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf(
+      "Page set of %d selected nodes of five kinds on the demo database of %d nodes, against one "
+      "pass computing their canonical types in the same iteration (x_canonical_pass; target "
+      "within 3). The one-desktop figure is absolute.\n",
+      kSelected, kNodes);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
