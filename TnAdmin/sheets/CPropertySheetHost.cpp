@@ -54,6 +54,11 @@ void CPropertySheetHost::ShowPropertySheet(CAdminDoc& doc, const CNodeSelection&
     activate = false;
   }
 
+  // Another category would drop the pages holding unapplied changes: ask first (1042).
+  if (!isNew && category != kNoCategory && category != sheet->GetCurrentCategory() &&
+      !sheet->ConfirmApply())
+    return;
+
   // 4. Warnings and pages.
   sheet->ResetWarnings();
   sheet->LoadPages(selection, set, category, refresh);

@@ -183,6 +183,17 @@ TEST_F(SheetEntryPoints, PendingChangesAreAskedAboutBeforeTheSelectionChanges) {
   EXPECT_EQ(sheet->GetCurrentCategory(), PAGECAT_GENERAL);
   ASSERT_EQ(user.boxes.size(), 3u);
   EXPECT_EQ(user.boxes[2].text, LoadResString(1042));
+
+  // So does a page of another category asked for from the context menu.
+  user.ScriptAnswers({IDCANCEL});
+  doc->ShowPropertiesAtPage(Nodes({"2000", "2001"}), 4, 0);
+  EXPECT_EQ(sheet->GetCurrentCategory(), PAGECAT_GENERAL);
+  EXPECT_TRUE(sheet->HasUnappliedChanges());
+  ASSERT_EQ(user.boxes.size(), 4u);
+  user.ScriptAnswers({IDNO});
+  doc->ShowPropertiesAtPage(Nodes({"2000", "2001"}), 4, 0);
+  EXPECT_EQ(sheet->GetCurrentCategory(), PAGECAT_NETWORK);
+  EXPECT_EQ(user.boxes.size(), 5u);
 }
 
 TEST_F(SheetEntryPoints, TheNewItemWizardTitlesItsTabs) {
