@@ -18,6 +18,7 @@
 #include "util/UserInteraction.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -31,6 +32,7 @@ namespace {
 
 constexpr uint64_t kGatewayMask = 0x80000000ull;
 constexpr uint64_t kAdminGroupMask = 0x40000ull;
+constexpr uint64_t kQuillMask = 1ull << 32;
 
 class SheetEntryPoints : public ::testing::Test {
  protected:
@@ -49,6 +51,7 @@ class SheetEntryPoints : public ::testing::Test {
         .Node({.number = "2001", .description = "Room 14"})
         .Node({.number = "2002", .description = "Lab"})
         .Node({.number = "3000", .description = "Gateway", .mask = kGatewayMask})
+        .Node({.number = "4000", .description = "Board Room", .mask = kQuillMask})
         .Node({.number = "5000", .description = "Sales", .mask = kAdminGroupMask})
         .Node({.number = "5001", .description = "Support", .mask = kAdminGroupMask})
         .AdministrativeGroup("5000", "2000")
@@ -254,6 +257,22 @@ TEST_F(SheetEntryPoints, TheContextMenuNumbersTheSelectionsPages) {
                           item.items[0].items[0].id == 34100u);
   EXPECT_TRUE(members);
   doc->DestroyContextMenu();
+}
+
+// A picture of a Quill's sheet, categorised, for a person to look at.
+TEST_F(SheetEntryPoints, ScreenshotOfAQuillSheet) {
+  doc->ShowPropertySheet(Nodes({"4000"}), true, PAGECAT_NONE, {}, true);
+  CMultiPropertySheet* sheet = Sheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  EXPECT_EQ(sheet->windowTitle(), "Board Room Properties (Quill)");
+  EXPECT_EQ(sheet->GetCurrentCategory(), PAGECAT_GENERAL);
+  QCoreApplication::processEvents();
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  const QString path = dir + QStringLiteral("/sheet_quill.png");
+  ASSERT_TRUE(sheet->grab().save(path));
+  std::printf("%s\n", qPrintable(path));
 }
 
 }  // namespace
