@@ -1,5 +1,5 @@
-// The page set of 10,000 selected nodes of five kinds (desktop, Skiff, Orbis, KT 90 and Quill
-// in turn, over the stand-in's demo database of 10,000 nodes, logged in as an administrator
+// The page set of 10,000 (and 1,000) selected nodes of five kinds (desktop, Skiff, Orbis, KT 90 and
+// Quill in turn, over the stand-in's demo database of 10,000 nodes, logged in as an administrator
 // of level 3) next to one pass computing the same nodes' canonical types: the builder takes
 // each node's canonical type too, so the pass is the floor of its work. Both run in every
 // iteration, one after the other, on the same selection in warm memory; the builder's result
@@ -47,22 +47,20 @@ CKernelData& Server() {
   return *server;
 }
 
-const CNodeSelection& ManyNodes() {
-  static const CNodeSelection selection = [] {
-    CKernelData& server = Server();
-    CBaseData* nodes = server.GetTable(kNodeBaseTableId);
-    const ItemType kinds[] = {ITEM_DESKTOP, ITEM_SKIFF, ITEM_ORBIS, ITEM_KT90, ITEM_QUILL};
-    CNodeSelection s;
-    for (int i = 0; i < nodes->GetRecordCount() && s.GetCount() < kSelected; ++i)
-      s.Add(kinds[s.GetCount() % 5], CKernelData::RowText(nodes, nodes->GetRecord(i), "Number"),
-            &server);
-    return s;
-  }();
-  return selection;
+// The first `count` node rows of the database as the five kinds in turn.
+CNodeSelection ManyNodes(int count) {
+  CKernelData& server = Server();
+  CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+  const ItemType kinds[] = {ITEM_DESKTOP, ITEM_SKIFF, ITEM_ORBIS, ITEM_KT90, ITEM_QUILL};
+  CNodeSelection s;
+  for (int i = 0; i < nodes->GetRecordCount() && s.GetCount() < count; ++i)
+    s.Add(kinds[s.GetCount() % 5], CKernelData::RowText(nodes, nodes->GetRecord(i), "Number"),
+          &server);
+  return s;
 }
 
-void BM_BuildPageSet10000Nodes(benchmark::State& state) {
-  const CNodeSelection& selection = ManyNodes();
+void BM_BuildPageSet(benchmark::State& state) {
+  const CNodeSelection selection = ManyNodes(int(state.range(0)));
   double ours = 0, reference = 0;
   size_t pages = 0;
   uint64_t folded = 0;
@@ -88,9 +86,11 @@ void BM_BuildPageSet10000Nodes(benchmark::State& state) {
     state.counters["build_us"] = ours / n * 1e6;
     state.counters["canonical_pass_us"] = reference / n * 1e6;
     state.counters["x_canonical_pass"] = reference > 0 ? ours / reference : 0;
+    state.counters["ns_per_selected_node"] = ours / n / selection.GetCount() * 1e9;
   }
 }
-BENCHMARK(BM_BuildPageSet10000Nodes)->Unit(benchmark::kMicrosecond);
+// 1,000 nodes beside the 10,000 shows how the cost grows.
+BENCHMARK(BM_BuildPageSet)->Arg(1000)->Arg(kSelected)->Unit(benchmark::kMicrosecond);
 
 // One node: the table walk and the rule alone.
 void BM_BuildPageSetOneDesktop(benchmark::State& state) {
