@@ -330,6 +330,11 @@ void CMultiPropertySheet::OnDocumentUpdate(int hint, CKernelData* server) {
 
 void CMultiPropertySheet::ShowAgain(int category, bool activate, bool refresh) {
   const CNodeSelection selection(m_selection);
+  // The document's own sheet is shown again by the document (warnings, bar and all).
+  if (m_owner && m_owner->GetPropertySheet() == this && CAdminDoc::GetPropertySheetHost()) {
+    m_owner->ShowPropertySheet(selection, activate, category, {}, refresh);
+    return;
+  }
   const CPageSet set = m_pageSets ? m_pageSets->GetPageSet(selection) : CPageSet();
   LoadPages(selection, set, category, refresh);
   UpdateCategoryBar(set);

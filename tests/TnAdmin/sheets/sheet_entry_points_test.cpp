@@ -146,6 +146,14 @@ TEST_F(SheetEntryPoints, APageAskedForOpensAtItsCategory) {
   doc->ShowPropertySheet(Nodes({"2000"}), true, PAGECAT_CALLS, "CGeneralPage", true);
   EXPECT_EQ(Sheet()->GetCurrentCategory(), PAGECAT_CALLS);
   EXPECT_EQ(ActiveClass(), "CIncomingCallsPage");
+
+  // A category chosen in the bar: the document shows its sheet again there (its warnings
+  // start over as on every showing).
+  Sheet()->SetWarning(WARN_NEXT_CALL, kWarningShown);
+  Sheet()->OnCategoryChanged(PAGECAT_TELEPHONY);
+  EXPECT_EQ(Sheet()->GetCurrentCategory(), PAGECAT_TELEPHONY);
+  EXPECT_EQ(ActiveClass(), "CTelephonyPhoneNumbersPage");
+  EXPECT_EQ(Sheet()->GetWarning(WARN_NEXT_CALL), kWarningNotChecked);
 }
 
 TEST_F(SheetEntryPoints, MembersOfAdministrativeGroupsGetTheirOwnSheet) {
