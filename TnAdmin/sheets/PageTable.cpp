@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -338,11 +339,21 @@ struct IndexedRow {
   std::string pageClass;  // made once, not per build
 };
 
+// One type's rows, and what a further item of the type decides when a page set is narrowed
+// by it: the category of the first of its set's entries that holds a class, and whether its
+// rows make a set categorised. Worked out once, so that narrowing builds no set of its own.
+struct TypeRows {
+  ItemType type;
+  std::vector<IndexedRow> rows;
+  std::unordered_map<std::string, int> holder;
+  bool categorised = false;
+};
+
 struct TypeIndex {
-  std::vector<std::pair<ItemType, std::vector<IndexedRow>>> byType;
-  const std::vector<IndexedRow>* Find(ItemType type) const {
-    for (const auto& entry : byType)
-      if (entry.first == type) return &entry.second;
+  std::vector<TypeRows> byType;
+  const TypeRows* Find(ItemType type) const {
+    for (const TypeRows& entry : byType)
+      if (entry.type == type) return &entry;
     return nullptr;
   }
 };
@@ -352,12 +363,27 @@ const TypeIndex& Index() {
     TypeIndex built;
     for (const PageTableRow& row : PageTable()) {
       auto it = std::find_if(built.byType.begin(), built.byType.end(),
-                             [&row](const auto& entry) { return entry.first == row.Type(); });
+                             [&row](const TypeRows& entry) { return entry.type == row.Type(); });
       if (it == built.byType.end()) {
-        built.byType.push_back({row.Type(), {}});
+        built.byType.push_back({row.Type(), {}, {}, false});
         it = built.byType.end() - 1;
       }
-      it->second.push_back({&row, row.pageClass});
+      it->rows.push_back({&row, row.pageClass});
+    }
+    for (TypeRows& entry : built.byType) {
+      // The categories in the order they first appear; a class's holder is the earliest.
+      std::vector<int> order;
+      std::unordered_map<std::string, size_t> earliest;
+      for (const IndexedRow& indexed : entry.rows) {
+        const int category =
+            indexed.row->category == PAGECAT_NONE ? int(PAGECAT_GENERAL) : indexed.row->category;
+        if (indexed.row->category != PAGECAT_NONE) entry.categorised = true;
+        const size_t at = size_t(std::find(order.begin(), order.end(), category) - order.begin());
+        if (at == order.size()) order.push_back(category);
+        auto known = earliest.find(indexed.pageClass);
+        if (known == earliest.end() || at < known->second) earliest[indexed.pageClass] = at;
+      }
+      for (const auto& [pageClass, at] : earliest) entry.holder[pageClass] = order[at];
     }
     return built;
   }();
@@ -411,9 +437,9 @@ namespace {
 // The rows of one canonical type into `target`; the probe, when given, filters them.
 void AddPagesOfType(ItemType type, const CNodeSelection& selection, CPageSet& target,
                     bool* categorised, const PageProbe* probe) {
-  const auto* rows = Index().Find(type);
+  const TypeRows* rows = Index().Find(type);
   if (rows == nullptr) return;
-  for (const IndexedRow& indexed : *rows) {
+  for (const IndexedRow& indexed : rows->rows) {
     int category = indexed.row->category;
     if (category == PAGECAT_NONE)
       category = PAGECAT_GENERAL;
@@ -458,29 +484,27 @@ CPageSet BuildPageSet(const CNodeSelection& selection, const PageProbe& probe) {
     // Most items repeat a type already handled: they add nothing.
     const ItemType type = CanonicalItemType(selection, item);
     if (Handled(handled, type)) continue;
-    CPageSet own;
-    AddPagesOfType(type, selection, own, &set.categorised, nullptr);
     handled.push_back(type);
+    // The item's own pages, as its set would hold them: a class's first entry decides.
+    const TypeRows* own = Index().Find(type);
+    if (own && own->categorised) set.categorised = true;
     for (int e = 0; e < remembered;) {
       const int category = set.categories[size_t(e)].category;
       for (size_t c = 0; c < set.categories[size_t(e)].pageClasses.size();) {
-        const std::string pageClass = set.categories[size_t(e)].pageClasses[c];
-        const CategoryPages* holder = nullptr;
-        for (const CategoryPages& entry : own.categories)
-          if (Holds(entry, pageClass)) {
-            holder = &entry;
-            break;
-          }
-        if (holder == nullptr) {
+        // A reference stays good: entries are only added, or classes added to another entry.
+        const std::string& pageClass = set.categories[size_t(e)].pageClasses[c];
+        const auto holder = own ? own->holder.find(pageClass) : decltype(own->holder.end()){};
+        if (own == nullptr || holder == own->holder.end()) {
           auto& classes = set.categories[size_t(e)].pageClasses;
           classes.erase(classes.begin() + long(c));
           continue;
         }
-        if (holder->category != category) {
+        const int holderCategory = holder->second;
+        if (holderCategory != category) {
           // Shown under both; never twice under the same one.
-          int other = FindCategoryIndex(set, holder->category);
+          int other = FindCategoryIndex(set, holderCategory);
           if (other < 0) {
-            set.categories.push_back({holder->category, {}});
+            set.categories.push_back({holderCategory, {}});
             other = int(set.categories.size()) - 1;
           }
           if (!Holds(set.categories[size_t(other)], pageClass))
