@@ -81,7 +81,7 @@ const std::vector<Entry> kCategories = {
     {8, "cpu", nullptr},                          // Hardware
     {9, "preferences-other", nullptr},            // Advanced
     {10, "system-software-update", nullptr},      // Software Update
-    {11, "network-workgroup", nullptr},           // Network (of a device)
+    {11, "network-card", nullptr},                // Network (of a device)
     {12, "camera-video", nullptr},                // Video
     {13, "camera-web", nullptr},                  // Camera
     {14, "audio-volume-high", nullptr},           // Audio
