@@ -18,20 +18,37 @@ bool CFilterEdit::Attach(QLineEdit* edit) {
   return true;
 }
 
-bool CFilterEdit::ClipboardAllowed() const {
+namespace {
+
+bool ClipboardAllowed(const CFilterChars& filter) {
   const QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard == nullptr) return false;
-  return IsTextAllowed(clipboard->text().toStdU32String());
+  return clipboard != nullptr && filter.IsTextAllowed(clipboard->text().toStdU32String());
 }
 
-void CFilterEdit::PasteChecked() {
-  if (m_edit == nullptr || m_edit->isReadOnly()) return;
-  if (!ClipboardAllowed()) {
+}  // namespace
+
+bool CFilterEdit::RefuseKey(const CFilterChars& filter, const QKeyEvent& key) {
+  bool allowed = true;
+  if (key.matches(QKeySequence::Paste)) {
+    allowed = ClipboardAllowed(filter);
+  } else {
+    for (char32_t c : key.text().toStdU32String())
+      if (!filter.IsCharAllowed(c)) allowed = false;
+  }
+  if (!allowed) UserInteraction().Beep(MB_ICONWARNING);
+  return !allowed;
+}
+
+void CFilterEdit::PasteChecked(const CFilterChars& filter, QLineEdit* edit) {
+  if (edit == nullptr || edit->isReadOnly()) return;
+  if (!ClipboardAllowed(filter)) {
     UserInteraction().Beep(MB_ICONWARNING);
     return;
   }
-  m_edit->paste();
+  edit->paste();
 }
+
+void CFilterEdit::PasteChecked() { PasteChecked(*this, m_edit); }
 
 bool CFilterEdit::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_edit && event->type() == QEvent::ContextMenu) {
@@ -43,18 +60,5 @@ bool CFilterEdit::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched != m_edit || event->type() != QEvent::KeyPress)
     return QObject::eventFilter(watched, event);
-  auto* key = static_cast<QKeyEvent*>(event);
-  if (key->matches(QKeySequence::Paste)) {
-    if (ClipboardAllowed()) return false;
-    UserInteraction().Beep(MB_ICONWARNING);
-    return true;
-  }
-  const std::u32string text = key->text().toStdU32String();
-  for (char32_t c : text) {
-    if (!IsCharAllowed(c)) {
-      UserInteraction().Beep(MB_ICONWARNING);
-      return true;
-    }
-  }
-  return false;
+  return RefuseKey(*this, *static_cast<QKeyEvent*>(event));
 }

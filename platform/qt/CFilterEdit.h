@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+class QKeyEvent;
 class QLineEdit;
 
 class CFilterEdit : public QObject, public CFilterChars {
@@ -21,11 +22,15 @@ class CFilterEdit : public QObject, public CFilterChars {
   // Pastes the clipboard's text when every character passes, else beeps (the key and the
   // context menu's Paste).
   void PasteChecked();
+  // Whether a key press must be dropped (after the warning beep): a typed character the
+  // filter refuses, or a paste whose text it refuses. Edits and grid cells share it.
+  static bool RefuseKey(const CFilterChars& filter, const QKeyEvent& key);
+  // Pastes into the edit when the filter takes the clipboard's text, else beeps.
+  static void PasteChecked(const CFilterChars& filter, QLineEdit* edit);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool ClipboardAllowed() const;
   QLineEdit* m_edit = nullptr;
 };

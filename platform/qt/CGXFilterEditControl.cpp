@@ -1,12 +1,12 @@
 #include "CGXFilterEditControl.h"
 
+#include "CFilterEdit.h"
+#include "DialogHelpers.h"
 #include "GridCellControls.h"
 
-#include "util/UserInteraction.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QModelIndex>
 
 void CGXFilterEditControl::Init(const QModelIndex& index) {
@@ -29,17 +29,16 @@ bool CGXFilterEditControl::SetValue(const QString& text) {
 bool CGXFilterEditControl::IsValid() const { return TextPasses(*this, text()); }
 
 void CGXFilterEditControl::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Paste)) {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard == nullptr || !IsTextAllowed(clipboard->text().toStdU32String())) {
-      UserInteraction().Beep(MB_ICONWARNING);
-      event->accept();
-      return;
-    }
-  } else if (!TextPasses(*this, event->text())) {
-    UserInteraction().Beep(MB_ICONWARNING);
+  if (CFilterEdit::RefuseKey(*this, *event)) {
     event->accept();
     return;
   }
   QLineEdit::keyPressEvent(event);
+}
+
+void CGXFilterEditControl::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu's Paste is checked as the key is.
+  ContextMenuWithPaste(this, [this] {
+    CFilterEdit::PasteChecked(*this, this);
+  })->popup(event->globalPos());
 }

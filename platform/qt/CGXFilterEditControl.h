@@ -28,4 +28,5 @@ class CGXFilterEditControl : public QLineEdit, public CFilterChars {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 };

@@ -1,12 +1,9 @@
 #include "CGXFilterSpinControl.h"
 
+#include "CFilterEdit.h"
 #include "CGXFilterEditControl.h"
 #include "GridCellControls.h"
 
-#include "util/UserInteraction.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QModelIndex>
@@ -88,15 +85,7 @@ QAbstractSpinBox::StepEnabled CGXFilterSpinControl::stepEnabled() const {
 }
 
 void CGXFilterSpinControl::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Paste)) {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard == nullptr || !IsTextAllowed(clipboard->text().toStdU32String())) {
-      UserInteraction().Beep(MB_ICONWARNING);
-      event->accept();
-      return;
-    }
-  } else if (!CGXFilterEditControl::TextPasses(*this, event->text())) {
-    UserInteraction().Beep(MB_ICONWARNING);
+  if (CFilterEdit::RefuseKey(*this, *event)) {
     event->accept();
     return;
   }

@@ -6,6 +6,7 @@
 #include "CXRCheckListBox.h"
 #include "CXRIPEdit.h"
 #include "FakeUserInteraction.h"
+#include "PasteFromMenu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -86,24 +87,6 @@ TEST_F(ConsoleControls, FilterEditRefusesCharactersWithABeep) {
   QTest::keyClicks(text, "a\"b&c");
   EXPECT_EQ(text->text(), QStringLiteral("abc"));
   EXPECT_EQ(user.beeps.size(), 4u);
-}
-
-// Opens the edit's context menu and triggers its Paste.
-void PasteFromMenu(QLineEdit* edit) {
-  QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
-  QApplication::sendEvent(edit, &open);
-  QMenu* menu = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
-  ASSERT_NE(menu, nullptr);
-  QAction* paste = nullptr;
-  const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-  for (QAction* action : menu->actions())
-    if (action->text().endsWith(shortcut)) paste = action;
-  ASSERT_NE(paste, nullptr);
-  paste->setEnabled(true);
-  paste->trigger();
-  menu->close();
 }
 
 TEST_F(ConsoleControls, PastesFromTheMenuGoThroughTheFilterAndTheMask) {

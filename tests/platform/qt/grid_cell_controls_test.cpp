@@ -2,7 +2,10 @@
 #include "CXRIPEdit.h"
 #include "FakeUserInteraction.h"
 #include "GridCellControls.h"
+#include "PasteFromMenu.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -123,6 +126,25 @@ TEST_F(GridCells, FilterEditCellKeepsToItsCharacters) {
   secondEdit->setText("ab");
   EXPECT_FALSE(SetGridCellModelData(secondEdit, &model, other));
   EXPECT_EQ(model.data(other, Qt::EditRole).toString(), QStringLiteral("a1"));
+}
+
+// The context menu's Paste is checked as the key is: a refused text beeps and leaves the
+// cell as it was.
+TEST_F(GridCells, FilterEditCellChecksThePasteOfItsMenu) {
+  const QModelIndex cell =
+      Cell(kGridControlFilterEdit, "12", {{kGridAllowedCharsRole, "0123456789"}});
+  auto editor = Editor(cell);
+  auto* edit = qobject_cast<QLineEdit*>(editor.get());
+  ASSERT_NE(edit, nullptr);
+  edit->setCursorPosition(2);
+  QGuiApplication::clipboard()->setText(QStringLiteral("3x"));
+  PasteFromMenu(edit);
+  EXPECT_EQ(edit->text(), QStringLiteral("12"));
+  EXPECT_EQ(user.beeps.size(), 1u);
+  QGuiApplication::clipboard()->setText(QStringLiteral("34"));
+  PasteFromMenu(edit);
+  EXPECT_EQ(edit->text(), QStringLiteral("1234"));
+  EXPECT_EQ(user.beeps.size(), 1u);
 }
 
 TEST_F(GridCells, AddressCellStoresNormalisedAndEmptyOnlyWhenAllowed) {
