@@ -26,6 +26,8 @@ CStaticLink* CStaticLink::SubclassDlgItem(QWidget* dialog, int id) {
   auto* link = new CStaticLink(old->text(), old->parentWidget());
   link->setAlignment(old->alignment());
   link->setWordWrap(old->wordWrap());
+  // A label made plain (a name from the server) stays plain as a link.
+  link->setTextFormat(old->textFormat());
   CDialogBuilder::ReplaceControl(old, link);
   return link;
 }

@@ -233,6 +233,7 @@ TEST_F(ConsoleControls, DialogItemsBecomeAddressEditsAndLinks) {
       .id = 902, .items = items, .count = std::size(items), .form = DlgForm::Layout};
   CDialogBuilder::Build(&page, tpl);
   FindControl<QLabel>(&page, 502)->setAlignment(Qt::AlignRight);
+  FindControl<QLabel>(&page, 502)->setTextFormat(Qt::PlainText);
   CXRIPEdit* edit = CXRIPEdit::AttachToDlgItem(&page, 501);
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(FindControl<CXRIPEdit>(&page, 501), edit);
@@ -244,6 +245,7 @@ TEST_F(ConsoleControls, DialogItemsBecomeAddressEditsAndLinks) {
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->text(), QStringLiteral("View servers"));
   EXPECT_EQ(link->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  EXPECT_EQ(link->textFormat(), Qt::PlainText);
   EXPECT_EQ(link->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 255));
   EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_FALSE(link->autoFillBackground());
