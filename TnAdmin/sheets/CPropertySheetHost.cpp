@@ -106,7 +106,8 @@ bool CPropertySheetHost::ShowPropertySheetModal(CAdminDoc& doc, const CNodeSelec
   CMultiPropertySheet sheet(&doc, MainWindow());
   sheet.SetPageSets(&m_pageSets);
   sheet.ResetWarnings();
-  sheet.LoadPages(selection, m_pageSets.GetPageSet(selection), category, false);
+  const CPageSet set = m_pageSets.GetPageSet(selection);
+  sheet.LoadPages(selection, set, category, false);
   int index = 0;
   if (!wizard && !pageClass.empty())
     for (int i = 0; i < sheet.PageCount(); ++i)
@@ -116,7 +117,7 @@ bool CPropertySheetHost::ShowPropertySheetModal(CAdminDoc& doc, const CNodeSelec
         break;
       }
   if (sheet.PageCount() > 0) sheet.SetActivePage(index);
-  sheet.UpdateCategoryBar(m_pageSets.GetPageSet(selection));
+  sheet.UpdateCategoryBar(set);
   return sheet.exec() != QDialog::Rejected;
 }
 
