@@ -6,7 +6,6 @@
 #include "util/StringTable.h"
 
 #include <cctype>
-#include <deque>
 #include <map>
 #include <memory>
 #include <set>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces the sheet tests share: a sender that records what a sheet sends and answers from
+// Helpers the sheet tests share: a sender that records what a sheet sends and answers from
 // a script, a node page with a description edit, a check box and an address edit, and a
 // page table that offers it.
 
