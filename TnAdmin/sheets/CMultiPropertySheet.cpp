@@ -268,7 +268,8 @@ bool CMultiPropertySheet::ApplyNow() {
   QWidget* previous = QApplication::activeWindow();
   activateWindow();
   const bool applied = ApplyAll();
-  if (previous && previous != this) previous->activateWindow();
+  // A failed apply leaves the sheet in front, with the page that refused.
+  if (applied && previous && previous != this) previous->activateWindow();
   return applied;
 }
 
