@@ -33,6 +33,8 @@ class IDocumentClipboard;
 class IDocumentUpdateTarget;
 class IFilterCombo;
 class ILoginPrompt;
+class INodeCommandDialogs;
+struct CNodeDeletion;
 class IPasswordStore;
 class IPropertySheetHost;
 struct FILTER_RESULT;
@@ -220,6 +222,45 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   void StoreRememberedPassword(CKernelData* server);
   // Takes a remembered password from the store for a loaded server without one.
   void LoadRememberedPassword(CKernelData* server);
+
+  // --- Node creation and deletion (CAdminDocNodes.cpp, CAdminDocDelete.cpp) ---
+  // The dialogs of the node commands; without them every dialog is cancelled.
+  static void SetNodeCommandDialogs(INodeCommandDialogs* dialogs);
+  static INodeCommandDialogs* GetNodeCommandDialogs();
+  // The template's rows under a new Number into `changes`; false without exactly one
+  // template. `number` in: a Number to use (empty: proposed), out: the Number used.
+  bool CreateNodeFromTemplate(uint32_t kindLow, uint32_t kindHigh, CDatabaseMsg& changes,
+                              CKernelData* server, std::string* number, int32_t parentUid,
+                              bool proposalFlag);
+  // The rows of the source that hang off (tableId, field) = oldKey, under newKey.
+  static void CollectDependentRows(int16_t tableId, const std::string& field,
+                                   const std::string& oldKey, const std::string& newKey,
+                                   const CDatabaseMsg& source, CDatabaseMsg& changes);
+  // The new-item sheet over the change set's rows; IDOK when it finished.
+  int EditNewNode(CKernelData* server, CDatabaseMsg& changes, const std::string& captionName,
+                  ItemType type, int flag);
+  void AddNode(uint32_t kindLow, uint32_t kindHigh, const CNodeSelection& selection);
+  void AddMitelPhone(const CNodeSelection& selection);
+  void AddAdministrativeGroup(const std::string* enclosingGroup, const CNodeSelection& selection);
+  void AddBandwidthGroup(const std::string* parentNumber, const CNodeSelection& selection);
+  void MakePermanent(const CNodeSelection& selection);
+  void AddChildNode(uint32_t kindLow, uint32_t kindHigh, const std::string& parentNumber,
+                    const CNodeSelection& selection);
+  void AddAccordMeetingRoom(const CNodeSelection& selection);
+  bool CreateMeetingRoomHuntingGroup(std::string& number, CKernelData* server);
+  void Delete_Accord_MR_HG(const std::string& number, CKernelData* server);
+  bool CopyNodeWithDependents(CKernelData* source, const std::string& sourceNumber,
+                              CKernelData* target, const std::string& targetParent, bool setParent,
+                              CDatabaseMsg& changes, const std::string* reuseNumber);
+  bool GrantLoginPermission(CKernelData* server, const uint8_t* loginRow);
+  void ChangeNumbers(const CNodeSelection& selection);
+  void DeleteNodes(const CNodeSelection& selection);
+  // Asks the deletion's questions and fills the plan; false when nothing is to be sent.
+  bool CollectNodesToDelete(const CNodeSelection& selection, CNodeDeletion& plan);
+  static void RemoveEmptyTables(CDatabaseMsg& changes);
+  // Sends one change set of a node command (the server's answer shown by the server object).
+  virtual bool SendNodeChanges(CKernelData* server, CDatabaseMsg& changes, int16_t action,
+                               unsigned msgId);
 
  protected:
   // The self-upgrade check run on every database message; true when it acted (no merge).

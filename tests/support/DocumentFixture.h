@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -195,6 +196,29 @@ class CServerFixture {
     return *this;
   }
 
+  // A row of any table: texts, then integers of any width, by field name.
+  template <typename T>
+  CServerFixture& AnyRow(std::initializer_list<std::pair<const char*, std::string>> texts,
+                         std::initializer_list<std::pair<const char*, int64_t>> numbers = {}) {
+    CBaseData& t = Table<T>();
+    t.AddRecord();
+    for (const auto& [field, value] : texts) t.SetText(field, value);
+    for (const auto& [field, value] : numbers) t.SetInt64(field, value);
+    t.BuildKeys(true);
+    return *this;
+  }
+  // A relation entry: rows of `related` whose `relatedField` holds a value of `field` of
+  // `table` belong to that row.
+  CServerFixture& Relation(int table, const char* field, int related, const char* relatedField) {
+    DB_RELATION_ENTRY r{};
+    r.tableId = table;
+    std::snprintf(r.fieldName, sizeof r.fieldName, "%s", field);
+    r.relatedTableId = related;
+    std::snprintf(r.relatedFieldName, sizeof r.relatedFieldName, "%s", relatedField);
+    m_relations.push_back(r);
+    return *this;
+  }
+
   // Replaces the server's tables with the fixture's (as a first load) and logs the given
   // administrator in. True when the server took the message.
   bool Load(CKernelData& server, const std::string& adminNumber = {}) {
@@ -202,7 +226,12 @@ class CServerFixture {
     server.SetAdminNodeNumber(adminNumber);
     CDatabaseMsg load;
     for (auto& table : m_tables) load.AddTableCopy(table.get());
-    return kdtest::Deliver(server, load, DB_ADDNEW);
+    if (!kdtest::Deliver(server, load, DB_ADDNEW)) return false;
+    // The console sends no relations, so the wire form built here has none: they are given
+    // to the server's table set as a received message would have.
+    if (!m_relations.empty())
+      server.GetTables()->SetRelations(m_relations.data(), int(m_relations.size()));
+    return true;
   }
 
  private:
@@ -223,6 +252,7 @@ class CServerFixture {
   }
 
   std::vector<std::unique_ptr<CBaseData>> m_tables;
+  std::vector<DB_RELATION_ENTRY> m_relations;
   std::map<std::string, int32_t> m_uids;
   int32_t m_nextUid = 100;
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+// The dialogs the document's node commands open, as the commands need them: the new-item
+// sheet over a new node's rows, the offer of a device's services, the bridge's service count
+// and the change-number-range dialog. The console installs its widgets; without them every
+// dialog is cancelled. Message boxes go through the user interaction as everywhere else.
+
+#include "util/ItemTypes.h"
+
+#include <string>
+
+class CAdminDoc;
+class CDatabaseMsg;
+class CKernelData;
+class CNodeSelection;
+
+// The bridge-services dialog's answer.
+struct CBridgeServicesAnswer {
+  int count = 1;       // services to create (0-8)
+  int setup = 0;       // 0: each opens in the new-item sheet; 1: sent at once from the template
+  bool later = false;  // "I will add the services later": count is 0
+};
+
+class INodeCommandDialogs {
+ public:
+  virtual ~INodeCommandDialogs() = default;
+  // The new-item sheet for the node whose rows the change set holds (they are in the
+  // server's tables while it is open); the sheet sends them itself. IDOK when it finished.
+  virtual int ShowNewItemSheet(CAdminDoc& document, CKernelData* server, CDatabaseMsg& changes,
+                               const std::string& captionName, ItemType type, int flag) = 0;
+  // The new-services dialog over the aliases ("a;b;"); true on OK.
+  virtual bool AskNewServices(const std::string& nodeName, const std::string& services) = 0;
+  // The bridge-services dialog; true on OK.
+  virtual bool AskBridgeServices(CBridgeServicesAnswer& answer) = 0;
+  // The change-number-range dialog over the selection, which sends what it changes.
+  virtual void ChangeNumberRange(CAdminDoc& document, const CNodeSelection& selection) = 0;
+};

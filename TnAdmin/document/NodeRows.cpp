@@ -1,0 +1,115 @@
+#include "NodeRows.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace noderows {
+
+namespace {
+
+bool IsTextField(int32_t type) { return type == FT_TEXT; }
+bool IsIntegerField(int32_t type) {
+  return type == FT_BOOL || type == FT_INT8 || type == FT_INT16 || type == FT_INT32 ||
+         type == FT_INT64 || type == FT_TIME;
+}
+
+}  // namespace
+
+bool FieldImage(const CBaseData& table, int fieldIndex, const std::string& value,
+                std::vector<uint8_t>& image) {
+  if (fieldIndex < 0 || fieldIndex >= table.GetFieldCount()) return false;
+  const uint16_t size = table.GetFieldSizeByIndex(fieldIndex);
+  const int32_t type = table.GetFieldType(fieldIndex);
+  image.assign(size, 0);
+  if (size == 0) return false;
+  if (IsTextField(type)) {
+    std::memcpy(image.data(), value.data(), std::min<size_t>(value.size(), size - 1u));
+    return true;
+  }
+  if (!IsIntegerField(type) || value.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long number = std::strtoll(value.c_str(), &end, 10);
+  if (errno != 0 || end == nullptr || *end != '\0') return false;
+  const int64_t wide = number;
+  std::memcpy(image.data(), &wide, std::min<size_t>(size, sizeof wide));
+  return true;
+}
+
+std::vector<int> RowsWithValue(const CBaseData& table, const char* field,
+                               const std::string& value) {
+  std::vector<int> rows;
+  std::vector<uint8_t> image;
+  const int index = table.GetFieldIndex(field);
+  if (FieldImage(table, index, value, image))
+    table.FindRowsWithValue(index, image.data(), false, rows);
+  return rows;
+}
+
+std::vector<int> RowsWithInt(const CBaseData& table, const char* field, int64_t value) {
+  return RowsWithValue(table, field, std::to_string(value));
+}
+
+void SetText(CBaseData& table, int row, const char* field, const std::string& value) {
+  const int index = table.GetFieldIndex(field);
+  if (index < 0 || row < 0 || row >= table.GetRecordCount()) return;
+  table.SetFieldAt(row, index, value.c_str(), value.size() + 1);
+}
+
+void SetInt(CBaseData& table, int row, const char* field, int64_t value) {
+  const int index = table.GetFieldIndex(field);
+  if (index < 0 || row < 0 || row >= table.GetRecordCount()) return;
+  table.SetFieldAt(row, index, &value,
+                   std::min<size_t>(sizeof value, table.GetFieldSizeByIndex(index)));
+}
+
+void SetValue(CBaseData& table, int row, const char* field, const std::string& value) {
+  const int index = table.GetFieldIndex(field);
+  std::vector<uint8_t> image;
+  if (row < 0 || row >= table.GetRecordCount() || !FieldImage(table, index, value, image)) return;
+  table.SetFieldAt(row, index, image.data(), image.size());
+}
+
+std::string Text(const CBaseData& table, int row, const char* field) {
+  const CBaseData::FieldLocation where = table.LocateField(field);
+  if (where.index < 0 || row < 0 || row >= table.GetRecordCount() || where.size == 0) return {};
+  const uint8_t* p = table.GetRecord(row) + where.offset;
+  return std::string(reinterpret_cast<const char*>(p), FieldTextLength(p, where.size));
+}
+
+int64_t Int(const CBaseData& table, int row, const char* field) {
+  const CBaseData::FieldLocation where = table.LocateField(field);
+  if (where.index < 0 || row < 0 || row >= table.GetRecordCount()) return 0;
+  return FieldIntValue(table.GetRecord(row) + where.offset, where.size, where.type == FT_BOOL);
+}
+
+std::unique_ptr<CBaseData> EmptyCopy(const CBaseData& source) {
+  auto copy = std::make_unique<CBaseData>();
+  copy->CopyFieldDefinitions(&source);
+  return copy;
+}
+
+std::string FormatPrintf(const std::string& pattern, std::initializer_list<std::string> args) {
+  std::string out;
+  auto next = args.begin();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size()) {
+      const char c = pattern[i + 1];
+      if (c == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+      if ((c == 's' || c == 'd') && next != args.end()) {
+        out += *next++;
+        ++i;
+        continue;
+      }
+    }
+    out += pattern[i];
+  }
+  return out;
+}
+
+}  // namespace noderows
