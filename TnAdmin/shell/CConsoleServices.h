@@ -8,6 +8,7 @@
 #include "CConsoleUserInteraction.h"
 #include "CKeychainPasswordStore.h"
 #include "CQtDocumentClipboard.h"
+#include "CShellNodeDialogs.h"
 #include "QtDocumentDialogs.h"
 #include "QtServerHandOver.h"
 
@@ -32,5 +33,6 @@ class CConsoleServices {
   CKeychainPasswordStore m_passwords;
   CQtDocumentClipboard m_clipboard;
   QtDocumentDialogs m_dialogs;
+  CShellNodeDialogs m_nodeDialogs;
   IDocumentDialogs* m_previousDialogs = nullptr;
 };

@@ -357,3 +357,88 @@ void CMainView::ShowContextMenuAt(const QPoint& viewportPos) {
   });
   m_emptyMenu->popup(m_view->viewport()->mapToGlobal(viewportPos));
 }
+
+// --- Drops ---
+
+namespace {
+
+maindrop::IGroupDropQuestion* g_defaultGroupQuestion = nullptr;
+
+// Without a group-drop dialog every question that needs one is cancelled.
+class CNoGroupDropQuestion : public maindrop::IGroupDropQuestion {
+ public:
+  bool Ask(bool, bool, bool&, bool&) override { return false; }
+};
+
+// Menu 518 at a screen point.
+class CQtDropMenu : public maindrop::IDropMenu {
+ public:
+  explicit CQtDropMenu(QWidget* parent) : m_parent(parent) {}
+  int Track(unsigned, int x, int y) override {
+    QMenu menu(m_parent);
+    QAction* plain = menu.addAction(QStringLiteral("Add &Selected Items"));
+    menu.addSeparator();
+    QAction* children = menu.addAction(QStringLiteral("Add Selected Items with &Children"));
+    QAction* chosen = menu.exec(QPoint(x, y));
+    if (chosen == plain) return int(maindrop::ID_ADD_SELECTED_ITEMS);
+    if (chosen == children) return int(maindrop::ID_ADD_SELECTED_WITH_CHILDREN);
+    return 0;
+  }
+
+ private:
+  QWidget* m_parent;
+};
+
+}  // namespace
+
+void CMainView::SetDefaultGroupDropQuestion(maindrop::IGroupDropQuestion* question) {
+  g_defaultGroupQuestion = question;
+}
+
+unsigned CMainView::GetDragFlags(CKernelData** dragServer) const {
+  return maindrop::GetDragFlags(m_tree.Selection(), dragServer);
+}
+
+maindrop::HoverResult CMainView::HoverFeedback(maindrop::DropWindow window, CTreeItem* item,
+                                               unsigned flags,
+                                               const CKernelData* dragServer) const {
+  return maindrop::HoverFeedback(window, item, flags, dragServer);
+}
+
+void CMainView::TrackDragToNodeStatusMenu(int x, int y) {
+  if (m_dropTarget == nullptr) return;
+  CQtDropMenu qtMenu(this);
+  maindrop::TrackDragToNodeStatusMenu(m_tree, m_dropped, m_droppedWithChildren,
+                                      m_dropMenu ? *m_dropMenu : qtMenu, *m_dropTarget, x, y);
+}
+
+void CMainView::DropOnGroup(CTreeItem* target, const std::vector<CTreeItem*>* source) {
+  auto* doc = dynamic_cast<CAdminDoc*>(GetDocument());
+  if (doc == nullptr) return;
+  CNoGroupDropQuestion none;
+  maindrop::IGroupDropQuestion* question =
+      m_groupQuestion ? m_groupQuestion : g_defaultGroupQuestion;
+  maindrop::DropOnGroup(*doc, target, source ? *source : m_tree.Selection(),
+                        question ? *question : none);
+}
+
+void CMainView::CopyToZone(CTreeItem* target, const std::vector<CTreeItem*>* source) {
+  if (auto* doc = dynamic_cast<CAdminDoc*>(GetDocument()))
+    maindrop::CopyToZone(*doc, target, source ? *source : m_tree.Selection());
+}
+
+void CMainView::DropOnBandwidthGroup(CTreeItem* target, const std::vector<CTreeItem*>* source) {
+  if (auto* doc = dynamic_cast<CAdminDoc*>(GetDocument()))
+    maindrop::DropOnBandwidthGroup(*doc, target, source ? *source : m_tree.Selection());
+}
+
+void CMainView::PinIntoBandwidthGroup(CKernelData* server, int32_t groupUid,
+                                      const std::vector<std::string>& keys) {
+  if (auto* doc = dynamic_cast<CAdminDoc*>(GetDocument()))
+    maindrop::PinIntoBandwidthGroup(*doc, server, groupUid, keys);
+}
+
+void CMainView::RemoveFromGroups() {
+  if (auto* doc = dynamic_cast<CAdminDoc*>(GetDocument()))
+    maindrop::RemoveFromGroups(*doc, m_tree.Selection());
+}

@@ -7,6 +7,7 @@
 #include "CAdminDocTreeLink.h"
 #include "CMainTree.h"
 #include "CViewWidget.h"
+#include "MainTreeDrops.h"
 
 #include <QTreeView>
 
@@ -59,6 +60,33 @@ class CMainView : public CViewWidget {
   // The menu last shown for an empty selection (tests close it).
   QMenu* EmptySelectionMenu() const { return m_emptyMenu; }
 
+  // --- Drops (the mouse and clipboard handling calls them) ---
+  // The drag flags of the current selection and the drag server.
+  unsigned GetDragFlags(CKernelData** dragServer = nullptr) const;
+  // Cursor (851 allowed, 852 refused) and drop target for an item under the cursor.
+  maindrop::HoverResult HoverFeedback(maindrop::DropWindow window, CTreeItem* item, unsigned flags,
+                                      const CKernelData* dragServer) const;
+  // Hands the selection to the node-status window (menu 518 when children come along).
+  void TrackDragToNodeStatusMenu(int x, int y);
+  // The drops onto a target item; the source is the current selection unless given.
+  void DropOnGroup(CTreeItem* target, const std::vector<CTreeItem*>* source = nullptr);
+  void CopyToZone(CTreeItem* target, const std::vector<CTreeItem*>* source = nullptr);
+  void DropOnBandwidthGroup(CTreeItem* target, const std::vector<CTreeItem*>* source = nullptr);
+  void PinIntoBandwidthGroup(CKernelData* server, int32_t groupUid,
+                             const std::vector<std::string>& keys);
+  // Command 33045 and the Delete key inside groups.
+  void RemoveFromGroups();
+  // The window that takes dragged nodes (the node-status view; none until it exists), and
+  // stand-ins of the group-drop dialog and the drop menu for tests (null: the widgets).
+  void SetNodeStatusDropTarget(maindrop::INodeStatusDropTarget* target) { m_dropTarget = target; }
+  void SetGroupDropQuestion(maindrop::IGroupDropQuestion* question) { m_groupQuestion = question; }
+  void SetDropMenu(maindrop::IDropMenu* menu) { m_dropMenu = menu; }
+  // The group-drop dialog of every main view (the shell installs it).
+  static void SetDefaultGroupDropQuestion(maindrop::IGroupDropQuestion* question);
+  // The selections of the last drop on the node-status window.
+  const CNodeSelection& DroppedSelection() const { return m_dropped; }
+  const CNodeSelection& DroppedSelectionWithChildren() const { return m_droppedWithChildren; }
+
  signals:
   void ItemActivated(uint32_t id);
 
@@ -90,4 +118,9 @@ class CMainView : public CViewWidget {
   bool m_initialized = false;
   bool m_columnsFitted = false;
   MessageHook m_messageHook;
+  maindrop::INodeStatusDropTarget* m_dropTarget = nullptr;
+  maindrop::IGroupDropQuestion* m_groupQuestion = nullptr;
+  maindrop::IDropMenu* m_dropMenu = nullptr;
+  CNodeSelection m_dropped;
+  CNodeSelection m_droppedWithChildren;
 };
