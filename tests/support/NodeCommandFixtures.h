@@ -185,7 +185,7 @@ inline docfixture::CServerFixture NodeServer() {
   // Number prefixes of the kinds that are not end points.
   f.Group("H.323 Gateway", "71").Group("H.323 Gateway Service", "72").Group("TnBService", "73");
   f.Group("Hunting Group", "61").Group("Administrative Group", "62").Group("BWGroup", "63");
-  f.Group("Accord Meeting Room", "50");
+  f.Group("Accord Meeting Room", "50").Group("Tolvan Conference Bridge", "74");
   f.Relation(76, "Number", 49, "Number")
       .Relation(76, "Number", 48, "Number")
       .Relation(76, "Number", 102, "Number")

@@ -384,3 +384,132 @@ TEST_F(NodeCommands, RemoveEmptyTablesKeepsTablesWithRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pending login of a gateway with service aliases, and of a bridge.
+docfixture::CServerFixture WithLogins(const std::string& aliases, const std::string& types) {
+  docfixture::CServerFixture f = NodeServer();
+  f.AnyRow<CLoginStatusData>({{"LoginName", "gw-east"},
+                              {"StrMACAddress", "AA-01"},
+                              {"StrIPAddress", "10.7.7.7"},
+                              {"H323EndPointAlias", "4711"},
+                              {"H323ServiceAliases", aliases},
+                              {"H323ServiceAliasesTypes", types},
+                              {"VendorID", "Acme"}},
+                             {{"NodeTypeMask", int64_t(kGateway)}, {"ZRTVersion", 46000}});
+  f.AnyRow<CLoginStatusData>({{"LoginName", "tnb-1"},
+                              {"StrMACAddress", "AA-02"},
+                              {"StrIPAddress", "10.0.1.30"},
+                              {"AppName", "TnB <b>&amp;</b>"}},
+                             {{"NodeTypeMask", int64_t(kBridge)}});
+  return f;
+}
+
+class GrantLogin : public NodeCommands {
+ protected:
+  const uint8_t* Login(const std::string& name) {
+    const CBaseData* logins = server->GetTable(71);
+    for (int i = 0; logins && i < logins->GetRecordCount(); ++i)
+      if (CKernelData::RowText(logins, logins->GetRecord(i), "LoginName") == name)
+        return logins->GetRecord(i);
+    return nullptr;
+  }
+  void Reload(const std::string& aliases, const std::string& types) {
+    RecordingDoc* fresh = new RecordingDoc();
+    other.reset(fresh);
+    auto owned = std::make_unique<CKernelData>();
+    server = owned.get();
+    ASSERT_TRUE(WithLogins(aliases, types).Load(*server, "9001"));
+    fresh->AddServer(std::move(owned));
+  }
+  std::unique_ptr<RecordingDoc> other;
+};
+
+TEST_F(GrantLogin, ServicesByAliasTypeOrNoneWhenTheTypesAreFewer) {
+  const struct {
+    const char* name;
+    std::string aliases, types;
+    Strings serviceAliases;  // of the service sheets, in order
+  } cases[] = {
+      {"two services", "7801;7802;", "0;1;", {"7801", "7802"}},
+      {"fewer types than aliases", "7801;7802;", "0;", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reload(c.aliases, c.types);
+    dialogs.sheets.clear();
+    dialogs.serviceOffers.clear();
+    user.boxes.clear();
+    user.ScriptAnswers({IDOK});
+    ASSERT_TRUE(other->GrantLoginPermission(server, Login("gw-east")));
+    ASSERT_EQ(dialogs.sheets.size(), 1 + c.serviceAliases.size());
+    // The device: Number from its alias, its fields from the request.
+    const FakeNodeDialogs::Sheet& device = dialogs.sheets[0];
+    EXPECT_EQ(device.flag, 1);
+    const CBaseData* nodes = device.rows->FindTableById(76);
+    EXPECT_EQ(CKernelData::RowText(nodes, nodes->GetRecord(0), "Number"), "4711");
+    EXPECT_EQ(CKernelData::RowText(nodes, nodes->GetRecord(0), "Description"), "gw-east");
+    EXPECT_EQ(CKernelData::RowText(nodes, nodes->GetRecord(0), "MACAddress"), "AA-01");
+    const CBaseData* h323 = device.rows->FindTableById(49);
+    EXPECT_EQ(CKernelData::RowInt(h323, h323->GetRecord(0), "SupportsZLMTransferMode"), 1);
+    EXPECT_EQ(CKernelData::RowText(h323, h323->GetRecord(0), "VendorID"), "Acme");
+    ASSERT_EQ(dialogs.serviceOffers, Strings{"gw-east|" + c.aliases});
+    for (size_t i = 0; i < c.serviceAliases.size(); ++i) {
+      const CBaseData* service = dialogs.sheets[i + 1].rows->FindTableById(76);
+      const std::string number = CKernelData::RowText(service, service->GetRecord(0), "Number");
+      // An alias of type 0 that is free is the Number; any other gets a proposal.
+      if (i == 0)
+        EXPECT_EQ(number, c.serviceAliases[i]);
+      else
+        EXPECT_NE(number, c.serviceAliases[i]);
+      EXPECT_EQ(CKernelData::RowText(service, service->GetRecord(0), "Description"),
+                c.serviceAliases[i]);
+      const CBaseData* alias = dialogs.sheets[i + 1].rows->FindTableById(49);
+      EXPECT_EQ(CKernelData::RowText(alias, alias->GetRecord(0), "Alias"), c.serviceAliases[i]);
+      EXPECT_EQ(CKernelData::RowInt(alias, alias->GetRecord(0), "AliasType"), int64_t(i));
+      EXPECT_EQ(CKernelData::RowInt(service, service->GetRecord(0), "NodeTypeMask"),
+                int64_t(kGatewayService));
+      EXPECT_EQ(CKernelData::RowText(service, service->GetRecord(0), "StrIPAddress"), "10.7.7.7");
+    }
+  }
+}
+
+TEST_F(GrantLogin, ABridgesServicesSentAtOnceOrOpenedAndTheRestAskedFor) {
+  Reload("", "");
+  const char* expected =
+      "Would you like to add TnB <b>&amp;</b> tnb-1 (Address: 10.0.1.30) to the ZLM system now?";
+  // Sent at once from the template: three sets, the second refused, the rest asked for.
+  dialogs.bridgeAnswer = {3, 1, false};
+  other->results = {true, false};
+  user.ScriptAnswers({IDOK, IDYES});
+  ASSERT_TRUE(other->GrantLoginPermission(server, Login("tnb-1")));
+  EXPECT_EQ(user.boxes[0].text.rfind(expected, 0), 0u) << "device texts stay as they are";
+  ASSERT_EQ(user.boxes.size(), 2u);
+  EXPECT_EQ(user.boxes[1].text, "Do you want to add the rest of the services?");
+  ASSERT_EQ(other->sent.size(), 3u);
+  for (const SentSet& s : other->sent) {
+    EXPECT_EQ(s.action, DB_CREATENEW);
+    EXPECT_EQ(s.Int(76, 0, "NodeTypeMask"), int64_t(kBridgeService));
+    // The existing bridge at that address is the parent.
+    EXPECT_EQ(s.Int(76, 0, "ParentUniqueID"), fix.UniqueIdOf("7300"));
+    EXPECT_EQ(s.Texts(76, "Description"), s.Texts(76, "Number"));
+  }
+  // Opened one by one; No to the question ends.
+  other->sent.clear();
+  dialogs.sheets.clear();
+  user.boxes.clear();
+  dialogs.bridgeAnswer = {3, 0, false};
+  dialogs.sheetAnswer = IDCANCEL;
+  user.ScriptAnswers({IDOK, IDNO});
+  ASSERT_TRUE(other->GrantLoginPermission(server, Login("tnb-1")));
+  EXPECT_EQ(dialogs.sheets.size(), 2u) << "the bridge, then one service";
+  EXPECT_TRUE(other->sent.empty());
+  // Cancel at the first question adds nothing.
+  dialogs.sheets.clear();
+  user.ScriptAnswers({IDCANCEL});
+  EXPECT_FALSE(other->GrantLoginPermission(server, Login("tnb-1")));
+  EXPECT_TRUE(dialogs.sheets.empty());
+}
+
+}  // namespace
