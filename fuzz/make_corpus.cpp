@@ -3,7 +3,9 @@
 // inputs stay right when a layout changes. Run by hand, its output is committed:
 //   zlm_fuzz_corpus <repository>/fuzz/corpus
 #include "DebugCommandHeader.h"
+#include "DemoDatabase.h"
 #include "ServerDatabase.h"
+#include "ServerRelations.h"
 #include "ServerMessages.h"
 #include "ZlmServerOptions.h"
 
@@ -232,6 +234,48 @@ void MonitorStreams() {
              DebugCommandHeader::BuildMessage(77, {1, 2, 3}), level}));
 }
 
+// ---------------------------------------------------------------------------------------
+// The node commands: a small demo database as one database message with the server's
+// relations, and the same with a relation cycle and a gateway that is its own parent.
+
+void NodeCommandDatabases() {
+  ZlmServerOptions options;
+  options.nodes = 4;
+  CDatabaseMsg demo;
+  CDemoDatabase::Build(options, demo);
+  CDatabaseMsg tables;
+  for (const char* name :
+       {"NodeBase", "Admin", "System", "Groups", "H323", "AdministrativeGroups", "ZRTHWGeneral",
+        "HuntingGroupsDir", "HuntingGroups", "AccordMeetingRoom", "TnBridgeMCU", "TnBridgeService"})
+    if (CBaseData* table = demo.FindTableByName(name)) tables.AddTableCopy(table);
+  std::vector<DB_RELATION_ENTRY> relations = CServerRelations::Entries();
+  Save("node_commands_fuzz", "demo", CServerMessages::Database(tables, DB_ADDNEW, relations, 0, 0));
+
+  auto relation = [](int table, const char* field, int related, const char* relatedField) {
+    DB_RELATION_ENTRY entry{};
+    entry.tableId = table;
+    std::snprintf(entry.fieldName, sizeof entry.fieldName, "%s", field);
+    entry.relatedTableId = related;
+    std::snprintf(entry.relatedFieldName, sizeof entry.relatedFieldName, "%s", relatedField);
+    return entry;
+  };
+  relations.push_back(relation(49, "Number", 76, "Number"));
+  relations.push_back(relation(49, "Number", 49, "Number"));
+  relations.push_back(relation(102, "Number", 101, "Number"));
+  relations.push_back(relation(101, "Number", 102, "Number"));
+  CBaseData* nodes = tables.FindTableByName("NodeBase");
+  for (int i = 0; nodes && i < nodes->GetRecordCount(); ++i) {
+    nodes->SetCursor(i);
+    if (nodes->GetText("Number") == "7100") {
+      int32_t uid = 0;
+      nodes->GetLong("UniqueID", uid);
+      nodes->SetLong("ParentUniqueID", uid);
+    }
+  }
+  Save("node_commands_fuzz", "cycle",
+       CServerMessages::Database(tables, DB_ADDNEW, relations, 0, 0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,5 +288,6 @@ int main(int argc, char** argv) {
   AgentStreams();
   ChangeSetAnswers();
   MonitorStreams();
+  NodeCommandDatabases();
   return 0;
 }
