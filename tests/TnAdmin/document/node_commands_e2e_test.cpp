@@ -240,6 +240,26 @@ TEST_F(NodeCommandsE2E, AGrantedLoginTakesItsAliasAsNumber) {
   EXPECT_EQ(dialogs.sheets.back().flag, 1);
 }
 
+TEST_F(NodeCommandsE2E, APermanentDeviceFromANonRegisteredOne) {
+  CDatabaseMsg device;
+  std::string nrd = "2991";
+  ASSERT_TRUE(
+      doc->CreateNodeFromTemplate(uint32_t(kNonRegistered), 0, device, server, &nrd, -1, false));
+  CBaseData* rows = device.FindTableById(76);
+  rows->SetCursor(0);
+  rows->SetText("StrIPAddress", "10.9.8.7");
+  ASSERT_TRUE(server->SendDBMessage(device, DB_CREATENEW, 1041));
+  ASSERT_TRUE(PumpUntil([&] { return server->FindRecord(nrd, 76) != nullptr; }));
+  zlm->Control("clear");
+  doc->MakePermanent(Select(nrd));
+  const std::string number = LastSheetNumber();
+  ASSERT_FALSE(number.empty());
+  EXPECT_EQ(Recorded("change ").front(), "change 5 9001");
+  ASSERT_TRUE(PumpUntil([&] { return server->FindRecord(number, 76) != nullptr; }));
+  EXPECT_EQ(NodeInt(number, "NodeTypeMask"), int64_t(1) << 6);
+  EXPECT_EQ(Field(76, number, "StrIPAddress"), "10.9.8.7");
+}
+
 TEST_F(NodeCommandsE2E, DeletionByAnswers) {
   // A Non-Registered Device made for the test, a gateway kept by No and an end point.
   CDatabaseMsg device;

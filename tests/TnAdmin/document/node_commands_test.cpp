@@ -401,7 +401,7 @@ docfixture::CServerFixture WithLogins(const std::string& aliases, const std::str
   f.AnyRow<CLoginStatusData>({{"LoginName", "tnb-1"},
                               {"StrMACAddress", "AA-02"},
                               {"StrIPAddress", "10.0.1.30"},
-                              {"AppName", "TnB <b>&amp;</b>"}},
+                              {"AppName", "TnB <b>&amp;</b> %s %1"}},
                              {{"NodeTypeMask", int64_t(kBridge)}});
   return f;
 }
@@ -478,7 +478,8 @@ TEST_F(GrantLogin, ServicesByAliasTypeOrNoneWhenTheTypesAreFewer) {
 TEST_F(GrantLogin, ABridgesServicesSentAtOnceOrOpenedAndTheRestAskedFor) {
   Reload("", "");
   const char* expected =
-      "Would you like to add TnB <b>&amp;</b> tnb-1 (Address: 10.0.1.30) to the ZLM system now?";
+      "Would you like to add TnB <b>&amp;</b> %s %1 tnb-1 (Address: 10.0.1.30) to the ZLM system "
+      "now?";
   // Sent at once from the template: three sets, the second refused, the rest asked for.
   dialogs.bridgeAnswer = {3, 1, false};
   other->results = {true, false};
