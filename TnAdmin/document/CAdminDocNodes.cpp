@@ -228,6 +228,7 @@ int CAdminDoc::EditNewNode(CKernelData* server, CDatabaseMsg& changes,
     std::vector<uint8_t> record;
   };
   std::vector<Placed> placed;
+  std::vector<int16_t> tablesAdded;  // tables the server lacked
   CDatabaseMsg copy;
   copy.CopyConstruct(changes);
   CDatabaseMsg* tables = server->GetTables();
@@ -237,6 +238,7 @@ int CAdminDoc::EditNewNode(CKernelData* server, CDatabaseMsg& changes,
     if (mine == nullptr) {
       mine = tables->AddTable(EmptyCopy(*rows).release());
       if (mine == nullptr) continue;
+      tablesAdded.push_back(rows->GetTableId());
     }
     if (mine->GetRecordLength() != rows->GetRecordLength() ||
         mine->GetKeyLength() != rows->GetKeyLength())
@@ -274,6 +276,9 @@ int CAdminDoc::EditNewNode(CKernelData* server, CDatabaseMsg& changes,
     const int index = stillPlaced(p);
     if (index >= 0) tables->FindTableById(p.tableId)->DeleteRecord(index);
   }
+  for (int16_t id : tablesAdded)
+    if (const CBaseData* table = tables->FindTableById(id); table && table->GetRecordCount() == 0)
+      tables->RemoveTableById(id);
   return result;
 }
 
