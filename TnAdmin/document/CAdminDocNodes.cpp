@@ -296,9 +296,8 @@ int AddFromTemplate(CAdminDoc& doc, uint64_t kind, CKernelData* server, int32_t 
   if (created) *created = true;
   if (numberOut) *numberOut = number;
   adjust(changes, number);
-  const char* name = NodeKindName(Lo(kind), Hi(kind));
-  return doc.EditNewNode(server, changes, name ? name : number,
-                         NewRowItemType(changes, number, server), 0);
+  // The sheet names the node by its Number, under which its rows lie in the server's tables.
+  return doc.EditNewNode(server, changes, number, NewRowItemType(changes, number, server), 0);
 }
 
 }  // namespace
@@ -612,7 +611,7 @@ bool CAdminDoc::GrantLoginPermission(CKernelData* server, const uint8_t* loginRo
   const std::string serviceAliases = text("H323ServiceAliases");
   const std::string serviceTypes = text("H323ServiceAliasesTypes");
   std::string versions[3] = {text("VendorID"), text("ProductID"), text("VersionID")};
-  EditNewNode(server, changes, loginName, NewRowItemType(changes, number, server), 1);
+  EditNewNode(server, changes, number, NewRowItemType(changes, number, server), 1);
 
   auto fillService = [&](CDatabaseMsg& service, const std::string& serviceNumber,
                          const std::string& alias, int64_t type, bool setType) {
@@ -653,7 +652,7 @@ bool CAdminDoc::GrantLoginPermission(CKernelData* server, const uint8_t* loginRo
         if (CreateNodeFromTemplate(Lo(serviceKind), Hi(serviceKind), service, server,
                                    &serviceNumber, -1, false)) {
           fillService(service, serviceNumber, aliases[i], type, true);
-          result = EditNewNode(server, service, aliases[i],
+          result = EditNewNode(server, service, serviceNumber,
                                NewRowItemType(service, serviceNumber, server), 1);
         }
         PumpPending(server);

@@ -113,6 +113,8 @@ TEST_F(NodeCommands, AnEndPointInAZoneOpensTheSheetWithItsRowsInTheServerMeanwhi
   ASSERT_NE(nodes, nullptr);
   EXPECT_EQ(CKernelData::RowInt(nodes, nodes->GetRecord(0), "ParentUniqueID"),
             fix.UniqueIdOf("8100"));
+  // The sheet finds the node by the Number its rows lie under.
+  EXPECT_EQ(sheet.caption, CKernelData::RowText(nodes, nodes->GetRecord(0), "Number"));
   // Cancelled: the server's tables are as they were.
   EXPECT_EQ(server->GetTable(76)->GetRecordCount(), rowsBefore);
   EXPECT_TRUE(doc.sent.empty()) << "the sheet sends, not the command";
