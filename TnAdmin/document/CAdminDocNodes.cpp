@@ -253,9 +253,8 @@ int CAdminDoc::EditNewNode(CKernelData* server, CDatabaseMsg& changes,
     }
   }
 
-  const int result = g_nodeDialogs ? g_nodeDialogs->ShowNewItemSheet(*this, server, changes,
-                                                                     captionName, type, flag)
-                                   : IDCANCEL;
+  const int result =
+      ShowNewItemSheet(server, changes, captionName, type, flag != 0) ? IDOK : IDCANCEL;
 
   // The server may have gone, reloaded or sent the real rows meanwhile (its database message
   // is merged right after the acknowledgement of the sheet's change set). A row is taken out

@@ -1,17 +1,14 @@
 #pragma once
 
-// The dialogs the document's node commands open, as the commands need them: the new-item
-// sheet over a new node's rows, the offer of a device's services, the bridge's service count
-// and the change-number-range dialog. The console installs its widgets; without them every
-// dialog is cancelled. Message boxes go through the user interaction as everywhere else.
-
-#include "util/ItemTypes.h"
+// The dialogs the document's node commands open, as the commands need them: the offer of a
+// device's services, the bridge's service count and the change-number-range dialog (the
+// new-item sheet is the document's own entry point, CAdminDoc::ShowNewItemSheet). The console
+// installs its widgets; without them every dialog is cancelled. Message boxes go through the user
+// interaction as everywhere else.
 
 #include <string>
 
 class CAdminDoc;
-class CDatabaseMsg;
-class CKernelData;
 class CNodeSelection;
 
 // The bridge-services dialog's answer.
@@ -24,10 +21,6 @@ struct CBridgeServicesAnswer {
 class INodeCommandDialogs {
  public:
   virtual ~INodeCommandDialogs() = default;
-  // The new-item sheet for the node whose rows the change set holds (they are in the
-  // server's tables while it is open); the sheet sends them itself. IDOK when it finished.
-  virtual int ShowNewItemSheet(CAdminDoc& document, CKernelData* server, CDatabaseMsg& changes,
-                               const std::string& captionName, ItemType type, int flag) = 0;
   // The new-services dialog over the aliases ("a;b;"); true on OK.
   virtual bool AskNewServices(const std::string& nodeName, const std::string& services) = 0;
   // The bridge-services dialog; true on OK.

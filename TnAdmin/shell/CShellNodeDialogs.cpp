@@ -21,11 +21,6 @@ CShellNodeDialogs::~CShellNodeDialogs() {
   CMainView::SetDefaultGroupDropQuestion(nullptr);
 }
 
-int CShellNodeDialogs::ShowNewItemSheet(CAdminDoc&, CKernelData*, CDatabaseMsg&, const std::string&,
-                                        ItemType, int) {
-  return IDCANCEL;
-}
-
 bool CShellNodeDialogs::AskNewServices(const std::string& nodeName, const std::string& services) {
   CNewServicesDlg dialog(nodeName, services, QApplication::activeWindow());
   return dialog.exec() == QDialog::Accepted;

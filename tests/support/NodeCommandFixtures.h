@@ -8,6 +8,7 @@
 #include "CAdminDoc.h"
 #include "DocumentFixture.h"
 #include "INodeCommandDialogs.h"
+#include "IPropertySheetHost.h"
 #include "ServerTables.h"
 
 #include "data/CDatabaseMsg.h"
@@ -73,7 +74,9 @@ class RecordingDoc : public CAdminDoc {
   std::deque<bool> results;  // scripted send results; empty: success
 };
 
-class FakeNodeDialogs : public INodeCommandDialogs {
+// The node commands' dialogs and the document's sheets: the new-item sheet is recorded and
+// played; the other sheets do nothing.
+class FakeNodeDialogs : public INodeCommandDialogs, public IPropertySheetHost {
  public:
   struct Sheet {
     CKernelData* server;
@@ -83,23 +86,38 @@ class FakeNodeDialogs : public INodeCommandDialogs {
     std::unique_ptr<CDatabaseMsg> rows;
     bool rowsInServer;  // the new node's NodeBase row was in the server's tables meanwhile
   };
-  FakeNodeDialogs() { CAdminDoc::SetNodeCommandDialogs(this); }
-  ~FakeNodeDialogs() override { CAdminDoc::SetNodeCommandDialogs(nullptr); }
+  FakeNodeDialogs() {
+    CAdminDoc::SetNodeCommandDialogs(this);
+    m_previousHost = CAdminDoc::GetPropertySheetHost();
+    CAdminDoc::SetPropertySheetHost(this);
+  }
+  ~FakeNodeDialogs() override {
+    CAdminDoc::SetNodeCommandDialogs(nullptr);
+    CAdminDoc::SetPropertySheetHost(m_previousHost);
+  }
   FakeNodeDialogs(const FakeNodeDialogs&) = delete;
   FakeNodeDialogs& operator=(const FakeNodeDialogs&) = delete;
 
-  int ShowNewItemSheet(CAdminDoc& doc, CKernelData* server, CDatabaseMsg& changes,
-                       const std::string& caption, ItemType type, int flag) override {
+  bool ShowNewItemSheet(CAdminDoc& doc, CKernelData* server, CDatabaseMsg& changes,
+                        const std::string& caption, ItemType type, bool flag) override {
     auto copy = std::make_unique<CDatabaseMsg>();
     copy->CopyConstruct(changes);
     bool inServer = false;
     if (const CBaseData* nodes = changes.FindTableById(76); nodes && nodes->GetRecordCount() > 0)
       inServer = server->FindRecord(CKernelData::RowText(nodes, nodes->GetRecord(0), "Number"),
                                     76) != nullptr;
-    sheets.push_back({server, caption, type, flag, std::move(copy), inServer});
-    if (onSheet) return onSheet(doc, server, changes);
-    return sheetAnswer;
+    sheets.push_back({server, caption, type, flag ? 1 : 0, std::move(copy), inServer});
+    if (onSheet) return onSheet(doc, server, changes) == IDOK;
+    return sheetAnswer == IDOK;
   }
+  void ShowPropertySheet(CAdminDoc&, const CNodeSelection&, bool, int, const std::string&,
+                         bool) override {}
+  bool ShowPropertySheetModal(CAdminDoc&, const CNodeSelection&, int, const std::string&,
+                              bool) override {
+    return false;
+  }
+  bool ConfirmPendingSheetChanges(CAdminDoc&) override { return true; }
+  void RefreshPropertySheet(CAdminDoc&, const CNodeSelection&) override {}
   bool AskNewServices(const std::string& node, const std::string& services) override {
     serviceOffers.push_back(node + "|" + services);
     return servicesAnswer;
@@ -123,6 +141,9 @@ class FakeNodeDialogs : public INodeCommandDialogs {
   CBridgeServicesAnswer bridgeAnswer;
   bool bridgeOk = true;
   std::vector<int> renumbered;
+
+ private:
+  IPropertySheetHost* m_previousHost = nullptr;
 };
 
 // A node row by its common fields.
