@@ -104,18 +104,18 @@ CBaseData* AddRowLike(CDatabaseMsg& changes, CKernelData* server, int16_t tableI
 }
 
 std::vector<std::string> SplitList(const std::string& text) {
-  std::vector<std::string> parts;
+  std::vector<std::string> items;
   std::string current;
   for (char c : text) {
     if (c == ';') {
-      if (!current.empty()) parts.push_back(current);
+      if (!current.empty()) items.push_back(current);
       current.clear();
     } else {
       current += c;
     }
   }
-  if (!current.empty()) parts.push_back(current);
-  return parts;
+  if (!current.empty()) items.push_back(current);
+  return items;
 }
 
 }  // namespace
