@@ -146,6 +146,10 @@ void BM_DeleteNodesChangeSet(benchmark::State& state) {
   state.counters["selected"] = double(f.selection.GetCount());
   state.counters["deleted_rows"] = double(rows);
   state.counters["first_x_plain_scan"] = first / reference;
+  // The scan is a floor, not the same work; our plan's teardown is inside our timing.
+  state.counters["fair_reference"] = 0;
+  state.counters["teardown_timed"] = 1;
+  state.counters["asked"] = double(user.asked);
   ReportRatio(state, timed, reference, "x_plain_scan");
 }
 BENCHMARK(BM_DeleteNodesChangeSet)->Unit(benchmark::kMillisecond);

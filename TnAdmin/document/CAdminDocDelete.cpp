@@ -63,6 +63,8 @@ class DeletionWalk {
   // Descendants by ParentUniqueID, each once, so that a parent chain that loops ends.
   void CollectChildren(int row, std::vector<int>& out) const;
   bool HasZoneAbove(int row) const;
+  // The last NodeBase row of the Number (through the key index the look-ups share), or -1.
+  int RowOfNumber(const std::string& number) const;
   void ReadForwardTargets();
   bool HasPBXCalls(const std::string& number) const;
   // Step 3 for one node; false when the user cancelled. `skipped` when the answer was No.
@@ -105,6 +107,16 @@ bool DeletionWalk::HasZoneAbove(int row) const {
     current = parents.front();
     if (uint64_t(Int(*m_nodes, current, "NodeTypeMask")) == kZone) return true;
   }
+}
+
+int DeletionWalk::RowOfNumber(const std::string& number) const {
+  std::vector<uint8_t> key;
+  if (m_nodes->GetKeyFieldCount() == 1 && std::string(m_nodes->GetKeyFieldName(0)) == "Number" &&
+      size_t(m_nodes->GetKeyLength()) == m_nodes->GetFieldSize("Number") &&
+      FieldImage(*m_nodes, m_nodes->GetFieldIndex("Number"), number, key))
+    return m_nodes->FindIndexByKey(key.data());
+  const std::vector<int> rows = RowsWithValue(*m_nodes, "Number", number);
+  return rows.empty() ? -1 : rows.back();
 }
 
 void DeletionWalk::ReadForwardTargets() {
@@ -199,9 +211,8 @@ bool DeletionWalk::Run(const CNodeSelection& selection) {
   std::vector<int> takenOutAgain;
   for (int i = 0; i < selection.GetCount(); ++i) {
     if (selection.GetServer(i) != m_server) continue;
-    const std::vector<int> rows = RowsWithValue(*m_nodes, "Number", selection.GetKey(i));
-    if (rows.empty() || m_collected.count(rows.back())) continue;
-    const int row = rows.back();
+    const int row = RowOfNumber(selection.GetKey(i));
+    if (row < 0 || m_collected.count(row)) continue;
     const uint64_t mask = uint64_t(Int(*m_nodes, row, "NodeTypeMask"));
     std::vector<int> children;
     if ((mask & kWithChildren) != 0) CollectChildren(row, children);
