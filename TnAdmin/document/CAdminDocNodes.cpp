@@ -528,8 +528,7 @@ bool CAdminDoc::CopyNodeWithDependents(CKernelData* source, const std::string& s
   const CBaseData* referenceDevice = reference.FindTableById(kH323PhysicalDevice);
   if (device && referenceDevice && referenceDevice->GetRecordCount() > 0)
     for (int i = 0; i < device->GetRecordCount(); ++i)
-      SetInt(*device, i, "AutomaticallyAddServicesToGroup",
-             Int(*referenceDevice, 0, "AutomaticallyAddServicesToGroup"));
+      CopyField(*device, i, *referenceDevice, 0, "AutomaticallyAddServicesToGroup");
   return true;
 }
 

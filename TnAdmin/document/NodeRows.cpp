@@ -71,6 +71,16 @@ void SetValue(CBaseData& table, int row, const char* field, const std::string& v
   table.SetFieldAt(row, index, image.data(), image.size());
 }
 
+void CopyField(CBaseData& to, int toRow, const CBaseData& from, int fromRow, const char* field) {
+  const CBaseData::FieldLocation target = to.LocateField(field);
+  const CBaseData::FieldLocation source = from.LocateField(field);
+  if (target.index < 0 || source.index < 0 || target.size != source.size ||
+      target.type != source.type || toRow < 0 || toRow >= to.GetRecordCount() || fromRow < 0 ||
+      fromRow >= from.GetRecordCount())
+    return;
+  to.SetFieldAt(toRow, target.index, from.GetRecord(fromRow) + source.offset, source.size);
+}
+
 std::string Text(const CBaseData& table, int row, const char* field) {
   const CBaseData::FieldLocation where = table.LocateField(field);
   if (where.index < 0 || row < 0 || row >= table.GetRecordCount() || where.size == 0) return {};

@@ -49,6 +49,8 @@ void SetText(CBaseData& table, int row, const char* field, const std::string& va
 void SetInt(CBaseData& table, int row, const char* field, int64_t value);
 // Writes the value spelled as text into the field whatever its type (FieldImage).
 void SetValue(CBaseData& table, int row, const char* field, const std::string& value);
+// Copies one field's stored value from a row of another table of the same field layout.
+void CopyField(CBaseData& to, int toRow, const CBaseData& from, int fromRow, const char* field);
 std::string Text(const CBaseData& table, int row, const char* field);
 int64_t Int(const CBaseData& table, int row, const char* field);
 

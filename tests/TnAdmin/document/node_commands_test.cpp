@@ -516,3 +516,58 @@ TEST_F(GrantLogin, ABridgesServicesSentAtOnceOrOpenedAndTheRestAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gateway copied onto a node of another server: that node's Number and UniqueID, the
+// source's rows under it, the target's own directory entry and service grouping, no hunting
+// group memberships.
+TEST(CopyNodeWithDependents, OntoAnExistingNodeOfAnotherServer) {
+  RegisterConsoleStrings();
+  docfixture::CServerFixture a = NodeServer();
+  a.AnyRow<CH323EndPointData>({{"Number", "7100"}});
+  a.AnyRow<CH323PhysicalDeviceData>(
+      {{"Number", "7100"}, {"Location", "Rack 1"}, {"AutomaticallyAddServicesToGroup", "A"}});
+  a.AnyRow<CHuntingGroupsData>({{"HuntingGroupNumber", "6100"}, {"MemberNumber", "7100"}});
+  a.Relation(76, "Number", 50, "Number")
+      .Relation(76, "Number", 53, "Number")
+      .Relation(76, "Number", 58, "MemberNumber");
+  docfixture::CServerFixture b;
+  b.Admin("9001", 3).Node(NF("9001", "admin", 0x1)).System("2000");
+  b.Node(NF("8800", "Zone Far", kZone));
+  b.Node(NF("7150", "Far gateway", kGateway, "8800", "10.0.1.10"));
+  b.AnyRow<CH323PhysicalDeviceData>({{"Number", "7150"}, {"AutomaticallyAddServicesToGroup", "B"}});
+  b.Relation(76, "Number", 53, "Number").Relation(76, "Number", 50, "Number");
+  RecordingDoc doc;
+  auto owningA = std::make_unique<CKernelData>();
+  auto owningB = std::make_unique<CKernelData>();
+  CKernelData* sa = owningA.get();
+  CKernelData* sb = owningB.get();
+  ASSERT_TRUE(a.Load(*sa, "9001"));
+  ASSERT_TRUE(b.Load(*sb, "9001"));
+  doc.AddServer(std::move(owningA));
+  doc.AddServer(std::move(owningB));
+
+  CDatabaseMsg changes;
+  const std::string reuse = "7150";
+  ASSERT_TRUE(doc.CopyNodeWithDependents(sa, "7100", sb, "8800", true, changes, &reuse));
+  const CBaseData* nodes = changes.FindTableById(76);
+  ASSERT_NE(nodes, nullptr);
+  EXPECT_EQ(CKernelData::RowText(nodes, nodes->GetRecord(0), "Number"), "7150");
+  EXPECT_EQ(CKernelData::RowText(nodes, nodes->GetRecord(0), "Description"), "Gateway ISDN");
+  EXPECT_EQ(CKernelData::RowInt(nodes, nodes->GetRecord(0), "UniqueID"), b.UniqueIdOf("7150"));
+  EXPECT_EQ(CKernelData::RowInt(nodes, nodes->GetRecord(0), "ParentUniqueID"),
+            b.UniqueIdOf("8800"));
+  const CBaseData* h323 = changes.FindTableById(49);
+  ASSERT_NE(h323, nullptr);
+  EXPECT_EQ(CKernelData::RowText(h323, h323->GetRecord(0), "Number"), "7150");
+  EXPECT_EQ(changes.FindTableById(50), nullptr) << "the target has no directory entry";
+  EXPECT_EQ(changes.FindTableById(58), nullptr);
+  const CBaseData* device = changes.FindTableById(53);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(CKernelData::RowText(device, device->GetRecord(0), "Location"), "Rack 1");
+  EXPECT_EQ(CKernelData::RowText(device, device->GetRecord(0), "AutomaticallyAddServicesToGroup"),
+            "B");
+}
+
+}  // namespace
