@@ -3,10 +3,13 @@
 // document's grid layouts and the view-filter id. A broken file throws one of the archive's
 // exceptions and nothing else. The same bytes then go through the document itself
 // (CAdminDoc::Serialize): a file it loads saves and loads again with the same content.
+// The servers' saved layouts are the table views' shared layouts (CGXSharedBrowseParam),
+// whose reader bounds every count and text; the bytes are also read as one such layout.
 #include "CAdminDoc.h"
 #include "CAdminDocVersion.h"
 #include "CArchiveStream.h"
 #include "CGXGridParam.h"
+#include "CGXSharedBrowseParam.h"
 #include "CKernelData.h"
 #include "ConsoleStrings.h"
 
@@ -27,6 +30,27 @@ bool LoadDocument(CAdminDoc& doc, const uint8_t* data, size_t size) {
   }
   doc.DeleteContents();
   return false;
+}
+
+// The bytes as one stored layout: refused or read whole, and what is read stores and reads
+// back the same.
+void AsSharedLayout(const uint8_t* data, size_t size) {
+  CGXSharedBrowseParam param;
+  try {
+    CArchiveStream in(data, size);
+    param.Serialize(in);
+  } catch (const CArchiveException&) {
+    return;
+  } catch (const CUserException&) {
+    return;
+  }
+  CArchiveStream out;
+  param.Serialize(out);
+  CGXSharedBrowseParam again;
+  CArchiveStream in(out.Data());
+  again.Serialize(in);
+  if (!(again.Layout() == param.Layout()) || again.GetLayoutVersion() != param.GetLayoutVersion())
+    std::abort();
 }
 
 void ThroughTheDocument(const uint8_t* data, size_t size) {
@@ -70,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CArchiveStream out;
   for (const auto& object : objects) out.WriteObject(object.get());
   ThroughTheDocument(data, size);
+  AsSharedLayout(data, size);
   return 0;
 }

@@ -2,8 +2,13 @@
 // real message (or stream of them) made by the classes that make them for the peers, so the
 // inputs stay right when a layout changes. Run by hand, its output is committed:
 //   zlm_fuzz_corpus <repository>/fuzz/corpus
+#include "CAdminDoc.h"
+#include "CArchiveStream.h"
+#include "CGXSharedBrowseParam.h"
+#include "CKernelData.h"
 #include "DebugCommandHeader.h"
 #include "DemoDatabase.h"
+#include "GridLayoutResources.h"
 #include "ServerDatabase.h"
 #include "ServerRelations.h"
 #include "ServerMessages.h"
@@ -278,6 +283,25 @@ void NodeCommandDatabases() {
 
 }  // namespace
 
+// Documents whose servers keep the shared layouts of their table views, one per
+// compiled-in layout, so that the reader of stored layouts starts from real ones.
+void GridLayoutDocuments() {
+  for (int id : GridLayoutResourceIds()) {
+    CAdminDoc doc;
+    auto server = std::make_unique<CKernelData>();
+    auto param = std::make_unique<CGXSharedBrowseParam>(id % 10);
+    LoadGridLayoutResource(id, param->Layout());
+    CArchiveStream alone;
+    param->Serialize(alone);
+    Save("document_reader_fuzz", "layout_only_" + std::to_string(id), alone.Data());
+    server->GridLayouts()[param->Layout().name] = std::move(param);
+    doc.AddServer(std::move(server));
+    CArchiveStream out;
+    doc.Serialize(out);
+    Save("document_reader_fuzz", "shared_layout_" + std::to_string(id), out.Data());
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -289,5 +313,6 @@ int main(int argc, char** argv) {
   ChangeSetAnswers();
   MonitorStreams();
   NodeCommandDatabases();
+  GridLayoutDocuments();
   return 0;
 }

@@ -1,0 +1,13 @@
+# Writes OUTPUT, a source file holding every layouts/*.gxl as a text named by its id.
+file(GLOB files ${LAYOUT_DIR}/*.gxl)
+list(SORT files)
+set(body "// Generated from TnAdmin/grids/layouts/*.gxl; do not edit.\n#include \"GridLayoutResources.h\"\n\nnamespace {\nstruct Entry { int id; std::string_view text; };\nconst Entry kLayouts[] = {\n")
+set(ids "")
+foreach(f ${files})
+  get_filename_component(id ${f} NAME_WE)
+  file(READ ${f} content)
+  string(APPEND body "  {${id}, R\"gxl(${content})gxl\"},\n")
+endforeach()
+string(APPEND body "};\n}  // namespace\n\nstd::string_view GridLayoutResourceText(int resourceId) {\n  for (const Entry& e : kLayouts)\n    if (e.id == resourceId) return e.text;\n  return {};\n}\n\nstd::vector<int> GridLayoutResourceIds() {\n  std::vector<int> ids;\n  for (const Entry& e : kLayouts) ids.push_back(e.id);\n  return ids;\n}\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
