@@ -46,6 +46,8 @@ void CTableBrowser::Reload() {
   }
   // The edited record may have moved or gone.
   if (m_mode == EditMode::kEditing) {
+    CBaseData* table = Table();
+    m_editRecord = table && !m_editKey.empty() ? table->FindIndexByKey(m_editKey.data()) : -1;
     const int row = RowOfRecord(m_editRecord);
     if (row < 0)
       CancelEdit();
@@ -139,6 +141,12 @@ bool CTableBrowser::SetPendingText(int row, int field, const std::string& text) 
     m_mode = IsAppendRow(row) ? EditMode::kAdding : EditMode::kEditing;
     m_editRow = row;
     m_editRecord = RecordOfRow(row);
+    m_editKey.clear();
+    if (m_editRecord >= 0) {
+      const CBaseData* table = Table();
+      const uint8_t* key = table->GetKey(m_editRecord);
+      m_editKey.assign(key, key + table->GetKeyLength());
+    }
   }
   m_pending[field] = text;
   return true;
@@ -149,10 +157,21 @@ std::optional<std::string> CTableBrowser::PendingText(int field) const {
   return std::nullopt;
 }
 
+bool CTableBrowser::RestorePendingText(int row, int field, const std::optional<std::string>& text) {
+  if (m_mode == EditMode::kNone || row != m_editRow) return false;
+  if (text)
+    m_pending[field] = *text;
+  else
+    m_pending.erase(field);
+  if (m_pending.empty()) CancelEdit();
+  return true;
+}
+
 void CTableBrowser::CancelEdit() {
   m_mode = EditMode::kNone;
   m_editRow = -1;
   m_editRecord = -1;
+  m_editKey.clear();
   m_pending.clear();
 }
 

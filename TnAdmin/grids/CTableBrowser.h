@@ -73,6 +73,9 @@ class CTableBrowser {
   // when the view cannot update, the row is not editable or another row is in edit.
   bool SetPendingText(int row, int field, const std::string& text);
   std::optional<std::string> PendingText(int field) const;
+  // Puts a field's pending text back as it was (none: the cell shows its record again); the
+  // session ends when no pending text is left. False when the row is not in edit.
+  bool RestorePendingText(int row, int field, const std::optional<std::string>& text);
   // Drops the session (Undo Record).
   void CancelEdit();
   // Stores the session; false with the text to show when it cannot be stored (the record
@@ -94,5 +97,6 @@ class CTableBrowser {
   EditMode m_mode = EditMode::kNone;
   int m_editRow = -1;
   int m_editRecord = -1;
+  std::vector<uint8_t> m_editKey;  // the edited record's key, to find it after a reload
   std::map<int, std::string> m_pending;
 };

@@ -220,6 +220,16 @@ bool CRecordTableModel::FlushRecord(QString& error) {
   return ok;
 }
 
+bool CRecordTableModel::RestorePending(int row, int field, const std::optional<QString>& text) {
+  const bool before = m_browser->IsEditing();
+  std::optional<std::string> value;
+  if (text) value = text->toStdString();
+  if (!m_browser->RestorePendingText(row, field, value)) return false;
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  EmitEditState(before);
+  return true;
+}
+
 void CRecordTableModel::CancelEdit() {
   const bool before = m_browser->IsEditing();
   const int row = m_browser->EditRow();

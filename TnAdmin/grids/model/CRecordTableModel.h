@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class CGXSharedBrowseParam;
 struct GridStyle;
@@ -53,6 +54,8 @@ class CRecordTableModel : public QAbstractTableModel {
   // Stores the edited record; false with the text to show (the record stays in edit).
   bool FlushRecord(QString& error);
   void CancelEdit();
+  // The field's pending text as it was before an edit (Undo of a value edit).
+  bool RestorePending(int row, int field, const std::optional<QString>& text);
   bool DeleteRows(const std::vector<int>& rows, QString& error);
   bool IsEditing() const { return m_browser->IsEditing(); }
 

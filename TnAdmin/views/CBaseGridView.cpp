@@ -1,0 +1,307 @@
+#include "CBaseGridView.h"
+
+#include "CGXSharedBrowseParam.h"
+#include "CGridItemDelegate.h"
+#include "GridZoom.h"
+
+#include "util/UserInteraction.h"
+
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+// One layout change in one view. The same change in the other views of the kind carries the
+// same group number, so that Undo and Redo find it there; a command done or undone from
+// another view's list does nothing when its own list reaches it.
+class CLayoutUndoCommand : public QUndoCommand {
+ public:
+  static constexpr int kColumnWidthId = 0x4c00;
+
+  CLayoutUndoCommand(CBaseGridView* view, uint64_t group, GridLayoutData before,
+                     GridLayoutData after, const QString& text, int mergeId)
+      : QUndoCommand(text),
+        m_view(view),
+        m_group(group),
+        m_before(std::move(before)),
+        m_after(std::move(after)),
+        m_mergeId(mergeId) {}
+
+  uint64_t Group() const { return m_group; }
+  bool Applied() const { return m_applied; }
+  int id() const override { return m_mergeId; }
+  bool mergeWith(const QUndoCommand* other) override {
+    auto* next = dynamic_cast<const CLayoutUndoCommand*>(other);
+    if (!next || next->m_mergeId != m_mergeId || m_mergeId < 0) return false;
+    m_after = next->m_after;
+    return true;
+  }
+  void undo() override { Set(false); }
+  void redo() override { Set(true); }
+  void Set(bool applied) {
+    if (m_applied == applied || !m_view->Param()) return;
+    m_applied = applied;
+    m_view->Param()->Layout() = applied ? m_after : m_before;
+    m_view->ApplyLayout();
+  }
+
+ private:
+  CBaseGridView* m_view;
+  uint64_t m_group;
+  GridLayoutData m_before;
+  GridLayoutData m_after;
+  int m_mergeId;
+  bool m_applied = false;
+};
+
+namespace {
+uint64_t g_nextGroup = 1;
+
+// The layout command of a group in a view's list: the one at the list's position first.
+CLayoutUndoCommand* FindGroupCommand(QUndoStack& stack, uint64_t group) {
+  for (int i = stack.count() - 1; i >= 0; --i) {
+    auto* command = dynamic_cast<CLayoutUndoCommand*>(const_cast<QUndoCommand*>(stack.command(i)));
+    if (command && command->Group() == group) return command;
+  }
+  return nullptr;
+}
+}  // namespace
+
+QModelIndex CGridTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  const QModelIndex next = QTableView::moveCursor(action, modifiers);
+  const bool sideways =
+      action == MoveLeft || action == MoveRight || action == MoveNext || action == MovePrevious;
+  if (sideways && current.isValid() && next.isValid() && next.row() == current.row() &&
+      next.column() == current.column())
+    UserInteraction().Beep(0);
+  return next;
+}
+
+CBaseGridView::CBaseGridView(QWidget* parent)
+    : CViewWidget(parent),
+      m_grid(new CGridTableView(this)),
+      m_delegate(new CGridItemDelegate(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_grid);
+  m_grid->setItemDelegate(m_delegate);
+  m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+  m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+  m_grid->horizontalHeader()->setSectionsClickable(true);
+  connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+          &CBaseGridView::OnSectionResized);
+  OnCommand(ID_EDIT_UNDO, [this] { Undo(); });
+  OnCommand(ID_EDIT_REDO, [this] { Redo(); });
+  OnUpdateCommand(ID_EDIT_UNDO, [this](CCmdUI& ui) { ui.Enable(m_undo.canUndo()); });
+  OnUpdateCommand(ID_EDIT_REDO, [this](CCmdUI& ui) { ui.Enable(m_undo.canRedo()); });
+  OnCommand(ID_ZOOM_IN, [this] { ZoomIn(); });
+  OnCommand(ID_ZOOM_OUT, [this] { ZoomOut(); });
+  OnCommand(ID_ZOOM_100, [this] { Zoom100(); });
+  OnUpdateCommand(ID_ZOOM_IN, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() < 300); });
+  OnUpdateCommand(ID_ZOOM_OUT, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() > 40); });
+  OnCommand(ID_RESIZE_ROWS, [this] { ResizeRowsToContents(); });
+  OnCommand(ID_RESIZE_COLUMNS, [this] { ResizeColumnsToContents(); });
+  auto hasCell = [this](CCmdUI& ui) {
+    ui.Enable(m_grid->model() && (m_grid->currentIndex().isValid() ||
+                                  !m_grid->selectionModel()->selectedIndexes().isEmpty()));
+  };
+  OnUpdateCommand(ID_RESIZE_ROWS, hasCell);
+  OnUpdateCommand(ID_RESIZE_COLUMNS, hasCell);
+}
+
+CBaseGridView::~CBaseGridView() {
+  // Commands refer to this view; they go before it does.
+  m_undo.clear();
+}
+
+void CBaseGridView::SetModel(QAbstractItemModel* model) {
+  m_grid->setModel(model);
+  ApplyLayout();
+}
+
+void CBaseGridView::AttachParam(CGXSharedBrowseParam* param) {
+  m_param = param;
+  ApplyLayout();
+}
+
+bool CBaseGridView::CheckParamVersion(CGXSharedBrowseParam& param, int32_t minimum) {
+  return ::CheckParamVersion(
+      param, GetLayoutVersion(), minimum, [this] { return CreateParam(); },
+      [this](CGXSharedBrowseParam& p) { ReplaceParam(p); });
+}
+
+int CBaseGridView::Zoom() const { return m_param ? m_param->Layout().properties.zoom : 100; }
+
+void CBaseGridView::ApplyLayout() {
+  if (!m_param || !m_grid->model()) return;
+  m_applying = true;
+  const GridLayoutData& layout = m_param->Layout();
+  const int zoom = layout.properties.zoom;
+  auto pixels = [zoom](int32_t units) {
+    return qMax(1, int(int64_t(units) * zoom / 100 / kUnitsPerPixel));
+  };
+  const int columns = m_grid->model()->columnCount();
+  for (int c = 0; c < columns; ++c) {
+    const bool hidden = size_t(c) < layout.columns.size() && layout.columns[size_t(c)].hidden;
+    m_grid->setColumnHidden(c, hidden);
+    m_grid->setColumnWidth(c, pixels(layout.ColumnWidth(c + 1)));
+  }
+  m_grid->verticalHeader()->setVisible(!layout.rowHeadersHidden);
+  m_grid->verticalHeader()->setFixedWidth(pixels(layout.ColumnWidth(0)));
+  QFont font = this->font();
+  const GridStyle& standard = layout.baseStyles[GridLayoutData::kStandard];
+  if (standard.Includes(GridStyle::kFontSize) && standard.fontSize > 0)
+    font.setPointSize(standard.fontSize);
+  font.setPointSizeF(font.pointSizeF() * zoom / 100.0);
+  m_grid->setFont(font);
+  m_grid->horizontalHeader()->setFont(font);
+  m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+  m_grid->setShowGrid(layout.properties.gridLines);
+  m_grid->viewport()->update();
+  m_applying = false;
+}
+
+void CBaseGridView::ChangeLayout(const QString& text,
+                                 const std::function<void(GridLayoutData&)>& change) {
+  std::vector<CBaseGridView*> views;
+  GetLayoutViews(views);
+  if (std::find(views.begin(), views.end(), this) == views.end()) views.push_back(this);
+  const uint64_t group = g_nextGroup++;
+  // From the last view to the first, as every shared command works.
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    CBaseGridView* view = *it;
+    if (!view->m_param) continue;
+    GridLayoutData after = view->m_param->Layout();
+    change(after);
+    view->m_undo.push(
+        new CLayoutUndoCommand(view, group, view->m_param->Layout(), std::move(after), text, -1));
+  }
+}
+
+void CBaseGridView::ZoomIn() {
+  const int zoom = GridZoom::In(Zoom());
+  if (zoom != Zoom())
+    ChangeLayout(tr("Zoom"), [zoom](GridLayoutData& l) { l.properties.zoom = zoom; });
+}
+
+void CBaseGridView::ZoomOut() {
+  const int zoom = GridZoom::Out(Zoom());
+  if (zoom != Zoom())
+    ChangeLayout(tr("Zoom"), [zoom](GridLayoutData& l) { l.properties.zoom = zoom; });
+}
+
+void CBaseGridView::Zoom100() {
+  if (Zoom() != 100) ChangeLayout(tr("Zoom"), [](GridLayoutData& l) { l.properties.zoom = 100; });
+}
+
+void CBaseGridView::SetColumnWidth(int column, int pixels) {
+  if (!m_param || column < 0) return;
+  const int32_t units = int32_t(int64_t(qMax(1, pixels)) * kUnitsPerPixel * 100 / qMax(1, Zoom()));
+  ChangeLayout(tr("Column Width"), [column, units](GridLayoutData& l) {
+    if (size_t(column) >= l.columns.size()) l.columns.resize(size_t(column) + 1);
+    l.columns[size_t(column)].width = units;
+  });
+}
+
+void CBaseGridView::ResizeColumnsToContents() {
+  if (!m_grid->model()) return;
+  CWaitCursor wait;
+  std::vector<std::pair<int, int>> widths;
+  QList<int> columns;
+  for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
+    if (!columns.contains(index.column())) columns.append(index.column());
+  if (columns.isEmpty() && m_grid->currentIndex().isValid())
+    columns.append(m_grid->currentIndex().column());
+  for (int c : columns) widths.emplace_back(c, m_grid->ContentWidth(c));
+  if (widths.empty() || !m_param) return;
+  const int zoom = qMax(1, Zoom());
+  ChangeLayout(tr("Resize Columns"), [&](GridLayoutData& l) {
+    for (auto [c, px] : widths) {
+      if (size_t(c) >= l.columns.size()) l.columns.resize(size_t(c) + 1);
+      l.columns[size_t(c)].width = int32_t(int64_t(px) * kUnitsPerPixel * 100 / zoom);
+    }
+  });
+}
+
+void CBaseGridView::ResizeRowsToContents() {
+  CWaitCursor wait;
+  m_grid->resizeRowsToContents();
+}
+
+void CBaseGridView::SetStyles(const std::array<GridStyle, 3>& base,
+                              const std::vector<GridStyle>& named) {
+  ChangeLayout(tr("Styles"), [&](GridLayoutData& l) {
+    l.baseStyles = base;
+    l.styles = named;
+  });
+}
+
+void CBaseGridView::OnSectionResized(int column, int /*oldSize*/, int newSize) {
+  if (m_applying || !m_param) return;
+  // A drag makes many steps: they become one command per column in every view.
+  std::vector<CBaseGridView*> views;
+  GetLayoutViews(views);
+  if (std::find(views.begin(), views.end(), this) == views.end()) views.push_back(this);
+  const int32_t units = int32_t(int64_t(qMax(1, newSize)) * kUnitsPerPixel * 100 / qMax(1, Zoom()));
+  const uint64_t group = g_nextGroup++;
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    CBaseGridView* view = *it;
+    if (!view->m_param) continue;
+    GridLayoutData after = view->m_param->Layout();
+    if (size_t(column) >= after.columns.size()) after.columns.resize(size_t(column) + 1);
+    after.columns[size_t(column)].width = units;
+    view->m_undo.push(new CLayoutUndoCommand(view, group, view->m_param->Layout(), std::move(after),
+                                             tr("Column Width"),
+                                             CLayoutUndoCommand::kColumnWidthId + column));
+  }
+}
+
+void CBaseGridView::Undo() {
+  if (!m_undo.canUndo()) return;
+  auto* top = dynamic_cast<const CLayoutUndoCommand*>(m_undo.command(m_undo.index() - 1));
+  if (!top) {
+    m_undo.undo();
+    return;
+  }
+  const uint64_t group = top->Group();
+  std::vector<CBaseGridView*> views;
+  GetLayoutViews(views);
+  if (std::find(views.begin(), views.end(), this) == views.end()) views.push_back(this);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    CBaseGridView* view = *it;
+    QUndoStack& stack = view->m_undo;
+    const QUndoCommand* own = stack.index() > 0 ? stack.command(stack.index() - 1) : nullptr;
+    auto* layoutTop = dynamic_cast<const CLayoutUndoCommand*>(own);
+    if (layoutTop && layoutTop->Group() == group) {
+      stack.undo();
+    } else if (CLayoutUndoCommand* command = FindGroupCommand(stack, group)) {
+      command->Set(false);
+    }
+  }
+}
+
+void CBaseGridView::Redo() {
+  if (!m_undo.canRedo()) return;
+  auto* next = dynamic_cast<const CLayoutUndoCommand*>(m_undo.command(m_undo.index()));
+  if (!next) {
+    m_undo.redo();
+    return;
+  }
+  const uint64_t group = next->Group();
+  std::vector<CBaseGridView*> views;
+  GetLayoutViews(views);
+  if (std::find(views.begin(), views.end(), this) == views.end()) views.push_back(this);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    CBaseGridView* view = *it;
+    QUndoStack& stack = view->m_undo;
+    auto* own = stack.canRedo()
+                    ? dynamic_cast<const CLayoutUndoCommand*>(stack.command(stack.index()))
+                    : nullptr;
+    if (own && own->Group() == group) {
+      stack.redo();
+    } else if (CLayoutUndoCommand* command = FindGroupCommand(stack, group)) {
+      command->Set(true);
+    }
+  }
+}

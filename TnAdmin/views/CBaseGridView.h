@@ -1,0 +1,105 @@
+#pragma once
+
+// The base of the console's record grids: a table view over a record model whose layout
+// (headings, widths, zoom, styles, print settings) is borrowed from a shared layout. Layout
+// commands act on every view of the same kind (GetLayoutViews), and so does their Undo and
+// Redo; a value edit's Undo acts in its own view only. Derived views say which views share,
+// the layout version and how a fresh layout is made.
+
+#include "CViewWidget.h"
+#include "GridLayoutData.h"
+
+#include <QTableView>
+#include <QUndoStack>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CGXSharedBrowseParam;
+class CGridItemDelegate;
+class QAbstractItemModel;
+
+// The grid widget: moving to the next or previous visible column beeps at the last one.
+class CGridTableView : public QTableView {
+  Q_OBJECT
+ public:
+  using QTableView::QTableView;
+  int ContentWidth(int column) const { return sizeHintForColumn(column); }
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+};
+
+class CBaseGridView : public CViewWidget {
+  Q_OBJECT
+
+ public:
+  // Commands of the grid views.
+  static constexpr unsigned ID_EDIT_UNDO = 57643;
+  static constexpr unsigned ID_EDIT_REDO = 57644;
+  static constexpr unsigned ID_ZOOM_IN = 32806;
+  static constexpr unsigned ID_ZOOM_OUT = 32816;
+  static constexpr unsigned ID_ZOOM_100 = 32817;
+  static constexpr unsigned ID_RESIZE_ROWS = 33018;
+  static constexpr unsigned ID_RESIZE_COLUMNS = 33019;
+  // Layout width units per pixel at 100 percent.
+  static constexpr int kUnitsPerPixel = 50;
+
+  explicit CBaseGridView(QWidget* parent = nullptr);
+  ~CBaseGridView() override;
+
+  CGridTableView& Grid() { return *m_grid; }
+  CGridItemDelegate& Delegate() { return *m_delegate; }
+  QUndoStack& UndoStack() { return m_undo; }
+  CGXSharedBrowseParam* Param() const { return m_param; }
+
+  // --- What derived views say ---
+  // The views a layout command applies to, this one included.
+  virtual void GetLayoutViews(std::vector<CBaseGridView*>& views) = 0;
+  virtual void AssignLayoutId() = 0;
+  virtual int32_t GetLayoutVersion() const = 0;
+  // A new parameter filled from the view's layout, of the view's version.
+  virtual std::unique_ptr<CGXSharedBrowseParam> CreateParam() = 0;
+  // Brings a stored parameter to the view's version (merge); true when it changed.
+  virtual bool CheckParamVersion(CGXSharedBrowseParam& param, int32_t minimum);
+  // Replaces a parameter too old to merge; the base does nothing.
+  virtual void ReplaceParam(CGXSharedBrowseParam& /*param*/) {}
+
+  // --- Layout commands (on every view of the same kind) ---
+  void ZoomIn();
+  void ZoomOut();
+  void Zoom100();
+  int Zoom() const;
+  // Sets a column's width in pixels at the current zoom.
+  void SetColumnWidth(int column, int pixels);
+  void ResizeColumnsToContents();
+  void ResizeRowsToContents();
+  // Replaces the named styles and base styles (the styles dialog).
+  void SetStyles(const std::array<GridStyle, 3>& base, const std::vector<GridStyle>& named);
+  // Any other change of the layout, recorded for Undo in every view of the kind.
+  void ChangeLayout(const QString& text, const std::function<void(GridLayoutData&)>& change);
+
+  // Undo and Redo: layout commands in every view of the kind, value edits here only.
+  void Undo();
+  void Redo();
+
+  // Shows the parameter's layout (widths, hidden columns, zoom, headings).
+  void ApplyLayout();
+
+ protected:
+  // Attaches a parameter without ownership and shows it.
+  void AttachParam(CGXSharedBrowseParam* param);
+  void SetModel(QAbstractItemModel* model);
+
+ private:
+  friend class CLayoutUndoCommand;
+  void OnSectionResized(int column, int oldSize, int newSize);
+
+  CGridTableView* m_grid;
+  CGridItemDelegate* m_delegate;
+  QUndoStack m_undo;
+  CGXSharedBrowseParam* m_param = nullptr;
+  bool m_applying = false;
+};

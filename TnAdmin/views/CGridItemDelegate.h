@@ -1,0 +1,31 @@
+#pragma once
+
+// The one item delegate of the record grids: the console's own cells first
+// (GridCellControls.h), then its own editors by the cell's control role: a list for drop-down
+// cells, a password edit, a spin box with the cell's bounds, an edit that takes only the
+// allowed characters, an address mask, and a plain edit with the cell's maximum length.
+// Check-box cells are edited through their check state.
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class CGridItemDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  // Stores an editor's text; the grid view records it for Undo. Without one the text goes
+  // to the model directly.
+  using StoreText = std::function<bool(const QModelIndex&, const QString&)>;
+  explicit CGridItemDelegate(QObject* parent = nullptr);
+  void SetStoreText(StoreText store) { m_store = std::move(store); }
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+
+ private:
+  StoreText m_store;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+// The four table views: LDAP Servers, Login Status, Mitel PBX (also the Sonora window) and
+// Parapet Servers, each the table view base over its table's columns, with its window's help
+// id and its own commands.
+
+#include "CBaseTableView.h"
+
+class CLDAPServersView : public CBaseTableView {
+  Q_OBJECT
+ public:
+  explicit CLDAPServersView(QWidget* parent = nullptr);
+};
+
+class CLoginStatusView : public CBaseTableView {
+  Q_OBJECT
+ public:
+  explicit CLoginStatusView(QWidget* parent = nullptr);
+};
+
+class CMitelPBXView : public CBaseTableView {
+  Q_OBJECT
+ public:
+  // kind 0: Mitel, 1: Sonora.
+  explicit CMitelPBXView(int kind = 0, QWidget* parent = nullptr);
+};
+
+class CPARAPETServersView : public CBaseTableView {
+  Q_OBJECT
+ public:
+  explicit CPARAPETServersView(QWidget* parent = nullptr);
+};

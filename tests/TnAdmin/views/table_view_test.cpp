@@ -1,0 +1,240 @@
+// The table views in a window: layout commands and their Undo shared by the views of one
+// kind on two servers, a value edit's Undo in its own view only, a refused send keeping the
+// record in edit with Refresh off, and closing with an edit that cannot be stored.
+#include "CAdminDoc.h"
+#include "CGXSharedBrowseParam.h"
+#include "CKernelData.h"
+#include "CRecordTableModel.h"
+#include "ConsoleStrings.h"
+#include "FakeUserInteraction.h"
+#include "KernelDataFixtures.h"
+#include "RecordFields.h"
+#include "TableViews.h"
+
+#include "tables/ServerTableFactory.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A view whose document lets every server command run.
+class TestPbxView : public CMitelPBXView {
+ public:
+  using CMitelPBXView::CMitelPBXView;
+  bool allow = true;
+
+ protected:
+  bool DocumentAllows(unsigned) const override { return allow; }
+};
+
+class TableView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterConsoleStrings();
+    CBaseTableView::SetSender(
+        [this](CKernelData*, CDatabaseMsg& changes, int16_t action, unsigned, std::string* error) {
+          changes.MoveFirstTable();
+          sent.push_back({action, changes.GetCurrentTable()->GetRecordCount()});
+          if (!answer.empty() && error) *error = answer;
+          return answer.empty();
+        });
+  }
+  void TearDown() override {
+    views.clear();
+    CBaseTableView::SetSender({});
+  }
+
+  CKernelData* AddServer(int level) {
+    auto server = std::make_unique<CKernelData>();
+    server->SetUserName("admin");
+    server->SetAdminNodeNumber("admin");
+    server->ResetData();
+    server->SetFirstLoadPending(true);
+    CDatabaseMsg load;
+    kdtest::AddAdmin(load, "admin", "", int8_t(level));
+    auto pbx = CreateServerTable(73);
+    for (const char* name : {"Main", "Branch"}) {
+      std::vector<uint8_t> r(pbx->GetRecordLength(), 0);
+      RecordFields::SetText(*pbx, r.data(), "Name", name);
+      RecordFields::SetText(*pbx, r.data(), "IPAddress", std::string("10.0.0.") + name);
+      RecordFields::SetInt(*pbx, r.data(), "Port", 8000);
+      pbx->AddRecord(r.data());
+    }
+    load.AddTableCopy(pbx.get());
+    EXPECT_TRUE(kdtest::Deliver(*server, load, DB_ADDNEW));
+    CKernelData* raw = server.get();
+    EXPECT_EQ(raw->GetAdminLevel(), level);
+    EXPECT_NE(raw->GetTable(73), nullptr);
+    doc.AddServer(std::move(server));
+    return raw;
+  }
+
+  TestPbxView* Open(CKernelData* server) {
+    auto view = std::make_unique<TestPbxView>();
+    view->SetServer(server);
+    doc.AddView(view.get());
+    view->OnInitialUpdate();
+    view->resize(800, 300);
+    view->show();
+    views.push_back(std::move(view));
+    return views.back().get();
+  }
+
+  static int Width(CBaseTableView* view, int column) {
+    return static_cast<CGXSharedBrowseParam*>(view->Param())->Layout().ColumnWidth(column + 1);
+  }
+
+  zlmtest::FakeUserInteraction user;
+  CAdminDoc doc;
+  std::vector<std::unique_ptr<TestPbxView>> views;
+  struct Send {
+    int16_t action;
+    int records;
+  };
+  std::vector<Send> sent;
+  std::string answer;
+};
+
+TEST_F(TableView, AColumnWidthIsSharedAcrossServersAndOneUndoUndoesItInBoth) {
+  CKernelData* a = AddServer(3);
+  CKernelData* b = AddServer(3);
+  TestPbxView* first = Open(a);
+  TestPbxView* second = Open(b);
+  QAbstractItemModelTester tester(first->Model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
+  // Each server has its own copy of the layout.
+  EXPECT_NE(first->Param(), second->Param());
+  EXPECT_EQ(a->GridLayouts().count("Mitel PBX"), 1u);
+  EXPECT_EQ(b->GridLayouts().count("Mitel PBX"), 1u);
+  EXPECT_EQ(first->LayoutId() & 0xFFFF, 104u);
+  EXPECT_NE(first->LayoutId(), second->LayoutId());
+  const int before = Width(second, 1);
+  const int pixelsBefore = second->Grid().columnWidth(1);
+
+  first->SetColumnWidth(1, 300);
+  EXPECT_EQ(Width(first, 1), Width(second, 1));
+  EXPECT_NE(Width(second, 1), before);
+  EXPECT_EQ(second->Grid().columnWidth(1), 300);
+
+  // A drag of the column border in the other view is shared too.
+  second->Grid().horizontalHeader()->resizeSection(2, 222);
+  EXPECT_EQ(first->Grid().columnWidth(2), 222);
+
+  first->Undo();
+  EXPECT_NE(first->Grid().columnWidth(2), 222);
+  EXPECT_NE(second->Grid().columnWidth(2), 222);
+  first->Undo();
+  EXPECT_EQ(Width(first, 1), before);
+  EXPECT_EQ(Width(second, 1), before);
+  EXPECT_EQ(second->Grid().columnWidth(1), pixelsBefore);
+  second->Redo();
+  EXPECT_EQ(first->Grid().columnWidth(1), 300);
+
+  // Zoom in one acts in both.
+  first->ZoomIn();
+  EXPECT_EQ(first->Zoom(), 110);
+  EXPECT_EQ(second->Zoom(), 110);
+  second->Undo();
+  EXPECT_EQ(first->Zoom(), 100);
+}
+
+TEST_F(TableView, AValueEditsUndoActsInItsOwnViewOnly) {
+  CKernelData* a = AddServer(3);
+  CKernelData* b = AddServer(3);
+  TestPbxView* first = Open(a);
+  TestPbxView* second = Open(b);
+  CRecordTableModel* m1 = first->Model();
+  CRecordTableModel* m2 = second->Model();
+  ASSERT_NE(m1, m2);
+  first->SetColumnWidth(0, 150);  // a layout command below the edit
+  ASSERT_TRUE(first->EditCell(m1->index(0, 0), "Renamed"));
+  ASSERT_TRUE(second->EditCell(m2->index(1, 0), "Other"));
+  EXPECT_EQ(m1->data(m1->index(0, 0)).toString(), "Renamed");
+  first->Undo();
+  EXPECT_EQ(m1->data(m1->index(0, 0)).toString(), "Main");
+  EXPECT_FALSE(m1->IsEditing());
+  EXPECT_EQ(m2->data(m2->index(1, 0)).toString(), "Other");
+  EXPECT_TRUE(m2->IsEditing());
+  EXPECT_EQ(second->Grid().columnWidth(0), 150);  // the layout stays
+}
+
+TEST_F(TableView, ARefusedUpdateKeepsTheRowInEditAndRefreshOff) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  auto refresh = [&] {
+    CCmdUI ui(CBaseTableView::ID_SERVER_REFRESH);
+    view->OnUpdateCmdMsg(ui);
+    return ui.m_enabled.value_or(true);
+  };
+  EXPECT_TRUE(refresh());
+  view->Grid().setCurrentIndex(model->index(0, 4));
+  ASSERT_TRUE(view->EditCell(model->index(0, 4), "9000"));
+  EXPECT_FALSE(refresh());
+  answer = "The ZLM 127.0.0.2 failed to update your changes.\nError is: no";
+  view->Grid().setCurrentIndex(model->index(1, 4));  // leaving the row stores it
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].action, DB_UPDATE);
+  ASSERT_EQ(user.boxes.size(), 1u);
+  EXPECT_EQ(user.boxes[0].text, answer);
+  EXPECT_TRUE(model->IsEditing());
+  EXPECT_EQ(view->Grid().currentIndex().row(), 0);
+  EXPECT_EQ(model->data(model->index(0, 4)).toString(), "9000");
+  EXPECT_FALSE(refresh());
+  // Undo Record ends it.
+  view->OnCmdMsg(CBaseTableView::ID_UNDO_RECORD);
+  EXPECT_FALSE(model->IsEditing());
+  EXPECT_TRUE(refresh());
+}
+
+TEST_F(TableView, ClosingWithAnEditThatCannotBeStoredAsks) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  EXPECT_EQ(view->OnQueryCloseView(), 0);
+  ASSERT_TRUE(view->EditCell(model->index(0, 1), "10.0.0.Branch"));  // another PBX's address
+  user.ScriptAnswers({IDOK, IDNO});
+  EXPECT_EQ(view->OnQueryCloseView(), 1);
+  ASSERT_EQ(user.boxes.size(), 2u);
+  EXPECT_EQ(user.boxes[0].text,
+            "There is already a PBX with such address. Please enter a different address.");
+  EXPECT_EQ(user.boxes[1].text,
+            "The changes you made in this view could not be saved.\nDo you "
+            "still want to close this window? ");
+  user.ScriptAnswers({IDOK, IDYES});
+  EXPECT_EQ(view->OnQueryCloseView(), 0);
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(TableView, BelowLevelThreeTheViewIsReadOnlyUntilTheLevelRises) {
+  CKernelData* server = AddServer(2);
+  TestPbxView* view = Open(server);
+  CRecordTableModel* model = view->Model();
+  EXPECT_EQ(model->rowCount(), 2);  // no append row
+  EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(view->EditCell(model->index(0, 0), "x"));
+  // The own administrator's level arrives in a database message.
+  CDatabaseMsg update;
+  kdtest::AddAdmin(update, "admin", "", 3);
+  ASSERT_TRUE(kdtest::Deliver(*server, update, DB_UPDATE));
+  view->OnUpdate(nullptr, 7 /* HINT_DB_AFTER */, server);
+  EXPECT_EQ(model->rowCount(), 3);
+  EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+}
+
+TEST_F(TableView, DeletingSelectedRowsAsksOnceAndSendsOneDeletion) {
+  TestPbxView* view = Open(AddServer(3));
+  view->Grid().selectAll();
+  user.ScriptAnswers({IDNO});
+  view->DeleteSelectedRecords();
+  EXPECT_TRUE(sent.empty());
+  user.ScriptAnswers({IDYES});
+  view->DeleteSelectedRecords();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].action, DB_DELETE);
+  EXPECT_EQ(sent[0].records, 2);  // the append row is no record
+  EXPECT_EQ(user.boxes.back().text.rfind("Deleting the selected PBX(s)", 0), 0u);
+}
+
+}  // namespace
