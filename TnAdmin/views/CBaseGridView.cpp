@@ -1,6 +1,7 @@
 #include "CBaseGridView.h"
 
 #include "CGXSharedBrowseParam.h"
+#include "CBaseTableStylesDialog.h"
 #include "CGridItemDelegate.h"
 #include "GridZoom.h"
 
@@ -100,6 +101,8 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   OnCommand(ID_ZOOM_100, [this] { Zoom100(); });
   OnUpdateCommand(ID_ZOOM_IN, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() < 300); });
   OnUpdateCommand(ID_ZOOM_OUT, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() > 40); });
+  OnCommand(ID_FORMAT_STYLES, [this] { EditStyles(); });
+  OnUpdateCommand(ID_FORMAT_STYLES, [this](CCmdUI& ui) { ui.Enable(m_param != nullptr); });
   OnCommand(ID_RESIZE_ROWS, [this] { ResizeRowsToContents(); });
   OnCommand(ID_RESIZE_COLUMNS, [this] { ResizeColumnsToContents(); });
   auto hasCell = [this](CCmdUI& ui) {
@@ -235,6 +238,12 @@ void CBaseGridView::SetStyles(const std::array<GridStyle, 3>& base,
     l.baseStyles = base;
     l.styles = named;
   });
+}
+
+void CBaseGridView::EditStyles() {
+  if (!m_param) return;
+  CBaseTableStylesDialog dialog(m_param->Layout(), this);
+  if (dialog.exec() == QDialog::Accepted) SetStyles(dialog.BaseStyles(), dialog.NamedStyles());
 }
 
 void CBaseGridView::OnSectionResized(int column, int /*oldSize*/, int newSize) {

@@ -44,8 +44,9 @@ class CBaseGridView : public CViewWidget {
   static constexpr unsigned ID_ZOOM_100 = 32817;
   static constexpr unsigned ID_RESIZE_ROWS = 33018;
   static constexpr unsigned ID_RESIZE_COLUMNS = 33019;
+  static constexpr unsigned ID_FORMAT_STYLES = 33017;
   // Layout width units per pixel at 100 percent.
-  static constexpr int kUnitsPerPixel = 50;
+  static constexpr int kUnitsPerPixel = 100;
 
   explicit CBaseGridView(QWidget* parent = nullptr);
   ~CBaseGridView() override;
@@ -78,6 +79,9 @@ class CBaseGridView : public CViewWidget {
   void ResizeRowsToContents();
   // Replaces the named styles and base styles (the styles dialog).
   void SetStyles(const std::array<GridStyle, 3>& base, const std::vector<GridStyle>& named);
+  // The styles dialog over a copy of the layout's styles; OK gives them to every view of
+  // the kind.
+  void EditStyles();
   // Any other change of the layout, recorded for Undo in every view of the kind.
   void ChangeLayout(const QString& text, const std::function<void(GridLayoutData&)>& change);
 

@@ -2,6 +2,8 @@
 // kind on two servers, a value edit's Undo in its own view only, a refused send keeping the
 // record in edit with Refresh off, and closing with an edit that cannot be stored.
 #include "CAdminDoc.h"
+#include "CBaseTableStylesDialog.h"
+#include "CDialogBuilder.h"
 #include "CGXSharedBrowseParam.h"
 #include "CKernelData.h"
 #include "CRecordTableModel.h"
@@ -14,6 +16,9 @@
 #include "tables/ServerTableFactory.h"
 
 #include <QAbstractItemModelTester>
+#include <QBrush>
+#include <QCheckBox>
+#include <QDir>
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
@@ -235,6 +240,92 @@ TEST_F(TableView, DeletingSelectedRowsAsksOnceAndSendsOneDeletion) {
   EXPECT_EQ(sent[0].action, DB_DELETE);
   EXPECT_EQ(sent[0].records, 2);  // the append row is no record
   EXPECT_EQ(user.boxes.back().text.rfind("Deleting the selected PBX(s)", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableView, AStylesChangeReachesEveryViewOfTheKindAndUndoesInAll) {
+  CKernelData* a = AddServer(3);
+  CKernelData* b = AddServer(3);
+  TestPbxView* first = Open(a);
+  TestPbxView* second = Open(b);
+  CBaseTableStylesDialog dialog(first->Param()->Layout());
+  dialog.SelectStyle(0);
+  dialog.SetBackColor(0xABCDEF);
+  FindControl<QCheckBox>(&dialog, CBaseTableStylesDialog::IDC_BOLD)->setChecked(true);
+  first->SetStyles(dialog.BaseStyles(), dialog.NamedStyles());
+  for (TestPbxView* view : {first, second}) {
+    const GridStyle& standard = view->Param()->Layout().baseStyles[GridLayoutData::kStandard];
+    EXPECT_EQ(standard.backColor, 0xABCDEFu);
+    EXPECT_TRUE(standard.bold);
+    EXPECT_EQ(view->Model()
+                      ->data(view->Model()->index(0, 0), Qt::BackgroundRole)
+                      .value<QBrush>()
+                      .color()
+                      .rgb() &
+                  0xFFFFFF,
+              0xABCDEFu);
+  }
+  second->Undo();
+  EXPECT_NE(first->Param()->Layout().baseStyles[0].backColor, 0xABCDEFu);
+  EXPECT_NE(second->Param()->Layout().baseStyles[0].backColor, 0xABCDEFu);
+}
+
+TEST_F(TableView, LoginStatusScreenshotsOfStyledRowsAndTheStylesDialog) {
+  auto server = std::make_unique<CKernelData>();
+  server->SetUserName("admin");
+  server->SetAdminNodeNumber("admin");
+  server->ResetData();
+  server->SetFirstLoadPending(true);
+  CDatabaseMsg load;
+  kdtest::AddAdmin(load, "admin", "", 3);
+  auto logins = CreateServerTable(71);
+  const struct {
+    uint64_t mask;
+    const char* name;
+    const char* address;
+    const char* alias;
+  } rows[] = {{0x200, "alice", "10.1.0.11", "Alice Desk"},
+              {0x1000000, "N/A", "10.1.0.40", "Room 4"},
+              {1ull << 32, "quill7", "10.1.0.77", ""},
+              {0x1000, "bob", "10.1.0.12", "Bob"},
+              {0x400, "cs12", "10.1.0.31", "Lobby"},
+              {0x2000, "kt90", "10.1.0.90", "Board room"},
+              {0x80, "mitel", "00:10:49:aa:bb:cc", "Mitel 5340"}};
+  int state = 1;
+  for (const auto& r : rows) {
+    std::vector<uint8_t> record(logins->GetRecordLength(), 0);
+    RecordFields::SetInt(*logins, record.data(), "NodeTypeMask", int64_t(r.mask));
+    RecordFields::SetText(*logins, record.data(), "LoginName", r.name);
+    RecordFields::SetText(*logins, record.data(), "StrIPAddress", r.address);
+    RecordFields::SetText(*logins, record.data(), "StrMACAddress", r.address);
+    RecordFields::SetText(*logins, record.data(), "H323EndPointAlias", r.alias);
+    RecordFields::SetInt(*logins, record.data(), "Status", state++);
+    logins->AddRecord(record.data());
+  }
+  load.AddTableCopy(logins.get());
+  ASSERT_TRUE(kdtest::Deliver(*server, load, DB_ADDNEW));
+  CKernelData* raw = server.get();
+  doc.AddServer(std::move(server));
+  CLoginStatusView view;
+  view.SetServer(raw);
+  doc.AddView(&view);
+  view.OnInitialUpdate();
+  view.resize(1100, 260);
+  view.show();
+  CRecordTableModel* model = view.Model();
+  ASSERT_EQ(model->rowCount(), 7);
+  EXPECT_EQ(model->data(model->index(3, 4)).toString(),
+            "UNAUTHORIZED Login attempt with WRONG Password");
+  QDir().mkpath(SCREENSHOT_DIR);
+  EXPECT_TRUE(view.grab().save(QString(SCREENSHOT_DIR) + "/login_status_view.png"));
+  CBaseTableStylesDialog dialog(view.Param()->Layout());
+  dialog.SelectStyle(3 + 3);  // "PSW (Not Authorized)"
+  dialog.show();
+  EXPECT_TRUE(dialog.grab().save(QString(SCREENSHOT_DIR) + "/grid_styles_dialog.png"));
+  doc.RemoveView(&view);
 }
 
 }  // namespace
