@@ -18,6 +18,8 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QUndoCommand>
 
@@ -28,6 +30,7 @@
 namespace {
 
 constexpr unsigned kCloseQuestionId = 1016;
+constexpr unsigned kRecordBarId = 51031;
 
 // Every open table view, in the order they were made (the document's view order).
 std::vector<CBaseTableView*>& OpenViews() {
@@ -97,6 +100,10 @@ void CBaseTableView::SetSender(Sender sender) { SenderHook() = std::move(sender)
 CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* parent)
     : CBaseGridView(parent), m_columns(std::move(columns)), m_columnsInUse(m_columns.get()) {
   OpenViews().push_back(this);
+  m_recordBar = new QLabel(this);
+  m_recordBar->setObjectName(QStringLiteral("recordBar"));
+  m_recordBar->setContentsMargins(4, 1, 4, 1);
+  layout()->addWidget(m_recordBar);
   Delegate().SetStoreText(
       [this](const QModelIndex& index, const QString& text) { return EditCell(index, text); });
   connect(Grid().horizontalHeader(), &QHeaderView::sectionPressed, this,
@@ -205,7 +212,11 @@ void CBaseTableView::OnInitialUpdate() {
   SetModel(m_model.get());
   connect(Grid().selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &CBaseTableView::OnCurrentRowChanged);
+  connect(Grid().selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { UpdateRecordBar(); });
+  connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { UpdateRecordBar(); });
   ReloadRows();
+  UpdateRecordBar();
 }
 
 void CBaseTableView::ReloadRows() {
@@ -287,6 +298,16 @@ void CBaseTableView::OnCurrentRowChanged(const QModelIndex& current, const QMode
   Grid().setCurrentIndex(m_model->index(editRow, qMax(0, previous.column())));
   m_restoringRow = false;
 }
+
+QString CBaseTableView::RecordBarText() const {
+  const int records = m_model ? m_model->Browser().RecordRowCount() : 0;
+  const QModelIndex current = const_cast<CBaseTableView*>(this)->Grid().currentIndex();
+  const int row = current.isValid() ? current.row() + 1 : 0;
+  return QString::fromStdString(
+      FormatResString(kRecordBarId, {std::to_string(qMin(row, records)), std::to_string(records)}));
+}
+
+void CBaseTableView::UpdateRecordBar() { m_recordBar->setText(RecordBarText()); }
 
 void CBaseTableView::OnHeaderPressed(int /*section*/) {
   const CGXSharedBrowseParam* param = Param();

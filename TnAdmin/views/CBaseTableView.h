@@ -72,6 +72,8 @@ class CBaseTableView : public CBaseGridView {
   int SelectRecord(const uint8_t* key);
   // The title the print header carries: "%1 (%2)" with the server's name and address.
   std::string PrintTitle() const;
+  // The bar under the grid: "Record n of m".
+  QString RecordBarText() const;
   // Stores an edited text as a value edit (Undo in this view only).
   bool EditCell(const QModelIndex& index, const QString& text);
 
@@ -83,6 +85,7 @@ class CBaseTableView : public CBaseGridView {
  private:
   void OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
   void OnHeaderPressed(int section);
+  void UpdateRecordBar();
   void ServerCommand(unsigned id);
   CAdminDoc* AdminDocument() const;
 
@@ -94,4 +97,5 @@ class CBaseTableView : public CBaseGridView {
   bool m_confirmDeletions = true;
   bool m_restoringRow = false;
   std::vector<int> m_rowsToRedraw;
+  class QLabel* m_recordBar;
 };

@@ -1,0 +1,85 @@
+#include "CGatekeeperChildFrame.h"
+
+#include "CDocument.h"
+#include "CKernelData.h"
+#include "DocumentHints.h"
+
+#include "util/StringTable.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+CGatekeeperChildFrame::CGatekeeperChildFrame(CDocTemplate* tpl, CDocument* doc, unsigned titleId,
+                                             QWidget* parent)
+    : CBaseChildFrame(tpl, doc, parent), m_title(LoadResString(titleId)) {}
+
+CGatekeeperChildFrame::~CGatekeeperChildFrame() { Detach(); }
+
+unsigned CGatekeeperChildFrame::TitleIdOf(unsigned templateId) {
+  switch (templateId) {
+    case 403:
+      return 1057;  // Login Status
+    case 406:
+      return 1533;  // LDAP Servers
+    case 408:
+      return 1634;  // Mitel PBX
+    case 409:
+      return 1706;  // Sonora
+    case 410:
+      return 1712;  // Parapet Servers
+    default:
+      return 0;
+  }
+}
+
+void CGatekeeperChildFrame::SetKernelData(CKernelData* server) {
+  if (m_server != server) Detach();
+  m_server = server;
+  if (server) {
+    auto& frames = server->Frames();
+    if (std::find(frames.begin(), frames.end(), this) == frames.end()) frames.push_back(this);
+  }
+  UpdateFrameTitle();
+}
+
+void CGatekeeperChildFrame::Detach() {
+  if (!m_server) return;
+  auto& frames = m_server->Frames();
+  frames.erase(std::remove(frames.begin(), frames.end(), static_cast<IDocumentUpdateTarget*>(this)),
+               frames.end());
+  m_server = nullptr;
+}
+
+void CGatekeeperChildFrame::UpdateFrameTitle() {
+  std::string title = GetDocument() ? GetDocument()->GetTitle() : std::string();
+  if (m_server) {
+    const std::string address =
+        m_server->GetConnection() ? m_server->GetConnection()->GetServerAddress() : std::string();
+    title += " - " + m_server->GetSysName() + " (" + address + ")";
+  }
+  title += " - " + m_title;
+  setWindowTitle(QString::fromStdString(title));
+}
+
+void CGatekeeperChildFrame::OnDocumentUpdate(int hint, CKernelData* server) {
+  if (!m_server || server != m_server) return;
+  switch (hint) {
+    case HINT_SERVER_REMOVED:
+      Detach();
+      // Closing while the document walks its frames: after it.
+      QTimer::singleShot(0, this, [this] { CloseWithoutAsking(); });
+      break;
+    case HINT_DB_AFTER:
+      if (m_server->FindAdminInLastMessage() && m_server->GetAdminLevel() <= 1) {
+        Detach();
+        QTimer::singleShot(0, this, [this] { CloseWithoutAsking(); });
+      }
+      break;
+    case HINT_SERVER_DATA_CHANGED:
+      UpdateFrameTitle();
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,209 @@
+// The Login Status view over 10,000 and 60,000 login rows (or the sizes in ZLM_BENCH_NODES):
+// opening the view (layout, model, rows) and scrolling it from the first page to the last,
+// each page painted (rendered into an image), beside a QTableView over a plain QAbstractTableModel
+// that returns the same five texts per row (made before the clock starts) in the same run. The
+// per-row cost at both sizes shows how opening and scrolling grow.
+//
+// Both sides: the same window size, column widths and row height, the same paint of every
+// page (rendered, so each page's cells are asked for and drawn once), teardown outside the clock.
+// Ours also answers the row styles (colours and font) that the plain model does not have. Huge
+// pages are off on both sides (counter huge_pages=0); both use the process's allocator.
+
+#include "CAdminDoc.h"
+#include "CGXSharedBrowseParam.h"
+#include "CKernelData.h"
+#include "CRecordTableModel.h"
+#include "ConsoleStrings.h"
+#include "RecordFields.h"
+#include "TableViewColumns.h"
+#include "TableViews.h"
+
+#include "BenchSupport.h"
+
+#include "data/CBaseData.h"
+#include "data/CDatabaseMsg.h"
+#include "tables/ServerTableFactory.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "grid_view_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::SetHugePages(false);
+    auto* a = new QApplication(argc, argv);
+    RegisterConsoleStrings();
+    return a;
+  }();
+  return *app;
+}
+
+constexpr int kWidth = 1100;
+constexpr int kHeight = 600;
+
+// A server whose LoginStatus table holds `rows` login records of every state and category.
+struct Data {
+  CKernelData server;
+  std::vector<std::array<QString, 5>> texts;
+};
+
+Data& DataFor(int rows) {
+  static std::map<int, std::unique_ptr<Data>> data;
+  auto& slot = data[rows];
+  if (slot) return *slot;
+  slot = std::make_unique<Data>();
+  CKernelData& server = slot->server;
+  server.SetUserName("admin");
+  server.SetAdminNodeNumber("admin");
+  server.ResetData();
+  // The console's tables: an empty set given the Admin and LoginStatus tables directly.
+  CDatabaseMsg load;
+  auto admins = CreateServerTable(3);
+  admins->AddRecord();
+  admins->SetText("AdminName", "admin");
+  admins->SetByte("AdminLevel", 3);
+  admins->BuildKeys(true);
+  auto logins = CreateServerTable(71);
+  logins->Reserve(rows);
+  const uint64_t kinds[] = {0x200, 0x1000000, 1ull << 32, 0x1000, 0x400, 0x2000, 0x80};
+  std::vector<uint8_t> record(logins->GetRecordLength(), 0);
+  for (int i = 0; i < rows; ++i) {
+    std::fill(record.begin(), record.end(), 0);
+    const std::string n = std::to_string(i);
+    RecordFields::SetInt(*logins, record.data(), "NodeTypeMask", int64_t(kinds[i % 7]));
+    RecordFields::SetText(*logins, record.data(), "LoginName", "user" + n);
+    RecordFields::SetText(*logins, record.data(), "StrIPAddress",
+                          "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) +
+                              "." + std::to_string(i % 256));
+    RecordFields::SetText(*logins, record.data(), "StrMACAddress", "mac" + n);
+    RecordFields::SetText(*logins, record.data(), "H323EndPointAlias", "Alias " + n);
+    RecordFields::SetInt(*logins, record.data(), "Status", 1 + i % 7);
+    logins->AddRecord(record.data());
+  }
+  // The administrator arrives as a first load does; the big table joins the server's set.
+  server.SetFirstLoadPending(true);
+  load.AddTableCopy(admins.get());
+  const uint8_t* wire = load.BuildWireMessage(DB_ADDNEW, 0, true);
+  if (!wire || !server.ParseDatabaseMessage(wire, load.GetWireLength()) ||
+      !server.ApplyLastMessage() || !server.GetTables()) {
+    std::fprintf(stderr, "the administrator did not load\n");
+    std::exit(1);
+  }
+  CBaseData* table = server.GetTables()->AddTable(logins.release());
+  CLoginStatusColumns columns;
+  slot->texts.resize(size_t(rows));
+  for (int i = 0; i < rows; ++i)
+    for (int f = 0; f < 5; ++f)
+      slot->texts[size_t(i)][size_t(f)] =
+          QString::fromStdString(columns.GetCellText(*table, table->GetRecord(i), f));
+  return *slot;
+}
+
+class PlainModel : public QAbstractTableModel {
+ public:
+  explicit PlainModel(const std::vector<std::array<QString, 5>>& texts) : m_texts(texts) {}
+  int rowCount(const QModelIndex& p = {}) const override {
+    return p.isValid() ? 0 : int(m_texts.size());
+  }
+  int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 5; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    return m_texts[size_t(index.row())][size_t(index.column())];
+  }
+
+ private:
+  const std::vector<std::array<QString, 5>>& m_texts;
+};
+
+// Every page from the first to the last, painted.
+void ScrollEndToEnd(QTableView& view) {
+  QApplication::processEvents();
+  QScrollBar* bar = view.verticalScrollBar();
+  QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  const int page = qMax(1, bar->pageStep());
+  for (int value = 0;; value += page) {
+    bar->setValue(qMin(value, bar->maximum()));
+    view.viewport()->render(&image);
+    if (value >= bar->maximum()) break;
+  }
+}
+
+void BM_LoginStatusView(benchmark::State& state) {
+  App();
+  Data& data = DataFor(int(state.range(0)));
+  for (auto _ : state) {
+    CAdminDoc doc;
+    auto view = std::make_unique<CLoginStatusView>();
+    view->SetServer(&data.server);
+    doc.AddView(view.get());
+    view->resize(kWidth, kHeight);
+    view->OnInitialUpdate();
+    view->show();
+    ScrollEndToEnd(view->Grid());
+    state.PauseTiming();
+    benchmark::DoNotOptimize(view->Model()->rowCount());
+    doc.RemoveView(view.get());
+    view.reset();
+    data.server.GridLayouts().clear();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = double(state.range(0));
+  state.counters["time_per_row"] =
+      benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["huge_pages"] = 0;
+}
+
+void BM_PlainTableView(benchmark::State& state) {
+  App();
+  Data& data = DataFor(int(state.range(0)));
+  for (auto _ : state) {
+    auto model = std::make_unique<PlainModel>(data.texts);
+    auto view = std::make_unique<QTableView>();
+    view->setModel(model.get());
+    view->resize(kWidth, kHeight);
+    const int widths[] = {156, 200, 136, 143, 394};
+    for (int c = 0; c < 5; ++c) view->setColumnWidth(c, widths[c]);
+    view->show();
+    ScrollEndToEnd(*view);
+    state.PauseTiming();
+    view.reset();
+    model.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = double(state.range(0));
+  state.counters["time_per_row"] =
+      benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["huge_pages"] = 0;
+}
+
+void Register() {
+  for (int rows : bench::NodeSizes()) {
+    benchmark::RegisterBenchmark("LoginStatusView/open_and_scroll", BM_LoginStatusView)
+        ->Arg(rows)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PlainTableView/open_and_scroll", BM_PlainTableView)
+        ->Arg(rows)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+const bool registered = (Register(), true);
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The per-server frame: its title, its place among the server's frames, and closing when the
+// server goes or the administrator's level drops to 1; a level of 2 keeps it open.
+#include "CAdminDoc.h"
+#include "CGatekeeperChildFrame.h"
+#include "CKernelData.h"
+#include "ConsoleStrings.h"
+#include "DocumentHints.h"
+#include "KernelDataFixtures.h"
+#include "TableViews.h"
+
+#include "link/CAdminKernelConnection.h"
+#include "util/StringTable.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GatekeeperFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterConsoleStrings();
+    auto owned = std::make_unique<CKernelData>();
+    server = owned.get();
+    server->SetConnection(std::make_unique<CAdminKernelConnection>("127.0.0.2", nullptr));
+    server->SetUserName("admin");
+    server->SetAdminNodeNumber("admin");
+    server->SetSysName("ZLM One");
+    server->ResetData();
+    server->SetFirstLoadPending(true);
+    CDatabaseMsg load;
+    kdtest::AddAdmin(load, "admin", "", 3);
+    ASSERT_TRUE(kdtest::Deliver(*server, load, DB_ADDNEW));
+    doc.AddServer(std::move(owned));
+    doc.SetTitle("Console");
+  }
+
+  QPointer<CGatekeeperChildFrame> Open(unsigned templateId) {
+    auto* frame =
+        new CGatekeeperChildFrame(nullptr, &doc, CGatekeeperChildFrame::TitleIdOf(templateId));
+    auto* view = new CLoginStatusView;
+    view->SetServer(server);
+    frame->SetView(view);
+    frame->SetKernelData(server);
+    view->OnInitialUpdate();
+    area.addSubWindow(frame);
+    frame->show();
+    return frame;
+  }
+
+  void SetLevel(int level) {
+    CDatabaseMsg update;
+    kdtest::AddAdmin(update, "admin", "", int8_t(level));
+    ASSERT_TRUE(kdtest::Deliver(*server, update, DB_UPDATE));
+    doc.NotifyAllViews(nullptr, HINT_DB_AFTER, server);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  CAdminDoc doc;
+  CKernelData* server = nullptr;
+  QMdiArea area;
+};
+
+TEST_F(GatekeeperFrame, TitleNamesTheServerAndTheWindow) {
+  auto frame = Open(403);
+  EXPECT_EQ(frame->windowTitle(), "Console - ZLM One (127.0.0.2) - Login Status");
+  ASSERT_EQ(server->Frames().size(), 1u);
+  frame->SetKernelData(server);  // attached once
+  EXPECT_EQ(server->Frames().size(), 1u);
+  server->SetSysName("Renamed");
+  doc.OnServerDataChanged(server, false);
+  EXPECT_EQ(frame->windowTitle(), "Console - Renamed (127.0.0.2) - Login Status");
+  const std::pair<unsigned, const char*> titles[] = {
+      {406, "LDAP Servers"}, {408, "Mitel PBX"}, {409, "Sonora"}, {410, "Parapet Servers"}};
+  for (auto [id, title] : titles)
+    EXPECT_EQ(LoadResString(CGatekeeperChildFrame::TitleIdOf(id)), title);
+  auto* bar = frame->findChild<QLabel*>("recordBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->text(), "Record 0 of 0");
+}
+
+TEST_F(GatekeeperFrame, ALevelOfOneClosesTheFrameAndTwoKeepsItReadOnly) {
+  auto frame = Open(403);
+  SetLevel(2);
+  ASSERT_FALSE(frame.isNull());
+  auto* view = dynamic_cast<CBaseTableView*>(frame->View());
+  EXPECT_TRUE(view->IsReadOnly());
+  SetLevel(1);
+  EXPECT_TRUE(frame.isNull());
+  EXPECT_TRUE(server->Frames().empty());
+}
+
+TEST_F(GatekeeperFrame, RemovingTheServerClosesItsFrames) {
+  auto first = Open(403);
+  auto second = Open(406);
+  EXPECT_EQ(server->Frames().size(), 2u);
+  doc.NotifyAllViews(nullptr, HINT_SERVER_REMOVED, server);
+  EXPECT_TRUE(server->Frames().empty());
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_TRUE(second.isNull());
+  EXPECT_TRUE(server->Frames().empty());
+}
+
+}  // namespace
