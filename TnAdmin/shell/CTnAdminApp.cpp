@@ -25,6 +25,7 @@
 #include "MainFrameTables.h"
 #include "ModalDialogTracker.h"
 #include "QtDocumentDialogs.h"
+#include "ServerViews.h"
 #include "WindowMessageEvent.h"
 #include "TnTipOfDay.h"
 #include "net/CXRSockMgr.h"
@@ -422,10 +423,29 @@ void CTnAdminApp::AddDocumentTemplates() {
   AddConsoleDocTemplates(*m_docManager, create, [this](unsigned id) -> CDocTemplate::FrameFactory {
     return [this, id](CDocTemplate& tpl, CDocument& doc) { return OpenChildFrame(id, tpl, doc); };
   });
+  // The per-server table windows are made from their templates.
+  SetServerFrameMaker([this](unsigned id, CDocument& doc) {
+    CDocTemplate* tpl = m_docManager->FindTemplate(id);
+    return tpl && tpl->CreateNewFrame(doc);
+  });
 }
 
 bool CTnAdminApp::OpenChildFrame(unsigned id, CDocTemplate& tpl, CDocument& doc) {
   if (!m_mainFrame) return false;
+  if (CGatekeeperChildFrame::TitleIdOf(id) != 0) {
+    // A table window: the server being opened, or the one a workspace restores by address.
+    CKernelData* server = PendingServerViewServer();
+    CAdminWorkspaceManager* ws = m_mainFrame->WorkspaceManager();
+    if (!server && ws && !ws->PendingServerAddress().empty())
+      if (auto* admin = dynamic_cast<CAdminDoc*>(&doc))
+        server = admin->FindServerByAddress(ws->PendingServerAddress());
+    CGatekeeperChildFrame* frame = CreateServerViewFrame(id, &tpl, &doc, server);
+    frame->setWindowIcon(ConsoleIcons::WindowIcon(id));
+    m_mainFrame->MdiArea()->addSubWindow(frame);
+    frame->show();
+    m_mainFrame->MdiArea()->setActiveSubWindow(frame);
+    return true;
+  }
   CBaseChildFrame* frame =
       id == IDR_MAINVIEW ? new CMainChildFrame(&tpl, &doc) : new CBaseChildFrame(&tpl, &doc);
   CViewWidget* view = nullptr;

@@ -2,6 +2,8 @@
 
 #include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
+#include "CNodeSelection.h"
+#include "ServerViews.h"
 
 #include "CAdminDoc.h"
 #include "CKernelData.h"
@@ -108,6 +110,31 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   header->setSectionResizeMode(2, QHeaderView::Interactive);
   header->resizeSection(1, kNumberColumnWidth);
   header->resizeSection(2, kStateColumnWidth);
+
+  // The table windows of the selected servers.
+  const std::pair<unsigned, const char*> tableViews[] = {{32844, "Login Status"},
+                                                         {33069, "LDAP Servers"},
+                                                         {33070, "Parapet Servers"},
+                                                         {33126, "Mitel PBX"},
+                                                         {33148, "Sonora"}};
+  for (const auto& [id, name] : tableViews) {
+    const std::string viewName = name;
+    OnCommand(id, [this, viewName] {
+      auto* doc = dynamic_cast<CAdminDoc*>(GetDocument());
+      if (!doc) return;
+      CNodeSelection selection;
+      m_tree.BuildSelection(selection, false, false);
+      OpenServerViews(*doc, selection, viewName);
+    });
+    OnUpdateCommand(id, [this](CCmdUI& ui) {
+      CNodeSelection selection;
+      m_tree.BuildSelection(selection, false, false);
+      bool enable = !selection.Servers().empty();
+      for (CKernelData* server : selection.Servers())
+        if (!server || server->GetAdminLevel() < 2) enable = false;
+      ui.Enable(enable);
+    });
+  }
 
   m_model->SetDisplayedItemsProvider(
       [this](std::vector<CTreeItem*>& items) { CollectDisplayed(items); });

@@ -1,0 +1,158 @@
+// End to end: the console document logged in to the stand-in on 127.0.0.2 with the main view
+// attached. The table windows open from the main view's commands with their titles; a new
+// PBX and an edit of it reach the stand-in as one DB_ADDNEW and one DB_UPDATE whose echoes
+// fill and refresh the rows; the viewer sees the views read-only and the stand-in refuses a
+// change sent anyway; a level dropped to 1 closes the windows.
+
+#include "AdminDocFixture.h"
+#include "CGatekeeperChildFrame.h"
+#include "CMainView.h"
+#include "CRecordTableModel.h"
+#include "FakeUserInteraction.h"
+#include "ServerViews.h"
+#include "TableViews.h"
+
+#include "data/CDatabaseMsg.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace admindoc;
+
+class TableViewEndToEnd : public AdminDocServerTest {
+ protected:
+  void SetUp() override {
+    AdminDocServerTest::SetUp();
+    SetServerFrameMaker([this](unsigned id, CDocument& doc) {
+      CGatekeeperChildFrame* frame =
+          CreateServerViewFrame(id, nullptr, &doc, PendingServerViewServer());
+      if (!frame) return false;
+      area.addSubWindow(frame);
+      frame->show();
+      frames.push_back(frame);
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetServerFrameMaker({});
+    for (auto& frame : frames)
+      if (frame) frame->CloseWithoutAsking();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AdminDocServerTest::TearDown();
+  }
+
+  CKernelData* LogIn(CAdminDoc& doc, const std::string& user) {
+    prompt.Answer(Login(user, user == "admin" ? "admin" : user));
+    doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
+    CKernelData* server = doc.GetServers().back();
+    EXPECT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+    return server;
+  }
+
+  CBaseTableView* ViewOf(QPointer<CGatekeeperChildFrame> frame) {
+    return frame ? dynamic_cast<CBaseTableView*>(frame->View()) : nullptr;
+  }
+
+  QMdiArea area;
+  std::vector<QPointer<CGatekeeperChildFrame>> frames;
+};
+
+TEST_F(TableViewEndToEnd, TheViewsOpenAndAPbxEditReachesTheStandIn) {
+  zlmtest::FakeUserInteraction user;
+  CAdminDoc& doc = NewDoc();
+  doc.SetTitle("Console");
+  CMainView main;
+  doc.AddView(&main);
+  main.OnInitialUpdate();
+  CKernelData* server = LogIn(doc, "admin");
+  ASSERT_TRUE(server);
+  CTreeItem* serverItem = main.Tree().FindServerItem(server);
+  ASSERT_NE(serverItem, nullptr);
+  main.Tree().SetSelection({serverItem});
+
+  const std::pair<unsigned, const char*> commands[] = {{32844, "Login Status"},
+                                                       {33069, "LDAP Servers"},
+                                                       {33070, "Parapet Servers"},
+                                                       {33126, "Mitel PBX"}};
+  for (auto [id, title] : commands) {
+    CCmdUI ui(id);
+    ASSERT_TRUE(main.OnUpdateCmdMsg(ui));
+    EXPECT_TRUE(ui.m_enabled.value_or(false)) << title;
+    main.OnCmdMsg(id);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(frames.back()->windowTitle().endsWith(QString(" - ") + title))
+        << frames.back()->windowTitle().toStdString();
+    EXPECT_TRUE(frames.back()->windowTitle().contains("(127.0.0.2)"));
+  }
+  EXPECT_EQ(frames.size(), 4u);
+  // A second time brings the window to the front.
+  main.OnCmdMsg(32844);
+  EXPECT_EQ(frames.size(), 4u);
+
+  CBaseTableView* pbx = ViewOf(frames.back());
+  ASSERT_NE(pbx, nullptr);
+  CRecordTableModel* model = pbx->Model();
+  const int before = model->Browser().RecordRowCount();
+  const int append = model->rowCount() - 1;
+  ASSERT_TRUE(model->Browser().IsAppendRow(append));
+  zlm->Control("clear");
+  ASSERT_TRUE(pbx->EditCell(model->index(append, 0), "Main PBX"));
+  ASSERT_TRUE(pbx->EditCell(model->index(append, 1), "10.9.9.9"));
+  ASSERT_TRUE(pbx->FlushRecord());
+  ASSERT_TRUE(PumpUntil([&] { return model->Browser().RecordRowCount() == before + 1; }));
+  const int row = model->rowCount() - 2;
+  EXPECT_EQ(model->data(model->index(row, 0)).toString(), "Main PBX");
+  EXPECT_EQ(model->data(model->index(row, 4)).toString(), "8000");
+  EXPECT_EQ(model->data(model->index(row, 5)).toString(), "90");
+
+  ASSERT_TRUE(pbx->EditCell(model->index(row, 5), "120"));
+  ASSERT_TRUE(pbx->FlushRecord());
+  ASSERT_TRUE(PumpUntil([&] { return model->data(model->index(row, 5)).toString() == "120"; }));
+  EXPECT_FALSE(model->IsEditing());
+  const std::string recorded = zlm->Control("recorded");
+  EXPECT_NE(recorded.find("change 1 "), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("change 2 "), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("change tables 73:1"), std::string::npos) << recorded;
+  EXPECT_TRUE(user.boxes.empty()) << user.boxes[0].text;
+  doc.RemoveView(&main);
+}
+
+TEST_F(TableViewEndToEnd, TheViewerSeesReadOnlyViewsAndTheStandInRefusesChanges) {
+  zlmtest::FakeUserInteraction user;
+  CAdminDoc& doc = NewDoc();
+  CKernelData* server = LogIn(doc, "viewer");
+  ASSERT_TRUE(server);
+  EXPECT_EQ(server->GetAdminLevel(), 2);
+  ASSERT_TRUE(OpenServerView(doc, server, "Parapet Servers"));
+  ASSERT_TRUE(OpenServerView(doc, server, "Mitel PBX"));
+  CBaseTableView* parapet = ViewOf(frames[0]);
+  CBaseTableView* pbx = ViewOf(frames[1]);
+  EXPECT_TRUE(pbx->IsReadOnly());
+  EXPECT_FALSE(pbx->Model()->Browser().HasAppendRow());
+  EXPECT_TRUE(parapet->Model()->Browser().HasAppendRow());  // offered to every level
+  // A change sent anyway: the stand-in is the gate.
+  CDatabaseMsg changes;
+  CBaseData* table = changes.AddEmptyTableCopy(server->GetTable(73));
+  table->AddRecord();
+  std::string error;
+  EXPECT_FALSE(server->SendDBMessage(changes, DB_ADDNEW, 1029, &error));
+  EXPECT_NE(error.find("no permission"), std::string::npos) << error;
+
+  // The level drops to 1: the windows close.
+  ASSERT_EQ(zlm->Control("update Admin " + server->GetAdminNodeNumber() + " AdminLevel=1"), "OK");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return frames[0].isNull() && frames[1].isNull();
+      },
+      std::chrono::seconds(60)));
+  EXPECT_TRUE(server->Frames().empty());
+}
+
+}  // namespace
