@@ -8,6 +8,9 @@
 #include "util/UserInteraction.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 // One layout change in one view. The same change in the other views of the kind carries the
@@ -86,6 +89,7 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   layout->setSpacing(0);
   layout->addWidget(m_grid);
   m_grid->setItemDelegate(m_delegate);
+  m_delegate->SetToolTip([this](const QModelIndex& index) { return CellToolTip(index); });
   m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
   m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
@@ -238,6 +242,23 @@ void CBaseGridView::SetStyles(const std::array<GridStyle, 3>& base,
     l.baseStyles = base;
     l.styles = named;
   });
+}
+
+QString CBaseGridView::CellToolTip(const QModelIndex& index) {
+  if (!index.isValid()) return {};
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (text.isEmpty()) return {};
+  QFont font = m_grid->font();
+  const QVariant cellFont = index.data(Qt::FontRole);
+  if (cellFont.isValid()) font = cellFont.value<QFont>();
+  const QRect cell = m_grid->visualRect(index);
+  // The cell's margins as the delegate draws them.
+  const int margin =
+      2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+  const QSize extent = QFontMetrics(font).size(Qt::TextSingleLine, text);
+  const bool fits = cell.width() - margin >= extent.width() && cell.height() >= extent.height() &&
+                    m_grid->viewport()->rect().contains(cell);
+  return fits ? QString() : text;
 }
 
 void CBaseGridView::EditStyles() {

@@ -89,6 +89,9 @@ class CBaseGridView : public CViewWidget {
   void Undo();
   void Redo();
 
+  // The tool tip of a cell: its whole text when the text does not fit the cell, else empty.
+  QString CellToolTip(const QModelIndex& index);
+
   // Shows the parameter's layout (widths, hidden columns, zoom, headings).
   void ApplyLayout();
 

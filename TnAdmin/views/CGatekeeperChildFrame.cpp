@@ -37,6 +37,10 @@ void CGatekeeperChildFrame::SetKernelData(CKernelData* server) {
   if (m_server != server) Detach();
   m_server = server;
   if (server) {
+    // The workspace keeps it with the window and binds the window to it again.
+    if (server->GetConnection())
+      setProperty("serverAddress",
+                  QString::fromStdString(server->GetConnection()->GetServerAddress()));
     auto& frames = server->Frames();
     if (std::find(frames.begin(), frames.end(), this) == frames.end()) frames.push_back(this);
   }

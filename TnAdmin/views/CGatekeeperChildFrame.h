@@ -15,7 +15,7 @@ class CGatekeeperChildFrame : public CBaseChildFrame, public IDocumentUpdateTarg
   Q_OBJECT
 
  public:
-  // titleId: the string of the window's own title part.
+  // titleId: the string of the window's own title.
   CGatekeeperChildFrame(CDocTemplate* tpl, CDocument* doc, unsigned titleId,
                         QWidget* parent = nullptr);
   ~CGatekeeperChildFrame() override;

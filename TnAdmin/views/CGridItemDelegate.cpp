@@ -4,7 +4,10 @@
 #include "GridCellControls.h"
 #include "TableColumns.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -70,6 +73,18 @@ QWidget* CGridItemDelegate::createEditor(QWidget* parent, const QStyleOptionView
   }
   (void)option;
   return edit;
+}
+
+bool CGridItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (!m_tip || event->type() != QEvent::ToolTip)
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  const QString tip = m_tip(index);
+  if (tip.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(event->globalPos(), tip, view);
+  return true;
 }
 
 void CGridItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

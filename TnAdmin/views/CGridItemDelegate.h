@@ -19,6 +19,10 @@ class CGridItemDelegate : public QStyledItemDelegate {
   using StoreText = std::function<bool(const QModelIndex&, const QString&)>;
   explicit CGridItemDelegate(QObject* parent = nullptr);
   void SetStoreText(StoreText store) { m_store = std::move(store); }
+  // The tool tip of a cell (empty: none), asked when the mouse rests on it.
+  void SetToolTip(std::function<QString(const QModelIndex&)> tip) { m_tip = std::move(tip); }
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
@@ -28,4 +32,5 @@ class CGridItemDelegate : public QStyledItemDelegate {
 
  private:
   StoreText m_store;
+  std::function<QString(const QModelIndex&)> m_tip;
 };

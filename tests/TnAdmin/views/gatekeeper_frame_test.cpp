@@ -69,6 +69,7 @@ class GatekeeperFrame : public ::testing::Test {
 TEST_F(GatekeeperFrame, TitleNamesTheServerAndTheWindow) {
   auto frame = Open(403);
   EXPECT_EQ(frame->windowTitle(), "Console - ZLM One (127.0.0.2) - Login Status");
+  EXPECT_EQ(frame->property("serverAddress").toString(), "127.0.0.2");  // kept by workspaces
   ASSERT_EQ(server->Frames().size(), 1u);
   frame->SetKernelData(server);  // attached once
   EXPECT_EQ(server->Frames().size(), 1u);

@@ -228,6 +228,16 @@ TEST_F(TableView, BelowLevelThreeTheViewIsReadOnlyUntilTheLevelRises) {
   EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
 }
 
+TEST_F(TableView, ATextWiderThanItsColumnHasItsToolTip) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  ASSERT_TRUE(view->EditCell(model->index(0, 0), "A rather long PBX name"));
+  view->SetColumnWidth(0, 40);
+  EXPECT_EQ(view->CellToolTip(model->index(0, 0)), "A rather long PBX name");
+  view->SetColumnWidth(0, 400);
+  EXPECT_EQ(view->CellToolTip(model->index(0, 0)), "");
+}
+
 TEST_F(TableView, DeletingSelectedRowsAsksOnceAndSendsOneDeletion) {
   TestPbxView* view = Open(AddServer(3));
   view->Grid().selectAll();
