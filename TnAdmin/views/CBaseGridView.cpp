@@ -8,6 +8,8 @@
 #include "util/UserInteraction.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QHelpEvent>
 #include <QStyle>
 #include <QToolTip>
@@ -87,7 +89,10 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(m_grid);
+  m_splitter = new QSplitter(Qt::Vertical, this);
+  m_splitter->setChildrenCollapsible(false);
+  m_splitter->addWidget(m_grid);
+  layout->addWidget(m_splitter);
   m_grid->setItemDelegate(m_delegate);
   m_delegate->SetToolTip([this](const QModelIndex& index) { return CellToolTip(index); });
   m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -105,6 +110,11 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   OnCommand(ID_ZOOM_100, [this] { Zoom100(); });
   OnUpdateCommand(ID_ZOOM_IN, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() < 300); });
   OnUpdateCommand(ID_ZOOM_OUT, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() > 40); });
+  OnCommand(ID_WINDOW_SPLIT, [this] { ToggleSplit(); });
+  OnUpdateCommand(ID_WINDOW_SPLIT, [this](CCmdUI& ui) {
+    ui.Enable(m_grid->model() != nullptr);
+    ui.SetCheck(m_second ? 1 : 0);
+  });
   OnCommand(ID_FORMAT_STYLES, [this] { EditStyles(); });
   OnUpdateCommand(ID_FORMAT_STYLES, [this](CCmdUI& ui) { ui.Enable(m_param != nullptr); });
   OnCommand(ID_RESIZE_ROWS, [this] { ResizeRowsToContents(); });
@@ -165,6 +175,13 @@ void CBaseGridView::ApplyLayout() {
   m_grid->horizontalHeader()->setFont(font);
   m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
   m_grid->setShowGrid(layout.properties.gridLines);
+  if (m_second) {
+    for (int c = 0; c < columns; ++c) {
+      m_second->setColumnHidden(c, m_grid->isColumnHidden(c));
+      m_second->setColumnWidth(c, m_grid->columnWidth(c));
+    }
+    m_second->setFont(font);
+  }
   m_grid->viewport()->update();
   m_applying = false;
 }
@@ -242,6 +259,33 @@ void CBaseGridView::SetStyles(const std::array<GridStyle, 3>& base,
     l.baseStyles = base;
     l.styles = named;
   });
+}
+
+void CBaseGridView::ToggleSplit() {
+  if (m_second) {
+    delete std::exchange(m_second, nullptr);
+    return;
+  }
+  if (!m_grid->model()) return;
+  m_second = new CGridTableView(m_splitter);
+  m_second->setObjectName(QStringLiteral("secondPane"));
+  m_second->setModel(m_grid->model());
+  m_second->setItemDelegate(m_delegate);
+  m_second->setEditTriggers(m_grid->editTriggers());
+  m_second->setFont(m_grid->font());
+  m_second->horizontalHeader()->setFont(m_grid->font());
+  m_second->verticalHeader()->setVisible(m_grid->verticalHeader()->isVisible());
+  m_second->verticalHeader()->setDefaultSectionSize(m_grid->verticalHeader()->defaultSectionSize());
+  for (int c = 0; c < m_grid->model()->columnCount(); ++c) {
+    m_second->setColumnHidden(c, m_grid->isColumnHidden(c));
+    m_second->setColumnWidth(c, m_grid->columnWidth(c));
+  }
+  // Both panes scroll sideways together.
+  connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, m_second->horizontalScrollBar(),
+          &QScrollBar::setValue);
+  connect(m_second->horizontalScrollBar(), &QScrollBar::valueChanged, m_grid->horizontalScrollBar(),
+          &QScrollBar::setValue);
+  m_splitter->addWidget(m_second);
 }
 
 QString CBaseGridView::CellToolTip(const QModelIndex& index) {

@@ -45,6 +45,7 @@ class CBaseGridView : public CViewWidget {
   static constexpr unsigned ID_RESIZE_ROWS = 33018;
   static constexpr unsigned ID_RESIZE_COLUMNS = 33019;
   static constexpr unsigned ID_FORMAT_STYLES = 33017;
+  static constexpr unsigned ID_WINDOW_SPLIT = 57653;
   // Layout width units per pixel at 100 percent.
   static constexpr int kUnitsPerPixel = 100;
 
@@ -89,6 +90,10 @@ class CBaseGridView : public CViewWidget {
   void Undo();
   void Redo();
 
+  // Window > Split: a second pane on the same model below the first, or back to one.
+  void ToggleSplit();
+  CGridTableView* SecondPane() const { return m_second; }
+
   // The tool tip of a cell: its whole text when the text does not fit the cell, else empty.
   QString CellToolTip(const QModelIndex& index);
 
@@ -105,6 +110,8 @@ class CBaseGridView : public CViewWidget {
   void OnSectionResized(int column, int oldSize, int newSize);
 
   CGridTableView* m_grid;
+  CGridTableView* m_second = nullptr;
+  class QSplitter* m_splitter;
   CGridItemDelegate* m_delegate;
   QUndoStack m_undo;
   CGXSharedBrowseParam* m_param = nullptr;

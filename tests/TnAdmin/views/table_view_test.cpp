@@ -238,6 +238,20 @@ TEST_F(TableView, ATextWiderThanItsColumnHasItsToolTip) {
   EXPECT_EQ(view->CellToolTip(model->index(0, 0)), "");
 }
 
+TEST_F(TableView, SplitShowsTheSameEditInBothPanes) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  view->OnCmdMsg(CBaseGridView::ID_WINDOW_SPLIT);
+  ASSERT_NE(view->SecondPane(), nullptr);
+  EXPECT_EQ(view->SecondPane()->model(), model);
+  ASSERT_TRUE(view->EditCell(model->index(1, 0), "Seen twice"));
+  EXPECT_EQ(view->SecondPane()->model()->data(model->index(1, 0)).toString(), "Seen twice");
+  view->SetColumnWidth(2, 123);
+  EXPECT_EQ(view->SecondPane()->columnWidth(2), 123);
+  view->OnCmdMsg(CBaseGridView::ID_WINDOW_SPLIT);
+  EXPECT_EQ(view->SecondPane(), nullptr);
+}
+
 TEST_F(TableView, DeletingSelectedRowsAsksOnceAndSendsOneDeletion) {
   TestPbxView* view = Open(AddServer(3));
   view->Grid().selectAll();
