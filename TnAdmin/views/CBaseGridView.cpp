@@ -2,12 +2,20 @@
 
 #include "CGXSharedBrowseParam.h"
 #include "CBaseTableStylesDialog.h"
+#include "CDocument.h"
 #include "CGridItemDelegate.h"
 #include "GridZoom.h"
 
 #include "util/UserInteraction.h"
 
+#include <QDate>
 #include <QHeaderView>
+#include <QLocale>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QHelpEvent>
@@ -110,6 +118,26 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   OnCommand(ID_ZOOM_100, [this] { Zoom100(); });
   OnUpdateCommand(ID_ZOOM_IN, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() < 300); });
   OnUpdateCommand(ID_ZOOM_OUT, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() > 40); });
+  auto printer = [this]() -> QPrinter& {
+    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+  };
+  OnCommand(ID_FILE_PRINT, [this, printer] {
+    QPrintDialog dialog(&printer(), this);
+    if (dialog.exec() == QDialog::Accepted) PrintTo(printer());
+  });
+  OnCommand(ID_FILE_PRINT_PREVIEW, [this, printer] {
+    QPrintPreviewDialog preview(&printer(), this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* p) { PrintTo(*p); });
+    preview.exec();
+  });
+  OnCommand(ID_FILE_PAGE_SETUP, [this, printer] {
+    QPageSetupDialog dialog(&printer(), this);
+    dialog.exec();
+  });
+  for (unsigned id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PAGE_SETUP})
+    OnUpdateCommand(id, [this](CCmdUI& ui) { ui.Enable(m_grid->model() != nullptr); });
   OnCommand(ID_WINDOW_SPLIT, [this] { ToggleSplit(); });
   OnUpdateCommand(ID_WINDOW_SPLIT, [this](CCmdUI& ui) {
     ui.Enable(m_grid->model() != nullptr);
@@ -259,6 +287,88 @@ void CBaseGridView::SetStyles(const std::array<GridStyle, 3>& base,
     l.baseStyles = base;
     l.styles = named;
   });
+}
+
+namespace {
+QString ExpandPrintTokens(QString text, int page, int pages, const QString& file) {
+  text.replace("$D", QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+  text.replace("$F", file);
+  text.replace("$P", QString::number(page));
+  text.replace("$N", QString::number(pages));
+  text.replace("$R", QString());
+  return text;
+}
+}  // namespace
+
+void CBaseGridView::PrintTo(QPrinter& printer) {
+  QAbstractItemModel* model = m_grid->model();
+  if (!model) return;
+  PreparePrinting();
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  const QRect area =
+      printer.pageLayout()
+          .paintRectPixels(printer.resolution())
+          .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
+  QFont font = m_grid->font();
+  font.setPointSizeF(qMax(6.0, font.pointSizeF()));
+  painter.setFont(font);
+  const QFontMetrics metrics(font, &printer);
+  const int line = metrics.height() + metrics.height() / 3;
+  const int columns = model->columnCount();
+  int64_t totalUnits = 0;
+  std::vector<int> visible;
+  for (int c = 0; c < columns; ++c)
+    if (!m_grid->isColumnHidden(c)) {
+      visible.push_back(c);
+      totalUnits += m_param ? m_param->Layout().ColumnWidth(c + 1) : 100;
+    }
+  if (visible.empty() || totalUnits <= 0) return;
+  const GridProperties* props = m_param ? &m_param->Layout().properties : nullptr;
+  const int headerLines = 2, footerLines = 1;
+  const int perPage = qMax(1, (area.height() - (headerLines + footerLines + 2) * line) / line);
+  const int rows = model->rowCount();
+  const int pages = qMax(1, (rows + perPage - 1) / perPage);
+  const QString file =
+      GetDocument() ? QString::fromStdString(GetDocument()->GetTitle()) : QString();
+  auto drawThree = [&](const std::array<std::string, 3>& entries, int y, int page) {
+    const QRect band(area.left(), y, area.width(), line);
+    const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    for (int i = 0; i < 3; ++i)
+      painter.drawText(
+          band, aligns[i] | Qt::AlignVCenter,
+          ExpandPrintTokens(QString::fromStdString(entries[size_t(i)]), page, pages, file));
+  };
+  for (int page = 1; page <= pages; ++page) {
+    if (page > 1) printer.newPage();
+    int y = area.top();
+    if (props)
+      for (const auto& entries : props->header) {
+        drawThree(entries, y, page);
+        y += line;
+      }
+    // Column headings, then this page's rows.
+    auto drawRow = [&](int row, int top, bool heading) {
+      int x = area.left();
+      for (int c : visible) {
+        const int units = m_param ? m_param->Layout().ColumnWidth(c + 1) : 100;
+        const int width = int(int64_t(area.width()) * units / totalUnits);
+        const QRect cell(x, top, width, line);
+        const QString text = heading ? model->headerData(c, Qt::Horizontal).toString()
+                                     : model->data(model->index(row, c)).toString();
+        painter.drawRect(cell);
+        painter.drawText(cell.adjusted(line / 4, 0, -line / 4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(text, Qt::ElideRight, qMax(0, width - line / 2)));
+        x += width;
+      }
+    };
+    drawRow(-1, y, true);
+    y += line;
+    for (int row = (page - 1) * perPage; row < qMin(rows, page * perPage); ++row, y += line)
+      drawRow(row, y, false);
+    if (props) drawThree(props->footer[0], area.bottom() - line, page);
+  }
+  painter.end();
 }
 
 void CBaseGridView::ToggleSplit() {

@@ -20,6 +20,7 @@
 class CGXSharedBrowseParam;
 class CGridItemDelegate;
 class QAbstractItemModel;
+class QPrinter;
 
 // The grid widget: moving to the next or previous visible column beeps at the last one.
 class CGridTableView : public QTableView {
@@ -46,6 +47,9 @@ class CBaseGridView : public CViewWidget {
   static constexpr unsigned ID_RESIZE_COLUMNS = 33019;
   static constexpr unsigned ID_FORMAT_STYLES = 33017;
   static constexpr unsigned ID_WINDOW_SPLIT = 57653;
+  static constexpr unsigned ID_FILE_PRINT = 57607;
+  static constexpr unsigned ID_FILE_PRINT_PREVIEW = 57609;
+  static constexpr unsigned ID_FILE_PAGE_SETUP = 57605;
   // Layout width units per pixel at 100 percent.
   static constexpr int kUnitsPerPixel = 100;
 
@@ -90,6 +94,12 @@ class CBaseGridView : public CViewWidget {
   void Undo();
   void Redo();
 
+  // Prints every row with the layout's header and footer ($D date, $F file, $P/$N page of
+  // pages) on as many pages as they need.
+  void PrintTo(QPrinter& printer);
+  // Before printing: a derived view puts its title into the header.
+  virtual void PreparePrinting() {}
+
   // Window > Split: a second pane on the same model below the first, or back to one.
   void ToggleSplit();
   CGridTableView* SecondPane() const { return m_second; }
@@ -111,6 +121,7 @@ class CBaseGridView : public CViewWidget {
 
   CGridTableView* m_grid;
   CGridTableView* m_second = nullptr;
+  std::unique_ptr<QPrinter> m_printer;  // its page setup, shared by print and preview
   class QSplitter* m_splitter;
   CGridItemDelegate* m_delegate;
   QUndoStack m_undo;

@@ -369,6 +369,10 @@ std::string CBaseTableView::PrintTitle() const {
   return FormatResString(Columns().TitleId(), {m_server->GetSysName(), address});
 }
 
+void CBaseTableView::PreparePrinting() {
+  if (CGXSharedBrowseParam* param = Param()) param->Layout().properties.header[0][1] = PrintTitle();
+}
+
 CNodeSelection CBaseTableView::ServerSelection() const {
   CNodeSelection selection;
   if (m_server) selection.Add(ITEM_SERVER, "", m_server);

@@ -72,6 +72,8 @@ class CBaseTableView : public CBaseGridView {
   int SelectRecord(const uint8_t* key);
   // The title the print header carries: "%1 (%2)" with the server's name and address.
   std::string PrintTitle() const;
+  // The title goes into the centre of the first header line, unrecorded.
+  void PreparePrinting() override;
   // The bar under the grid: "Record n of m".
   QString RecordBarText() const;
   // Stores an edited text as a value edit (Undo in this view only).

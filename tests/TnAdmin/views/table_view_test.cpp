@@ -13,12 +13,18 @@
 #include "RecordFields.h"
 #include "TableViews.h"
 
+#include "link/CAdminKernelConnection.h"
 #include "tables/ServerTableFactory.h"
+
+#include <unistd.h>
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
@@ -250,6 +256,22 @@ TEST_F(TableView, SplitShowsTheSameEditInBothPanes) {
   EXPECT_EQ(view->SecondPane()->columnWidth(2), 123);
   view->OnCmdMsg(CBaseGridView::ID_WINDOW_SPLIT);
   EXPECT_EQ(view->SecondPane(), nullptr);
+}
+
+TEST_F(TableView, PrintingPutsTheServersTitleInTheHeader) {
+  CKernelData* server = AddServer(3);
+  server->SetSysName("ZLM One");
+  server->SetConnection(std::make_unique<CAdminKernelConnection>("127.0.0.2", nullptr));
+  TestPbxView* view = Open(server);
+  EXPECT_EQ(view->Param()->Layout().properties.header[0][1], "Name (IP)");
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString file = QDir::temp().filePath(QStringLiteral("grid_print_%1.pdf").arg(getpid()));
+  printer.setOutputFileName(file);
+  view->PrintTo(printer);
+  EXPECT_EQ(view->Param()->Layout().properties.header[0][1], "ZLM One (127.0.0.2)");
+  EXPECT_GT(QFileInfo(file).size(), 0);
+  QFile::remove(file);
 }
 
 TEST_F(TableView, DeletingSelectedRowsAsksOnceAndSendsOneDeletion) {
