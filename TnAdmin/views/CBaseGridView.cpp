@@ -2,6 +2,7 @@
 
 #include "CGXSharedBrowseParam.h"
 #include "CBaseTableStylesDialog.h"
+#include "CColumnFormatDialog.h"
 #include "CDocument.h"
 #include "CGridItemDelegate.h"
 #include "GridZoom.h"
@@ -10,6 +11,7 @@
 
 #include <QDate>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -138,6 +140,15 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   });
   for (unsigned id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PAGE_SETUP})
     OnUpdateCommand(id, [this](CCmdUI& ui) { ui.Enable(m_grid->model() != nullptr); });
+  OnCommand(ID_FORMAT_COLUMNS, [this] {
+    const std::vector<int> columns = SelectedWholeColumns();
+    if (columns.empty()) return;
+    CColumnFormatDialog dialog(m_grid->columnWidth(columns.front()),
+                               m_grid->isColumnHidden(columns.front()), this);
+    if (dialog.exec() == QDialog::Accepted) FormatColumns(columns, dialog.Width(), dialog.Hidden());
+  });
+  OnUpdateCommand(ID_FORMAT_COLUMNS,
+                  [this](CCmdUI& ui) { ui.Enable(m_param && !SelectedWholeColumns().empty()); });
   OnCommand(ID_WINDOW_SPLIT, [this] { ToggleSplit(); });
   OnUpdateCommand(ID_WINDOW_SPLIT, [this](CCmdUI& ui) {
     ui.Enable(m_grid->model() != nullptr);
@@ -272,6 +283,35 @@ void CBaseGridView::ResizeColumnsToContents() {
     for (auto [c, px] : widths) {
       if (size_t(c) >= l.columns.size()) l.columns.resize(size_t(c) + 1);
       l.columns[size_t(c)].width = int32_t(int64_t(px) * kUnitsPerPixel * 100 / zoom);
+    }
+  });
+}
+
+std::vector<int> CBaseGridView::SelectedWholeColumns() const {
+  std::vector<int> columns;
+  QItemSelectionModel* selection = m_grid->selectionModel();
+  if (!selection || !m_grid->model()) return columns;
+  const QItemSelection ranges = selection->selection();
+  if (ranges.isEmpty()) return columns;
+  const int rows = m_grid->model()->rowCount();
+  for (const QItemSelectionRange& range : ranges) {
+    if (range.top() != 0 || range.bottom() != rows - 1) return {};
+    for (int c = range.left(); c <= range.right(); ++c)
+      if (std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(c);
+  }
+  return columns;
+}
+
+void CBaseGridView::FormatColumns(const std::vector<int>& columns, int pixels, bool hidden) {
+  if (!m_param || columns.empty()) return;
+  CWaitCursor wait;
+  const int32_t units = int32_t(int64_t(qMax(1, pixels)) * kUnitsPerPixel * 100 / qMax(1, Zoom()));
+  ChangeLayout(tr("Column Format"), [&](GridLayoutData& l) {
+    for (int c : columns) {
+      if (c < 0) continue;
+      if (size_t(c) >= l.columns.size()) l.columns.resize(size_t(c) + 1);
+      l.columns[size_t(c)].width = units;
+      l.columns[size_t(c)].hidden = hidden;
     }
   });
 }

@@ -47,6 +47,7 @@ class CBaseGridView : public CViewWidget {
   static constexpr unsigned ID_RESIZE_COLUMNS = 33019;
   static constexpr unsigned ID_FORMAT_STYLES = 33017;
   static constexpr unsigned ID_WINDOW_SPLIT = 57653;
+  static constexpr unsigned ID_FORMAT_COLUMNS = 33020;
   static constexpr unsigned ID_FILE_PRINT = 57607;
   static constexpr unsigned ID_FILE_PRINT_PREVIEW = 57609;
   static constexpr unsigned ID_FILE_PAGE_SETUP = 57605;
@@ -84,6 +85,11 @@ class CBaseGridView : public CViewWidget {
   void ResizeRowsToContents();
   // Replaces the named styles and base styles (the styles dialog).
   void SetStyles(const std::array<GridStyle, 3>& base, const std::vector<GridStyle>& named);
+  // The columns of the selection when it is made of whole columns only; empty otherwise.
+  std::vector<int> SelectedWholeColumns() const;
+  // Gives the columns a width in pixels (at the current zoom) and a hidden state, in every
+  // view of the kind ("Column Format").
+  void FormatColumns(const std::vector<int>& columns, int pixels, bool hidden);
   // The styles dialog over a copy of the layout's styles; OK gives them to every view of
   // the kind.
   void EditStyles();

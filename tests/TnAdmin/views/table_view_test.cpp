@@ -3,6 +3,7 @@
 // record in edit with Refresh off, and closing with an edit that cannot be stored.
 #include "CAdminDoc.h"
 #include "CBaseTableStylesDialog.h"
+#include "CColumnFormatDialog.h"
 #include "CDialogBuilder.h"
 #include "CGXSharedBrowseParam.h"
 #include "CKernelData.h"
@@ -272,6 +273,29 @@ TEST_F(TableView, PrintingPutsTheServersTitleInTheHeader) {
   EXPECT_EQ(view->Param()->Layout().properties.header[0][1], "ZLM One (127.0.0.2)");
   EXPECT_GT(QFileInfo(file).size(), 0);
   QFile::remove(file);
+}
+
+TEST_F(TableView, ColumnFormatNeedsWholeColumnsAndActsInEveryView) {
+  TestPbxView* first = Open(AddServer(3));
+  TestPbxView* second = Open(AddServer(3));
+  auto enabled = [&] {
+    CCmdUI ui(CBaseGridView::ID_FORMAT_COLUMNS);
+    first->OnUpdateCmdMsg(ui);
+    return ui.m_enabled.value_or(true);
+  };
+  first->Grid().setCurrentIndex(first->Model()->index(0, 3));
+  EXPECT_FALSE(enabled());
+  first->Grid().selectColumn(3);
+  EXPECT_EQ(first->SelectedWholeColumns(), std::vector<int>{3});
+  EXPECT_TRUE(enabled());
+  first->FormatColumns({3}, 150, true);
+  EXPECT_TRUE(second->Grid().isColumnHidden(3));
+  EXPECT_TRUE(second->Param()->Layout().columns[3].hidden);
+  second->Undo();
+  EXPECT_FALSE(first->Grid().isColumnHidden(3));
+  CColumnFormatDialog dialog(80, false);
+  EXPECT_EQ(dialog.windowTitle(), "Column Format");
+  EXPECT_EQ(dialog.Width(), 80);
 }
 
 TEST_F(TableView, DeletingSelectedRowsAsksOnceAndSendsOneDeletion) {
