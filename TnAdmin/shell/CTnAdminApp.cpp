@@ -26,6 +26,7 @@
 #include "ModalDialogTracker.h"
 #include "QtDocumentDialogs.h"
 #include "ServerViews.h"
+#include "TableViewMenus.h"
 #include "WindowMessageEvent.h"
 #include "TnTipOfDay.h"
 #include "net/CXRSockMgr.h"
@@ -423,7 +424,8 @@ void CTnAdminApp::AddDocumentTemplates() {
   AddConsoleDocTemplates(*m_docManager, create, [this](unsigned id) -> CDocTemplate::FrameFactory {
     return [this, id](CDocTemplate& tpl, CDocument& doc) { return OpenChildFrame(id, tpl, doc); };
   });
-  // The per-server table windows are made from their templates.
+  // The per-server table windows are made from their templates, with their own menus.
+  RegisterTableViewMenus();
   SetServerFrameMaker([this](unsigned id, CDocument& doc) {
     CDocTemplate* tpl = m_docManager->FindTemplate(id);
     return tpl && tpl->CreateNewFrame(doc);

@@ -9,6 +9,7 @@
 #include "CRecordTableModel.h"
 #include "DocumentHints.h"
 #include "GridLayoutResources.h"
+#include "ServerViews.h"
 
 #include "data/CBaseData.h"
 #include "data/CDatabaseMsg.h"
@@ -127,6 +128,21 @@ CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* 
         return;
       }
       ui.Enable(m_server && DocumentAllows(id));
+    });
+  }
+  // The other table windows of this server.
+  const std::pair<unsigned, const char*> views[] = {{32844, "Login Status"},
+                                                    {33069, "LDAP Servers"},
+                                                    {33070, "Parapet Servers"},
+                                                    {33126, "Mitel PBX"},
+                                                    {33148, "Sonora"}};
+  for (const auto& [id, name] : views) {
+    const std::string viewName = name;
+    OnCommand(id, [this, viewName] {
+      if (CAdminDoc* doc = AdminDocument()) OpenServerView(*doc, m_server, viewName);
+    });
+    OnUpdateCommand(id, [this](CCmdUI& ui) {
+      ui.Enable(AdminDocument() && m_server && m_server->GetAdminLevel() >= 2);
     });
   }
   OnCommand(ID_SERVER_BACKUP, [] {});

@@ -6,6 +6,7 @@
 #include "ConsoleStrings.h"
 #include "DocumentHints.h"
 #include "KernelDataFixtures.h"
+#include "TableViewMenus.h"
 #include "TableViews.h"
 
 #include "link/CAdminKernelConnection.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPointer>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,39 @@ TEST_F(GatekeeperFrame, RemovingTheServerClosesItsFrames) {
   EXPECT_TRUE(first.isNull());
   EXPECT_TRUE(second.isNull());
   EXPECT_TRUE(server->Frames().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableViewMenus, EachTemplateHasItsOwnEntries) {
+  auto ids = [](unsigned templateId) {
+    std::set<unsigned> set;
+    for (const MenuEntry& e : TableViewMenu(templateId))
+      if (e.id) set.insert(e.id);
+    return set;
+  };
+  const auto login = ids(403), ldap = ids(406), mitel = ids(408), sonora = ids(409);
+  EXPECT_TRUE(login.count(33041) && login.count(33069) && login.count(33070) && login.count(33123));
+  EXPECT_FALSE(login.count(32844) || login.count(33068));
+  EXPECT_TRUE(ldap.count(33068) && ldap.count(32844) && ldap.count(33126));
+  EXPECT_FALSE(ldap.count(33041) || ldap.count(33069) || ldap.count(33070));
+  EXPECT_TRUE(mitel.count(32844) && mitel.count(57653) && mitel.count(33020));
+  EXPECT_FALSE(mitel.count(33126) || mitel.count(33148) || mitel.count(33123) ||
+               mitel.count(33041));
+  EXPECT_EQ(mitel, sonora);
+  EXPECT_TRUE(TableViewMenu(410).empty());
+  // Popups and their ends pair up.
+  for (unsigned id : {403u, 406u, 408u}) {
+    int depth = 0;
+    for (const MenuEntry& e : TableViewMenu(id)) {
+      if (e.kind == MenuEntryKind::Popup) ++depth;
+      if (e.kind == MenuEntryKind::EndPopup) --depth;
+      EXPECT_GE(depth, 0);
+    }
+    EXPECT_EQ(depth, 0) << id;
+  }
 }
 
 }  // namespace
