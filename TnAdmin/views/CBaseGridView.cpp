@@ -3,6 +3,7 @@
 #include "CGXSharedBrowseParam.h"
 #include "CBaseTableStylesDialog.h"
 #include "CColumnFormatDialog.h"
+#include "CDisplayPropertiesDialog.h"
 #include "CDocument.h"
 #include "CGridItemDelegate.h"
 #include "GridZoom.h"
@@ -140,6 +141,12 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   });
   for (unsigned id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PAGE_SETUP})
     OnUpdateCommand(id, [this](CCmdUI& ui) { ui.Enable(m_grid->model() != nullptr); });
+  OnCommand(ID_DISPLAY_PROPERTIES, [this] {
+    if (!m_param) return;
+    CDisplayPropertiesDialog dialog(m_param->Layout().properties, this);
+    if (dialog.exec() == QDialog::Accepted) SetDisplayProperties(dialog.Properties());
+  });
+  OnUpdateCommand(ID_DISPLAY_PROPERTIES, [this](CCmdUI& ui) { ui.Enable(m_param != nullptr); });
   OnCommand(ID_FORMAT_COLUMNS, [this] {
     const std::vector<int> columns = SelectedWholeColumns();
     if (columns.empty()) return;
@@ -284,6 +291,14 @@ void CBaseGridView::ResizeColumnsToContents() {
       if (size_t(c) >= l.columns.size()) l.columns.resize(size_t(c) + 1);
       l.columns[size_t(c)].width = int32_t(int64_t(px) * kUnitsPerPixel * 100 / zoom);
     }
+  });
+}
+
+void CBaseGridView::SetDisplayProperties(const GridProperties& properties) {
+  ChangeLayout(tr("Display Properties"), [&](GridLayoutData& l) {
+    l.properties.gridLines = properties.gridLines;
+    l.properties.headerClickFlushes = properties.headerClickFlushes;
+    l.properties.zoom = properties.zoom;
   });
 }
 

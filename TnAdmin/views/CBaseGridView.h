@@ -48,6 +48,7 @@ class CBaseGridView : public CViewWidget {
   static constexpr unsigned ID_FORMAT_STYLES = 33017;
   static constexpr unsigned ID_WINDOW_SPLIT = 57653;
   static constexpr unsigned ID_FORMAT_COLUMNS = 33020;
+  static constexpr unsigned ID_DISPLAY_PROPERTIES = 33016;
   static constexpr unsigned ID_FILE_PRINT = 57607;
   static constexpr unsigned ID_FILE_PRINT_PREVIEW = 57609;
   static constexpr unsigned ID_FILE_PAGE_SETUP = 57605;
@@ -90,6 +91,9 @@ class CBaseGridView : public CViewWidget {
   // Gives the columns a width in pixels (at the current zoom) and a hidden state, in every
   // view of the kind ("Column Format").
   void FormatColumns(const std::vector<int>& columns, int pixels, bool hidden);
+  // Gives display properties (grid lines, header clicks, zoom) to every view of the kind; the
+  // print header and footer stay each view's own.
+  void SetDisplayProperties(const GridProperties& properties);
   // The styles dialog over a copy of the layout's styles; OK gives them to every view of
   // the kind.
   void EditStyles();

@@ -4,6 +4,7 @@
 #include "CAdminDoc.h"
 #include "CBaseTableStylesDialog.h"
 #include "CColumnFormatDialog.h"
+#include "CDisplayPropertiesDialog.h"
 #include "CDialogBuilder.h"
 #include "CGXSharedBrowseParam.h"
 #include "CKernelData.h"
@@ -22,6 +23,7 @@
 #include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QCheckBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -296,6 +298,20 @@ TEST_F(TableView, ColumnFormatNeedsWholeColumnsAndActsInEveryView) {
   CColumnFormatDialog dialog(80, false);
   EXPECT_EQ(dialog.windowTitle(), "Column Format");
   EXPECT_EQ(dialog.Width(), 80);
+}
+
+TEST_F(TableView, DisplayPropertiesReachEveryViewOfTheKind) {
+  TestPbxView* first = Open(AddServer(3));
+  TestPbxView* second = Open(AddServer(3));
+  CDisplayPropertiesDialog dialog(first->Param()->Layout().properties);
+  FindControl<QCheckBox>(&dialog, CDisplayPropertiesDialog::IDC_GRID_LINES)->setChecked(false);
+  FindControl<QSpinBox>(&dialog, CDisplayPropertiesDialog::IDC_ZOOM)->setValue(121);
+  first->SetDisplayProperties(dialog.Properties());
+  EXPECT_FALSE(second->Grid().showGrid());
+  EXPECT_EQ(second->Zoom(), 121);
+  first->Undo();
+  EXPECT_TRUE(second->Grid().showGrid());
+  EXPECT_EQ(first->Zoom(), 100);
 }
 
 TEST_F(TableView, DeletingSelectedRowsAsksOnceAndSendsOneDeletion) {
