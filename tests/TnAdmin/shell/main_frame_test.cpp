@@ -8,7 +8,11 @@
 #include "CDocManager.h"
 #include "CDocTemplate.h"
 #include "CIdleTimeDisconnectionDlg.h"
+#include "CGatekeeperChildFrame.h"
+#include "CKernelData.h"
 #include "CMainChildFrame.h"
+#include "ServerViews.h"
+#include "link/CAdminKernelConnection.h"
 #include "ConsoleBuildNumber.h"
 #include "ConsoleStartUp.h"
 #include "CustomizeDialog.h"
@@ -570,6 +574,47 @@ TEST_F(MainFrameTest, MarqueeTogglesOnCtrlClick) {
   EXPECT_FALSE(Frame().IndicatorPane(59137)->isVisible());
   QCoreApplication::sendEvent(Frame().statusBar(), &click);
   EXPECT_FALSE(Frame().IsMarqueeRunning());
+}
+
+}  // namespace
+
+namespace {
+
+// Two table windows of a server saved in a workspace come back bound to that server.
+TEST_F(MainFrameTest, AWorkspaceWithTwoTableWindowsReopensThemOnTheirServer) {
+  auto* doc = dynamic_cast<CAdminDoc*>(Document());
+  ASSERT_NE(doc, nullptr);
+  auto owned = std::make_unique<CKernelData>();
+  CKernelData* server = owned.get();
+  server->SetConnection(std::make_unique<CAdminKernelConnection>("127.0.0.2", nullptr));
+  server->SetSysName("ZLM One");
+  doc->AddServer(std::move(owned));
+  ASSERT_TRUE(OpenServerView(*doc, server, "Login Status"));
+  ASSERT_TRUE(OpenServerView(*doc, server, "LDAP Servers"));
+  Pump();
+  EXPECT_EQ(server->Frames().size(), 2u);
+  CRegistryHive hive;
+  Frame().WorkspaceManager()->BuildTree(hive);
+  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+    if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) frame->CloseWithoutAsking();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(server->Frames().empty());
+
+  Frame().WorkspaceManager()->ApplyTree(hive);
+  Pump();
+  std::vector<std::string> titles;
+  for (IDocumentUpdateTarget* target : server->Frames())
+    if (auto* frame = dynamic_cast<CGatekeeperChildFrame*>(target))
+      titles.push_back(frame->GetTitle());
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"LDAP Servers", "Login Status"}));
+  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+    if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) {
+      EXPECT_EQ(frame->GetKernelData(), server);
+      EXPECT_TRUE(frame->windowTitle().contains("ZLM One (127.0.0.2)"));
+      frame->CloseWithoutAsking();
+    }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
