@@ -24,6 +24,7 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -312,6 +313,21 @@ TEST_F(TableView, DisplayPropertiesReachEveryViewOfTheKind) {
   first->Undo();
   EXPECT_TRUE(second->Grid().showGrid());
   EXPECT_EQ(first->Zoom(), 100);
+}
+
+TEST_F(TableView, MovingPastTheLastVisibleColumnBeepsAndSkipsHiddenOnes) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  view->Grid().selectColumn(5);
+  view->FormatColumns({5}, 80, true);  // the last column hidden
+  view->Grid().setFocus();
+  view->Grid().setCurrentIndex(model->index(0, 3));
+  QTest::keyClick(&view->Grid(), Qt::Key_Right);
+  EXPECT_EQ(view->Grid().currentIndex().column(), 4);
+  EXPECT_TRUE(user.beeps.empty());
+  QTest::keyClick(&view->Grid(), Qt::Key_Right);
+  EXPECT_EQ(view->Grid().currentIndex().column(), 4);
+  EXPECT_EQ(user.beeps.size(), 1u);
 }
 
 TEST_F(TableView, DeletingSelectedRowsAsksOnceAndSendsOneDeletion) {
