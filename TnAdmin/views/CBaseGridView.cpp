@@ -6,6 +6,7 @@
 #include "CDisplayPropertiesDialog.h"
 #include "CDocument.h"
 #include "CGridItemDelegate.h"
+#include "GridCellControls.h"
 #include "GridZoom.h"
 
 #include "util/UserInteraction.h"
@@ -106,6 +107,7 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   layout->addWidget(m_splitter);
   m_grid->setItemDelegate(m_delegate);
   m_delegate->SetToolTip([this](const QModelIndex& index) { return CellToolTip(index); });
+  InstallGridLinkCells(m_grid, [this](const QModelIndex& index) { OnLinkClicked(index); });
   m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
   m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
@@ -436,6 +438,7 @@ void CBaseGridView::ToggleSplit() {
   m_second->setObjectName(QStringLiteral("secondPane"));
   m_second->setModel(m_grid->model());
   m_second->setItemDelegate(m_delegate);
+  InstallGridLinkCells(m_second, [this](const QModelIndex& index) { OnLinkClicked(index); });
   m_second->setEditTriggers(m_grid->editTriggers());
   m_second->setFont(m_grid->font());
   m_second->horizontalHeader()->setFont(m_grid->font());

@@ -72,6 +72,8 @@ class CBaseGridView : public CViewWidget {
   virtual std::unique_ptr<CGXSharedBrowseParam> CreateParam() = 0;
   // Brings a stored parameter to the view's version (merge); true when it changed.
   virtual bool CheckParamVersion(CGXSharedBrowseParam& param, int32_t minimum);
+  // A click on a link cell (the console's link cells); the base does nothing.
+  virtual void OnLinkClicked(const QModelIndex& /*index*/) {}
   // Replaces a parameter too old to merge; the base does nothing.
   virtual void ReplaceParam(CGXSharedBrowseParam& /*param*/) {}
 
