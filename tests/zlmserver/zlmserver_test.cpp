@@ -243,6 +243,34 @@ TEST_F(ZlmServerTest, LoginReloadChangeBroadcastErrorsAndPushes) {
 // What the console reads off the demo database: each administrator's own node (the first
 // NodeBase row of mask 1 described by the login name) gives the session code and keys its
 // Admin row; every node kind has exactly one template, Numbered by the kind's name.
+// The record grids' tables: the console shows them read-only below level 3, but the server is
+// the gate. An addition, an update and a deletion by the level-2 viewer are refused with 43 and
+// a text.
+TEST_F(ZlmServerTest, TheViewersChangesToTheGridTablesAreRefused) {
+  RunningServer server(TestOptions());
+  ASSERT_TRUE(server.started) << server.error;
+  auto viewer = LoggedIn(server->Port(), "viewer", "viewer");
+  CDatabaseMsg tables;
+  ASSERT_TRUE(viewer->Reload(tables));
+  for (int16_t id : {44, 68, 71, 73, 100}) {
+    CBaseData* table = tables.FindTableById(id);
+    ASSERT_NE(table, nullptr) << id;
+    for (int16_t action : {DB_ADDNEW, DB_UPDATE, DB_DELETE}) {
+      SCOPED_TRACE(std::to_string(id) + " action " + std::to_string(action));
+      CDatabaseMsg changes;
+      CBaseData* copy = changes.AddEmptyTableCopy(table);
+      if (table->GetRecordCount() > 0)
+        copy->AddRecord(table->GetRecord(0), table->GetKey(0));
+      else
+        copy->AddRecord();
+      Message refused = viewer->SendChanges(changes, action);
+      ASSERT_FALSE(refused.empty());
+      EXPECT_EQ(refused[0], 43);
+      EXPECT_NE(ErrorText(refused).find("no permission"), std::string::npos) << ErrorText(refused);
+    }
+  }
+}
+
 TEST_F(ZlmServerTest, DemoDatabaseHoldsWhatTheConsoleLooksUp) {
   RunningServer server(TestOptions());
   ASSERT_TRUE(server.started) << server.error;
