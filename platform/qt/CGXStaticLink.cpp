@@ -4,10 +4,11 @@
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
+#include <QWidget>
 
 CGXStaticLink::CGXStaticLink(QAbstractItemView* view,
                              std::function<void(const QModelIndex&)> onClicked)
-    : QObject(view), m_view(view), m_onClicked(std::move(onClicked)) {
+    : QObject(view), m_view(view), m_viewport(view->viewport()), m_onClicked(std::move(onClicked)) {
   view->viewport()->setMouseTracking(true);
   view->viewport()->installEventFilter(this);
 }
@@ -17,7 +18,7 @@ bool CGXStaticLink::IsLink(const QModelIndex& index) const {
 }
 
 bool CGXStaticLink::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != m_view->viewport()) return QObject::eventFilter(watched, event);
+  if (watched != m_viewport) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseMove: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -32,7 +33,7 @@ bool CGXStaticLink::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::Leave:
-      if (m_handShown) m_view->viewport()->unsetCursor();
+      if (m_handShown) static_cast<QWidget*>(watched)->unsetCursor();
       m_handShown = false;
       break;
     case QEvent::MouseButtonPress: {

@@ -25,6 +25,9 @@ class CGXStaticLink : public QObject {
   bool IsLink(const QModelIndex& index) const;
 
   QAbstractItemView* m_view;
+  // Kept apart from the view: the viewport still sends events while the view is destroyed,
+  // and the view must not be asked anything then.
+  QObject* m_viewport;
   std::function<void(const QModelIndex&)> m_onClicked;
   QPersistentModelIndex m_pressed;
   bool m_handShown = false;
