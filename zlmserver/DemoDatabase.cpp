@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -427,6 +428,16 @@ class Builder {
     g = groups.Add();
     groups.Text(g, "Name", "Engineering");
     groups.Text(g, "Number", "6200");
+    // The number plan of the kinds numbered by prefix (a new node takes the prefix and the
+    // next tail), in the blocks the infrastructure above already uses.
+    for (const auto& [kind, prefix] : {std::pair{"H.323 Gateway", "71"},
+                                       {"Hunting Group", "61"},
+                                       {"Administrative Group", "62"},
+                                       {"BWGroup", "63"}}) {
+      g = groups.Add();
+      groups.Text(g, "Name", kind);
+      groups.Text(g, "Number", prefix);
+    }
 
     // Distribution tabs of the administrator, with members.
     TableRows& tabs = Rows(36);

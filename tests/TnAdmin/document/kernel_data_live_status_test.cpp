@@ -299,7 +299,9 @@ TEST_F(KernelDataLiveStatus, ReportsOfEveryStatusTable) {
 // Tables announced by the server: refreshed, dropped, and added for another console, which
 // a console waiting for its own first load does not apply.
 TEST_F(KernelDataLiveStatus, RefreshDestroyAndAnotherConsolesAdd) {
-  ASSERT_EQ(server.GetTable(kGroupsTableId)->GetRecordCount(), 2);
+  // The demo's two named groups and its four number-plan rows.
+  constexpr int kDemoGroups = 6;
+  ASSERT_EQ(server.GetTable(kGroupsTableId)->GetRecordCount(), kDemoGroups);
   size_t mark = document->databaseMessages.size();
   EXPECT_EQ(zlm->Control("announce refresh Groups Sales"), "OK 1");
   ASSERT_TRUE(PumpUntil([&] { return document->databaseMessages.size() > mark; }));
@@ -326,7 +328,7 @@ TEST_F(KernelDataLiveStatus, RefreshDestroyAndAnotherConsolesAdd) {
   EXPECT_FALSE(document->databaseMessages[mark]);
   EXPECT_TRUE(document->databaseMessages[mark + 1]);
   ASSERT_NE(server.GetTable(kGroupsTableId), nullptr);
-  EXPECT_EQ(server.GetTable(kGroupsTableId)->GetRecordCount(), 2);
+  EXPECT_EQ(server.GetTable(kGroupsTableId)->GetRecordCount(), kDemoGroups);
 
   // Once loaded, another console's add is applied like any other.
   mark = document->databaseMessages.size();

@@ -31,25 +31,23 @@ class NodeCommandsE2E : public AdminDocServerTest {
     ASSERT_EQ(doc->GetServerCount(), 1);
     server = doc->GetServers().back();
     ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
-    // Number-plan groups of the kinds numbered by prefix, and a group name that holds the
-    // gateway template's Number (a new gateway must not take it along).
+    // The demo's number plan holds the kinds numbered by prefix; a group name that holds the
+    // gateway template's Number is added (a new gateway must not take it along).
+    for (const char* kind : {"H.323 Gateway", "Administrative Group", "BWGroup", "Hunting Group"}) {
+      std::string prefix;
+      EXPECT_TRUE(server->GetGroupNumber(kind, prefix)) << kind;
+    }
     CDatabaseMsg groups;
     CGroupsData rows;
-    for (auto [name, number] : {std::pair{"H.323 Gateway", "71"},
-                                {"Administrative Group", "62"},
-                                {"BWGroup", "63"},
-                                {"Hunting Group", "61"},
-                                {"Gateway names", "H.323 Gateway"}}) {
-      rows.AddRecord();
-      rows.SetText("Name", name);
-      rows.SetText("Number", number);
-      rows.BuildKeys(true);
-    }
+    rows.AddRecord();
+    rows.SetText("Name", "Gateway names");
+    rows.SetText("Number", "H.323 Gateway");
+    rows.BuildKeys(true);
     groups.AddTableCopy(&rows);
     ASSERT_TRUE(server->SendDBMessage(groups, DB_ADDNEW, 1041));
     ASSERT_TRUE(PumpUntil([&] {
-      std::string prefix;
-      return server->GetGroupNumber("BWGroup", prefix);
+      std::string number;
+      return server->GetGroupNumber("Gateway names", number);
     }));
     // The sheet: sends what it was given as a new node, and says OK when the server took it.
     dialogs.onSheet = [this](CAdminDoc&, CKernelData* s, CDatabaseMsg& changes) {
