@@ -415,7 +415,8 @@ bool CAdminDoc::CreateMeetingRoomHuntingGroup(std::string& number, CKernelData* 
     dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Failed to create nodes in server database\n");
     return false;
   }
-  // The template room's group lends its members to the new group.
+  // The template room's group lends the new group copies of its members: new rows under new
+  // keys, so the template keeps its members for the next room.
   const char* roomTemplate = NodeKindName(Lo(kMeetingRoomKind), Hi(kMeetingRoomKind));
   const CBaseData* rooms = server->GetTable(kAccordMeetingRoom);
   const uint8_t* room =
@@ -425,13 +426,14 @@ bool CAdminDoc::CreateMeetingRoomHuntingGroup(std::string& number, CKernelData* 
   const std::string templateGroup = CKernelData::RowText(rooms, room, "HuntingGroup");
   const std::vector<int> rows = RowsWithValue(*members, "HuntingGroupNumber", templateGroup);
   if (rows.empty()) return true;
-  CDatabaseMsg update;
-  std::unique_ptr<CBaseData> moved = EmptyCopy(*members);
-  for (int row : rows) moved->AddRecord(members->GetRecord(row), members->GetKey(row));
-  for (int i = 0; i < moved->GetRecordCount(); ++i)
-    SetText(*moved, i, "HuntingGroupNumber", number);
-  update.AddTable(moved.release());
-  if (!SendNodeChanges(server, update, DB_UPDATE, IDS_UPDATE_FAILED))
+  CDatabaseMsg added;
+  std::unique_ptr<CBaseData> copies = EmptyCopy(*members);
+  for (int row : rows) copies->AddRecord(members->GetRecord(row), members->GetKey(row));
+  for (int i = 0; i < copies->GetRecordCount(); ++i)
+    SetText(*copies, i, "HuntingGroupNumber", number);
+  copies->BuildKeys();
+  added.AddTable(copies.release());
+  if (!SendNodeChanges(server, added, DB_ADDNEW, IDS_UPDATE_FAILED))
     dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Failed to add hunting group members to new group %s\n",
                     number.c_str());
   return true;

@@ -216,6 +216,50 @@ TEST_F(NodeCommandsE2E, AMeetingRoomSendsItsHiddenGroupFirstAndDeletesItWhenCanc
   EXPECT_EQ(server->GetTable(76)->GetRecordCount(), nodes);
 }
 
+// The template room names a group with members: each new room's hidden group gets copies of
+// them, and the template keeps its own for the next room.
+TEST_F(NodeCommandsE2E, MeetingRoomsInARowEachGetTheTemplatesMembers) {
+  auto members = [&](const std::string& group) {
+    std::vector<std::string> out;
+    const CBaseData* rows = server->GetTable(58);
+    for (int i = 0; rows && i < rows->GetRecordCount(); ++i)
+      if (CKernelData::RowText(rows, rows->GetRecord(i), "HuntingGroupNumber") == group)
+        out.push_back(CKernelData::RowText(rows, rows->GetRecord(i), "MemberNumber"));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> sales = members("6100");
+  ASSERT_FALSE(sales.empty());
+  const CBaseData* rooms = server->GetTable(2);
+  ASSERT_NE(rooms, nullptr);
+  int at = 0;
+  while (at < rooms->GetRecordCount() &&
+         CKernelData::RowText(rooms, rooms->GetRecord(at), "Number") != "Accord Meeting Room")
+    ++at;
+  ASSERT_LT(at, rooms->GetRecordCount());
+  CDatabaseMsg update;
+  CBaseData* room = update.AddEmptyTableCopy(rooms);
+  room->AddRecord(rooms->GetRecord(at), rooms->GetKey(at));
+  room->SetCursor(0);
+  room->SetText("HuntingGroup", "6100");
+  ASSERT_TRUE(server->SendDBMessage(update, DB_UPDATE, 1029));
+  ASSERT_TRUE(PumpUntil([&] { return Field(2, "Accord Meeting Room", "HuntingGroup") == "6100"; }));
+
+  std::vector<std::string> groups;
+  for (int i = 0; i < 2; ++i) {
+    doc->AddAccordMeetingRoom(ServerSelection());
+    const std::string number = LastSheetNumber();
+    ASSERT_FALSE(number.empty());
+    ASSERT_TRUE(PumpUntil([&] { return server->FindRecord(number, 2) != nullptr; }));
+    groups.push_back(Field(2, number, "HuntingGroup"));
+    ASSERT_TRUE(PumpUntil([&] { return members(groups.back()) == sales; })) << groups.back();
+  }
+  EXPECT_NE(groups[0], groups[1]);
+  EXPECT_EQ(members("6100"), sales);
+  const std::vector<std::string> added = Recorded("change 1 ");
+  EXPECT_EQ(added.size(), 2u) << zlm->Control("recorded");
+}
+
 TEST_F(NodeCommandsE2E, AGrantedLoginTakesItsAliasAsNumber) {
   const CBaseData* logins = server->GetTable(71);
   ASSERT_NE(logins, nullptr);

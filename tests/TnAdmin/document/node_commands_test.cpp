@@ -7,6 +7,7 @@
 #include "NodeCommandFixtures.h"
 #include "NodeDeletion.h"
 #include "NodeItemTypes.h"
+#include "NodeRows.h"
 
 #include <gtest/gtest.h>
 
@@ -174,10 +175,17 @@ TEST_F(NodeCommands, AMeetingRoomSendsItsHiddenGroupFirstAndDeletesItWhenCancell
   EXPECT_EQ(group.Int(59, 0, "HuntingGroupType"), 7);
   EXPECT_EQ(group.Int(59, 0, "HuntingRule"), 3);
   EXPECT_FALSE(group.Has(58));
-  // The template room's member joins the new group.
-  EXPECT_EQ(doc.sent[1].action, DB_UPDATE);
+  // The template room's member is copied into the new group as a new row under its new key;
+  // the template's own row stays.
+  EXPECT_EQ(doc.sent[1].action, DB_ADDNEW);
+  EXPECT_EQ(doc.sent[1].msgId, 1029u);
   EXPECT_EQ(doc.sent[1].Texts(58, "HuntingGroupNumber"), Strings{hidden});
   EXPECT_EQ(doc.sent[1].Texts(58, "MemberNumber"), Strings{"2003"});
+  const CBaseData* copies = doc.sent[1].tables->FindTableById(58);
+  const CBaseData* members = server->GetTable(58);
+  ASSERT_NE(copies, nullptr);
+  EXPECT_EQ(members->FindIndexByKey(copies->GetKey(0)), -1);
+  EXPECT_EQ(noderows::RowsWithValue(*members, "HuntingGroupNumber", "6900").size(), 1u);
   // The room named the group; its sheet was cancelled, so the group goes again.
   ASSERT_EQ(dialogs.sheets.size(), 1u);
   const CBaseData* room = dialogs.sheets[0].rows->FindTableById(2);
