@@ -41,7 +41,7 @@ constexpr int kNoToAll = 11;
 
 constexpr uint64_t kWithChildren = 0x00000088C0008004ull;
 constexpr uint64_t kAsksForServices = Bit(31) | Bit(30) | Bit(15) | Bit(35);
-constexpr uint64_t kServiceOwners = kAsksForServices | Bit(42);
+constexpr uint64_t kServiceOwners = kAsksForServices | Bit(39);  // and the Accord gateway
 constexpr uint64_t kAutomaticKinds = 0x00088809E101B700ull;
 constexpr uint64_t kZone = 4;
 constexpr uint64_t kNonRegistered = Bit(5);

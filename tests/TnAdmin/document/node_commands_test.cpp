@@ -359,6 +359,46 @@ TEST_F(NodeCommands, CallsAndReferencesAskFirstAndTheStatusIsOnlyRead) {
   EXPECT_EQ(s->GetNodeStatusCount(), before) << "no status entry made by the deletion";
 }
 
+// No to a referenced service takes its device out of the deletion again, the Accord gateway
+// (which is not asked about its services) as well as the gateway.
+TEST_F(NodeCommands, NoForAReferencedServiceKeepsItsDevice) {
+  const struct {
+    const char* name;
+    const char* device;
+    std::vector<int> answers;
+    Strings deleted;
+  } cases[] = {
+      {"a gateway", "7100", {IDYES, IDNO, IDYES}, {"7102"}},
+      {"an Accord gateway", "7500", {IDNO}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    docfixture::CServerFixture f = NodeServer();
+    f.Node(NF("7500", "Accord gateway", 1ull << 39, "8100", "10.0.1.50"));
+    f.Node(NF("7501", "Accord service", kGatewayService, "7500", "10.0.1.50"));
+    docfixture::NodeFields forwarder = NF("2900", "Forwarder", kDesktop);
+    forwarder.noAnswer = std::string(c.device) == "7100" ? "7101" : "7501";
+    f.Node(forwarder);
+    RecordingDoc other;
+    auto owned = std::make_unique<CKernelData>();
+    CKernelData* s = owned.get();
+    ASSERT_TRUE(f.Load(*s, "9001"));
+    other.AddServer(std::move(owned));
+    CNodeSelection selection;
+    selection.Add(NodeItemTypeByNumber(s, c.device), c.device, s);
+    user.boxes.clear();
+    for (int a : c.answers) user.ScriptAnswers({a});
+    other.DeleteNodes(selection);
+    EXPECT_EQ(user.boxes.size(), c.answers.size());
+    if (c.deleted.empty()) {
+      EXPECT_TRUE(other.sent.empty());
+      continue;
+    }
+    ASSERT_EQ(other.sent.size(), 1u);
+    EXPECT_EQ(other.sent[0].Texts(76, "Number"), c.deleted);
+  }
+}
+
 TEST_F(NodeCommands, NodesTheServerMadeItselfAddTheNote) {
   docfixture::CServerFixture f = NodeServer();
   f.Node(NF("3100", "Found", kEndpoint));
