@@ -210,9 +210,10 @@ void GroupDrop::AddMembership(CDatabaseMsg& into, const std::string& parent,
   m_built.insert({parent, member});
 }
 
+// Empty when the server proposes none (no number plan for the kind).
 std::string GroupDrop::NextGroupNumber() {
   std::string proposal;
-  m_server->MakeNewNodeNumber(uint32_t(kAdminGroupKind), 0, proposal, false);
+  if (!m_server->MakeNewNodeNumber(uint32_t(kAdminGroupKind), 0, proposal, false)) return {};
   size_t digits = proposal.size();
   while (digits > 0 && std::isdigit(static_cast<unsigned char>(proposal[digits - 1]))) --digits;
   const std::string prefix = proposal.substr(0, digits);
@@ -238,6 +239,7 @@ std::string GroupDrop::MemberGroup(const std::string& parent, const std::string&
   const uint8_t* templ = m_server->FindTemplateNode(uint32_t(kAdminGroupKind), 0, templateRow);
   if (templ == nullptr) return {};
   const std::string number = NextGroupNumber();
+  if (number.empty()) return {};
   SetText(templateRow, 0, "Number", number);
   SetText(templateRow, 0, "Description", description);
   SetInt(templateRow, 0, "UniqueID", -1);

@@ -235,6 +235,24 @@ TEST_F(MainTreeDrops, ParentsBecomeNewGroupsSentBeforeTheirMembers) {
   EXPECT_EQ(doc.sent[0].Texts(76, "Description")[1], "Zone Main");
 }
 
+// Without a number plan for administrative groups no group can be numbered: the parent is
+// left out (no group node numbered from nothing), the plain member still goes.
+TEST_F(MainTreeDrops, NoNumberPlanForGroupsMakesNoGroup) {
+  CBaseData* plan = a->GetTables()->FindTableById(48);
+  ASSERT_NE(plan, nullptr);
+  for (int i = plan->GetRecordCount() - 1; i >= 0; --i)
+    if (CKernelData::RowText(plan, plan->GetRecord(i), "Name") == "Administrative Group")
+      plan->DeleteRecord(i);
+  std::string prefix;
+  ASSERT_FALSE(a->GetGroupNumber("Administrative Group", prefix));
+  ScriptedGroupQuestion question;
+  DropOnGroup(doc, Group("6200"), {Item(a.get(), "7100"), Item(a.get(), "2003")}, question);
+  ASSERT_EQ(doc.sent.size(), 1u);
+  EXPECT_EQ(doc.sent[0].action, DB_ADDNEW);
+  EXPECT_FALSE(doc.sent[0].Has(76));
+  EXPECT_EQ(doc.sent[0].Texts(4, "MemberNumber"), Strings{"2003"});
+}
+
 TEST_F(MainTreeDrops, ParentsWithoutHierarchyAndACancelledQuestion) {
   ScriptedGroupQuestion question;
   question.answerMakeGroups = false;
