@@ -7,6 +7,8 @@
 
 #include "CAdminDoc.h"
 #include "CKernelData.h"
+#include "ContextMenuModel.h"
+#include "ContextMenus.h"
 #include "DocumentHints.h"
 #include "WaveSound.h"
 #include "WindowMessageEvent.h"
@@ -397,19 +399,24 @@ class CNoGroupDropQuestion : public maindrop::IGroupDropQuestion {
   bool Ask(bool, bool, bool&, bool&) override { return false; }
 };
 
-// Menu 518 at a screen point.
+// A menu resource's first pop-up at a screen point: the chosen command, 0 for none, -1 when
+// the resource cannot be loaded.
 class CQtDropMenu : public maindrop::IDropMenu {
  public:
   explicit CQtDropMenu(QWidget* parent) : m_parent(parent) {}
-  int Track(unsigned, int x, int y) override {
+  int Track(unsigned id, int x, int y) override {
+    RegisterContextMenus();
+    CMenuModel resource;
+    if (!LoadMenuResource(id, resource) || resource.items.empty()) return -1;
     QMenu menu(m_parent);
-    QAction* plain = menu.addAction(QStringLiteral("Add &Selected Items"));
-    menu.addSeparator();
-    QAction* children = menu.addAction(QStringLiteral("Add Selected Items with &Children"));
+    for (const CMenuModel& item : resource.items.front().items) {
+      if (item.kind == CMenuModel::Kind::Separator)
+        menu.addSeparator();
+      else if (item.kind == CMenuModel::Kind::Command)
+        menu.addAction(QString::fromStdString(item.text))->setData(item.id);
+    }
     QAction* chosen = menu.exec(QPoint(x, y));
-    if (chosen == plain) return int(maindrop::ID_ADD_SELECTED_ITEMS);
-    if (chosen == children) return int(maindrop::ID_ADD_SELECTED_WITH_CHILDREN);
-    return 0;
+    return chosen ? chosen->data().toInt() : 0;
   }
 
  private:

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -434,6 +435,38 @@ TEST_F(MainView, ColumnsUseTheWidthAndFitTheirTexts) {
 }
 
 // A picture of the tree for a person to look at: build/screenshots/main_view.png.
+// Dropping a gateway with its services on the node-status window shows the two entries of
+// the menu resource; the second sends the selection with the children.
+TEST_F(MainView, DropOnTheStatusWindowOffersTheMenuResource) {
+  struct Target : maindrop::INodeStatusDropTarget {
+    void PostMessage(unsigned, CNodeSelection* s, intptr_t) override { posted.push_back(s); }
+    void SendMessage(unsigned, CNodeSelection* s, intptr_t) override { sent.push_back(s); }
+    std::vector<CNodeSelection*> posted, sent;
+  } target;
+  m_view.SetNodeStatusDropTarget(&target);
+  CTreeItem* gateway = First("7000");
+  ASSERT_NE(gateway, nullptr);
+  m_view.Tree().SetSelection({gateway});
+  QStringList texts;
+  QTimer::singleShot(50, [&] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : popup->actions()) texts << action->text();
+      popup->setActiveAction(popup->actions().last());
+      QTest::keyClick(popup, Qt::Key_Return);
+    }
+  });
+  QTimer::singleShot(5000, [] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) popup->close();
+  });
+  m_view.TrackDragToNodeStatusMenu(10, 10);
+  EXPECT_EQ(texts, (QStringList{"Add &Selected Items", "", "Add Selected Items with &Children"}));
+  EXPECT_TRUE(target.posted.empty());
+  ASSERT_EQ(target.sent.size(), 1u);
+  EXPECT_EQ(target.sent[0], &m_view.DroppedSelectionWithChildren());
+  EXPECT_EQ(target.sent[0]->GetCount(), 3);
+  m_view.SetNodeStatusDropTarget(nullptr);
+}
+
 TEST_F(MainView, SavesAScreenshot) {
   m_view.TreeView().expandAll();
   m_view.resize(700, 900);
