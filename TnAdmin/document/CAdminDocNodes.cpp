@@ -45,7 +45,6 @@ constexpr uint64_t kGatewayKind = Bit(31);
 constexpr uint64_t kGatewayServiceKind = Bit(29);
 constexpr uint64_t kMcuKind = Bit(30);
 constexpr uint64_t kAccordMcuKind = Bit(35);
-constexpr uint64_t kMcuServiceKind = Bit(8);
 
 uint32_t Lo(uint64_t v) { return uint32_t(v); }
 uint32_t Hi(uint64_t v) { return uint32_t(v >> 32); }
@@ -633,10 +632,8 @@ bool CAdminDoc::GrantLoginPermission(CKernelData* server, const uint8_t* loginRo
   const uint64_t multipointKinds = kMcuKind | kBridgeKind | kAccordMcuKind;
   if (!serviceAliases.empty() && (kind & multipointKinds) == 0 && g_nodeDialogs &&
       g_nodeDialogs->AskNewServices(loginName, serviceAliases)) {
-    uint64_t serviceKind = 0;
-    if (kind == kGatewayKind) serviceKind = kGatewayServiceKind;
-    if (kind == kMcuKind || kind == kAccordMcuKind) serviceKind = kMcuServiceKind;
-    if (kind == kBridgeKind) serviceKind = kBridgeServiceKind;
+    // MCUs and bridges are left out above: only a gateway's services have a kind here.
+    const uint64_t serviceKind = kind == kGatewayKind ? kGatewayServiceKind : 0;
     const std::vector<std::string> aliases = SplitList(serviceAliases);
     const std::vector<std::string> types = SplitList(serviceTypes);
     if (types.size() < aliases.size()) {
