@@ -24,6 +24,15 @@ using Strings = std::vector<std::string>;
 constexpr int kYesToAll = 10;
 constexpr int kNoToAll = 11;
 
+// The fixture's server in a document of its own; null when it does not load.
+CKernelData* LoadServer(RecordingDoc& into, docfixture::CServerFixture& f) {
+  auto owned = std::make_unique<CKernelData>();
+  CKernelData* s = owned.get();
+  if (!f.Load(*s, "9001")) return nullptr;
+  into.AddServer(std::move(owned));
+  return s;
+}
+
 class NodeCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,10 +211,8 @@ TEST_F(NodeCommands, ARelationCycleAndANodeThatIsItsOwnParentEnd) {
   f.Relation(102, "Number", 76, "Number");
   f.Node(NF("7777", "Loop", kGateway));
   RecordingDoc other;
-  auto owned = std::make_unique<CKernelData>();
-  CKernelData* s = owned.get();
-  ASSERT_TRUE(f.Load(*s, "9001"));
-  other.AddServer(std::move(owned));
+  CKernelData* s = LoadServer(other, f);
+  ASSERT_NE(s, nullptr);
   // Make 7777 its own parent.
   CBaseData* nodes = s->GetTable(76);
   const int32_t uid = f.UniqueIdOf("7777");
@@ -336,10 +343,8 @@ TEST_F(NodeCommands, CallsAndReferencesAskFirstAndTheStatusIsOnlyRead) {
   forwarder.noAnswer = "2003";
   f.Node(forwarder);
   RecordingDoc other;
-  auto owned = std::make_unique<CKernelData>();
-  CKernelData* s = owned.get();
-  ASSERT_TRUE(f.Load(*s, "9001"));
-  other.AddServer(std::move(owned));
+  CKernelData* s = LoadServer(other, f);
+  ASSERT_NE(s, nullptr);
   docfixture::AddCall(*s, "2002", 0, 17);
   const size_t before = s->GetNodeStatusCount();
   CNodeSelection selection;
@@ -380,10 +385,8 @@ TEST_F(NodeCommands, NoForAReferencedServiceKeepsItsDevice) {
     forwarder.noAnswer = std::string(c.device) == "7100" ? "7101" : "7501";
     f.Node(forwarder);
     RecordingDoc other;
-    auto owned = std::make_unique<CKernelData>();
-    CKernelData* s = owned.get();
-    ASSERT_TRUE(f.Load(*s, "9001"));
-    other.AddServer(std::move(owned));
+    CKernelData* s = LoadServer(other, f);
+    ASSERT_NE(s, nullptr);
     CNodeSelection selection;
     selection.Add(NodeItemTypeByNumber(s, c.device), c.device, s);
     user.boxes.clear();
@@ -403,10 +406,8 @@ TEST_F(NodeCommands, NodesTheServerMadeItselfAddTheNote) {
   docfixture::CServerFixture f = NodeServer();
   f.Node(NF("3100", "Found", kEndpoint));
   RecordingDoc other;
-  auto owned = std::make_unique<CKernelData>();
-  CKernelData* s = owned.get();
-  ASSERT_TRUE(f.Load(*s, "9001"));
-  other.AddServer(std::move(owned));
+  CKernelData* s = LoadServer(other, f);
+  ASSERT_NE(s, nullptr);
   CNodeSelection selection;
   selection.Add(NodeItemTypeByNumber(s, "3100"), "3100", s);
   user.ScriptAnswers({IDNO});
