@@ -67,7 +67,8 @@ class DeletionWalk {
   int RowOfNumber(const std::string& number) const;
   void ReadForwardTargets();
   bool HasPBXCalls(const std::string& number) const;
-  // Step 3 for one node; false when the user cancelled. `skipped` when the answer was No.
+  // The questions of one node taken; false when the user cancelled. `skipped` when the
+  // answer was No.
   bool TakeNode(int row, bool& skipped);
   void TakeHardware(int row);
   void Add(CBaseData* into, const CBaseData* from, int row);
@@ -222,10 +223,7 @@ bool DeletionWalk::Run(const CNodeSelection& selection) {
                        {LoadResString((mask & Bit(31)) ? IDS_GATEWAY : IDS_MCU),
                         Text(*m_nodes, row, "Description"), Text(*m_nodes, row, "StrIPAddress")});
       const int answer = ShowMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
-      if (answer == IDCANCEL) {
-        m_plan.cancelled = true;
-        return false;
-      }
+      if (answer == IDCANCEL) return false;
       if (answer != IDYES) {
         m_collected.insert(row);
         for (int child : children) m_collected.insert(child);
@@ -238,10 +236,7 @@ bool DeletionWalk::Run(const CNodeSelection& selection) {
       if (node != row && m_collected.count(node)) continue;
       m_collected.insert(node);
       bool skipped = false;
-      if (!TakeNode(node, skipped)) {
-        m_plan.cancelled = true;
-        return false;
-      }
+      if (!TakeNode(node, skipped)) return false;
       if (skipped && (mask & kServiceOwners) != 0) takenOutAgain.push_back(row);
     }
   }
@@ -258,10 +253,7 @@ bool DeletionWalk::Run(const CNodeSelection& selection) {
           : FormatPrintf("%d Nodes", {std::to_string(m_deleteNodes->GetRecordCount())});
   std::string question = FormatResString(IDS_CONFIRM_DELETE, {what});
   if (m_plan.automaticH323) question += "\n\n" + LoadResString(IDS_H323_NOTE);
-  if (ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    m_plan.cancelled = true;
-    return false;
-  }
+  if (ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
 
   for (int16_t id : {kZRTHWGeneral, kQuillGeneral})
     if (const CBaseData* hardware = m_plan.deletes.FindTableById(id))

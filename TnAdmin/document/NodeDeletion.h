@@ -20,5 +20,4 @@ struct CNodeDeletion {
   std::vector<std::pair<int32_t, int32_t>> hangUps;
   // The selection holds nodes the server made by itself (no zone above them).
   bool automaticH323 = false;
-  bool cancelled = false;
 };

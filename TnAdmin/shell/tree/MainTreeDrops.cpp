@@ -140,15 +140,12 @@ HoverResult HoverFeedback(DropWindow window, CTreeItem* item, unsigned flags,
 namespace {
 
 // Depth-first over the source items and their descendants; a descendant that is itself a
-// source item is left to its own turn. `visit` returns false to stop, and says through
-// `enter` whether to walk the item's children.
+// source item is left to its own turn. `visit` returns false to stop.
 bool WalkSource(const std::vector<CTreeItem*>& source,
-                const std::function<bool(CTreeItem*, bool selected, bool& enter)>& visit) {
+                const std::function<bool(CTreeItem*, bool selected)>& visit) {
   const std::set<CTreeItem*> selected(source.begin(), source.end());
   std::function<bool(CTreeItem*, bool)> walk = [&](CTreeItem* item, bool isSelected) {
-    bool enter = true;
-    if (!visit(item, isSelected, enter)) return false;
-    if (!enter) return true;
+    if (!visit(item, isSelected)) return false;
     for (const auto& child : item->children)
       if (!selected.count(child.get()) && !walk(child.get(), false)) return false;
     return true;
@@ -167,7 +164,7 @@ class GroupDrop {
   void SendAll();
 
  private:
-  void Walk(CTreeItem* item, const std::set<CTreeItem*>& selected, bool isSelected);
+  void Walk(CTreeItem* item, const std::set<CTreeItem*>& selected);
   std::string MemberGroup(const std::string& parent, const std::string& caption);
   bool HasMembership(const std::string& parent, const std::string& member) const;
   void AddMembership(CDatabaseMsg& into, const std::string& parent, const std::string& member);
@@ -251,7 +248,7 @@ std::string GroupDrop::MemberGroup(const std::string& parent, const std::string&
   return number;
 }
 
-void GroupDrop::Walk(CTreeItem* item, const std::set<CTreeItem*>& selected, bool isSelected) {
+void GroupDrop::Walk(CTreeItem* item, const std::set<CTreeItem*>& selected) {
   const bool folder = item->IsFolder();
   const bool hasChildren = !item->children.empty();
   const bool group = item->Type() == ITEM_GROUP;
@@ -270,10 +267,9 @@ void GroupDrop::Walk(CTreeItem* item, const std::set<CTreeItem*>& selected, bool
       AddMembership(m_members, m_parents.back(), item->Key());
     enter = hasChildren && (m_takeContents || folder);
   }
-  (void)isSelected;
   if (enter)
     for (const auto& child : item->children)
-      if (!selected.count(child.get())) Walk(child.get(), selected, false);
+      if (!selected.count(child.get())) Walk(child.get(), selected);
   if (pushed) m_parents.pop_back();
 }
 
@@ -281,7 +277,7 @@ void GroupDrop::Build(const std::vector<CTreeItem*>& source, bool makeGroups, bo
   m_makeGroups = makeGroups;
   m_takeContents = takeContents;
   const std::set<CTreeItem*> selected(source.begin(), source.end());
-  for (CTreeItem* item : source) Walk(item, selected, true);
+  for (CTreeItem* item : source) Walk(item, selected);
 }
 
 void GroupDrop::SendAll() {
@@ -300,7 +296,7 @@ void DropOnGroup(CAdminDoc& doc, CTreeItem* target, const std::vector<CTreeItem*
   if (target == nullptr || target->Server() == nullptr) return;
   bool foldersSeen = false, parentsSeen = false;
   unsigned refusal = 0;
-  WalkSource(source, [&](CTreeItem* item, bool isSelected, bool&) {
+  WalkSource(source, [&](CTreeItem* item, bool isSelected) {
     if (item->Server() == target->Server() && !item->Key().empty() &&
         item->Key() == target->Key()) {
       refusal = isSelected ? IDS_SAME_FOLDER : IDS_SUBFOLDER;
