@@ -351,6 +351,12 @@ void CopyToZone(CAdminDoc& doc, CTreeItem* target, const std::vector<CTreeItem*>
   const std::string zoneName = NodeText(server, zoneRow, "Description");
   const int64_t zoneUid = NodeInt(server, zoneRow, "UniqueID");
   int overrideAnswer = 0;  // asked once per drop
+  // Whether the target server's NodeBase row lies in the target zone.
+  auto inZone = [&](int row) {
+    const CBaseData* nodes = server->GetTable(kNodeBase);
+    const uint8_t* zone = server->GetZoneOfNode(nodes->GetRecord(row));
+    return zone && CKernelData::RowInt(nodes, zone, "UniqueID") == zoneUid;
+  };
 
   for (CTreeItem* item : SourceNodes(source)) {
     CKernelData* from = item->Server();
@@ -362,17 +368,12 @@ void CopyToZone(CAdminDoc& doc, CTreeItem* target, const std::vector<CTreeItem*>
 
     // The node this one would override: same address and kind, in the target zone.
     std::string existing;
-    const CBaseData* targetNodes = server->GetTable(kNodeBase);
-    if (targetNodes)
-      for (int r : RowsWithValue(*targetNodes, "StrIPAddress", address)) {
-        const uint8_t* candidate = targetNodes->GetRecord(r);
-        if (Int(*targetNodes, r, "NodeTypeMask") != mask) continue;
-        const uint8_t* zone = server->GetZoneOfNode(candidate);
-        if (zone && CKernelData::RowInt(targetNodes, zone, "UniqueID") == zoneUid) {
+    if (const CBaseData* targetNodes = server->GetTable(kNodeBase))
+      for (int r : RowsWithValue(*targetNodes, "StrIPAddress", address))
+        if (Int(*targetNodes, r, "NodeTypeMask") == mask && inZone(r)) {
           existing = Text(*targetNodes, r, "Number");
           break;
         }
-      }
 
     if (!existing.empty()) {
       if (overrideAnswer == 0) {
@@ -440,12 +441,17 @@ void CopyToZone(CAdminDoc& doc, CTreeItem* target, const std::vector<CTreeItem*>
       continue;
     }
     if (item->children.empty()) continue;
-    // The new node as the server made it, found by its address and kind.
+    // The new node as the server made it: its address and kind in the target zone (the same
+    // device may stand in another zone of that server).
     std::string made;
     if (const CBaseData* nodes = server->GetTable(kNodeBase))
       for (int r : RowsWithValue(*nodes, "StrIPAddress", address))
-        if (Int(*nodes, r, "NodeTypeMask") == mask) made = Text(*nodes, r, "Number");
-    if (made.empty()) continue;
+        if (Int(*nodes, r, "NodeTypeMask") == mask && inZone(r)) made = Text(*nodes, r, "Number");
+    if (made.empty()) {
+      dbg_PrintModule(TRC_DBOUT, DBG_ERROR,
+                      "Failed to create GW/MCU Service nodes in server database\n");
+      continue;
+    }
     for (const auto& child : item->children) {
       CDatabaseMsg service;
       if (!doc.CopyNodeWithDependents(from, child->Key(), server, made, true, service, nullptr) ||

@@ -285,6 +285,35 @@ TEST_F(MainTreeDrops, CopyToAZoneCreatesTheNodeAndThenItsServices) {
   }
 }
 
+// The same device stands in another zone of the target server. While the server has not yet
+// sent the new node, its services find no parent: none is sent, and none goes below the
+// device of the other zone.
+TEST_F(MainTreeDrops, CopyToAZoneNeverHangsTheServicesOnTheDeviceOfAnotherZone) {
+  fb = ServerB(false);
+  fb.Node(NF("8900", "Zone Other", kZone));
+  fb.Node(NF("7160", "Other gateway", kGateway, "8900", "10.0.1.10"));
+  b = std::make_unique<CKernelData>();
+  ASSERT_TRUE(fb.Load(*b, "9001"));
+  b->SetConnected(true);
+  treeDoc.servers = {a.get(), b.get()};
+  tree = std::make_unique<CMainTree>(&treeDoc);
+  tree->Fill();
+  CopyToZone(doc, Item(b.get(), "8800", ITEM_ZONE), {Item(a.get(), "7100")});
+  ASSERT_EQ(doc.sent.size(), 1u);
+  EXPECT_EQ(doc.sent[0].Int(76, 0, "ParentUniqueID"), fb.UniqueIdOf("8800"));
+
+  // Once the server's rows are in, the services go below the new node.
+  doc.sent.clear();
+  doc.mergeCreated = b.get();
+  CopyToZone(doc, Item(b.get(), "8800", ITEM_ZONE), {Item(a.get(), "7100")});
+  ASSERT_EQ(doc.sent.size(), 3u);
+  const uint8_t* made = b->FindRecord(doc.sent[0].Texts(76, "Number")[0], 76);
+  ASSERT_NE(made, nullptr);
+  for (size_t i : {1u, 2u})
+    EXPECT_EQ(doc.sent[i].Int(76, 0, "ParentUniqueID"),
+              CKernelData::RowInt(b->GetTable(76), made, "UniqueID"));
+}
+
 TEST_F(MainTreeDrops, CopyToAZoneOverridesOrSkipsTheNodeTheZoneHas) {
   Build(true);
   user.ScriptAnswers({IDYES});
