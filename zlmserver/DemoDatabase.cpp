@@ -431,6 +431,9 @@ class Builder {
     // The number plan of the kinds numbered by prefix (a new node takes the prefix and the
     // next tail), in the blocks the infrastructure above already uses.
     for (const auto& [kind, prefix] : {std::pair{"H.323 Gateway", "71"},
+                                       {"H.323 MCU", "72"},
+                                       {"Tolvan Conference Bridge", "73"},
+                                       {"Accord MCU", "74"},
                                        {"Hunting Group", "61"},
                                        {"Administrative Group", "62"},
                                        {"BWGroup", "63"}}) {

@@ -299,8 +299,8 @@ TEST_F(KernelDataLiveStatus, ReportsOfEveryStatusTable) {
 // Tables announced by the server: refreshed, dropped, and added for another console, which
 // a console waiting for its own first load does not apply.
 TEST_F(KernelDataLiveStatus, RefreshDestroyAndAnotherConsolesAdd) {
-  // The demo's two named groups and its four number-plan rows.
-  constexpr int kDemoGroups = 6;
+  // The demo's two named groups and its seven number-plan rows.
+  constexpr int kDemoGroups = 9;
   ASSERT_EQ(server.GetTable(kGroupsTableId)->GetRecordCount(), kDemoGroups);
   size_t mark = document->databaseMessages.size();
   EXPECT_EQ(zlm->Control("announce refresh Groups Sales"), "OK 1");
