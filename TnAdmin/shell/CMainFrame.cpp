@@ -678,15 +678,21 @@ void CMainFrame::RestoreWindows(const CRegistryHive& hive, const std::string& ro
       if (!doc) doc = tpl->OpenDocumentFile("");
     }
     if (!doc) continue;
+    // A per-server window is that of its server: windows of one kind on two servers are two.
+    auto shows = [&](const CBaseChildFrame* f) {
+      return f && f->GetDocument() == doc && f->GetDocTemplate() == tpl &&
+             (pendingServerAddress.empty() ||
+              f->property("serverAddress").toString().toStdString() == pendingServerAddress);
+    };
     CBaseChildFrame* frame = nullptr;
-    for (QMdiSubWindow* sub : MdiArea()->subWindowList()) {
-      auto* f = qobject_cast<CBaseChildFrame*>(sub);
-      if (f && f->GetDocument() == doc && f->GetDocTemplate() == tpl) frame = f;
-    }
+    const QList<QMdiSubWindow*> before = MdiArea()->subWindowList();
+    for (QMdiSubWindow* sub : before)
+      if (auto* f = qobject_cast<CBaseChildFrame*>(sub); shows(f)) frame = f;
     if (!frame && tpl->CreateNewFrame(*doc)) {
       for (QMdiSubWindow* sub : MdiArea()->subWindowList()) {
         auto* f = qobject_cast<CBaseChildFrame*>(sub);
-        if (f && f->GetDocument() == doc && f->GetDocTemplate() == tpl) frame = f;
+        if (f && !before.contains(sub) && f->GetDocument() == doc && f->GetDocTemplate() == tpl)
+          frame = f;
       }
     }
     if (!frame) continue;

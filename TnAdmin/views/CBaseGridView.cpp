@@ -123,23 +123,22 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   OnCommand(ID_ZOOM_100, [this] { Zoom100(); });
   OnUpdateCommand(ID_ZOOM_IN, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() < 300); });
   OnUpdateCommand(ID_ZOOM_OUT, [this](CCmdUI& ui) { ui.Enable(m_param && Zoom() > 40); });
-  auto printer = [this]() -> QPrinter& {
-    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *m_printer;
-  };
-  OnCommand(ID_FILE_PRINT, [this, printer] {
-    QPrintDialog dialog(&printer(), this);
-    if (dialog.exec() == QDialog::Accepted) PrintTo(printer());
+  OnCommand(ID_FILE_PRINT, [this] {
+    QPrintDialog dialog(&PrintDevice(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    SharePrintDevice();
+    PrintTo(PrintDevice());
   });
-  OnCommand(ID_FILE_PRINT_PREVIEW, [this, printer] {
-    QPrintPreviewDialog preview(&printer(), this);
+  OnCommand(ID_FILE_PRINT_PREVIEW, [this] {
+    QPrintPreviewDialog preview(&PrintDevice(), this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* p) { PrintTo(*p); });
     preview.exec();
+    SharePrintDevice();  // the preview's page settings
   });
-  OnCommand(ID_FILE_PAGE_SETUP, [this, printer] {
-    QPageSetupDialog dialog(&printer(), this);
-    dialog.exec();
+  OnCommand(ID_FILE_PAGE_SETUP, [this] {
+    QPageSetupDialog dialog(&PrintDevice(), this);
+    if (dialog.exec() == QDialog::Accepted) SharePrintDevice();
   });
   for (unsigned id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PAGE_SETUP})
     OnUpdateCommand(id, [this](CCmdUI& ui) { ui.Enable(m_grid->model() != nullptr); });
@@ -173,6 +172,27 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   };
   OnUpdateCommand(ID_RESIZE_ROWS, hasCell);
   OnUpdateCommand(ID_RESIZE_COLUMNS, hasCell);
+}
+
+QPrinter& CBaseGridView::PrintDevice() {
+  if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *m_printer;
+}
+
+void CBaseGridView::SharePrintDevice() {
+  const QPrinter& from = PrintDevice();
+  std::vector<CBaseGridView*> views;
+  GetLayoutViews(views);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    if (*it == this) continue;
+    QPrinter& to = (*it)->PrintDevice();
+    to.setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::NativeFormat) to.setPrinterName(from.printerName());
+    to.setPageLayout(from.pageLayout());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+    to.setCopyCount(from.copyCount());
+  }
 }
 
 CBaseGridView::~CBaseGridView() {
@@ -499,51 +519,34 @@ void CBaseGridView::OnSectionResized(int column, int /*oldSize*/, int newSize) {
   }
 }
 
-void CBaseGridView::Undo() {
-  if (!m_undo.canUndo()) return;
-  auto* top = dynamic_cast<const CLayoutUndoCommand*>(m_undo.command(m_undo.index() - 1));
-  if (!top) {
-    m_undo.undo();
-    return;
-  }
-  const uint64_t group = top->Group();
-  std::vector<CBaseGridView*> views;
-  GetLayoutViews(views);
-  if (std::find(views.begin(), views.end(), this) == views.end()) views.push_back(this);
-  for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    CBaseGridView* view = *it;
-    QUndoStack& stack = view->m_undo;
-    const QUndoCommand* own = stack.index() > 0 ? stack.command(stack.index() - 1) : nullptr;
-    auto* layoutTop = dynamic_cast<const CLayoutUndoCommand*>(own);
-    if (layoutTop && layoutTop->Group() == group) {
-      stack.undo();
-    } else if (CLayoutUndoCommand* command = FindGroupCommand(stack, group)) {
-      command->Set(false);
-    }
-  }
-}
+void CBaseGridView::Undo() { Step(false); }
 
-void CBaseGridView::Redo() {
-  if (!m_undo.canRedo()) return;
-  auto* next = dynamic_cast<const CLayoutUndoCommand*>(m_undo.command(m_undo.index()));
-  if (!next) {
-    m_undo.redo();
+void CBaseGridView::Redo() { Step(true); }
+
+void CBaseGridView::Step(bool redo) {
+  // The command a step would run: the one before the stack's index (Undo) or at it (Redo).
+  auto layoutCommandOf = [redo](const QUndoStack& stack) -> const CLayoutUndoCommand* {
+    const int at = redo ? stack.index() : stack.index() - 1;
+    if (at < 0 || at >= stack.count()) return nullptr;
+    return dynamic_cast<const CLayoutUndoCommand*>(stack.command(at));
+  };
+  if (redo ? !m_undo.canRedo() : !m_undo.canUndo()) return;
+  const CLayoutUndoCommand* head = layoutCommandOf(m_undo);
+  if (!head) {
+    // A value edit: this view only.
+    redo ? m_undo.redo() : m_undo.undo();
     return;
   }
-  const uint64_t group = next->Group();
+  const uint64_t group = head->Group();
   std::vector<CBaseGridView*> views;
   GetLayoutViews(views);
   if (std::find(views.begin(), views.end(), this) == views.end()) views.push_back(this);
   for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    CBaseGridView* view = *it;
-    QUndoStack& stack = view->m_undo;
-    auto* own = stack.canRedo()
-                    ? dynamic_cast<const CLayoutUndoCommand*>(stack.command(stack.index()))
-                    : nullptr;
-    if (own && own->Group() == group) {
-      stack.redo();
-    } else if (CLayoutUndoCommand* command = FindGroupCommand(stack, group)) {
-      command->Set(true);
-    }
+    QUndoStack& stack = (*it)->m_undo;
+    const CLayoutUndoCommand* own = layoutCommandOf(stack);
+    if (own && own->Group() == group)
+      redo ? stack.redo() : stack.undo();
+    else if (CLayoutUndoCommand* command = FindGroupCommand(stack, group))
+      command->Set(redo);
   }
 }

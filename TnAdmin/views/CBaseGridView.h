@@ -109,6 +109,10 @@ class CBaseGridView : public CViewWidget {
   // Prints every row with the layout's header and footer ($D date, $F file, $P/$N page of
   // pages) on as many pages as they need.
   void PrintTo(QPrinter& printer);
+  // The view's print device (printer and page setup), made on first use.
+  QPrinter& PrintDevice();
+  // After the print or page-setup dialog changed it: every view of the kind prints alike.
+  void SharePrintDevice();
   // Before printing: a derived view puts its title into the header.
   virtual void PreparePrinting() {}
 
@@ -130,6 +134,8 @@ class CBaseGridView : public CViewWidget {
  private:
   friend class CLayoutUndoCommand;
   void OnSectionResized(int column, int oldSize, int newSize);
+  // Undo (false) or Redo (true): a layout command in every view of the kind.
+  void Step(bool redo);
 
   CGridTableView* m_grid;
   CGridTableView* m_second = nullptr;

@@ -168,6 +168,7 @@ void CBaseTableView::GetLayoutViews(std::vector<CBaseGridView*>& views) {
   std::set<uint32_t> seen;
   for (CBaseTableView* view : OpenViews()) {
     if (view->GetDocument() != GetDocument()) continue;
+    if (view != this && !view->Param()) continue;  // no layout of its own (server gone)
     if ((view->m_layoutId & 0xFFFF) != (m_layoutId & 0xFFFF)) continue;
     if (!seen.insert(view->m_layoutId).second) continue;
     views.push_back(view);
@@ -235,6 +236,21 @@ void CBaseTableView::OnInitialUpdate() {
   UpdateRecordBar();
 }
 
+void CBaseTableView::ForgetServer() {
+  // The server and the layout it owns are deleted right after this hint, while the frame
+  // closes only later: nothing of theirs may be reached any more.
+  UndoStack().clear();
+  SetModel(nullptr);
+  AttachParam(nullptr);
+  auto& models = Models();
+  if (auto it = models.find({m_server, Columns().ViewName()}); it != models.end())
+    if (it->second.lock() == m_model) models.erase(it);
+  // The columns stay with the unused model.
+  m_retiredModel = std::move(m_model);
+  m_server = nullptr;
+  UpdateRecordBar();
+}
+
 void CBaseTableView::ReloadRows() {
   if (!m_model) return;
   m_model->Reload();
@@ -249,7 +265,7 @@ void CBaseTableView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
   const int16_t tableId = Columns().TableId();
   switch (hint) {
     case HINT_SERVER_REMOVED:
-      m_server = nullptr;
+      ForgetServer();
       break;
     case HINT_SERVER_DISCONNECTED:
     case HINT_SERVER_RELOAD:

@@ -80,6 +80,9 @@ class CBaseTableView : public CBaseGridView {
   bool EditCell(const QModelIndex& index, const QString& text);
 
  protected:
+  // The view's own columns until the initial update hands them to a new model (null after;
+  // a view joining an open model's edit drops them).
+  ITableColumns* OwnColumns() const { return m_columns.get(); }
   // Whether the document allows a server command for this view's server.
   virtual bool DocumentAllows(unsigned id) const;
   CNodeSelection ServerSelection() const;
@@ -88,6 +91,7 @@ class CBaseTableView : public CBaseGridView {
   void OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
   void OnHeaderPressed(int section);
   void UpdateRecordBar();
+  void ForgetServer();
   void ServerCommand(unsigned id);
   CAdminDoc* AdminDocument() const;
 
@@ -95,6 +99,7 @@ class CBaseTableView : public CBaseGridView {
   const ITableColumns* m_columnsInUse;
   CKernelData* m_server = nullptr;
   std::shared_ptr<CRecordTableModel> m_model;
+  std::shared_ptr<CRecordTableModel> m_retiredModel;  // unshown; keeps Columns() alive
   uint32_t m_layoutId = 0;
   bool m_confirmDeletions = true;
   bool m_restoringRow = false;

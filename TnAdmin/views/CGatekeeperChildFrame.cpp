@@ -6,6 +6,7 @@
 
 #include "util/StringTable.h"
 
+#include <QCloseEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,6 +54,12 @@ void CGatekeeperChildFrame::Detach() {
   frames.erase(std::remove(frames.begin(), frames.end(), static_cast<IDocumentUpdateTarget*>(this)),
                frames.end());
   m_server = nullptr;
+}
+
+void CGatekeeperChildFrame::closeEvent(QCloseEvent* event) {
+  CBaseChildFrame::closeEvent(event);
+  // The window is deleted later, and a closing document deletes its servers before that.
+  if (event->isAccepted()) Detach();
 }
 
 void CGatekeeperChildFrame::UpdateFrameTitle() {

@@ -33,6 +33,9 @@ class CGatekeeperChildFrame : public CBaseChildFrame, public IDocumentUpdateTarg
   // 408, 409, 410); 0 for others.
   static unsigned TitleIdOf(unsigned templateId);
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void Detach();
 

@@ -37,6 +37,16 @@ CLoginStatusView::CLoginStatusView(QWidget* parent)
   AddSettingsCommand(*this, 33041, 16, "CSystemSecurityPage");
 }
 
+void CLoginStatusView::OnInitialUpdate() {
+  auto* columns = dynamic_cast<CLoginStatusColumns*>(OwnColumns());
+  // The model may outlive this view: the grant holds the document, never the view.
+  if (auto* doc = dynamic_cast<CAdminDoc*>(GetDocument()); columns && doc)
+    columns->SetGrant([doc](CKernelData* server, const CBaseData&, const uint8_t* record,
+                            const uint8_t*,
+                            std::string&) { return doc->GrantLoginPermission(server, record); });
+  CBaseTableView::OnInitialUpdate();
+}
+
 CMitelPBXView::CMitelPBXView(int kind, QWidget* parent)
     : CBaseTableView(std::make_unique<CMitelPBXColumns>(kind), parent) {}
 

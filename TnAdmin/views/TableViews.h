@@ -16,6 +16,8 @@ class CLoginStatusView : public CBaseTableView {
   Q_OBJECT
  public:
   explicit CLoginStatusView(QWidget* parent = nullptr);
+  // Granting a login goes through the document's node creation.
+  void OnInitialUpdate() override;
 };
 
 class CMitelPBXView : public CBaseTableView {

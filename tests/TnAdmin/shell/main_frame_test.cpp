@@ -4,6 +4,7 @@
 
 #include "CAdminDoc.h"
 #include "CBaseChildFrame.h"
+#include "CBaseTableView.h"
 #include "CCommandRouter.h"
 #include "CDocManager.h"
 #include "CDocTemplate.h"
@@ -581,6 +582,110 @@ TEST_F(MainFrameTest, MarqueeTogglesOnCtrlClick) {
 namespace {
 
 // Two table windows of a server saved in a workspace come back bound to that server.
+TEST_F(MainFrameTest, AWorkspaceReopensWindowsOfOneKindOnTwoServersEachOnItsOwn) {
+  auto* doc = dynamic_cast<CAdminDoc*>(Document());
+  ASSERT_NE(doc, nullptr);
+  std::vector<CKernelData*> servers;
+  for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
+    auto owned = std::make_unique<CKernelData>();
+    owned->SetConnection(std::make_unique<CAdminKernelConnection>(address, nullptr));
+    owned->SetSysName(std::string("ZLM ") + address);
+    servers.push_back(owned.get());
+    doc->AddServer(std::move(owned));
+  }
+  for (CKernelData* server : servers) ASSERT_TRUE(OpenServerView(*doc, server, "LDAP Servers"));
+  Pump();
+  CRegistryHive hive;
+  Frame().WorkspaceManager()->BuildTree(hive);
+  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+    if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) frame->CloseWithoutAsking();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  Frame().WorkspaceManager()->ApplyTree(hive);
+  Pump();
+  for (CKernelData* server : servers) {
+    SCOPED_TRACE(server->GetSysName());
+    ASSERT_EQ(server->Frames().size(), 1u);
+    auto* frame = dynamic_cast<CGatekeeperChildFrame*>(server->Frames()[0]);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetTitle(), "LDAP Servers");
+    EXPECT_TRUE(frame->windowTitle().contains(QString::fromStdString(server->GetSysName())));
+    auto* view = dynamic_cast<CBaseTableView*>(frame->View());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetServer(), server);
+  }
+  // Choosing the window again brings the restored one to the front.
+  ASSERT_TRUE(OpenServerView(*doc, servers[1], "LDAP Servers"));
+  Pump();
+  EXPECT_EQ(servers[1]->Frames().size(), 1u);
+  EXPECT_EQ(Frame().MdiArea()->activeSubWindow(),
+            dynamic_cast<CGatekeeperChildFrame*>(servers[1]->Frames()[0]));
+  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+    if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) frame->CloseWithoutAsking();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(MainFrameTest, AnActiveTableWindowShowsItsTemplatesMenu) {
+  auto* doc = dynamic_cast<CAdminDoc*>(Document());
+  ASSERT_NE(doc, nullptr);
+  auto owned = std::make_unique<CKernelData>();
+  CKernelData* server = owned.get();
+  server->SetConnection(std::make_unique<CAdminKernelConnection>("127.0.0.2", nullptr));
+  doc->AddServer(std::move(owned));
+  auto menuTitles = [&] {
+    QStringList out;
+    for (QAction* a : Frame().menuBar()->actions()) out << a->text();
+    return out;
+  };
+  auto viewsEntries = [&] {
+    // The "&Views" popup of the "&View" menu.
+    QStringList out;
+    for (QAction* a : Frame().menuBar()->actions())
+      if (a->text() == "&View" && a->menu())
+        for (QAction* sub : a->menu()->actions())
+          if (sub->text() == "&Views" && sub->menu())
+            for (QAction* entry : sub->menu()->actions())
+              if (!entry->isSeparator()) out << entry->text();
+    return out;
+  };
+  const QStringList tableMenus{"&File", "&Edit", "&View", "F&ormat", "Z&lM", "&Window", "&Help"};
+  const struct {
+    const char* view;
+    unsigned menu;
+    QStringList views;
+  } cases[] = {
+      {"Login Status",
+       403,
+       {"Mitel &PBX", "Sonora &PBX", "&Main", "&Node Status", "Event Lo&g", "L&DAP Servers",
+        "&Parapet Servers"}},
+      {"LDAP Servers",
+       406,
+       {"Mitel &PBX", "Sonora &PBX", "&Main", "&Node Status", "&Login Status", "Event Lo&g"}},
+      {"Mitel PBX", 408, {"&Main", "&Node Status", "&Login Status", "Event Lo&g"}},
+      {"Sonora", 409, {"&Main", "&Node Status", "&Login Status", "Event Lo&g"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    ASSERT_TRUE(OpenServerView(*doc, server, c.view));
+    Pump();
+    EXPECT_EQ(Frame().CurrentMenuId(), c.menu);
+    EXPECT_EQ(menuTitles(), tableMenus);
+    EXPECT_EQ(viewsEntries(), c.views);
+  }
+  // The Parapet window has no menu of its own: the main window's.
+  ASSERT_TRUE(OpenServerView(*doc, server, "Parapet Servers"));
+  Pump();
+  EXPECT_EQ(Frame().CurrentMenuId(), 401u);
+  // Back on the main view: its own menu again.
+  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+    if (!qobject_cast<CGatekeeperChildFrame*>(sub)) Frame().MdiArea()->setActiveSubWindow(sub);
+  Pump();
+  EXPECT_EQ(Frame().CurrentMenuId(), 402u);
+  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+    if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) frame->CloseWithoutAsking();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(MainFrameTest, AWorkspaceWithTwoTableWindowsReopensThemOnTheirServer) {
   auto* doc = dynamic_cast<CAdminDoc*>(Document());
   ASSERT_NE(doc, nullptr);

@@ -113,6 +113,25 @@ TEST_F(GatekeeperFrame, RemovingTheServerClosesItsFrames) {
   EXPECT_TRUE(server->Frames().empty());
 }
 
+TEST_F(GatekeeperFrame, AClosedFrameLetsGoOfItsServerBeforeItIsDeleted) {
+  auto frame = Open(403);
+  auto other = Open(406);
+  ASSERT_EQ(server->Frames().size(), 2u);
+  frame->CloseWithoutAsking();
+  // Still there until deferred deletion, yet no longer the server's.
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_EQ(frame->GetKernelData(), nullptr);
+  EXPECT_EQ(server->Frames().size(), 1u);
+  // Closing the document closes its windows and then deletes its servers at once.
+  doc.OnCloseDocument();
+  server = nullptr;
+  ASSERT_FALSE(other.isNull());
+  EXPECT_EQ(other->GetKernelData(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(frame.isNull());
+  EXPECT_TRUE(other.isNull());
+}
+
 }  // namespace
 
 namespace {

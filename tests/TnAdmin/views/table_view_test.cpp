@@ -8,6 +8,7 @@
 #include "CDialogBuilder.h"
 #include "CGXSharedBrowseParam.h"
 #include "CKernelData.h"
+#include "CNodeSelection.h"
 #include "CRecordTableModel.h"
 #include "ConsoleStrings.h"
 #include "FakeUserInteraction.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QHeaderView>
 
@@ -154,6 +156,86 @@ TEST_F(TableView, AColumnWidthIsSharedAcrossServersAndOneUndoUndoesItInBoth) {
   EXPECT_EQ(second->Zoom(), 110);
   second->Undo();
   EXPECT_EQ(first->Zoom(), 100);
+}
+
+TEST_F(TableView, ARemovedServersViewLetsGoOfItsLayoutBeforeItCloses) {
+  CKernelData* a = AddServer(3);
+  CKernelData* b = AddServer(3);
+  TestPbxView* gone = Open(a);
+  TestPbxView* kept = Open(b);
+  CNodeSelection selection;
+  selection.Add(ITEM_SERVER, "", a);
+  user.ScriptAnswers({IDYES});
+  ASSERT_EQ(doc.RemoveServers(selection), 1);
+  // The server and its layout are deleted; the view (its frame closes later) shows nothing.
+  EXPECT_EQ(gone->GetServer(), nullptr);
+  EXPECT_EQ(gone->Param(), nullptr);
+  EXPECT_EQ(gone->Grid().model(), nullptr);
+  EXPECT_EQ(gone->RecordBarText(), "Record 0 of 0");
+  std::vector<CBaseGridView*> group;
+  kept->GetLayoutViews(group);
+  EXPECT_EQ(group, std::vector<CBaseGridView*>{kept});
+  kept->ZoomIn();
+  EXPECT_EQ(kept->Zoom(), 110);
+  gone->Grid().grab();
+  gone->OnQueryCloseView();
+  // A server that comes next gets a model of its own.
+  CKernelData* c = AddServer(3);
+  TestPbxView* fresh = Open(c);
+  EXPECT_NE(fresh->Model(), nullptr);
+  EXPECT_EQ(fresh->Model()->Browser().RecordRowCount(), 2);
+}
+
+TEST_F(TableView, GrantingALoginAsksTheDocumentsNodeCreationAndSendsNoUpdate) {
+  CKernelData* server = AddServer(3);
+  CDatabaseMsg logins;
+  auto table = CreateServerTable(71);
+  std::vector<uint8_t> r(table->GetRecordLength(), 0);
+  RecordFields::SetInt(*table, r.data(), "NodeTypeMask", 0x200);
+  RecordFields::SetText(*table, r.data(), "LoginName", "alice");
+  RecordFields::SetText(*table, r.data(), "StrIPAddress", "10.0.0.1");
+  RecordFields::SetText(*table, r.data(), "StrMACAddress", "10.0.0.1");
+  RecordFields::SetInt(*table, r.data(), "Status", 2);
+  table->AddRecord(r.data());
+  logins.AddTableCopy(table.get());
+  ASSERT_TRUE(kdtest::Deliver(*server, logins, DB_ADDNEW));
+  CLoginStatusView view;
+  view.SetServer(server);
+  doc.AddView(&view);
+  view.OnInitialUpdate();
+  ASSERT_TRUE(view.EditCell(view.Model()->index(0, 4), "Login Permission Granted"));
+  // The document's grant asks first; Cancel adds nothing and keeps the row in edit.
+  user.ScriptAnswers({IDCANCEL});
+  EXPECT_FALSE(view.FlushRecord(false));
+  ASSERT_EQ(user.boxes.size(), 1u);
+  EXPECT_EQ(user.boxes[0].text.rfind("Would you like to add", 0), 0u) << user.boxes[0].text;
+  EXPECT_NE(user.boxes[0].text.find("alice (Address: 10.0.0.1)"), std::string::npos);
+  EXPECT_TRUE(view.Model()->IsEditing());
+  EXPECT_TRUE(sent.empty());
+  // Any other change is a plain update.
+  view.Model()->CancelEdit();
+  ASSERT_TRUE(view.EditCell(view.Model()->index(0, 2), "desk"));
+  EXPECT_TRUE(view.FlushRecord(false));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].action, DB_UPDATE);
+  doc.RemoveView(&view);
+}
+
+TEST_F(TableView, APageSetupReachesThePrintDeviceOfEveryViewOfTheKind) {
+  TestPbxView* first = Open(AddServer(3));
+  TestPbxView* second = Open(AddServer(3));
+  QPrinter& device = first->PrintDevice();
+  device.setOutputFormat(QPrinter::PdfFormat);
+  device.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape,
+                                   QMarginsF(7, 8, 9, 10), QPageLayout::Millimeter));
+  device.setColorMode(QPrinter::GrayScale);
+  EXPECT_NE(second->PrintDevice().pageLayout(), device.pageLayout());
+  first->SharePrintDevice();
+  EXPECT_EQ(second->PrintDevice().pageLayout(), device.pageLayout());
+  EXPECT_EQ(second->PrintDevice().colorMode(), QPrinter::GrayScale);
+  // Each view keeps a device of its own: a later change stays in its view until shared.
+  second->PrintDevice().setPageOrientation(QPageLayout::Portrait);
+  EXPECT_EQ(first->PrintDevice().pageLayout().orientation(), QPageLayout::Landscape);
 }
 
 TEST_F(TableView, AValueEditsUndoActsInItsOwnViewOnly) {
