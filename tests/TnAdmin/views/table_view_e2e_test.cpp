@@ -1,14 +1,16 @@
 // End to end: the console document logged in to the stand-in on 127.0.0.2 with the main view
 // attached. The table windows open from the main view's commands with their titles; a new
 // PBX and an edit of it reach the stand-in as one DB_ADDNEW and one DB_UPDATE whose echoes
-// fill and refresh the rows; the viewer sees the views read-only and the stand-in refuses a
-// change sent anyway; a level dropped to 1 closes the windows.
+// fill and refresh the rows; a granted login creates its node and sends no update of its
+// row; the viewer sees the views read-only and the stand-in refuses a change sent anyway; a
+// level dropped to 1 closes the windows.
 
 #include "AdminDocFixture.h"
 #include "CGatekeeperChildFrame.h"
 #include "CMainView.h"
 #include "CRecordTableModel.h"
 #include "FakeUserInteraction.h"
+#include "NodeCommandFixtures.h"
 #include "ServerViews.h"
 #include "TableViews.h"
 
@@ -120,6 +122,39 @@ TEST_F(TableViewEndToEnd, TheViewsOpenAndAPbxEditReachesTheStandIn) {
   EXPECT_NE(recorded.find("change tables 73:1"), std::string::npos) << recorded;
   EXPECT_TRUE(user.boxes.empty()) << user.boxes[0].text;
   doc.RemoveView(&main);
+}
+
+TEST_F(TableViewEndToEnd, GrantingALoginInTheViewCreatesItsNodeOnTheStandIn) {
+  zlmtest::FakeUserInteraction user;
+  nodefix::FakeNodeDialogs dialogs;
+  // The new-node sheet sends what it was given, as the user's OK would.
+  dialogs.onSheet = [](CAdminDoc&, CKernelData* s, CDatabaseMsg& changes) {
+    return s->SendDBMessage(changes, DB_CREATENEW, 1041) ? IDOK : IDCANCEL;
+  };
+  CAdminDoc& doc = NewDoc();
+  CKernelData* server = LogIn(doc, "admin");
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(OpenServerView(doc, server, "Login Status"));
+  CBaseTableView* view = ViewOf(frames.back());
+  ASSERT_NE(view, nullptr);
+  CRecordTableModel* model = view->Model();
+  int row = -1;
+  for (int r = 0; r < model->Browser().RecordRowCount(); ++r)
+    if (model->data(model->index(r, 3)).toString() == "jdoe") row = r;
+  ASSERT_GE(row, 0);
+  zlm->Control("clear");
+  user.ScriptAnswers({IDOK});
+  ASSERT_TRUE(view->EditCell(model->index(row, 4), "Login Permission Granted"));
+  ASSERT_TRUE(view->FlushRecord());
+  EXPECT_FALSE(model->IsEditing());
+  ASSERT_TRUE(PumpUntil([&] { return server->FindRecord("3001", 76) != nullptr; }));
+  ASSERT_FALSE(user.boxes.empty());
+  EXPECT_EQ(user.boxes[0].text.rfind("Would you like to add Desktop jdoe", 0), 0u)
+      << user.boxes[0].text;
+  // The node was created; the login row itself was not sent as an update.
+  const std::string recorded = zlm->Control("recorded");
+  EXPECT_NE(recorded.find("change 5 "), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("71:"), std::string::npos) << recorded;
 }
 
 TEST_F(TableViewEndToEnd, TheViewerSeesReadOnlyViewsAndTheStandInRefusesChanges) {
