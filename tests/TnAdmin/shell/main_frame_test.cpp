@@ -65,6 +65,20 @@ class MainFrameTest : public ConsoleTest {
       for (CDocument* doc : tpl->GetDocuments()) return doc;
     return nullptr;
   }
+  // A server of the document at that address (never connected).
+  static CKernelData* AddServer(CAdminDoc& doc, const char* address, const std::string& name = {}) {
+    auto owned = std::make_unique<CKernelData>();
+    owned->SetConnection(std::make_unique<CAdminKernelConnection>(address, nullptr));
+    owned->SetSysName(name);
+    CKernelData* server = owned.get();
+    doc.AddServer(std::move(owned));
+    return server;
+  }
+  void CloseTableWindows() {
+    for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+      if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) frame->CloseWithoutAsking();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   static std::vector<unsigned> Buttons(QToolBar* bar) {
     std::vector<unsigned> ids;
     for (QAction* action : bar->actions()) {
@@ -586,20 +600,13 @@ TEST_F(MainFrameTest, AWorkspaceReopensWindowsOfOneKindOnTwoServersEachOnItsOwn)
   auto* doc = dynamic_cast<CAdminDoc*>(Document());
   ASSERT_NE(doc, nullptr);
   std::vector<CKernelData*> servers;
-  for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
-    auto owned = std::make_unique<CKernelData>();
-    owned->SetConnection(std::make_unique<CAdminKernelConnection>(address, nullptr));
-    owned->SetSysName(std::string("ZLM ") + address);
-    servers.push_back(owned.get());
-    doc->AddServer(std::move(owned));
-  }
+  for (const char* address : {"127.0.0.2", "127.0.0.3"})
+    servers.push_back(AddServer(*doc, address, std::string("ZLM ") + address));
   for (CKernelData* server : servers) ASSERT_TRUE(OpenServerView(*doc, server, "LDAP Servers"));
   Pump();
   CRegistryHive hive;
   Frame().WorkspaceManager()->BuildTree(hive);
-  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
-    if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) frame->CloseWithoutAsking();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseTableWindows();
 
   Frame().WorkspaceManager()->ApplyTree(hive);
   Pump();
@@ -620,18 +627,13 @@ TEST_F(MainFrameTest, AWorkspaceReopensWindowsOfOneKindOnTwoServersEachOnItsOwn)
   EXPECT_EQ(servers[1]->Frames().size(), 1u);
   EXPECT_EQ(Frame().MdiArea()->activeSubWindow(),
             dynamic_cast<CGatekeeperChildFrame*>(servers[1]->Frames()[0]));
-  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
-    if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) frame->CloseWithoutAsking();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseTableWindows();
 }
 
 TEST_F(MainFrameTest, AnActiveTableWindowShowsItsTemplatesMenu) {
   auto* doc = dynamic_cast<CAdminDoc*>(Document());
   ASSERT_NE(doc, nullptr);
-  auto owned = std::make_unique<CKernelData>();
-  CKernelData* server = owned.get();
-  server->SetConnection(std::make_unique<CAdminKernelConnection>("127.0.0.2", nullptr));
-  doc->AddServer(std::move(owned));
+  CKernelData* server = AddServer(*doc, "127.0.0.2");
   auto menuTitles = [&] {
     QStringList out;
     for (QAction* a : Frame().menuBar()->actions()) out << a->text();
@@ -681,28 +683,20 @@ TEST_F(MainFrameTest, AnActiveTableWindowShowsItsTemplatesMenu) {
     if (!qobject_cast<CGatekeeperChildFrame*>(sub)) Frame().MdiArea()->setActiveSubWindow(sub);
   Pump();
   EXPECT_EQ(Frame().CurrentMenuId(), 402u);
-  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
-    if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) frame->CloseWithoutAsking();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseTableWindows();
 }
 
 TEST_F(MainFrameTest, AWorkspaceWithTwoTableWindowsReopensThemOnTheirServer) {
   auto* doc = dynamic_cast<CAdminDoc*>(Document());
   ASSERT_NE(doc, nullptr);
-  auto owned = std::make_unique<CKernelData>();
-  CKernelData* server = owned.get();
-  server->SetConnection(std::make_unique<CAdminKernelConnection>("127.0.0.2", nullptr));
-  server->SetSysName("ZLM One");
-  doc->AddServer(std::move(owned));
+  CKernelData* server = AddServer(*doc, "127.0.0.2", "ZLM One");
   ASSERT_TRUE(OpenServerView(*doc, server, "Login Status"));
   ASSERT_TRUE(OpenServerView(*doc, server, "LDAP Servers"));
   Pump();
   EXPECT_EQ(server->Frames().size(), 2u);
   CRegistryHive hive;
   Frame().WorkspaceManager()->BuildTree(hive);
-  for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
-    if (auto* frame = qobject_cast<CGatekeeperChildFrame*>(sub)) frame->CloseWithoutAsking();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseTableWindows();
   ASSERT_TRUE(server->Frames().empty());
 
   Frame().WorkspaceManager()->ApplyTree(hive);
