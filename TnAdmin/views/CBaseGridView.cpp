@@ -202,6 +202,11 @@ CBaseGridView::~CBaseGridView() {
 
 void CBaseGridView::SetModel(QAbstractItemModel* model) {
   m_grid->setModel(model);
+  // The second pane shows the same model or none.
+  if (m_second && !model)
+    delete std::exchange(m_second, nullptr);
+  else if (m_second)
+    m_second->setModel(model);
   ApplyLayout();
 }
 

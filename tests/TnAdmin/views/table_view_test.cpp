@@ -163,6 +163,8 @@ TEST_F(TableView, ARemovedServersViewLetsGoOfItsLayoutBeforeItCloses) {
   CKernelData* b = AddServer(3);
   TestPbxView* gone = Open(a);
   TestPbxView* kept = Open(b);
+  gone->ToggleSplit();
+  ASSERT_NE(gone->SecondPane(), nullptr);
   CNodeSelection selection;
   selection.Add(ITEM_SERVER, "", a);
   user.ScriptAnswers({IDYES});
@@ -171,6 +173,7 @@ TEST_F(TableView, ARemovedServersViewLetsGoOfItsLayoutBeforeItCloses) {
   EXPECT_EQ(gone->GetServer(), nullptr);
   EXPECT_EQ(gone->Param(), nullptr);
   EXPECT_EQ(gone->Grid().model(), nullptr);
+  EXPECT_EQ(gone->SecondPane(), nullptr);
   EXPECT_EQ(gone->RecordBarText(), "Record 0 of 0");
   std::vector<CBaseGridView*> group;
   kept->GetLayoutViews(group);
