@@ -83,6 +83,11 @@ CLayoutUndoCommand* FindGroupCommand(QUndoStack& stack, uint64_t group) {
 }
 }  // namespace
 
+void CGridTableView::updateGeometries() {
+  QTableView::updateGeometries();
+  if (m_changed) m_changed();
+}
+
 QModelIndex CGridTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   const QModelIndex current = currentIndex();
   const QModelIndex next = QTableView::moveCursor(action, modifiers);
@@ -201,6 +206,9 @@ CBaseGridView::~CBaseGridView() {
 }
 
 void CBaseGridView::SetModel(QAbstractItemModel* model) {
+  // The frozen pane is made again over the new model by the layout.
+  m_grid->SetGeometriesChanged({});
+  delete std::exchange(m_frozen, nullptr);
   m_grid->setModel(model);
   // The second pane shows the same model or none.
   if (m_second && !model)
@@ -255,8 +263,68 @@ void CBaseGridView::ApplyLayout() {
     }
     m_second->setFont(font);
   }
+  UpdateFrozenPane(std::clamp(layout.frozenColumns, 0, columns));
   m_grid->viewport()->update();
   m_applying = false;
+}
+
+void CBaseGridView::UpdateFrozenPane(int columns) {
+  if (columns <= 0 || !m_grid->model()) {
+    m_grid->SetGeometriesChanged({});
+    delete std::exchange(m_frozen, nullptr);
+    return;
+  }
+  if (!m_frozen) {
+    // The same model and selection drawn once more over the grid's left edge.
+    m_frozen = new CGridTableView(m_grid);
+    m_frozen->setObjectName(QStringLiteral("frozenPane"));
+    m_frozen->setModel(m_grid->model());
+    m_frozen->setSelectionModel(m_grid->selectionModel());
+    m_frozen->setItemDelegate(m_delegate);
+    m_frozen->setEditTriggers(m_grid->editTriggers());
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollMode(m_grid->verticalScrollMode());
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    InstallGridLinkCells(m_frozen, [this](const QModelIndex& index) { OnLinkClicked(index); });
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_grid->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_grid->verticalHeader(), &QHeaderView::sectionResized, m_frozen,
+            [this](int row, int, int size) { m_frozen->setRowHeight(row, size); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, m_frozen,
+            [this](int column, int, int size) {
+              m_frozen->setColumnWidth(column, size);
+              PlaceFrozenPane();
+            });
+    m_grid->SetGeometriesChanged([this] { PlaceFrozenPane(); });
+    m_frozen->show();
+  }
+  const int all = m_grid->model()->columnCount();
+  for (int c = 0; c < all; ++c) {
+    m_frozen->setColumnHidden(c, c >= columns || m_grid->isColumnHidden(c));
+    m_frozen->setColumnWidth(c, m_grid->columnWidth(c));
+  }
+  m_frozen->setFont(m_grid->font());
+  m_frozen->horizontalHeader()->setFont(m_grid->horizontalHeader()->font());
+  m_frozen->verticalHeader()->setVisible(m_grid->verticalHeader()->isVisible());
+  m_frozen->verticalHeader()->setFixedWidth(m_grid->verticalHeader()->width());
+  m_frozen->verticalHeader()->setDefaultSectionSize(m_grid->verticalHeader()->defaultSectionSize());
+  m_frozen->setShowGrid(m_grid->showGrid());
+  PlaceFrozenPane();
+}
+
+void CBaseGridView::PlaceFrozenPane() {
+  if (!m_frozen || !m_grid->model()) return;
+  int width = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
+  for (int c = 0; c < m_grid->model()->columnCount(); ++c)
+    if (!m_frozen->isColumnHidden(c)) width += m_grid->columnWidth(c);
+  const int frame = m_grid->frameWidth();
+  m_frozen->setGeometry(frame, frame, width,
+                        m_grid->viewport()->height() + m_grid->horizontalHeader()->height());
+  m_frozen->verticalScrollBar()->setValue(m_grid->verticalScrollBar()->value());
 }
 
 void CBaseGridView::ChangeLayout(const QString& text,

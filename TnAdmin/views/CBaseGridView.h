@@ -28,9 +28,15 @@ class CGridTableView : public QTableView {
  public:
   using QTableView::QTableView;
   int ContentWidth(int column) const { return sizeHintForColumn(column); }
+  // Called whenever the grid lays out its headers and viewport (the frozen pane follows).
+  void SetGeometriesChanged(std::function<void()> changed) { m_changed = std::move(changed); }
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void updateGeometries() override;
+
+ private:
+  std::function<void()> m_changed;
 };
 
 class CBaseGridView : public CViewWidget {
@@ -119,6 +125,9 @@ class CBaseGridView : public CViewWidget {
   // Window > Split: a second pane on the same model below the first, or back to one.
   void ToggleSplit();
   CGridTableView* SecondPane() const { return m_second; }
+  // The pane over the left of the grid that keeps the layout's frozen columns in place while
+  // the grid scrolls sideways; null when the layout freezes none.
+  CGridTableView* FrozenPane() const { return m_frozen; }
 
   // The tool tip of a cell: its whole text when the text does not fit the cell, else empty.
   QString CellToolTip(const QModelIndex& index);
@@ -134,11 +143,14 @@ class CBaseGridView : public CViewWidget {
  private:
   friend class CLayoutUndoCommand;
   void OnSectionResized(int column, int oldSize, int newSize);
+  void UpdateFrozenPane(int columns);
+  void PlaceFrozenPane();
   // Undo (false) or Redo (true): a layout command in every view of the kind.
   void Step(bool redo);
 
   CGridTableView* m_grid;
   CGridTableView* m_second = nullptr;
+  CGridTableView* m_frozen = nullptr;
   std::unique_ptr<QPrinter> m_printer;  // its page setup, shared by print and preview
   class QSplitter* m_splitter;
   CGridItemDelegate* m_delegate;

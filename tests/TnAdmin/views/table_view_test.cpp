@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QSpinBox>
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,9 @@ TEST_F(TableView, ARemovedServersViewLetsGoOfItsLayoutBeforeItCloses) {
   TestPbxView* kept = Open(b);
   gone->ToggleSplit();
   ASSERT_NE(gone->SecondPane(), nullptr);
+  gone->Param()->Layout().frozenColumns = 1;
+  gone->ApplyLayout();
+  ASSERT_NE(gone->FrozenPane(), nullptr);
   CNodeSelection selection;
   selection.Add(ITEM_SERVER, "", a);
   user.ScriptAnswers({IDYES});
@@ -174,6 +179,7 @@ TEST_F(TableView, ARemovedServersViewLetsGoOfItsLayoutBeforeItCloses) {
   EXPECT_EQ(gone->Param(), nullptr);
   EXPECT_EQ(gone->Grid().model(), nullptr);
   EXPECT_EQ(gone->SecondPane(), nullptr);
+  EXPECT_EQ(gone->FrozenPane(), nullptr);
   EXPECT_EQ(gone->RecordBarText(), "Record 0 of 0");
   std::vector<CBaseGridView*> group;
   kept->GetLayoutViews(group);
@@ -239,6 +245,36 @@ TEST_F(TableView, APageSetupReachesThePrintDeviceOfEveryViewOfTheKind) {
   // Each view keeps a device of its own: a later change stays in its view until shared.
   second->PrintDevice().setPageOrientation(QPageLayout::Portrait);
   EXPECT_EQ(first->PrintDevice().pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+TEST_F(TableView, FrozenColumnsStayAtTheLeftWhileTheGridScrolls) {
+  TestPbxView* view = Open(AddServer(3));
+  EXPECT_EQ(view->FrozenPane(), nullptr);
+  view->Param()->Layout().frozenColumns = 1;
+  view->ApplyLayout();
+  CGridTableView* frozen = view->FrozenPane();
+  ASSERT_NE(frozen, nullptr);
+  CGridTableView& grid = view->Grid();
+  EXPECT_EQ(frozen->model(), grid.model());
+  EXPECT_EQ(frozen->selectionModel(), grid.selectionModel());
+  EXPECT_FALSE(frozen->isColumnHidden(0));
+  for (int c = 1; c < grid.model()->columnCount(); ++c) EXPECT_TRUE(frozen->isColumnHidden(c));
+  view->SetColumnWidth(0, 150);
+  EXPECT_EQ(frozen->columnWidth(0), 150);
+  EXPECT_EQ(frozen->width(), grid.verticalHeader()->width() + 150);
+  // The grid scrolls both ways: the pane stays at the left and follows the rows.
+  view->resize(300, 90);
+  QApplication::processEvents();
+  grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+  EXPECT_GT(grid.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(frozen->x(), grid.frameWidth());
+  ASSERT_GT(grid.verticalScrollBar()->maximum(), 0);
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  EXPECT_EQ(frozen->verticalScrollBar()->value(), grid.verticalScrollBar()->value());
+  // A layout without frozen columns has no pane.
+  view->Param()->Layout().frozenColumns = 0;
+  view->ApplyLayout();
+  EXPECT_EQ(view->FrozenPane(), nullptr);
 }
 
 TEST_F(TableView, AValueEditsUndoActsInItsOwnViewOnly) {
