@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QHelpEvent>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -83,6 +84,90 @@ CLayoutUndoCommand* FindGroupCommand(QUndoStack& stack, uint64_t group) {
 }
 }  // namespace
 
+CGridHeaderView::CGridHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  setSectionsClickable(true);
+  setHighlightSections(true);
+}
+
+void CGridHeaderView::SetCells(int rows, const std::vector<GridHeaderCell>& cells) {
+  rows = std::max(1, rows);
+  if (rows == m_rows && cells == m_cells) return;
+  m_rows = rows;
+  m_cells = cells;
+  updateGeometry();
+  emit geometriesChanged();
+  viewport()->update();
+}
+
+QSize CGridHeaderView::sizeHint() const {
+  QSize size = QHeaderView::sizeHint();
+  size.setHeight(size.height() * m_rows);
+  return size;
+}
+
+QRect CGridHeaderView::CellRect(const GridHeaderCell& cell) const {
+  // Layout columns count from 1 (0 is the row headers, not part of this header).
+  const int band = height() / m_rows;
+  int left = -1, right = -1;
+  for (int c = std::max(0, cell.column - 1); c < cell.column - 1 + cell.columns && c < count();
+       ++c) {
+    if (isSectionHidden(c)) continue;
+    const int x = sectionViewportPosition(c);
+    if (left < 0) left = x;
+    right = x + sectionSize(c);
+  }
+  if (left < 0) return {};
+  return QRect(left, cell.row * band, right - left, std::min(cell.rows, m_rows - cell.row) * band);
+}
+
+void CGridHeaderView::PaintCell(QPainter& painter, const QRect& rect, int section,
+                                const QString& text) const {
+  QStyleOptionHeader option;
+  initStyleOption(&option);
+  option.rect = rect;
+  option.section = section;
+  option.text = text;
+  option.textAlignment = defaultAlignment();
+  style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+}
+
+void CGridHeaderView::paintEvent(QPaintEvent* event) {
+  if (m_rows <= 1 || !model()) {
+    QHeaderView::paintEvent(event);
+    return;
+  }
+  QPainter painter(viewport());
+  const int band = height() / m_rows;
+  // Per section, the header rows its cells cover; the rest show the heading.
+  const size_t sections = size_t(count());
+  std::vector<std::vector<bool>> covered(sections, std::vector<bool>(size_t(m_rows), false));
+  for (const GridHeaderCell& cell : m_cells) {
+    if (cell.row < 0 || cell.row >= m_rows) continue;
+    const QRect rect = CellRect(cell);
+    if (rect.isEmpty()) continue;
+    PaintCell(painter, rect, std::max(0, cell.column - 1), QString::fromStdString(cell.text));
+    for (int c = std::max(0, cell.column - 1); c < cell.column - 1 + cell.columns && c < count();
+         ++c)
+      for (int r = cell.row; r < cell.row + cell.rows && r < m_rows; ++r)
+        covered[size_t(c)][size_t(r)] = true;
+  }
+  for (int c = 0; c < count(); ++c) {
+    if (isSectionHidden(c)) continue;
+    const auto& rows = covered[size_t(c)];
+    const int free = int(std::count(rows.begin(), rows.end(), false));
+    if (free == 0) continue;
+    const QRect section(sectionViewportPosition(c), 0, sectionSize(c), height());
+    const QString heading = model()->headerData(c, Qt::Horizontal).toString();
+    if (free == m_rows) {
+      PaintCell(painter, section, c, heading);
+      continue;
+    }
+    for (int r = 0; r < m_rows; ++r)
+      if (!rows[size_t(r)])
+        PaintCell(painter, QRect(section.x(), r * band, section.width(), band), c, {});
+  }
+}
+
 void CGridTableView::updateGeometries() {
   QTableView::updateGeometries();
   if (m_changed) m_changed();
@@ -110,6 +195,7 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   m_splitter->setChildrenCollapsible(false);
   m_splitter->addWidget(m_grid);
   layout->addWidget(m_splitter);
+  m_grid->setHorizontalHeader(new CGridHeaderView(m_grid));
   m_grid->setItemDelegate(m_delegate);
   m_delegate->SetToolTip([this](const QModelIndex& index) { return CellToolTip(index); });
   InstallGridLinkCells(m_grid, [this](const QModelIndex& index) { OnLinkClicked(index); });
@@ -263,6 +349,8 @@ void CBaseGridView::ApplyLayout() {
     }
     m_second->setFont(font);
   }
+  static_cast<CGridHeaderView*>(m_grid->horizontalHeader())
+      ->SetCells(layout.headerRows, layout.headerCells);
   UpdateFrozenPane(std::clamp(layout.frozenColumns, 0, columns));
   m_grid->viewport()->update();
   m_applying = false;

@@ -10,6 +10,7 @@
 #include "GridLayoutData.h"
 
 #include <QTableView>
+#include <QHeaderView>
 #include <QUndoStack>
 
 #include <cstdint>
@@ -23,6 +24,28 @@ class QAbstractItemModel;
 class QPrinter;
 
 // The grid widget: moving to the next or previous visible column beeps at the last one.
+// The column header of a grid: one row of headings, or the layout's header rows with their
+// cells spanning rows and columns (columns without a cell show their heading over the rows).
+class CGridHeaderView : public QHeaderView {
+ public:
+  explicit CGridHeaderView(QWidget* parent = nullptr);
+  void SetCells(int rows, const std::vector<GridHeaderCell>& cells);
+  int Rows() const { return m_rows; }
+  // Where a header cell of the layout is drawn, in viewport coordinates; empty when its
+  // columns are all hidden.
+  QRect CellRect(const GridHeaderCell& cell) const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void PaintCell(QPainter& painter, const QRect& rect, int section, const QString& text) const;
+
+  int m_rows = 1;
+  std::vector<GridHeaderCell> m_cells;
+};
+
 class CGridTableView : public QTableView {
   Q_OBJECT
  public:

@@ -277,6 +277,42 @@ TEST_F(TableView, FrozenColumnsStayAtTheLeftWhileTheGridScrolls) {
   EXPECT_EQ(view->FrozenPane(), nullptr);
 }
 
+TEST_F(TableView, HeaderRowsShowTheLayoutsSpanningCells) {
+  TestPbxView* view = Open(AddServer(3));
+  auto* header = dynamic_cast<CGridHeaderView*>(view->Grid().horizontalHeader());
+  ASSERT_NE(header, nullptr);
+  const int single = header->sizeHint().height();
+  // "Address" over columns 2 and 3 (layout columns count from 1), "PBX Name" over both rows.
+  const GridHeaderCell address{0, 2, 1, 2, "Address"};
+  const GridHeaderCell name{0, 1, 2, 1, "PBX Name"};
+  view->Param()->Layout().headerRows = 2;
+  view->Param()->Layout().headerCells = {address, name};
+  view->ApplyLayout();
+  QApplication::processEvents();
+  EXPECT_EQ(header->Rows(), 2);
+  EXPECT_EQ(header->sizeHint().height(), 2 * single);
+  const QRect spanning = header->CellRect(address);
+  EXPECT_EQ(spanning.x(), header->sectionViewportPosition(1));
+  EXPECT_EQ(spanning.width(), header->sectionSize(1) + header->sectionSize(2));
+  EXPECT_EQ(spanning.height(), header->height() / 2);
+  EXPECT_EQ(header->CellRect(name).height(), 2 * (header->height() / 2));
+  // A hidden column leaves the span; all hidden: no cell.
+  auto hide = [&](int column) {
+    view->Param()->Layout().columns[size_t(column)].hidden = true;
+    view->ApplyLayout();
+  };
+  hide(2);
+  EXPECT_EQ(header->CellRect(address).width(), header->sectionSize(1));
+  hide(1);
+  EXPECT_TRUE(header->CellRect(address).isEmpty());
+  view->grab();  // paints the rows with the hidden columns
+  // Back to one row.
+  view->Param()->Layout().headerRows = 1;
+  view->Param()->Layout().headerCells.clear();
+  view->ApplyLayout();
+  EXPECT_EQ(header->sizeHint().height(), single);
+}
+
 TEST_F(TableView, AValueEditsUndoActsInItsOwnViewOnly) {
   CKernelData* a = AddServer(3);
   CKernelData* b = AddServer(3);
