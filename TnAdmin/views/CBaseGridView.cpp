@@ -164,8 +164,13 @@ void CGridHeaderView::paintEvent(QPaintEvent* event) {
     }
     for (int r = 0; r < m_rows; ++r)
       if (!rows[size_t(r)])
-        PaintCell(painter, QRect(section.x(), r * band, section.width(), band), c, {});
+        PaintCell(painter, QRect(section.x(), r * band, section.width(), band), c, heading);
   }
+}
+
+CGridTableView::CGridTableView(QWidget* parent)
+    : QTableView(parent), m_header(new CGridHeaderView(this)) {
+  setHorizontalHeader(m_header);
 }
 
 void CGridTableView::updateGeometries() {
@@ -195,7 +200,6 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   m_splitter->setChildrenCollapsible(false);
   m_splitter->addWidget(m_grid);
   layout->addWidget(m_splitter);
-  m_grid->setHorizontalHeader(new CGridHeaderView(m_grid));
   m_grid->setItemDelegate(m_delegate);
   m_delegate->SetToolTip([this](const QModelIndex& index) { return CellToolTip(index); });
   InstallGridLinkCells(m_grid, [this](const QModelIndex& index) { OnLinkClicked(index); });
@@ -349,8 +353,8 @@ void CBaseGridView::ApplyLayout() {
     }
     m_second->setFont(font);
   }
-  static_cast<CGridHeaderView*>(m_grid->horizontalHeader())
-      ->SetCells(layout.headerRows, layout.headerCells);
+  for (CGridTableView* pane : {m_grid, m_second})
+    if (pane) pane->Header().SetCells(layout.headerRows, layout.headerCells);
   UpdateFrozenPane(std::clamp(layout.frozenColumns, 0, columns));
   m_grid->viewport()->update();
   m_applying = false;
@@ -395,6 +399,7 @@ void CBaseGridView::UpdateFrozenPane(int columns) {
     m_frozen->setColumnHidden(c, c >= columns || m_grid->isColumnHidden(c));
     m_frozen->setColumnWidth(c, m_grid->columnWidth(c));
   }
+  m_frozen->Header().SetCells(m_grid->Header().Rows(), m_grid->Header().Cells());
   m_frozen->setFont(m_grid->font());
   m_frozen->horizontalHeader()->setFont(m_grid->horizontalHeader()->font());
   m_frozen->verticalHeader()->setVisible(m_grid->verticalHeader()->isVisible());
@@ -623,6 +628,7 @@ void CBaseGridView::ToggleSplit() {
   m_second->setEditTriggers(m_grid->editTriggers());
   m_second->setFont(m_grid->font());
   m_second->horizontalHeader()->setFont(m_grid->font());
+  m_second->Header().SetCells(m_grid->Header().Rows(), m_grid->Header().Cells());
   m_second->verticalHeader()->setVisible(m_grid->verticalHeader()->isVisible());
   m_second->verticalHeader()->setDefaultSectionSize(m_grid->verticalHeader()->defaultSectionSize());
   for (int c = 0; c < m_grid->model()->columnCount(); ++c) {

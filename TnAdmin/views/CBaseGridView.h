@@ -31,6 +31,7 @@ class CGridHeaderView : public QHeaderView {
   explicit CGridHeaderView(QWidget* parent = nullptr);
   void SetCells(int rows, const std::vector<GridHeaderCell>& cells);
   int Rows() const { return m_rows; }
+  const std::vector<GridHeaderCell>& Cells() const { return m_cells; }
   // Where a header cell of the layout is drawn, in viewport coordinates; empty when its
   // columns are all hidden.
   QRect CellRect(const GridHeaderCell& cell) const;
@@ -49,7 +50,8 @@ class CGridHeaderView : public QHeaderView {
 class CGridTableView : public QTableView {
   Q_OBJECT
  public:
-  using QTableView::QTableView;
+  explicit CGridTableView(QWidget* parent = nullptr);
+  CGridHeaderView& Header() const { return *m_header; }
   int ContentWidth(int column) const { return sizeHintForColumn(column); }
   // Called whenever the grid lays out its headers and viewport (the frozen pane follows).
   void SetGeometriesChanged(std::function<void()> changed) { m_changed = std::move(changed); }
@@ -59,6 +61,7 @@ class CGridTableView : public QTableView {
   void updateGeometries() override;
 
  private:
+  CGridHeaderView* m_header;
   std::function<void()> m_changed;
 };
 

@@ -296,6 +296,15 @@ TEST_F(TableView, HeaderRowsShowTheLayoutsSpanningCells) {
   EXPECT_EQ(spanning.width(), header->sectionSize(1) + header->sectionSize(2));
   EXPECT_EQ(spanning.height(), header->height() / 2);
   EXPECT_EQ(header->CellRect(name).height(), 2 * (header->height() / 2));
+  // The split and frozen panes show the same header rows.
+  view->ToggleSplit();
+  ASSERT_NE(view->SecondPane(), nullptr);
+  EXPECT_EQ(view->SecondPane()->Header().Cells(), header->Cells());
+  view->Param()->Layout().frozenColumns = 1;
+  view->ApplyLayout();
+  ASSERT_NE(view->FrozenPane(), nullptr);
+  EXPECT_EQ(view->FrozenPane()->Header().Rows(), 2);
+  EXPECT_EQ(view->FrozenPane()->Header().Cells(), header->Cells());
   // A hidden column leaves the span; all hidden: no cell.
   auto hide = [&](int column) {
     view->Param()->Layout().columns[size_t(column)].hidden = true;
