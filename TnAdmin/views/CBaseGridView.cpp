@@ -293,6 +293,10 @@ void CBaseGridView::SharePrintDevice() {
 CBaseGridView::~CBaseGridView() {
   // Commands refer to this view; they go before it does.
   m_undo.clear();
+  // The grid and the frozen pane outlive this part of the view (they are children, deleted
+  // with the widget): nothing of theirs may call back into it.
+  m_grid->SetGeometriesChanged({});
+  delete std::exchange(m_frozen, nullptr);
 }
 
 void CBaseGridView::SetModel(QAbstractItemModel* model) {
