@@ -4,8 +4,10 @@
 // that returns the same five texts per row (made before the clock starts) in the same run. The
 // per-row cost at both sizes shows how opening and scrolling grow.
 //
-// Both sides: the same window size, column widths and row height, the same paint of every
-// page (rendered, so each page's cells are asked for and drawn once), teardown outside the clock.
+// Both sides: the same grid size, column widths, row height and row-number column, taken from
+// our grid once before either is timed, so both paint the same pages (counter pages); the same
+// paint of every page (rendered, so each page's cells are asked for and drawn once), teardown
+// outside the clock.
 // Ours also answers the row styles (colours and font) that the plain model does not have. Huge
 // pages are off on both sides (counter huge_pages=0); both use the process's allocator.
 
@@ -30,6 +32,8 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTableView>
+
+#include <array>
 
 #include <benchmark/benchmark.h>
 
@@ -131,39 +135,78 @@ class PlainModel : public QAbstractTableModel {
   const std::vector<std::array<QString, 5>>& m_texts;
 };
 
-// Every page from the first to the last, painted.
-void ScrollEndToEnd(QTableView& view) {
+// Every page from the first to the last, painted; the number of pages.
+int ScrollEndToEnd(QTableView& view) {
   QApplication::processEvents();
   QScrollBar* bar = view.verticalScrollBar();
   QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
   const int page = qMax(1, bar->pageStep());
+  int pages = 0;
   for (int value = 0;; value += page) {
     bar->setValue(qMin(value, bar->maximum()));
     view.viewport()->render(&image);
+    ++pages;
     if (value >= bar->maximum()) break;
   }
+  return pages;
+}
+
+// Our grid as the view lays it out: the plain view is given the same.
+struct GridGeometry {
+  QSize size;
+  int rowHeight = 0;
+  int rowNumberWidth = 0;
+  std::array<int, 5> widths{};
+};
+
+CLoginStatusView* OpenView(CAdminDoc& doc, Data& data) {
+  auto* view = new CLoginStatusView();
+  view->SetServer(&data.server);
+  doc.AddView(view);
+  view->resize(kWidth, kHeight);
+  view->OnInitialUpdate();
+  view->show();
+  return view;
+}
+
+void CloseView(CAdminDoc& doc, Data& data, CLoginStatusView* view) {
+  doc.RemoveView(view);
+  delete view;
+  data.server.GridLayouts().clear();
+}
+
+const GridGeometry& OurGeometry(Data& data) {
+  static const GridGeometry geometry = [&] {
+    CAdminDoc doc;
+    CLoginStatusView* view = OpenView(doc, data);
+    QApplication::processEvents();
+    GridGeometry g;
+    QTableView& grid = view->Grid();
+    g.size = grid.size();
+    g.rowHeight = grid.verticalHeader()->defaultSectionSize();
+    g.rowNumberWidth = grid.verticalHeader()->isVisible() ? grid.verticalHeader()->width() : 0;
+    for (int c = 0; c < 5; ++c) g.widths[size_t(c)] = grid.columnWidth(c);
+    CloseView(doc, data, view);
+    return g;
+  }();
+  return geometry;
 }
 
 void BM_LoginStatusView(benchmark::State& state) {
   App();
   Data& data = DataFor(int(state.range(0)));
+  int pages = 0;
   for (auto _ : state) {
     CAdminDoc doc;
-    auto view = std::make_unique<CLoginStatusView>();
-    view->SetServer(&data.server);
-    doc.AddView(view.get());
-    view->resize(kWidth, kHeight);
-    view->OnInitialUpdate();
-    view->show();
-    ScrollEndToEnd(view->Grid());
+    CLoginStatusView* view = OpenView(doc, data);
+    pages = ScrollEndToEnd(view->Grid());
     state.PauseTiming();
     benchmark::DoNotOptimize(view->Model()->rowCount());
-    doc.RemoveView(view.get());
-    view.reset();
-    data.server.GridLayouts().clear();
+    CloseView(doc, data, view);
     state.ResumeTiming();
   }
   state.counters["rows"] = double(state.range(0));
+  state.counters["pages"] = pages;
   state.counters["time_per_row"] =
       benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
@@ -173,21 +216,26 @@ void BM_LoginStatusView(benchmark::State& state) {
 void BM_PlainTableView(benchmark::State& state) {
   App();
   Data& data = DataFor(int(state.range(0)));
+  const GridGeometry& geometry = OurGeometry(data);
+  int pages = 0;
   for (auto _ : state) {
     auto model = std::make_unique<PlainModel>(data.texts);
     auto view = std::make_unique<QTableView>();
     view->setModel(model.get());
-    view->resize(kWidth, kHeight);
-    const int widths[] = {156, 200, 136, 143, 394};
-    for (int c = 0; c < 5; ++c) view->setColumnWidth(c, widths[c]);
+    view->resize(geometry.size);
+    view->verticalHeader()->setDefaultSectionSize(geometry.rowHeight);
+    view->verticalHeader()->setVisible(geometry.rowNumberWidth > 0);
+    view->verticalHeader()->setFixedWidth(geometry.rowNumberWidth);
+    for (int c = 0; c < 5; ++c) view->setColumnWidth(c, geometry.widths[size_t(c)]);
     view->show();
-    ScrollEndToEnd(*view);
+    pages = ScrollEndToEnd(*view);
     state.PauseTiming();
     view.reset();
     model.reset();
     state.ResumeTiming();
   }
   state.counters["rows"] = double(state.range(0));
+  state.counters["pages"] = pages;
   state.counters["time_per_row"] =
       benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
