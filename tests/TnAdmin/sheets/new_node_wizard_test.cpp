@@ -5,8 +5,7 @@
 
 #include "AdminDocFixture.h"
 #include "CMultiPropertySheet.h"
-#include "CPageTableSets.h"
-#include "CPlaceholderPage.h"
+#include "PageTableSheets.h"
 #include "CPropertySheetHost.h"
 #include "NodeItemTypes.h"
 
@@ -28,19 +27,14 @@ class NewNodeWizard : public AdminDocServerTest {
  protected:
   void SetUp() override {
     AdminDocServerTest::SetUp();
-    RegisterPlaceholderPages();
-    CAdminDoc::SetPropertyPageSets(&sets);
-    CAdminDoc::SetPropertySheetHost(&host);
+    sheets.Install();
   }
   void TearDown() override {
     docs.clear();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    CAdminDoc::SetPropertySheetHost(nullptr);
-    CAdminDoc::SetPropertyPageSets(nullptr);
+    sheets.Remove();
     AdminDocServerTest::TearDown();
   }
-  CPageTableSets sets;
-  CPropertySheetHost host{sets};
+  PageTableSheets sheets;
 };
 
 TEST_F(NewNodeWizard, AnEndPointInAZone) {

@@ -5,8 +5,7 @@
 
 #include "AdminDocFixture.h"
 #include "CMultiPropertySheet.h"
-#include "CPageTableSets.h"
-#include "CPlaceholderPage.h"
+#include "PageTableSheets.h"
 #include "CPropertySheetHost.h"
 #include "FakeUserInteraction.h"
 #include "NodeItemTypes.h"
@@ -35,15 +34,11 @@ class PageSheetsEndToEnd : public AdminDocServerTest {
     options.nodes = 12;
     second = std::make_unique<zlmtest::RunningServer>(options);
     ASSERT_TRUE(second->started) << second->error;
-    RegisterPlaceholderPages();
-    CAdminDoc::SetPropertyPageSets(&sets);
-    CAdminDoc::SetPropertySheetHost(&host);
+    sheets.Install();
   }
   void TearDown() override {
     docs.clear();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    CAdminDoc::SetPropertySheetHost(nullptr);
-    CAdminDoc::SetPropertyPageSets(nullptr);
+    sheets.Remove();
     AdminDocServerTest::TearDown();
     second.reset();
   }
@@ -62,8 +57,7 @@ class PageSheetsEndToEnd : public AdminDocServerTest {
   }
 
   std::unique_ptr<zlmtest::RunningServer> second;
-  CPageTableSets sets;
-  CPropertySheetHost host{sets};
+  PageTableSheets sheets;
 };
 
 TEST_F(PageSheetsEndToEnd, ASheetAcrossServersHasNothingAndOneOfAGoneServerCloses) {

@@ -5,8 +5,7 @@
 
 #include "CAdminDoc.h"
 #include "CMultiPropertySheet.h"
-#include "CPageTableSets.h"
-#include "CPlaceholderPage.h"
+#include "PageTableSheets.h"
 #include "CPropertySheetHost.h"
 #include "ConsoleStrings.h"
 #include "DocumentFixture.h"
@@ -38,9 +37,7 @@ class SheetEntryPoints : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterConsoleStrings();
-    RegisterPlaceholderPages();
-    CAdminDoc::SetPropertyPageSets(&sets);
-    CAdminDoc::SetPropertySheetHost(&host);
+    sheets.Install();
     doc = std::make_unique<CAdminDoc>();
     doc->AddServer(std::make_unique<CKernelData>());
     server = doc->GetServer(0);
@@ -61,9 +58,7 @@ class SheetEntryPoints : public ::testing::Test {
   }
   void TearDown() override {
     doc.reset();  // closes the sheet
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    CAdminDoc::SetPropertySheetHost(nullptr);
-    CAdminDoc::SetPropertyPageSets(nullptr);
+    sheets.Remove();
   }
   CNodeSelection Nodes(std::initializer_list<const char*> numbers) {
     CNodeSelection selection;
@@ -77,8 +72,7 @@ class SheetEntryPoints : public ::testing::Test {
     return page ? page->GetRuntimeClass() : std::string();
   }
 
-  CPageTableSets sets;
-  CPropertySheetHost host{sets};
+  PageTableSheets sheets;
   std::unique_ptr<CAdminDoc> doc;
   CKernelData* server = nullptr;
 };
