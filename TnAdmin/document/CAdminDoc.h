@@ -223,6 +223,29 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   // Takes a remembered password from the store for a loaded server without one.
   void LoadRememberedPassword(CKernelData* server);
 
+  // --- Server views and frames (CAdminDocViews.cpp) ---
+  // Brings the document-wide window of that name ("Main View", "Node Status", "Web Browser")
+  // to the front or opens one.
+  void OpenDocumentView(const std::string& name);
+  // Brings the server's window of that name to the front or opens one bound to the server.
+  void OpenServerView(CKernelData* server, const std::string& name);
+  void OpenServerViews(const CNodeSelection& selection, const std::string& name);
+  // Commands 32859 and 32860.
+  void OnViewMainView();
+  void OnViewNodeStatus();
+  // Commands 32844, 32845, 33069, 33070, 33126 and 33148.
+  void OpenLoginStatusView(const CNodeSelection& selection);
+  void OpenSystemLoggingView(const CNodeSelection& selection);
+  void OpenLDAPServersView(const CNodeSelection& selection);
+  void OpenParapetServersView(const CNodeSelection& selection);
+  void OpenPBXViews(const CNodeSelection& selection);
+  // Command 34001: the login-status views, then the record with that key selected.
+  void ShowLoginRequest(const CNodeSelection& selection, const std::string& recordKey);
+  // Command 33087.
+  void ViewNodeEvents(const CNodeSelection& selection);
+  // Command 33123.
+  void RunSoftwareUpdateWizard(const CNodeSelection& selection);
+
   // --- Node creation and deletion (CAdminDocNodes.cpp, CAdminDocDelete.cpp) ---
   // The dialogs of the node commands; without them every dialog is cancelled.
   static void SetNodeCommandDialogs(INodeCommandDialogs* dialogs);
