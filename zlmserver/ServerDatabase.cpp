@@ -26,6 +26,28 @@ namespace {
 
 constexpr int16_t kNodeBase = 76;
 constexpr int16_t kAdmin = 3;
+constexpr int16_t kSecondaryAliases = 94;
+
+// An addition of a node's additional aliases names its whole list: the node's rows that
+// the list lacks go, and are put into `removed` (announced as deletions).
+void ReplaceAliasLists(CBaseData& table, CBaseData& received, CDatabaseMsg* removed) {
+  std::set<std::string> numbers;
+  for (int i = 0; i < received.GetRecordCount(); ++i) {
+    received.SetCursor(i);
+    numbers.insert(received.GetText("Number"));
+  }
+  std::vector<int> rows;
+  CBaseData* gone = nullptr;
+  for (int i = 0; i < table.GetRecordCount(); ++i) {
+    table.SetCursor(i);
+    if (numbers.count(table.GetText("Number")) == 0) continue;
+    rows.push_back(i);
+    if (received.FindIndexByKey(table.GetKey(i)) >= 0 || removed == nullptr) continue;
+    if (gone == nullptr) gone = removed->AddEmptyTableCopy(&table);
+    if (gone) gone->AddRecord(table.GetRecord(i), table.GetKey(i));
+  }
+  table.DeleteRecords(rows);
+}
 
 bool SameLayout(const CBaseData& a, const CBaseData& b) {
   std::string why;
@@ -363,7 +385,7 @@ std::vector<std::string> CServerDatabase::EndpointNumbers() const {
 }
 
 bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg& result,
-                            int16_t& resultAction, std::string& error) {
+                            int16_t& resultAction, std::string& error, CDatabaseMsg* removed) {
   if (action != DB_ADDNEW && action != DB_UPDATE && action != DB_DELETE && action != DB_CREATENEW) {
     error = "Action " + std::to_string(action) + " is not supported";
     return false;
@@ -374,6 +396,7 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
   work->SetRelations(m_relations.data(), static_cast<int>(m_relations.size()));
   const int32_t uidBefore = m_nextUid;
   result.RemoveAll();
+  if (removed) removed->RemoveAll();
 
   // An update names each row by its key as it stood before this change set, so rows that
   // trade Numbers (2000 -> 2001, 2001 -> 2002) each reach their own row.
@@ -410,6 +433,8 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
       m_nextUid = uidBefore;
       return false;
     }
+    if (action == DB_ADDNEW && received->GetTableId() == kSecondaryAliases)
+      ReplaceAliasLists(*table, *received, removed);
     const int uidIndex =
         received->GetTableId() == kNodeBase ? received->GetFieldIndex("UniqueID") : -1;
     for (int i = 0; i < received->GetRecordCount(); ++i) {
@@ -461,6 +486,7 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
       if (!ok) {
         m_nextUid = uidBefore;
         result.RemoveAll();
+        if (removed) removed->RemoveAll();
         return false;
       }
     }
@@ -483,6 +509,7 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
           error = "Number " + nodes->GetText("Number") + " would be used by more than one node";
           m_nextUid = uidBefore;
           result.RemoveAll();
+          if (removed) removed->RemoveAll();
           return false;
         }
       }

@@ -662,10 +662,11 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
     m_refuseNext.reset();
     return refuse(text);
   }
-  CDatabaseMsg rows;
+  CDatabaseMsg rows, removed;
   int16_t action = 0;
   std::string error;
-  if (!m_database.Apply(changes, changes.GetAction(), rows, action, error)) return refuse(error);
+  if (!m_database.Apply(changes, changes.GetAction(), rows, action, error, &removed))
+    return refuse(error);
   SaveDatabase();
   m_recorded.push_back("change " + std::to_string(changes.GetAction()) + " " +
                        session.account.number);
@@ -676,11 +677,16 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
   m_recorded.push_back(tables);
   m_recorded.push_back("change keys" + KeyTexts(changes));
   const int id = session.id;
+  // Rows a replaced list lost go out as deletions before the list itself.
+  const auto announce = [&] {
+    if (removed.GetTableCount() > 0) BroadcastRows(removed, DB_DELETE);
+    BroadcastRows(rows, action);
+  };
   if (m_options.ackFirst) {
     if (ack != 0) Reply(session, CServerMessages::DbAck(ack, code));
-    BroadcastRows(rows, action);
+    announce();
   } else {
-    BroadcastRows(rows, action);
+    announce();
     if (Session* still = FindSession(id); still && ack != 0)
       Reply(*still, CServerMessages::DbAck(ack, code));
   }
