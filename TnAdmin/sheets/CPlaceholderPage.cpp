@@ -182,6 +182,7 @@ int CPlaceholderPage::DialogIdOf(const std::string& pageClass) {
 }
 
 int RegisterPlaceholderPages() {
+  RegisterNodePages();
   std::set<std::string> classes;
   for (const PageTableRow& row : PageTable()) classes.insert(row.pageClass);
   int registered = 0;

@@ -24,6 +24,7 @@ class CPlaceholderPage : public CNodePropertyPage {
   static int DialogIdOf(const std::string& pageClass);
 };
 
-// Registers a placeholder for every class of the page table that has no page registered.
-// Returns how many it registered.
+// Registers the console's own pages (RegisterNodePages), then a placeholder for every class of
+// the page table that has no page registered.
+// Returns how many placeholders it registered.
 int RegisterPlaceholderPages();

@@ -1,5 +1,6 @@
 #include "PageTable.h"
 
+#include "CAdditionalIDsPage.h"
 #include "CItemPropertyPage.h"
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
@@ -552,3 +553,5 @@ int FindCategoryIndex(const CPageSet& set, int category) {
 }
 
 bool SelectionHasItems(const CNodeSelection& selection) { return !selection.IsEmpty(); }
+
+void RegisterNodePages() { RegisterAdditionalIDsPage(); }

@@ -59,3 +59,7 @@ CPageSet BuildPageSet(const CNodeSelection& selection);
 int FindCategoryIndex(const CPageSet& set, int category);
 
 bool SelectionHasItems(const CNodeSelection& selection);
+
+// Registers the pages the console has under their page-table class names (before the
+// placeholders, which fill in the classes still missing).
+void RegisterNodePages();
