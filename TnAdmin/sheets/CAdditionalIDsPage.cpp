@@ -8,7 +8,7 @@ namespace {
 
 const AliasTypeEntry kTypes[] = {{0, "E.164"}, {1, "H.323 ID"}, {3, "URL"}, {4, "EMAIL"}};
 
-// Any parent but an Accord MCU.
+// The parent test the LDAP page makes: any parent but an Accord MCU (server kind bit 35).
 constexpr uint32_t kParentLow = 0xffffffffu;
 constexpr uint32_t kParentHigh = 0xfffffff7u;
 
@@ -68,6 +68,9 @@ bool CAdditionalIDsPage::IsApplicable(const CNodeSelection& selection) {
 }
 
 void RegisterAdditionalIDsPage() {
-  CPageClassRegistry::Register(CAdditionalIDsPage::kClassName,
-                               [] { return new CAdditionalIDsPage; });
+  // Page sets are built without windows (and many times over): they offer the page by the
+  // node pages' rule, and the sheet, which makes the page, drops it under an Accord MCU.
+  CPageClassRegistry::Register(
+      CAdditionalIDsPage::kClassName, [] { return new CAdditionalIDsPage; },
+      CPageClassRegistry::Rule::NodePage);
 }

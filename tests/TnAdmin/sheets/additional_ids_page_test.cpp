@@ -331,6 +331,32 @@ TEST_F(AdditionalIDsPage, FollowsAliasChangesTheServerAnnounces) {
   EXPECT_EQ(page->Grid().GetAliasText(4), "5559");
 }
 
+TEST_F(AdditionalIDsPage, AppliesToNodesOfOneServerNotUnderAnAccordMcu) {
+  // A node under an Accord MCU (server kind bit 35) is refused; so is a selection across
+  // servers. Under another MCU (bit 30) it is offered.
+  docfixture::CServerFixture f;
+  f.Admin("9001", 3)
+      .Node({.number = "9001", .description = "admin", .mask = 0x1})
+      .Node({.number = "1500", .mask = 1ull << 35})
+      .Node({.number = "1600", .mask = 1ull << 30})
+      .Node({.number = "2500", .parent = "1500"})
+      .Node({.number = "2700", .parent = "1600"})
+      .Node({.number = "2600"});
+  CKernelData mine, other;
+  ASSERT_TRUE(f.Load(mine, "9001"));
+  ASSERT_TRUE(f.Load(other, "9001"));
+  CAdditionalIDsPage page;
+  CNodeSelection plain, underParent, across;
+  plain.Add(kDesktop, "2600", &mine);
+  plain.Add(kDesktop, "2700", &mine);
+  underParent.Add(kDesktop, "2500", &mine);
+  across.Add(kDesktop, "2600", &mine);
+  across.Add(kDesktop, "2600", &other);
+  EXPECT_TRUE(page.IsApplicable(plain));
+  EXPECT_FALSE(page.IsApplicable(underParent));
+  EXPECT_FALSE(page.IsApplicable(across));
+}
+
 TEST_F(AdditionalIDsPage, ANewHuntingGroupStartsWithItsNameAsAnH323Id) {
   const uint64_t huntingGroup = 0x20000;  // the server's kind of a hunting group
   ASSERT_EQ(KindItemType(uint32_t(huntingGroup), 0), ITEM_HUNTING_GROUP);
