@@ -31,14 +31,8 @@ void CAdditionalIDsPage::OnInitDialog() {
 
 void CAdditionalIDsPage::OnSetActive() {
   if (m_sheet && m_sheet->IsNewItemMode() && !Grid().IsReadOnly()) {
-    CBaseData* nodes = m_sheet->GetUpdates().FindTableById(kNodeBaseTableId);
-    const uint8_t* node = nullptr;
-    if (nodes && !m_names.empty()) {
-      for (int i = 0; i < nodes->GetRecordCount() && node == nullptr; ++i)
-        if (CKernelData::RowTextView(nodes, nodes->GetRecord(i), "Number") == m_names.front())
-          node = nodes->GetRecord(i);
-    }
-    if (node == nullptr && nodes && nodes->GetRecordCount() > 0) node = nodes->GetRecord(0);
+    CBaseData* nodes = nullptr;
+    const uint8_t* node = NewNodeRow(nodes);
     const uint64_t kind = node ? uint64_t(CKernelData::RowInt(nodes, node, "NodeTypeMask")) : 0;
     if ((uint32_t(kind) & kNamedKindsLow) != 0) {
       const std::string name = CKernelData::RowText(nodes, node, "Description");

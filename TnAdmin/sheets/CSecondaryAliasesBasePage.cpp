@@ -95,6 +95,25 @@ std::vector<const uint8_t*> CSecondaryAliasesBasePage::NodeRows(const std::strin
   return rows;
 }
 
+const uint8_t* CSecondaryAliasesBasePage::NewNodeRow(CBaseData*& table) {
+  table = nullptr;
+  if (m_sheet == nullptr || !m_sheet->IsNewItemMode()) return nullptr;
+  table = m_sheet->GetUpdates().FindTableById(kNodeBaseTableId);
+  if (table == nullptr || table->GetRecordCount() == 0) return nullptr;
+  if (!m_names.empty()) {
+    const std::vector<uint8_t> key = KeyImageOfText(*table, m_names.front());
+    const int at = key.empty() ? -1 : table->FindIndexByKey(key.data());
+    if (at >= 0) return table->GetRecord(at);
+  }
+  return table->GetRecord(0);
+}
+
+std::string CSecondaryAliasesBasePage::StoredNumber() {
+  CBaseData* nodes = nullptr;
+  if (const uint8_t* node = NewNodeRow(nodes)) return CKernelData::RowText(nodes, node, "Number");
+  return m_names.empty() ? std::string() : m_names.front();
+}
+
 void CSecondaryAliasesBasePage::Refresh() {
   CNodePropertyPage::Refresh();
   if (!IsCreated()) return;
@@ -192,7 +211,7 @@ void CSecondaryAliasesBasePage::OnOK() {
   if (!IsDirty(kListBit) || m_sheet == nullptr || m_names.empty()) return;
   CKernelData* server = GetServer(0);
   if (server == nullptr) return;
-  const std::string& number = m_names.front();
+  const std::string number = StoredNumber();
   if (m_grid->GetRowCount() == 0) {
     // The whole list goes: unless another page already changes the node's aliases.
     const CBaseData* added = m_sheet->GetAdditions().FindTableById(kSecondaryAliasesTableId);

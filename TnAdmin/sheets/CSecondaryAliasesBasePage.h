@@ -40,6 +40,11 @@ class CSecondaryAliasesBasePage : public CNodePropertyPage {
  protected:
   // The server's rows of the node, in table order.
   std::vector<const uint8_t*> NodeRows(const std::string& number);
+  // In new-item mode the new node's NodeBase row as the pages edit it (the updates set's copy,
+  // found by the key it was created under), else null.
+  const uint8_t* NewNodeRow(CBaseData*& table);
+  // The Number the node's aliases are stored under: a new node's as a page may have changed it.
+  std::string StoredNumber();
 
   CSecondaryAliasesGrid* m_grid = nullptr;
 };

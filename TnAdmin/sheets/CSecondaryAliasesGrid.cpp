@@ -153,8 +153,8 @@ void CSecondaryAliasesGrid::SetColumnWidths() {
     return;
   }
   setColumnHidden(1, false);
-  const int header = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
-  const int each = std::max(40, (width() - header - kWidthSpare) / 2);
+  // The viewport leaves out the row header already.
+  const int each = std::max(40, (viewport()->width() - kWidthSpare) / 2);
   setColumnWidth(0, each);
   setColumnWidth(1, each);
 }

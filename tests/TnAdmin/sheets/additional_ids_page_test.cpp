@@ -2,6 +2,7 @@
 // fixture: the grid's cells by type, the checks of an apply in their order, what an apply
 // sends (the node's whole list as additions; deletions only for a list emptied), the
 // read-only grid of several nodes and of a template, and the name of a new hunting group.
+// It writes a picture of the page to build/screenshots/additional_ids.png.
 
 #include "CAdditionalIDsPage.h"
 #include "CMultiPropertySheet.h"
@@ -20,6 +21,7 @@
 #include "util/StringTable.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -142,6 +144,10 @@ TEST_F(AdditionalIDsPage, ShowsTheNodesListAndAddsANumberRow) {
                                                   "room12@example.org/EMAIL"}));
   EXPECT_EQ(grid.currentIndex().row(), 0);
   EXPECT_FALSE(sheet->HasUnappliedChanges());
+  // A picture: build/screenshots/additional_ids.png.
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  EXPECT_TRUE(sheet->grab().save(dir + QStringLiteral("/additional_ids.png")));
 
   Click(*page, CSecondaryAliasesBasePage::kAddId);
   EXPECT_EQ(grid.GetAliasText(4), "1234");
@@ -397,10 +403,17 @@ TEST_F(AdditionalIDsPage, ANewHuntingGroupStartsWithItsNameAsAnH323Id) {
   page->OnSetActive();
   EXPECT_EQ(Rows(page->Grid()), (std::vector<std::string>{"Sales/H.323 ID", "7001/E.164"}));
 
+  // Another page gives the new node another Number: the list follows it.
+  CBaseData* edited = sheet->GetUpdates().FindTableById(kNodeBaseTableId);
+  ASSERT_NE(edited, nullptr);
+  const int at = edited->FindIndexByKey(KeyImageOfText(*edited, "7000").data());
+  ASSERT_GE(at, 0);
+  ASSERT_TRUE(edited->SetFieldAt(at, edited->GetFieldIndex("Number"), "7100", 4));
+
   ASSERT_TRUE(sheet->WizardFinish());
   ASSERT_GE(sender.sends.size(), 2u);
   EXPECT_EQ(sender.sends[0].action, DB_CREATENEW);
-  EXPECT_EQ(sender.With(DB_ADDNEW), (std::vector<std::string>{"7000/Sales/1", "7000/7001/0"}));
+  EXPECT_EQ(sender.With(DB_ADDNEW), (std::vector<std::string>{"7100/Sales/1", "7100/7001/0"}));
   sheet.reset();
 }
 
