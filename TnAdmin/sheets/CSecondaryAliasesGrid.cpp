@@ -203,11 +203,8 @@ bool CSecondaryAliasesGrid::AddRow(const std::string& alias, int type, bool newR
 
 bool CSecondaryAliasesGrid::DeleteRow(int row) {
   if (row < 1 || row > GetRowCount()) return false;
-  if (m_delegate->m_open) {
-    // The editor of a row that goes goes with it.
-    QWidget* editor = m_delegate->m_open;
-    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-  }
+  // An open editor goes unstored: its row may be the one that goes.
+  if (m_delegate->m_open) closePersistentEditor(m_delegate->m_openIndex);
   ++m_filling;
   m_model->removeRow(row - 1);
   --m_filling;
@@ -219,7 +216,7 @@ bool CSecondaryAliasesGrid::DeleteRow(int row) {
 }
 
 void CSecondaryAliasesGrid::Clear() {
-  if (m_delegate->m_open) closeEditor(m_delegate->m_open, QAbstractItemDelegate::RevertModelCache);
+  if (m_delegate->m_open) closePersistentEditor(m_delegate->m_openIndex);
   ++m_filling;
   m_model->removeRows(0, m_model->rowCount());
   --m_filling;
@@ -279,8 +276,7 @@ int CSecondaryAliasesGrid::SelectedRow() const {
 
 void CSecondaryAliasesGrid::SetReadOnly(bool readOnly) {
   m_readOnly = readOnly;
-  if (readOnly && m_delegate->m_open)
-    closeEditor(m_delegate->m_open, QAbstractItemDelegate::RevertModelCache);
+  if (readOnly && m_delegate->m_open) closePersistentEditor(m_delegate->m_openIndex);
   setEditTriggers(readOnly
                       ? QAbstractItemView::NoEditTriggers
                       : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
@@ -295,7 +291,7 @@ bool CSecondaryAliasesGrid::ValidateCurrentCell() {
     editor->setFocus(Qt::OtherFocusReason);
     return false;
   }
-  closeEditor(editor, QAbstractItemDelegate::NoHint);
+  closePersistentEditor(m_delegate->m_openIndex);
   return true;
 }
 

@@ -185,6 +185,41 @@ TEST_F(AdditionalIDsPage, ShowsTheNodesListAndAddsANumberRow) {
   EXPECT_EQ(number.data(kGridAllowedCharsRole).toString(), "");
 }
 
+// The grid as a page with one type of transport addresses configures it.
+TEST_F(AdditionalIDsPage, AGridOfAddressesHidesTheTypeColumnAndRefusesABadAddress) {
+  const AliasTypeEntry types[] = {{2, "Network Address"}};
+  CSecondaryAliasesGrid grid;
+  grid.Configure(1, types, 1555);
+  grid.InitialUpdate();
+  grid.resize(300, 200);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  EXPECT_TRUE(grid.isColumnHidden(1));
+  EXPECT_FALSE(grid.AddRow("x", 0, false));  // a type the grid does not know
+  ASSERT_TRUE(grid.AddRow("10.0.0.1", 2, false));
+  const QModelIndex cell = grid.Model()->index(0, 0);
+  EXPECT_EQ(cell.data(kGridControlRole).toInt(), 25503);
+  EXPECT_EQ(cell.data(kGridIPAllowEmptyRole).toString(), "0");
+
+  grid.EditCell(1, 1);
+  auto* address = qobject_cast<CGXIPMaskControl*>(grid.OpenEditor());
+  ASSERT_NE(address, nullptr);
+  address->clear();  // an empty address is not allowed here
+  EXPECT_FALSE(grid.ValidateCurrentCell());
+  EXPECT_EQ(user.beeps.size(), 1u);
+  EXPECT_NE(grid.OpenEditor(), nullptr);
+  EXPECT_EQ(grid.GetAliasText(1), "10.0.0.1");
+  ASSERT_TRUE(address->SetAddress("10.0.0.2"));
+  EXPECT_TRUE(grid.ValidateCurrentCell());
+  EXPECT_EQ(grid.GetAliasText(1), "10.0.0.2");
+  // Deleting the row with its editor open takes both.
+  grid.EditCell(1, 1);
+  ASSERT_NE(grid.OpenEditor(), nullptr);
+  EXPECT_TRUE(grid.DeleteRow(1));
+  EXPECT_EQ(grid.GetRowCount(), 0);
+  EXPECT_EQ(grid.DeletedRows(), (std::vector<CSecondaryAliasesGrid::AliasData>{{"10.0.0.1", 2}}));
+}
+
 TEST_F(AdditionalIDsPage, ChecksRunInTheirOrderAndStopAtTheFirstFault) {
   CAdditionalIDsPage* page = Open(Nodes({"2000"}));
   ASSERT_NE(page, nullptr);
