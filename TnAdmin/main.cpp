@@ -1,7 +1,9 @@
 // The console TnAdmin: the application object's start-up, then the event loop.
 
 #include "CConsoleServices.h"
+#include "CIEView.h"
 #include "CTnAdminApp.h"
+#include "CWebEngineBackend.h"
 #include "ConsoleBuildNumber.h"
 #include "ConsoleStrings.h"
 
@@ -24,7 +26,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The web view's engine shares its GL contexts with the widgets.
+  CWebEngineBackend::PrepareWebEngine();
   QApplication application(argc, argv);
+  CIEView::SetBackendFactory([] { return std::make_unique<CWebEngineBackend>(); });
   RegisterConsoleStrings();
   QStringList args = QApplication::arguments();
   args.removeFirst();

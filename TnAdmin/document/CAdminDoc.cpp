@@ -139,6 +139,8 @@ std::string PasswordStoreKey(const std::string& address, unsigned port, const st
 
 CAdminDoc::CAdminDoc() : CServerDispInterface(false) {
   OnCommand(ID_LOGIN_TO_NEW_SERVER, [this] { OnLoginToNewServer(); });
+  OnCommand(ID_VIEW_MAIN, [this] { OnViewMainView(); });
+  OnCommand(ID_VIEW_NODE_STATUS, [this] { OnViewNodeStatus(); });
   std::unique_ptr<CViewFilterBase> filters[] = {
       std::make_unique<CVFEntireSystem>(),   std::make_unique<CVFSystemInCall>(),
       std::make_unique<CVFSystemLoggedOn>(), std::make_unique<CVFSystemNotLoggedOn>(),
@@ -187,8 +189,7 @@ void CAdminDoc::NotifyServerFrames(int hint, CKernelData* server) {
   const std::vector<CKernelData*> servers = m_servers;
   for (CKernelData* each : servers) {
     if (IndexOfServerPtr(each) < 0) continue;
-    const std::vector<IDocumentUpdateTarget*> frames = each->Frames();
-    for (IDocumentUpdateTarget* frame : frames) frame->OnDocumentUpdate(hint, server);
+    each->NotifyViews(hint, server);
   }
 }
 

@@ -30,6 +30,7 @@ class CView;
 class CViewFilterBase;
 class CXRSockMgr;
 class IDocumentClipboard;
+class IConsoleViewHost;
 class IDocumentUpdateTarget;
 class IFilterCombo;
 class ILoginPrompt;
@@ -224,6 +225,14 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   void LoadRememberedPassword(CKernelData* server);
 
   // --- Server views and frames (CAdminDocViews.cpp) ---
+  // Makes, finds and activates the frames; without one no window opens.
+  static void SetViewHost(IConsoleViewHost* host);
+  static IConsoleViewHost* GetViewHost();
+  // The application's template whose window title equals the name exactly, or null.
+  CDocTemplate* FindDocTemplate(const std::string& name) const;
+  // Tracks the menu through the context-menu tracker (over the main window) and keeps it
+  // until the next call or the document's end; the chosen id, 0 for none.
+  unsigned TrackPopupMenu(std::unique_ptr<CMenuModel> menu, int x, int y);
   // Brings the document-wide window of that name ("Main View", "Node Status", "Web Browser")
   // to the front or opens one.
   void OpenDocumentView(const std::string& name);
@@ -305,4 +314,5 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   uint32_t m_currentFilterId = 0;
   std::map<uint32_t, std::unique_ptr<CViewFilterBase>> m_filters;
   CContextMenuBuilder m_contextMenu;
+  std::unique_ptr<CMenuModel> m_popupMenu;  // the last one tracked through the document
 };

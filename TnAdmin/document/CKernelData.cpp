@@ -150,6 +150,25 @@ CKernelData::~CKernelData() {
   m_gridLayouts.clear();
 }
 
+int CKernelData::AttachView(IDocumentUpdateTarget* frame) {
+  auto it = std::find(m_frames.begin(), m_frames.end(), frame);
+  if (it == m_frames.end()) it = m_frames.insert(m_frames.end(), frame);
+  return int(it - m_frames.begin());
+}
+
+void CKernelData::DetachView(IDocumentUpdateTarget* frame) {
+  m_frames.erase(std::remove(m_frames.begin(), m_frames.end(), frame), m_frames.end());
+}
+
+void CKernelData::NotifyViews(int hint, CKernelData* server) {
+  // A frame that closes while it reacts detaches itself; one detached by another frame's
+  // reaction is not called any more.
+  const std::vector<IDocumentUpdateTarget*> frames = m_frames;
+  for (IDocumentUpdateTarget* frame : frames)
+    if (std::find(m_frames.begin(), m_frames.end(), frame) != m_frames.end())
+      frame->OnDocumentUpdate(hint, server);
+}
+
 void CKernelData::SetConnection(std::unique_ptr<CAdminKernelConnection> connection) {
   if (m_connection) m_connection->Stop();
   m_connection = std::move(connection);

@@ -164,7 +164,14 @@ class CKernelData : public CObject {
   int32_t GetTalkingBandwidth() const { return m_talkingBandwidth; }
   int32_t GetMulticastBandwidth() const { return m_multicastBandwidth; }
 
-  std::vector<IDocumentUpdateTarget*>& Frames() { return m_frames; }
+  // --- Attached frames (not owned): the per-server windows that the server's hints reach ---
+  // Appends the frame unless it is attached already; its position in the list.
+  int AttachView(IDocumentUpdateTarget* frame);
+  void DetachView(IDocumentUpdateTarget* frame);
+  // Every attached frame's hint operation, in list order; a frame may detach itself or others
+  // while it reacts (a detached frame is not called any more).
+  void NotifyViews(int hint, CKernelData* server);
+  const std::vector<IDocumentUpdateTarget*>& Frames() const { return m_frames; }
   std::map<std::string, std::unique_ptr<CObject>>& GridLayouts() { return m_gridLayouts; }
 
   // The document that announces this server's changes (not owned; null: none).

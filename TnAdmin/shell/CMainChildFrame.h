@@ -3,9 +3,9 @@
 // The frame of the main tree view (template 402): its caption is the document title
 // followed by string 1102 " - Main".
 
-#include "CBaseChildFrame.h"
+#include "CConsoleChildFrame.h"
 
-class CMainChildFrame : public CBaseChildFrame {
+class CMainChildFrame : public CConsoleChildFrame {
   Q_OBJECT
 
  public:

@@ -25,7 +25,9 @@
 #include "MainFrameTables.h"
 #include "ModalDialogTracker.h"
 #include "QtDocumentDialogs.h"
-#include "ServerViews.h"
+#include "CConsoleViewHost.h"
+#include "CGatekeeperChildFrame.h"
+#include "CIEFrame.h"
 #include "TableViewMenus.h"
 #include "WindowMessageEvent.h"
 #include "TnTipOfDay.h"
@@ -200,9 +202,9 @@ void WriteProfile(const std::string& key, const char* name, uint32_t value) {
 
 // The window of the views that have no class of their own yet. In the main tree's frame it
 // already hands the filter combo (0x6F4) to the console document.
-class CPlaceholderView : public CViewWidget {
+class CFilterPlaceholderView : public CViewWidget {
  public:
-  CPlaceholderView(const QString& name, bool mainTree) : m_mainTree(mainTree) {
+  CFilterPlaceholderView(const QString& name, bool mainTree) : m_mainTree(mainTree) {
     auto* label = new QLabel(name, this);
     label->setObjectName(QStringLiteral("placeholder"));
     label->move(8, 8);
@@ -424,56 +426,47 @@ void CTnAdminApp::AddDocumentTemplates() {
   AddConsoleDocTemplates(*m_docManager, create, [this](unsigned id) -> CDocTemplate::FrameFactory {
     return [this, id](CDocTemplate& tpl, CDocument& doc) { return OpenChildFrame(id, tpl, doc); };
   });
-  // The per-server table windows are made from their templates, with their own menus.
+  // The per-server table windows and the web view are made from their templates, with their
+  // own menus.
   RegisterTableViewMenus();
-  SetServerFrameMaker([this](unsigned id, CDocument& doc) {
-    CDocTemplate* tpl = m_docManager->FindTemplate(id);
-    return tpl && tpl->CreateNewFrame(doc);
-  });
+  RegisterWebBrowserTables();
 }
 
 bool CTnAdminApp::OpenChildFrame(unsigned id, CDocTemplate& tpl, CDocument& doc) {
-  if (!m_mainFrame) return false;
-  if (CGatekeeperChildFrame::TitleIdOf(id) != 0) {
-    // A table window: the server being opened, or the one a workspace restores by address.
-    CKernelData* server = PendingServerViewServer();
-    CAdminWorkspaceManager* ws = m_mainFrame->WorkspaceManager();
-    if (!server && ws && !ws->PendingServerAddress().empty())
-      if (auto* admin = dynamic_cast<CAdminDoc*>(&doc))
-        server = admin->FindServerByAddress(ws->PendingServerAddress());
-    CGatekeeperChildFrame* frame = CreateServerViewFrame(id, &tpl, &doc, server);
-    frame->setWindowIcon(ConsoleIcons::WindowIcon(id));
-    m_mainFrame->MdiArea()->addSubWindow(frame);
-    frame->show();
-    m_mainFrame->MdiArea()->setActiveSubWindow(frame);
-    return true;
-  }
-  CBaseChildFrame* frame =
-      id == IDR_MAINVIEW ? new CMainChildFrame(&tpl, &doc) : new CBaseChildFrame(&tpl, &doc);
-  CViewWidget* view = nullptr;
-  if (id == IDR_MAINVIEW) {
-    // The main tree; it hands the filter combo to the console document.
-    auto* mainView = new CMainView;
-    mainView->SetMessageHook(
-        [mainView](unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
-          if (message != WM_VIEW_FILTER || !lParam) return false;
-          CQtFilterCombo adapter(reinterpret_cast<QComboBox*>(lParam), true);
-          auto* admin = dynamic_cast<CAdminDoc*>(mainView->GetDocument());
-          result = admin && admin->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
-          if (!admin) adapter.ResetContent();
-          return true;
-        });
-    view = mainView;
-  } else {
-    view = new CPlaceholderView(QString::fromStdString(tpl.GetDocString(CDocTemplate::windowTitle)),
-                                false);
-  }
-  frame->SetView(view);
-  frame->setWindowIcon(ConsoleIcons::WindowIcon(id));
-  m_mainFrame->MdiArea()->addSubWindow(frame);
-  frame->show();
-  m_mainFrame->MdiArea()->setActiveSubWindow(frame);
+  auto* admin = dynamic_cast<CAdminDoc*>(&doc);
+  if (!m_mainFrame || !m_viewHost || !admin) return false;
+  IConsoleFrame* frame = m_viewHost->CreateNewFrame(tpl, *admin, id == 409 ? 1 : 0);
+  if (!frame) return false;
+  // A per-server window that a workspace restores finds its server by the saved address.
+  if (CGatekeeperChildFrame::TitleIdOf(id) != 0)
+    CGatekeeperChildTemplate::InitialUpdateFrame(*frame, *admin, true);
+  else
+    frame->InitialUpdateFrame(true);
   return true;
+}
+
+CConsoleChildFrame* CTnAdminApp::MakeDocumentFrame(unsigned id, CDocTemplate* tpl,
+                                                   CDocument& doc) {
+  if (id != IDR_MAINVIEW) {
+    auto* frame = new CConsoleChildFrame(tpl, &doc, id);
+    const std::string name = tpl ? tpl->GetDocString(CDocTemplate::windowTitle) : std::string();
+    frame->SetView(new CFilterPlaceholderView(QString::fromStdString(name), false));
+    return frame;
+  }
+  // The main tree; it hands the filter combo to the console document.
+  auto* frame = new CMainChildFrame(tpl, &doc);
+  auto* mainView = new CMainView;
+  mainView->SetMessageHook(
+      [mainView](unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+        if (message != WM_VIEW_FILTER || !lParam) return false;
+        CQtFilterCombo adapter(reinterpret_cast<QComboBox*>(lParam), true);
+        auto* admin = dynamic_cast<CAdminDoc*>(mainView->GetDocument());
+        result = admin && admin->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
+        if (!admin) adapter.ResetContent();
+        return true;
+      });
+  frame->SetView(mainView);
+  return frame;
 }
 
 void CTnAdminApp::LoadItemImages() {
@@ -502,6 +495,17 @@ bool CTnAdminApp::CreateMainFrame(CXRInstanceManager& guard) {
   m_contextMenuTracker =
       std::make_unique<CQtContextMenuTracker>(m_mainFrame->Router(), m_mainFrame);
   CAdminDoc::SetContextMenuTracker(m_contextMenuTracker.get());
+  // The document's windows open in the main window's area.
+  m_viewHost = std::make_unique<CConsoleViewHost>(m_docManager.get(), m_mainFrame->MdiArea(),
+                                                  m_mainFrame);
+  m_viewHost->SetFrameMaker([this](unsigned id, CDocTemplate* tpl, CDocument& doc) {
+    return MakeDocumentFrame(id, tpl, doc);
+  });
+  CAdminDoc::SetViewHost(m_viewHost.get());
+  CGatekeeperChildTemplate::SetRestoreAddress([this] {
+    CAdminWorkspaceManager* ws = m_mainFrame ? m_mainFrame->WorkspaceManager() : nullptr;
+    return ws ? ws->PendingServerAddress() : std::string();
+  });
   // Sheet warnings through the console's message box, page settings in the workspace.
   m_sheetServices = std::make_unique<CConsoleSheetServices>(m_mainFrame);
   // Server messages wait while any modal dialog blocks the main window.
@@ -558,6 +562,9 @@ bool CTnAdminApp::ProcessShellCommand() {
 int CTnAdminApp::ExitInstance() {
   if (CAdminDoc::GetContextMenuTracker() == m_contextMenuTracker.get())
     CAdminDoc::SetContextMenuTracker(nullptr);
+  if (CAdminDoc::GetViewHost() == m_viewHost.get()) CAdminDoc::SetViewHost(nullptr);
+  CGatekeeperChildTemplate::SetRestoreAddress({});
+  m_viewHost.reset();
   m_contextMenuTracker.reset();
   m_sheetServices.reset();
   m_largeImages.reset();

@@ -165,6 +165,8 @@ class CTnAdminApp : public CCmdTarget {
   void CreateSocketManager();
   void AddDocumentTemplates();
   bool OpenChildFrame(unsigned id, CDocTemplate& tpl, CDocument& doc);
+  // The frame of a document-wide window: the main tree, or a placeholder for the others.
+  class CConsoleChildFrame* MakeDocumentFrame(unsigned id, CDocTemplate* tpl, CDocument& doc);
   void LoadItemImages();
   bool CreateMainFrame(CXRInstanceManager& guard);
   bool OpenLastOrNamedWorkspace();
@@ -184,6 +186,7 @@ class CTnAdminApp : public CCmdTarget {
   std::unique_ptr<CDisplayItemBitmap> m_smallImages;
   CMainFrame* m_mainFrame = nullptr;
   std::unique_ptr<IContextMenuTracker> m_contextMenuTracker;
+  std::unique_ptr<class CConsoleViewHost> m_viewHost;
   std::unique_ptr<class CConsoleSheetServices> m_sheetServices;
   std::unique_ptr<QPrinter> m_printer;
   CCommandLineInfo m_cmdInfo;

@@ -9,7 +9,6 @@
 #include "CRecordTableModel.h"
 #include "DocumentHints.h"
 #include "GridLayoutResources.h"
-#include "ServerViews.h"
 
 #include "data/CBaseData.h"
 #include "data/CDatabaseMsg.h"
@@ -132,6 +131,7 @@ CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* 
   }
   // The other table windows of this server.
   const std::pair<unsigned, const char*> views[] = {{32844, "Login Status"},
+                                                    {32845, "System Logging"},
                                                     {33069, "LDAP Servers"},
                                                     {33070, "Parapet Servers"},
                                                     {33126, "Mitel PBX"},
@@ -139,7 +139,7 @@ CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* 
   for (const auto& [id, name] : views) {
     const std::string viewName = name;
     OnCommand(id, [this, viewName] {
-      if (CAdminDoc* doc = AdminDocument()) OpenServerView(*doc, m_server, viewName);
+      if (CAdminDoc* doc = AdminDocument()) doc->OpenServerView(m_server, viewName);
     });
     OnUpdateCommand(id, [this](CCmdUI& ui) {
       ui.Enable(AdminDocument() && m_server && m_server->GetAdminLevel() >= 2);

@@ -1,6 +1,9 @@
 #include "CGatekeeperChildFrame.h"
 
+#include "CBaseTableView.h"
 #include "CDocument.h"
+#include "CRecordTableModel.h"
+#include "CSystemLoggingLayout.h"
 #include "CKernelData.h"
 #include "DocumentHints.h"
 
@@ -9,11 +12,10 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-#include <algorithm>
 
-CGatekeeperChildFrame::CGatekeeperChildFrame(CDocTemplate* tpl, CDocument* doc, unsigned titleId,
+CGatekeeperChildFrame::CGatekeeperChildFrame(CDocTemplate* tpl, CDocument* doc, unsigned kind,
                                              QWidget* parent)
-    : CBaseChildFrame(tpl, doc, parent), m_title(LoadResString(titleId)) {}
+    : CConsoleChildFrame(tpl, doc, kind, parent), m_title(LoadResString(TitleIdOf(kind))) {}
 
 CGatekeeperChildFrame::~CGatekeeperChildFrame() { Detach(); }
 
@@ -21,6 +23,10 @@ unsigned CGatekeeperChildFrame::TitleIdOf(unsigned templateId) {
   switch (templateId) {
     case 403:
       return 1057;  // Login Status
+    case 404:
+      return 1058;  // Event Log
+    case 407:
+      return 1174;  // Web Browser
     case 406:
       return 1533;  // LDAP Servers
     case 408:
@@ -42,17 +48,25 @@ void CGatekeeperChildFrame::SetKernelData(CKernelData* server) {
     if (server->GetConnection())
       setProperty("serverAddress",
                   QString::fromStdString(server->GetConnection()->GetServerAddress()));
-    auto& frames = server->Frames();
-    if (std::find(frames.begin(), frames.end(), this) == frames.end()) frames.push_back(this);
+    server->AttachView(this);
+    // The event log keeps its filters in the server's layout, made when it first opens.
+    if (GetFrameKind() == IDR_FRAME_SYSTEM_LOGGING) CSystemLoggingLayout::ForServer(server);
   }
+  if (auto* table = dynamic_cast<CBaseTableView*>(View())) table->SetServer(server);
   UpdateFrameTitle();
+}
+
+bool CGatekeeperChildFrame::SelectRecord(const std::string& key) {
+  auto* table = dynamic_cast<CBaseTableView*>(View());
+  const CBaseData* data = table && table->Model() ? table->Model()->Browser().Table() : nullptr;
+  // A key of another length names no record of the table.
+  if (!data || key.size() != data->GetKeyLength()) return false;
+  return table->SelectRecord(reinterpret_cast<const uint8_t*>(key.data())) > 0;
 }
 
 void CGatekeeperChildFrame::Detach() {
   if (!m_server) return;
-  auto& frames = m_server->Frames();
-  frames.erase(std::remove(frames.begin(), frames.end(), static_cast<IDocumentUpdateTarget*>(this)),
-               frames.end());
+  m_server->DetachView(this);
   m_server = nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
 #include "CNodeSelection.h"
-#include "ServerViews.h"
 
 #include "CAdminDoc.h"
 #include "CKernelData.h"
@@ -126,7 +125,7 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
       if (!doc) return;
       CNodeSelection selection;
       m_tree.BuildSelection(selection, false, false);
-      OpenServerViews(*doc, selection, viewName);
+      doc->OpenServerViews(selection, viewName);
     });
     OnUpdateCommand(id, [this](CCmdUI& ui) {
       CNodeSelection selection;

@@ -419,8 +419,8 @@ TEST(AdminDocViews, HintsGoToTheSheetTheViewsAndEachServersFrames) {
   doc.SetPropertySheet(&sheet);
   auto a = std::make_unique<CKernelData>();
   auto b = std::make_unique<CKernelData>();
-  a->Frames().push_back(&frameA);
-  b->Frames().push_back(&frameB);
+  a->AttachView(&frameA);
+  b->AttachView(&frameB);
   CKernelData* first = a.get();
   doc.AddServer(std::move(a));
   doc.AddServer(std::move(b));

@@ -12,7 +12,6 @@
 #include "CGatekeeperChildFrame.h"
 #include "CKernelData.h"
 #include "CMainChildFrame.h"
-#include "ServerViews.h"
 #include "link/CAdminKernelConnection.h"
 #include "ConsoleBuildNumber.h"
 #include "ConsoleStartUp.h"
@@ -594,6 +593,14 @@ TEST_F(MainFrameTest, MarqueeTogglesOnCtrlClick) {
 }  // namespace
 
 namespace {
+
+// The server's window of that name through the document; true when it is then the active one.
+bool OpenServerView(CAdminDoc& doc, CKernelData* server, const std::string& name) {
+  doc.OpenServerView(server, name);
+  IConsoleViewHost* host = CAdminDoc::GetViewHost();
+  auto* frame = host ? dynamic_cast<CGatekeeperChildFrame*>(host->GetActiveFrame()) : nullptr;
+  return frame && frame->GetKernelData() == server;
+}
 
 // Two table windows of a server saved in a workspace come back bound to that server.
 TEST_F(MainFrameTest, AWorkspaceReopensWindowsOfOneKindOnTwoServersEachOnItsOwn) {

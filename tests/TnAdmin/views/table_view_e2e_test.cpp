@@ -11,7 +11,7 @@
 #include "CRecordTableModel.h"
 #include "FakeUserInteraction.h"
 #include "NodeCommandFixtures.h"
-#include "ServerViews.h"
+#include "ConsoleViewHostFixture.h"
 #include "TableViews.h"
 
 #include "data/CDatabaseMsg.h"
@@ -28,24 +28,22 @@ using namespace admindoc;
 
 class TableViewEndToEnd : public AdminDocServerTest {
  protected:
-  void SetUp() override {
-    AdminDocServerTest::SetUp();
-    SetServerFrameMaker([this](unsigned id, CDocument& doc) {
-      CGatekeeperChildFrame* frame =
-          CreateServerViewFrame(id, nullptr, &doc, PendingServerViewServer());
-      if (!frame) return false;
-      area.addSubWindow(frame);
-      frame->show();
-      frames.push_back(frame);
-      return true;
-    });
-  }
   void TearDown() override {
-    SetServerFrameMaker({});
-    for (auto& frame : frames)
-      if (frame) frame->CloseWithoutAsking();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    views.CloseAll();
     AdminDocServerTest::TearDown();
+  }
+
+  // The server's window of that name, made or brought to the front, kept in `frames`.
+  bool OpenServerView(CAdminDoc& doc, CKernelData* server, const std::string& name) {
+    if (!views.OpenServerView(doc, server, name)) return false;
+    Track();
+    return true;
+  }
+  // Keeps the active window when it is a new one.
+  void Track() {
+    auto* frame = dynamic_cast<CGatekeeperChildFrame*>(views.area.activeSubWindow());
+    if (frame && std::find(frames.begin(), frames.end(), frame) == frames.end())
+      frames.push_back(frame);
   }
 
   CKernelData* LogIn(CAdminDoc& doc, const std::string& user) {
@@ -60,7 +58,7 @@ class TableViewEndToEnd : public AdminDocServerTest {
     return frame ? dynamic_cast<CBaseTableView*>(frame->View()) : nullptr;
   }
 
-  QMdiArea area;
+  viewhost::ConsoleViewHostFixture views;
   std::vector<QPointer<CGatekeeperChildFrame>> frames;
 };
 
@@ -86,6 +84,7 @@ TEST_F(TableViewEndToEnd, TheViewsOpenAndAPbxEditReachesTheStandIn) {
     ASSERT_TRUE(main.OnUpdateCmdMsg(ui));
     EXPECT_TRUE(ui.m_enabled.value_or(false)) << title;
     main.OnCmdMsg(id);
+    Track();
     ASSERT_FALSE(frames.empty());
     EXPECT_TRUE(frames.back()->windowTitle().endsWith(QString(" - ") + title))
         << frames.back()->windowTitle().toStdString();
@@ -94,7 +93,9 @@ TEST_F(TableViewEndToEnd, TheViewsOpenAndAPbxEditReachesTheStandIn) {
   EXPECT_EQ(frames.size(), 4u);
   // A second time brings the window to the front.
   main.OnCmdMsg(32844);
+  Track();
   EXPECT_EQ(frames.size(), 4u);
+  EXPECT_EQ(views.area.activeSubWindow(), frames.front().data());
 
   CBaseTableView* pbx = ViewOf(frames.back());
   ASSERT_NE(pbx, nullptr);
