@@ -20,8 +20,9 @@ IConsoleViewHost* g_viewHost = nullptr;
 
 constexpr unsigned kEventsForNodeId = 1190;  // "Events for %1"
 constexpr unsigned ID_VIEW_REFRESH = 32847;
-// Kinds that are no endpoints: their events are titled by the description alone.
-constexpr uint64_t kNonEndpointKinds = 0x0036559EC0048881ull;
+// Kinds that are no endpoints: their events are titled by the description alone. A gateway
+// service (bit 29) is named by its description too, although calls treat it as reachable.
+constexpr uint64_t kNonEndpointKinds = 0x0036559EC0048881ull | (uint64_t(1) << 29);
 
 // The frame kind of a document-wide view name, 0 for none.
 unsigned DocumentViewKind(const std::string& name) {
@@ -142,8 +143,8 @@ void CAdminDoc::ViewNodeEvents(const CNodeSelection& selection) {
   if (selection.GetCount() != 1 || !CanOpenServerTableView(selection)) return;
   CKernelData* server = selection.GetServer(0);
   const CBaseData* nodes = server ? server->GetTable(noderows::kNodeBase) : nullptr;
-  const uint8_t* node = nodes ? server->FindRecord(selection.GetKey(0), noderows::kNodeBase)
-                              : nullptr;
+  const uint8_t* node =
+      nodes ? server->FindRecord(selection.GetKey(0), noderows::kNodeBase) : nullptr;
   if (!node) return;
   const std::string description = CKernelData::RowText(nodes, node, "Description");
   if (description == "Template") return;

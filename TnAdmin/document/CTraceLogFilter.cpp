@@ -36,8 +36,7 @@ CArchiveDateTime CArchiveDateTime::Now() {
 // ---------------------------------------------------------------------------------------
 // CTraceLogFilter
 
-CTraceLogFilter::CTraceLogFilter()
-    : m_fromTime(CArchiveDateTime::Now()), m_toTime(m_fromTime) {}
+CTraceLogFilter::CTraceLogFilter() : m_fromTime(CArchiveDateTime::Now()), m_toTime(m_fromTime) {}
 
 CTraceLogFilter::CTraceLogFilter(std::string name, int32_t uniqueId) : CTraceLogFilter() {
   m_name = std::move(name);
@@ -59,14 +58,12 @@ void CTraceLogFilter::Serialize(CArchiveStream& archive) {
   if (archive.IsStoring()) {
     archive << m_name << m_severityMask << m_timeOperator << m_fromTime << m_toTime << m_dayCount
             << m_applicationTypes << m_addressOperator << m_address << m_codeOperator << m_code
-            << m_uniqueId << m_recordCount << m_descriptionOperator << m_description
-            << m_handled;
+            << m_uniqueId << m_recordCount << m_descriptionOperator << m_description << m_handled;
     return;
   }
   const uint16_t schema = archive.GetObjectSchema();
-  archive >> m_name >> m_severityMask >> m_timeOperator >> m_fromTime >> m_toTime >>
-      m_dayCount >> m_applicationTypes >> m_addressOperator >> m_address >> m_codeOperator >>
-      m_code;
+  archive >> m_name >> m_severityMask >> m_timeOperator >> m_fromTime >> m_toTime >> m_dayCount >>
+      m_applicationTypes >> m_addressOperator >> m_address >> m_codeOperator >> m_code;
   if (schema > 256) {
     archive >> m_uniqueId;
     // Before 260 no node was stored as 0.

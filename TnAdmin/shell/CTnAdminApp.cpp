@@ -445,8 +445,7 @@ bool CTnAdminApp::OpenChildFrame(unsigned id, CDocTemplate& tpl, CDocument& doc)
   return true;
 }
 
-CConsoleChildFrame* CTnAdminApp::MakeDocumentFrame(unsigned id, CDocTemplate* tpl,
-                                                   CDocument& doc) {
+CConsoleChildFrame* CTnAdminApp::MakeDocumentFrame(unsigned id, CDocTemplate* tpl, CDocument& doc) {
   if (id != IDR_MAINVIEW) {
     auto* frame = new CConsoleChildFrame(tpl, &doc, id);
     const std::string name = tpl ? tpl->GetDocString(CDocTemplate::windowTitle) : std::string();
@@ -496,8 +495,8 @@ bool CTnAdminApp::CreateMainFrame(CXRInstanceManager& guard) {
       std::make_unique<CQtContextMenuTracker>(m_mainFrame->Router(), m_mainFrame);
   CAdminDoc::SetContextMenuTracker(m_contextMenuTracker.get());
   // The document's windows open in the main window's area.
-  m_viewHost = std::make_unique<CConsoleViewHost>(m_docManager.get(), m_mainFrame->MdiArea(),
-                                                  m_mainFrame);
+  m_viewHost =
+      std::make_unique<CConsoleViewHost>(m_docManager.get(), m_mainFrame->MdiArea(), m_mainFrame);
   m_viewHost->SetFrameMaker([this](unsigned id, CDocTemplate* tpl, CDocument& doc) {
     return MakeDocumentFrame(id, tpl, doc);
   });

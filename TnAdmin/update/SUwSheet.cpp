@@ -3,8 +3,7 @@
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-SUwSheet::SUwSheet(const std::string& caption, CKernelData* server, QWidget* parent,
-                   int firstPage)
+SUwSheet::SUwSheet(const std::string& caption, CKernelData* server, QWidget* parent, int firstPage)
     : QDialog(parent), m_server(server), m_firstPage(firstPage) {
   setObjectName(QStringLiteral("SUwSheet"));
   setWindowTitle(QString::fromStdString(caption));

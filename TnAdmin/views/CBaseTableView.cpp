@@ -130,12 +130,9 @@ CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* 
     });
   }
   // The other table windows of this server.
-  const std::pair<unsigned, const char*> views[] = {{32844, "Login Status"},
-                                                    {32845, "System Logging"},
-                                                    {33069, "LDAP Servers"},
-                                                    {33070, "Parapet Servers"},
-                                                    {33126, "Mitel PBX"},
-                                                    {33148, "Sonora"}};
+  const std::pair<unsigned, const char*> views[] = {
+      {32844, "Login Status"},    {32845, "System Logging"}, {33069, "LDAP Servers"},
+      {33070, "Parapet Servers"}, {33126, "Mitel PBX"},      {33148, "Sonora"}};
   for (const auto& [id, name] : views) {
     const std::string viewName = name;
     OnCommand(id, [this, viewName] {

@@ -12,7 +12,6 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-
 CGatekeeperChildFrame::CGatekeeperChildFrame(CDocTemplate* tpl, CDocument* doc, unsigned kind,
                                              QWidget* parent)
     : CConsoleChildFrame(tpl, doc, kind, parent), m_title(LoadResString(TitleIdOf(kind))) {}

@@ -157,8 +157,7 @@ bool CIEFrame::event(QEvent* event) {
         CIEView* view = WebView();
         CCmdUI ui(id);
         // The view's update handler decides, as for a menu.
-        if (view && (!view->OnUpdateCmdMsg(ui) || ui.m_enabled.value_or(true)))
-          view->OnCmdMsg(id);
+        if (view && (!view->OnUpdateCmdMsg(ui) || ui.m_enabled.value_or(true))) view->OnCmdMsg(id);
       }
       return true;
     }

@@ -15,9 +15,7 @@ CIEView::BackendFactory& Factory() {
 
 void CIEView::SetBackendFactory(BackendFactory factory) { Factory() = std::move(factory); }
 
-std::unique_ptr<IWebBackend> CIEView::MakeBackend() {
-  return Factory() ? Factory()() : nullptr;
-}
+std::unique_ptr<IWebBackend> CIEView::MakeBackend() { return Factory() ? Factory()() : nullptr; }
 
 CIEView::CIEView(std::unique_ptr<IWebBackend> backend, QWidget* parent)
     : CViewWidget(parent), m_backend(std::move(backend)) {

@@ -8,6 +8,7 @@
 #include "CDocManager.h"
 #include "CGatekeeperChildFrame.h"
 #include "ConsoleDocTemplates.h"
+#include "ConsoleStrings.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -32,6 +33,8 @@ class RecordingViewHost : public CConsoleViewHost {
 class ConsoleViewHostFixture {
  public:
   ConsoleViewHostFixture() : host(&manager, &area, nullptr) {
+    // The templates take their names from the string table.
+    RegisterConsoleStrings();
     AddConsoleDocTemplates(manager, [] { return std::make_unique<CAdminDoc>(); }, {});
     area.resize(800, 600);
     area.show();

@@ -43,8 +43,7 @@ class GatekeeperFrame : public ::testing::Test {
   }
 
   QPointer<CGatekeeperChildFrame> Open(unsigned templateId) {
-    auto* frame =
-        new CGatekeeperChildFrame(nullptr, &doc, templateId);
+    auto* frame = new CGatekeeperChildFrame(nullptr, &doc, templateId);
     auto* view = new CLoginStatusView;
     view->SetServer(server);
     frame->SetView(view);
