@@ -90,8 +90,8 @@ CIEFrame::CIEFrame(CDocTemplate* tpl, CDocument* doc, QWidget* parent)
   row->addWidget(label);
   row->addWidget(m_address, 1);
   row->addWidget(m_animation);
-  connect(m_address->lineEdit(), &QLineEdit::returnPressed, this,
-          [this] { NavigateTo(m_address->currentText()); });
+  // Enter is taken before the combo box sees it, which would report it as a choice too.
+  m_address->lineEdit()->installEventFilter(this);
   connect(m_address, qOverload<int>(&QComboBox::activated), this,
           [this](int index) { NavigateTo(m_address->itemText(index)); });
 
@@ -103,6 +103,9 @@ CIEFrame::CIEFrame(CDocTemplate* tpl, CDocument* doc, QWidget* parent)
 }
 
 void CIEFrame::SetView(CViewWidget* view) {
+  // The frame knows the view first; then the view moves below the bar into the client,
+  // which takes its place in the frame.
+  CGatekeeperChildFrame::SetView(view);
   auto* client = new QWidget;
   client->setObjectName(QStringLiteral("webClient"));
   auto* column = new QVBoxLayout(client);
@@ -110,8 +113,6 @@ void CIEFrame::SetView(CViewWidget* view) {
   column->setSpacing(0);
   column->addWidget(m_bar);
   column->addWidget(view, 1);
-  // The view lives in the client, the client in the frame.
-  CGatekeeperChildFrame::SetView(view);
   setWidget(client);
 }
 
@@ -136,6 +137,17 @@ void CIEFrame::OpenAnimation(int clipId) { m_animation->Open(clipId); }
 
 void CIEFrame::NavigateTo(const QString& url) {
   if (CIEView* view = WebView()) view->Navigate(url);
+}
+
+bool CIEFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_address->lineEdit() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      NavigateTo(m_address->currentText());
+      return true;
+    }
+  }
+  return CGatekeeperChildFrame::eventFilter(watched, event);
 }
 
 unsigned CIEFrame::AcceleratorCommand(const QKeyEvent& key) {

@@ -38,6 +38,7 @@ class CIEFrame : public CGatekeeperChildFrame {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void NavigateTo(const QString& url);
