@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git clang-format
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-webengine-dev
   breeze-icon-theme libqt6svg6
   liblzo2-dev libcrypto++-dev libcurl4-openssl-dev libpam0g-dev libpam-wrapper
   libgtest-dev libgmock-dev libbenchmark-dev
