@@ -6,9 +6,13 @@
 
 #include "CItemPropertyPage.h"
 
+#include <Qt>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class QComboBox;
 
 class CNodePropertyPage : public CItemPropertyPage {
   Q_OBJECT
@@ -36,7 +40,30 @@ class CNodePropertyPage : public CItemPropertyPage {
   static int FindNameIndex(const std::vector<std::string>& names, const std::string& name,
                            int start);
 
+  // --- Node combos (CNodePropertyPageCombos.cpp) ---
+  // Every combo that offers nodes or groups is filled and read through these. Items are kept
+  // sorted without regard to case; a node item holds its node's Number as text in
+  // kNodeNumberRole (never a pointer into the server's tables, which the next merge moves).
+  static constexpr int kNodeNumberRole = Qt::UserRole + 1;
+  // Adds the fixed texts, then the nodes whose NodeTypeMask ANDed with the kind mask is above
+  // zero as a signed number (templates and excluded Numbers skipped), and selects the item of
+  // the current value (the last match); "N/A" when nothing matches. Nothing without the
+  // server's node table.
+  void FillNodeCombo(QComboBox* combo, uint32_t kindLow, uint32_t kindHigh,
+                     const std::string& current, bool showNumbers,
+                     const std::vector<std::string>* fixedTexts = nullptr,
+                     const std::vector<std::string>* excluded = nullptr);
+  // Deletes the first item beginning with "N/A" unless it is the current one.
+  static void RemoveMixedComboItem(QComboBox* combo);
+  // The current item's value: a node's Number, else the item's text; unchanged without one.
+  static void GetComboText(QComboBox* combo, std::string& text);
+  void FillGatewayServiceGroupCombo(QComboBox* combo, const std::string& current);
+  void FillGroupCombo(QComboBox* combo, const std::string& current, int withNoGroup);
+  void FillAdHocGroupCombo(QComboBox* combo, const std::string& current);
+
   std::vector<std::string> m_names;
   std::vector<uint32_t> m_watchedTables;
   bool m_renamed = false;
+  // The help context of the page (some pages choose it by the selected kinds).
+  int m_nIDHelp = 0;
 };

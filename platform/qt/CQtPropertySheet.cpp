@@ -133,6 +133,10 @@ void CQtPropertySheet::PageModifiedChanged() {
 }
 
 bool CQtPropertySheet::ApplyAll() {
+  // The active page checks what the user typed first, as when the user leaves it: a check
+  // that fails keeps the sheet on the page and nothing is applied.
+  CQtPropertyPage* active = ActivePage();
+  if (active && active->IsCreated() && !active->OnKillActive()) return false;
   // An apply may change the sheet (a page that no longer fits goes): walk a guarded copy.
   std::vector<QPointer<CQtPropertyPage>> pages(m_pages.begin(), m_pages.end());
   for (const QPointer<CQtPropertyPage>& page : pages) {
@@ -148,8 +152,6 @@ bool CQtPropertySheet::ApplyAll() {
 
 void CQtPropertySheet::done(int result) {
   if (result == QDialog::Accepted) {
-    CQtPropertyPage* active = ActivePage();
-    if (active && active->IsCreated() && !active->OnKillActive()) return;
     if (!ApplyAll()) return;
   } else {
     for (CQtPropertyPage* page : m_pages) {

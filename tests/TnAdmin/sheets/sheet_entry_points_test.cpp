@@ -214,7 +214,8 @@ TEST_F(SheetEntryPoints, TheNewItemWizardTitlesItsTabs) {
   CDatabaseMsg rows;
   EXPECT_FALSE(doc->ShowNewItemSheet(server, rows, "2100", ITEM_H323_ENDPOINT, false));
   EXPECT_EQ(tab, "New H.323 End Point - General Properties");
-  EXPECT_EQ(pages, 12);
+  // The endpoint's pages but Status: a node being created has no logons to show.
+  EXPECT_EQ(pages, 11);
   // Without a name there is no wizard.
   EXPECT_FALSE(doc->ShowNewItemSheet(server, rows, "", ITEM_H323_ENDPOINT, false));
 }
