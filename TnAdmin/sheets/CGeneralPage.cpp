@@ -347,6 +347,7 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
                  one && (aliasEmpty || !(newItem || KindsHave(0x4001b700u, 0x180809u))));
   ApplyToControl(control(IDC_ADDRESS),
                  one && ((newItem && address.empty()) || (m_kindsLow & 0x4u)));
+  ApplyToControl(control(IDC_BUILD), false);  // shown, never typed
   UpdateLinks();
 
   // 6. The alias type.

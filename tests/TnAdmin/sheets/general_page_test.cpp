@@ -357,22 +357,28 @@ TEST_F(PageTest, OneDesktopShowsItsRowsEditable) {
 }
 
 TEST_F(PageTest, TypingANumberUnderE164MirrorsItAndLeavingE164EmptiesTheAlias) {
-  Open(Nodes({"2000"}));
+  // A gateway: its alias and alias type are the user's to choose.
+  Open(Nodes({"3000"}));
   CGeneralPage* page = Page();
   QLineEdit* number = Edit(page, CGeneralPage::IDC_NUMBER);
   QLineEdit* alias = Edit(page, CGeneralPage::IDC_ALIAS);
-  Type(number, "2050");
-  EXPECT_EQ(alias->text(), "2050");
+  ASSERT_TRUE(page->control(CGeneralPage::IDC_ALIAS_TYPE)->isEnabled());
+  ASSERT_FALSE(alias->isReadOnly());
+  Type(number, "3050");
+  EXPECT_EQ(alias->text(), "gw") << "only an E.164 alias follows the number";
+  PickType(page, 0);
+  EXPECT_EQ(alias->text(), "3050");
+  EXPECT_TRUE(alias->isReadOnly());
+  Type(number, "3051");
+  EXPECT_EQ(alias->text(), "3051");
   PickType(page, 1);
   EXPECT_EQ(alias->text(), "");
   EXPECT_FALSE(alias->isReadOnly());
-  Type(number, "2051");
-  EXPECT_EQ(alias->text(), "") << "only an E.164 alias follows the number";
-  Type(alias, "desk-2051");
-  PickType(page, 0);
-  EXPECT_EQ(alias->text(), "2051");
-  EXPECT_TRUE(alias->isReadOnly());
   EXPECT_EQ(page->GetDirtyMask(), 0x45u);
+  // The same type again changes nothing.
+  Type(alias, "gw-2");
+  PickType(page, 1);
+  EXPECT_EQ(alias->text(), "gw-2");
 }
 
 TEST_F(PageTest, ChecksShowTheirMessagesInOrder) {
