@@ -21,6 +21,7 @@
 #include <QLineEdit>
 
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -49,14 +50,18 @@ constexpr unsigned kZonePrefixLabelId = 1594;
 constexpr unsigned kNumberLabelId = 1595;
 
 const DlgItem kItems[] = {
-    {.id = CGeneralPage::IDC_NUMBER_LABEL, .kind = DlgKind::Static, .caption = "Directory N&umber :"},
+    {.id = CGeneralPage::IDC_NUMBER_LABEL,
+     .kind = DlgKind::Static,
+     .caption = "Directory N&umber :"},
     {.id = CGeneralPage::IDC_NUMBER,
      .kind = DlgKind::FilterEdit,
      .cx = 150,
      .style = DS_SAMEROW | DS_BORDER | DS_AUTOHSCROLL,
      .limitMax = 32,
      .allowedChars = "0123456789*#"},
-    {.id = CGeneralPage::IDC_DESCRIPTION_LABEL, .kind = DlgKind::Static, .caption = "&Description:"},
+    {.id = CGeneralPage::IDC_DESCRIPTION_LABEL,
+     .kind = DlgKind::Static,
+     .caption = "&Description:"},
     {.id = CGeneralPage::IDC_DESCRIPTION,
      .kind = DlgKind::FilterEdit,
      .cx = 150,
@@ -70,7 +75,10 @@ const DlgItem kItems[] = {
      .style = DS_SAMEROW | DS_BORDER | DS_AUTOHSCROLL,
      .limitMax = 255},
     {.id = CGeneralPage::IDC_ALIAS_TYPE_LABEL, .kind = DlgKind::Static, .caption = "&Type:"},
-    {.id = CGeneralPage::IDC_ALIAS_TYPE, .kind = DlgKind::ComboDropList, .cx = 150, .style = DS_SAMEROW},
+    {.id = CGeneralPage::IDC_ALIAS_TYPE,
+     .kind = DlgKind::ComboDropList,
+     .cx = 150,
+     .style = DS_SAMEROW},
     {.id = IDC_STATIC, .kind = DlgKind::Static, .caption = "See more addresses at the"},
     {.id = CGeneralPage::IDC_ADDITIONAL_IDS_LINK,
      .kind = DlgKind::Link,
@@ -86,10 +94,13 @@ const DlgItem kItems[] = {
      .kind = DlgKind::Edit,
      .cx = 150,
      .style = DS_SAMEROW | DS_BORDER | DS_READONLY},
-    {.id = CGeneralPage::IDC_LOGIN_LINK, .kind = DlgKind::Link, .caption = "Change login properties..."},
+    {.id = CGeneralPage::IDC_LOGIN_LINK,
+     .kind = DlgKind::Link,
+     .caption = "Change login properties..."},
 };
 
-const char* const kAliasTypes[] = {"E.164", "H.323 ID", "Transport Address", "URL", "Email", "Other"};
+const char* const kAliasTypes[] = {"E.164", "H.323 ID", "Transport Address",
+                                   "URL",   "Email",    "Other"};
 
 // Help ids of the kinds that stand alone in the selection.
 struct KindHelp {
@@ -97,17 +108,36 @@ struct KindHelp {
   int help;
 };
 constexpr KindHelp kKindHelp[] = {
-    {0x1, 0, 9},          {0x4, 0, 125},       {0x10, 0, 113},       {0x40, 0, 178},
-    {0x100, 0, 28},       {0x8000, 0, 11},     {0x20000, 0, 29},     {0x40000, 0, 90},
-    {0x1000000, 0, 23},   {0x8000000, 0, 101}, {0x20000000, 0, 25},  {0x40000000, 0, 27},
-    {0x80000000, 0, 24},  {0, 0x2, 26},        {0, 0x4, 100},        {0, 0x8, 27},
-    {0, 0x10, 95},        {0, 0x20, 184},      {0, 0x40, 133},       {0, 0x80, 181},
-    {0, 0x400, 195},      {0, 0x1000, 32},     {0, 0x4000, 190},     {0, 0x8000, 15},
-    {0, 0x20000, 277},    {0, 0x100000, 196},  {0, 0x200000, 287},
+    {0x1, 0, 9},         {0x4, 0, 125},       {0x10, 0, 113},      {0x40, 0, 178},
+    {0x100, 0, 28},      {0x8000, 0, 11},     {0x20000, 0, 29},    {0x40000, 0, 90},
+    {0x1000000, 0, 23},  {0x8000000, 0, 101}, {0x20000000, 0, 25}, {0x40000000, 0, 27},
+    {0x80000000, 0, 24}, {0, 0x2, 26},        {0, 0x4, 100},       {0, 0x8, 27},
+    {0, 0x10, 95},       {0, 0x20, 184},      {0, 0x40, 133},      {0, 0x80, 181},
+    {0, 0x400, 195},     {0, 0x1000, 32},     {0, 0x4000, 190},    {0, 0x8000, 15},
+    {0, 0x20000, 277},   {0, 0x100000, 196},  {0, 0x200000, 287},
 };
 constexpr int kDefaultHelp = 23;
 
 QString Text(unsigned id) { return QString::fromStdString(LoadResString(id)); }
+
+// A field of a server table, located once for many rows.
+class Column {
+ public:
+  Column(const CBaseData* table, const char* name)
+      : m_at(table ? table->LocateField(name) : CBaseData::FieldLocation{}) {}
+  std::string_view Text(const uint8_t* row) const {
+    if (row == nullptr || m_at.index < 0) return {};
+    const uint8_t* p = row + m_at.offset;
+    return {reinterpret_cast<const char*>(p), FieldTextLength(p, m_at.size)};
+  }
+  int64_t Int(const uint8_t* row) const {
+    if (row == nullptr || m_at.index < 0) return 0;
+    return FieldIntValue(row + m_at.offset, m_at.size, m_at.type == FT_BOOL);
+  }
+
+ private:
+  CBaseData::FieldLocation m_at;
+};
 
 std::string EditText(QWidget* control) {
   return CItemPropertyPage::ControlText(control).toStdString();
@@ -237,19 +267,22 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
   std::string build, address;
   bool serviceWithoutAddress = false;
 
-  // 2. Merge the rows.
+  // 2. Merge the rows. The fields are located once: a fill may merge thousands of rows. A
+  // value that turned "N/A" (or an address that emptied) stays so, so its reads stop there.
+  const Column mask(nodes, "NodeTypeMask"), descriptionField(nodes, "Description"),
+      numberField(nodes, "Number"), buildField(nodes, "BuildNumber"),
+      addressField(nodes, "StrIPAddress"), aliasField(h323, "Alias"), typeField(h323, "AliasType");
+  bool aliasSettled = false;
   for (size_t i = 0; i < rows.size() && nodes; ++i) {
     const uint8_t* row = rows[i];
-    const uint64_t mask = uint64_t(CKernelData::RowInt(nodes, row, "NodeTypeMask"));
-    const uint32_t low = uint32_t(mask), high = uint32_t(mask >> 32);
-    const std::string description = CKernelData::RowText(nodes, row, "Description");
-    const std::string number = CKernelData::RowText(nodes, row, "Number");
-    if (description == kTemplateName) m_template = true;
-    if ((low & 0xe101b700u) || (high & 0x88809u)) {
-      const uint8_t* aliasRow = server->FindRecord(number, kH323TableId);
-      if (aliasRow) {
-        const std::string alias = CKernelData::RowText(h323, aliasRow, "Alias");
-        const uint8_t type = uint8_t(CKernelData::RowInt(h323, aliasRow, "AliasType"));
+    const uint64_t kinds = uint64_t(mask.Int(row));
+    const uint32_t low = uint32_t(kinds), high = uint32_t(kinds >> 32);
+    if (descriptionField.Text(row) == kTemplateName) m_template = true;
+    if (!aliasSettled && ((low & 0xe101b700u) || (high & 0x88809u))) {
+      const std::string_view number = numberField.Text(row);
+      if (const uint8_t* aliasRow = server->FindRecord(number, kH323TableId)) {
+        const std::string_view alias = aliasField.Text(aliasRow);
+        const uint8_t type = uint8_t(typeField.Int(aliasRow));
         if (i == 0) {
           m_alias = alias;
           m_aliasType = type;
@@ -257,21 +290,22 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
           if (alias != m_alias) m_alias = kMixed;
           if (type != m_aliasType) m_aliasType = kTypeMixed;
         }
+        aliasSettled = m_alias == kMixed && m_aliasType == kTypeMixed;
       }
     }
     bool addressTaken = false;
     if (build != kMixed && ((low & 0x801ba01u) || (high & 0x1a1405u))) {
-      const std::string rowBuild = CKernelData::RowText(nodes, row, "BuildNumber");
+      const std::string_view rowBuild = buildField.Text(row);
       if (i == 0) {
         build = rowBuild;
-        address = CKernelData::RowText(nodes, row, "StrIPAddress");
+        address = addressField.Text(row);
         addressTaken = true;
       } else if (rowBuild != build) {
         build = kMixed;
       }
     }
-    if (!addressTaken) {
-      const std::string rowAddress = CKernelData::RowText(nodes, row, "StrIPAddress");
+    if (!addressTaken && (i == 0 || !address.empty())) {
+      const std::string_view rowAddress = addressField.Text(row);
       if (i == 0)
         address = rowAddress;
       else if (rowAddress != address)
@@ -280,7 +314,7 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
     m_kindsLow |= low;
     m_kindsHigh |= high;
     if (low == 0x20000000u && high == 0) {
-      const std::string rowAddress = CKernelData::RowText(nodes, row, "StrIPAddress");
+      const std::string_view rowAddress = addressField.Text(row);
       if (rowAddress.empty() || rowAddress == "0.0.0.0") serviceWithoutAddress = true;
     }
   }
@@ -326,7 +360,8 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
   if (QWidget* label = control(IDC_ALIAS_TYPE_LABEL)) label->setVisible(showAlias && !sip);
   if (combo) combo->setVisible(showAlias && !sip);
   if (auto* label = Control<QLabel>(IDC_DESCRIPTION_LABEL))
-    label->setText(Text(m_kindsLow == 0x1 && m_kindsHigh == 0 ? kNameLabelId : kDescriptionLabelId));
+    label->setText(
+        Text(m_kindsLow == 0x1 && m_kindsHigh == 0 ? kNameLabelId : kDescriptionLabelId));
   if (auto* label = Control<QLabel>(IDC_NUMBER_LABEL)) {
     const bool zoneOnly = (m_kindsLow & ~0x8000004u) == 0 && m_kindsHigh == 0;
     label->setText(Text(zoneOnly ? kZonePrefixLabelId : kNumberLabelId));
@@ -338,11 +373,10 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
   const bool aliasEmpty = m_alias.empty();
   ApplyToControl(control(IDC_DESCRIPTION),
                  one && !m_template && !(m_kindsLow & 0x8000000u) && !descriptionReadOnly);
-  ApplyToControl(control(IDC_NUMBER), one && (newItem || (!(m_kindsLow & 0x100u) &&
-                                                          !(m_kindsHigh & 0x100020u))));
-  ApplyToControl(control(IDC_ALIAS),
-                 one && (aliasEmpty || !(m_aliasType == 0 || newItem ||
-                                         KindsHave(0x40008100u, 0x100808u))));
+  ApplyToControl(control(IDC_NUMBER),
+                 one && (newItem || (!(m_kindsLow & 0x100u) && !(m_kindsHigh & 0x100020u))));
+  ApplyToControl(control(IDC_ALIAS), one && (aliasEmpty || !(m_aliasType == 0 || newItem ||
+                                                             KindsHave(0x40008100u, 0x100808u))));
   ApplyToControl(control(IDC_ALIAS_TYPE),
                  one && (aliasEmpty || !(newItem || KindsHave(0x4001b700u, 0x180809u))));
   ApplyToControl(control(IDC_ADDRESS),
@@ -383,8 +417,7 @@ void CGeneralPage::DoDataExchange(CDataExchange& dx) {
   const bool newItem = IsNewItem();
 
   // 2. The number.
-  if (saving && m_numberRow &&
-      ((IsDirty(kNumberBit) && m_number != m_loadedNumber) || newItem)) {
+  if (saving && m_numberRow && ((IsDirty(kNumberBit) && m_number != m_loadedNumber) || newItem)) {
     dx.PrepareCtrl(IDC_NUMBER);
     if (m_number.empty()) dx.Fail(Text(kNumberMissingId));
     if (server && !server->CheckAliasFreeByValue(m_number, m_loadedNumber, 0, true))
@@ -473,7 +506,8 @@ void CGeneralPage::OnOK() {
     const std::string number = CKernelData::RowText(nodes, row, "Number");
     bool changed = false;
     // 2. The number.
-    if (m_numberRow) StoreText(kNumberBit, control(IDC_NUMBER), *nodeChanges, change, "Number", changed);
+    if (m_numberRow)
+      StoreText(kNumberBit, control(IDC_NUMBER), *nodeChanges, change, "Number", changed);
     // 3. The description, and for administrators their login name.
     const std::string oldDescription = CKernelData::RowText(nodes, row, "Description");
     bool described = false;

@@ -46,9 +46,12 @@ int InsertSorted(QComboBox* combo, std::vector<NewItem>& items) {
   for (const NewItem& item : items) {
     while (at < combo->count() && !SortsBefore(item.text, combo->itemText(at))) ++at;
     combo->insertItem(at, item.text);
-    if (!item.number.isNull()) combo->setItemData(at, item.number, CNodePropertyPage::kNodeNumberRole);
-    if (item.current) chosen = at;
-    else if (chosen >= at) ++chosen;
+    if (!item.number.isNull())
+      combo->setItemData(at, item.number, CNodePropertyPage::kNodeNumberRole);
+    if (item.current)
+      chosen = at;
+    else if (chosen >= at)
+      ++chosen;
     ++at;
   }
   return chosen;
@@ -102,8 +105,7 @@ void CNodePropertyPage::FillNodeCombo(QComboBox* combo, uint32_t kindLow, uint32
       if (const uint8_t* user = server->FindRecord(number, kDeskTopUserTableId)) {
         const std::string first = CKernelData::RowText(users, user, "FirstName");
         const std::string last = CKernelData::RowText(users, user, "LastName");
-        if (!first.empty() || !last.empty())
-          name = QString::fromStdString(first + " " + last);
+        if (!first.empty() || !last.empty()) name = QString::fromStdString(first + " " + last);
       }
     }
     const QString numberText = QString::fromStdString(number);

@@ -49,7 +49,8 @@ bool CStatusPage::IsApplicable(const CNodeSelection& selection) {
   if (m_sheet && m_sheet->IsNewItemMode()) return false;
   for (int i = 0; i < selection.GetCount(); ++i) {
     CKernelData* server = selection.GetServer(i);
-    const uint8_t* row = server ? server->FindRecord(selection.GetKey(i), kNodeBaseTableId) : nullptr;
+    const uint8_t* row =
+        server ? server->FindRecord(selection.GetKey(i), kNodeBaseTableId) : nullptr;
     if (row == nullptr) return false;
     if (CKernelData::RowText(server->GetTable(kNodeBaseTableId), row, "Description") ==
         kTemplateName)
@@ -79,8 +80,8 @@ void CStatusPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) {
     if (nodes == nullptr) break;
     MergeMultiText(logon, TimeText(CKernelData::RowInt(nodes, row, "LastConnectTime")), several,
                    false);
-    MergeMultiText(logoff, TimeText(CKernelData::RowInt(nodes, row, "LastDisconnectTime")),
-                   several, false);
+    MergeMultiText(logoff, TimeText(CKernelData::RowInt(nodes, row, "LastDisconnectTime")), several,
+                   false);
   }
   // No node left (all deleted on the server): empty fields, never the marker.
   if (logon == kMultiNoneText) logon.clear();

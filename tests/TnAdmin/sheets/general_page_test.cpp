@@ -290,7 +290,8 @@ TEST_F(PageTest, GroupCombosOfferTheirKindsWithTheirFixedTexts) {
   docfixture::CServerFixture f;
   f.Admin("9001", 3)
       .Node({.number = "9001", .description = "admin", .mask = 0x1})
-      .Node({.number = "Def Video GW Service HG", .description = "Def Video GW Service HG",
+      .Node({.number = "Def Video GW Service HG",
+             .description = "Def Video GW Service HG",
              .mask = 0x200000000ull})
       .Node({.number = "61", .description = "Video HG", .mask = 0x200000000ull})
       .Node({.number = "62", .description = "MCU group", .mask = 0x1000000000ull})
@@ -304,8 +305,8 @@ TEST_F(PageTest, GroupCombosOfferTheirKindsWithTheirFixedTexts) {
     return list;
   };
   page.FillGatewayServiceGroupCombo(combo, "61");
-  EXPECT_EQ(texts(), (QStringList{"Def Audio GW Service HG", "Def Video GW Service HG",
-                                  "No Group", "Video HG"}));
+  EXPECT_EQ(texts(), (QStringList{"Def Audio GW Service HG", "Def Video GW Service HG", "No Group",
+                                  "Video HG"}));
   EXPECT_EQ(combo->currentText(), "Video HG");
   page.FillGroupCombo(combo, "", 1);
   EXPECT_EQ(texts(), (QStringList{"MCU group", "N/A", "No Group"}));
@@ -395,8 +396,7 @@ TEST_F(PageTest, ChecksShowTheirMessagesInOrder) {
       {"2001", "", "", nullptr, -1, LoadResString(1018)},  // the first check speaks
       {"2001", "20x1", nullptr, nullptr, -1, LoadResString(1557)},
       {"2001", "2001", nullptr, nullptr, -1, ""},  // its own number is not checked again
-      {"2001", "2000", nullptr, nullptr, -1,
-       FormatResString(1032, {"2000", "Room 12"})},
+      {"2001", "2000", nullptr, nullptr, -1, FormatResString(1032, {"2000", "Room 12"})},
       {"2001", "2099", "", nullptr, -1, LoadResString(1036)},
       {"2001", nullptr, nullptr, "", -1, LoadResString(1515)},
       {"2001", nullptr, nullptr, "lab", -1, FormatResString(1184, {"Lab", "2002"})},
