@@ -329,7 +329,11 @@ TEST_F(ContextMenuTest, NumberedPageLabelsAndIds) {
   for (size_t k = 0; k < 5; ++k) {
     const CMenuModel& category = property.items[k];
     EXPECT_EQ(category.kind, Kind::Popup);
-    EXPECT_EQ(category.text, LoadResString(1175 + unsigned(k)));
+    // A caption shows as written: its '&' stands doubled in the menu.
+    std::string caption = LoadResString(1175 + unsigned(k));
+    for (size_t at = caption.find('&'); at != std::string::npos; at = caption.find('&', at + 2))
+      caption.insert(at, 1, '&');
+    EXPECT_EQ(category.text, caption);
     ASSERT_EQ(category.items.size(), expectedSizes[k]);
     for (size_t i = 0; i < category.items.size(); ++i)
       EXPECT_EQ(category.items[i].id, 34400 + 20 * k + i);

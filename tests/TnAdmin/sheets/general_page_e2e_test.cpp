@@ -10,6 +10,7 @@
 #include "NodeItemTypes.h"
 #include "PageTableSheets.h"
 
+#include "CStaticLink.h"
 #include "data/CBaseData.h"
 
 #include <QLineEdit>
@@ -120,6 +121,18 @@ TEST_F(GeneralPageEndToEnd, ANewNumberAndDescriptionReachTheServerAndTheSheetFol
   EXPECT_EQ(number->text(), "2950");
   EXPECT_EQ(description->text(), "Board room");
   EXPECT_FALSE(sheet->HasUnappliedChanges());
+
+  // The link shows the sheet again at the Additional IDs page, whichever page is registered
+  // under that class.
+  auto* link = page->Control<CStaticLink>(CGeneralPage::IDC_ADDITIONAL_IDS_LINK);
+  ASSERT_TRUE(link->isEnabled());
+  QTest::mouseClick(link, Qt::LeftButton);
+  sheet = CPropertySheetHost::SheetOf(doc);
+  ASSERT_NE(sheet, nullptr);
+  CItemPropertyPage* active = sheet->GetItemPage(sheet->GetActiveIndex());
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->GetRuntimeClass(), "CAdditionalIDsPage");
+  EXPECT_EQ(sheet->m_selection.GetKey(0), "2950");
 }
 
 }  // namespace
