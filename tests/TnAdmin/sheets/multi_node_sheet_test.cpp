@@ -146,6 +146,26 @@ TEST_F(MultiNodeSheet, ARealNAItemStaysWhenTheUserPicksAnother) {
   EXPECT_EQ(combo->currentText(), "Stockholm");
 }
 
+TEST_F(MultiNodeSheet, ApplyChecksTheActivePageBeforeAnyPageApplies) {
+  zlmtest::FakeUserInteraction user;
+  Open(Nodes({"2000"}));
+  CDescriptionTestPage* page = Page();
+  page->requireText = true;
+  auto* description = page->Control<QLineEdit>(kDescription);
+  description->selectAll();
+  QTest::keyClick(description, Qt::Key_Delete);
+  ASSERT_TRUE(sheet->HasUnappliedChanges());
+  sheet->Button(CQtPropertySheet::kIdApply)->click();
+  EXPECT_TRUE(sender.sends.empty());
+  EXPECT_EQ(page->oks, 0);
+  ASSERT_EQ(user.boxes.size(), 1u);
+  EXPECT_EQ(user.boxes[0].text, "Please type a description.");
+  EXPECT_TRUE(sheet->HasUnappliedChanges());
+  QTest::keyClicks(description, "Board room");
+  sheet->Button(CQtPropertySheet::kIdApply)->click();
+  EXPECT_EQ(sender.sends.size(), 1u);
+}
+
 TEST_F(MultiNodeSheet, DeletingSelectedNodesShrinksTheSelectionThenShowsNoProperties) {
   Open(Nodes({"2000", "2001", "2002"}));
   CDescriptionTestPage* page = Page();
