@@ -5,6 +5,8 @@
 
 #include "AdminDocFixture.h"
 #include "CGeneralPage.h"
+#include "CMainTreeModel.h"
+#include "CMainView.h"
 #include "CMultiPropertySheet.h"
 #include "CPropertySheetHost.h"
 #include "NodeItemTypes.h"
@@ -52,6 +54,15 @@ class GeneralPageEndToEnd : public AdminDocServerTest {
 TEST_F(GeneralPageEndToEnd, ANewNumberAndDescriptionReachTheServerAndTheSheetFollows) {
   zlmtest::FakeUserInteraction user;
   CAdminDoc& doc = NewDoc();
+  CMainView view;
+  doc.AddView(&view);
+  // The view leaves the document however the test ends.
+  struct Detach {
+    CAdminDoc& doc;
+    CMainView& view;
+    ~Detach() { doc.RemoveView(&view); }
+  } detach{doc, view};
+  view.OnInitialUpdate();
   prompt.Answer(Login());
   doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
   ASSERT_EQ(doc.GetServerCount(), 1);
@@ -71,6 +82,14 @@ TEST_F(GeneralPageEndToEnd, ANewNumberAndDescriptionReachTheServerAndTheSheetFol
     ASSERT_TRUE(server->SendDBMessage(add, DB_ADDNEW, 1029));
     ASSERT_TRUE(PumpUntil([&] { return !AliasesOf(server, "2000").empty(); }));
   }
+
+  auto treeItems = [&](const char* number) {
+    std::vector<CTreeItem*> items;
+    view.Tree().FindItem(view.Tree().FindServerItem(server), number, 0, server, -1, true, &items);
+    return items;
+  };
+  const size_t places = treeItems("2000").size();
+  ASSERT_GE(places, 1u);
 
   CNodeSelection selection;
   const uint8_t* row = server->FindRecord("2000", kNodeBaseTableId);
@@ -112,6 +131,12 @@ TEST_F(GeneralPageEndToEnd, ANewNumberAndDescriptionReachTheServerAndTheSheetFol
   EXPECT_EQ(server->FindRecord("2000", kH323), nullptr);
   EXPECT_EQ(AliasesOf(server, "2950"), std::vector<std::string>{"desk-2000"});
   EXPECT_TRUE(AliasesOf(server, "2000").empty());
+
+  // The tree shows the node under its new Number and name in every place it had.
+  ASSERT_TRUE(PumpUntil([&] { return treeItems("2950").size() == places; }));
+  EXPECT_TRUE(treeItems("2000").empty());
+  EXPECT_NE(treeItems("2950").front()->caption.find("Board room"), std::string::npos)
+      << treeItems("2950").front()->caption;
 
   // The sheet follows the rename: its selection, its page and its title.
   ASSERT_TRUE(PumpUntil([&] { return sheet->windowTitle().toStdString() != oldTitle; }));
