@@ -316,6 +316,10 @@ std::vector<QWidget*> CDialogBuilder::Build(QWidget* parent, const DialogTemplat
     return controls;
   }
   LayOut(parent, tpl, controls);
+  // A control moved into a group box is hidden by the move; in a dialog already on screen (a
+  // page built when first shown) it would stay so.
+  for (std::size_t i = 0; i < tpl.count; ++i)
+    controls[i]->setVisible(!(tpl.items[i].style & DS_HIDDEN));
   // Group boxes took their rows in: the Tab key still goes in declaration order.
   QWidget* previous = nullptr;
   for (QWidget* widget : controls) {

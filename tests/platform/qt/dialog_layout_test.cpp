@@ -103,6 +103,16 @@ TEST_F(LayoutForm, GroupBoxesFrameTheRowsBetweenThem) {
   EXPECT_GT(Top(&dialog, 313), address->geometry().bottom());
 }
 
+TEST(LayoutFormShown, ControlsFramedByAGroupBoxShowInADialogAlreadyOnScreen) {
+  // A page builds its controls the first time it is shown: its window is visible then.
+  QWidget dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  CDialogBuilder::Build(&dialog, kPage);
+  for (int id : {300, 301, 302, 303, 304, 305, 306, 310, 311, 312, 313})
+    EXPECT_TRUE(FindControl(&dialog, id)->isVisible()) << id;
+}
+
 TEST_F(LayoutForm, LabelsLeadToTheirFieldsAndTabFollowsDeclarationOrder) {
   EXPECT_EQ(FindControl<QLabel>(&dialog, 301)->buddy(), FindControl(&dialog, 302));
   EXPECT_EQ(FindControl<QLabel>(&dialog, 303)->buddy(), FindControl(&dialog, 304));
