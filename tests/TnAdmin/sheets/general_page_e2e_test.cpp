@@ -116,8 +116,11 @@ TEST_F(GeneralPageEndToEnd, ANewNumberAndDescriptionReachTheServerAndTheSheetFol
   QTest::keyClicks(description, "Board room");
   ASSERT_TRUE(sheet->ApplyNow()) << (user.boxes.empty() ? "" : user.boxes.back().text);
   const std::string recorded = zlm->Control("recorded");
+  // One update: the node row and its H323 row (the mirrored E.164 alias), both under 2000.
   EXPECT_NE(recorded.find("[change 2 "), std::string::npos) << recorded;
-  EXPECT_NE(recorded.find("76:2000"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("[change tables 76:1 49:1]"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("[change keys 76:2000 49:2000]"), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("[change 1 "), std::string::npos) << recorded;
 
   ASSERT_TRUE(PumpUntil([&] { return server->FindRecord("2950", kNodeBaseTableId) != nullptr; }));
   EXPECT_EQ(server->FindRecord("2000", kNodeBaseTableId), nullptr);
