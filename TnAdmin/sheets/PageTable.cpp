@@ -4,6 +4,7 @@
 #include "CItemPropertyPage.h"
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
+#include "EndpointPages.h"
 #include "NodeItemTypes.h"
 #include "PageCategories.h"
 
@@ -554,4 +555,7 @@ int FindCategoryIndex(const CPageSet& set, int category) {
 
 bool SelectionHasItems(const CNodeSelection& selection) { return !selection.IsEmpty(); }
 
-void RegisterNodePages() { RegisterAdditionalIDsPage(); }
+void RegisterNodePages() {
+  RegisterAdditionalIDsPage();
+  RegisterEndpointPages();
+}

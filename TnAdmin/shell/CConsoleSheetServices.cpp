@@ -3,7 +3,6 @@
 #include "AppMessageBox.h"
 #include "CAdminDoc.h"
 #include "CPlaceholderPage.h"
-#include "EndpointPages.h"
 #include "CAdminWorkspaceManager.h"
 #include "CMainFrame.h"
 
@@ -12,7 +11,6 @@ CConsoleSheetServices::CConsoleSheetServices(CMainFrame* frame)
   SetSheetPrompts(this);
   SetPageSettings(this);
   // Every class the page table names can be made, as a placeholder until its page exists.
-  RegisterEndpointPages();
   RegisterPlaceholderPages();
   CAdminDoc::SetPropertyPageSets(&m_pageSets);
   CAdminDoc::SetPropertySheetHost(&m_sheetHost);

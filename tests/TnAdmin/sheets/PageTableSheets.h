@@ -9,14 +9,12 @@
 #include "CPageTableSets.h"
 #include "CPlaceholderPage.h"
 #include "CPropertySheetHost.h"
-#include "EndpointPages.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
 struct PageTableSheets {
   void Install() {
-    RegisterEndpointPages();
     RegisterPlaceholderPages();
     CAdminDoc::SetPropertyPageSets(&sets);
     CAdminDoc::SetPropertySheetHost(&host);
