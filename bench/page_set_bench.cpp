@@ -5,8 +5,8 @@
 // iteration, one after the other, on the same selection in warm memory; the builder's result
 // is freed inside its timing. The target is a ratio within 3.
 //
-// The page classes are the placeholder pages (the node pages' rule), as the console
-// registers them until the pages themselves exist.
+// The page classes are those the console registers: its pages, and placeholders (the node
+// pages' rule) for the classes whose pages do not exist yet.
 #include "CKernelData.h"
 #include "CNodeSelection.h"
 #include "CPlaceholderPage.h"
@@ -16,10 +16,13 @@
 #include "BenchSupport.h"
 #include "DemoServer.h"
 
+#include <QApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -106,6 +109,9 @@ BENCHMARK(BM_BuildPageSetOneDesktop)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Pages that test a selection themselves are made to be asked: they are widgets.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf(

@@ -8,6 +8,8 @@
 #include "util/StringTable.h"
 
 #include <ctime>
+#include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -44,18 +46,69 @@ const DialogTemplate& CStatusPage::Template() {
 
 CStatusPage::CStatusPage() : CNodeBasePropertyPage(Template()) { m_nIDHelp = kHelpId; }
 
+namespace {
+
+// Whether a node lies below a zone, for many nodes of one server: the node rows are indexed
+// by UniqueID once (the first row of an id, as the server's own look-up takes it), so each
+// node costs its parent chain rather than a scan of the table per parent.
+constexpr int kFewNodes = 4;
+
+class CZoneFinder {
+ public:
+  explicit CZoneFinder(const CKernelData& server) : m_nodes(server.GetTable(kNodeBaseTableId)) {
+    if (m_nodes == nullptr) return;
+    m_unique = m_nodes->LocateField("UniqueID");
+    m_parent = m_nodes->LocateField("ParentUniqueID");
+    m_mask = m_nodes->LocateField("NodeTypeMask");
+    m_byId.reserve(m_nodes->GetRecordCount());
+    for (int i = 0; i < m_nodes->GetRecordCount(); ++i)
+      m_byId.emplace(Int(m_nodes->GetRecord(i), m_unique), m_nodes->GetRecord(i));
+  }
+  bool InZone(const uint8_t* node) const {
+    if (m_nodes == nullptr) return false;
+    const uint8_t* current = Parent(node);
+    // Bounded by the row count, so that a loop in the parent chain ends.
+    for (int steps = 0; current != nullptr && steps <= m_nodes->GetRecordCount(); ++steps) {
+      if (Int(current, m_mask) == 4) return true;
+      current = Parent(current);
+    }
+    return false;
+  }
+
+ private:
+  static int64_t Int(const uint8_t* row, const CBaseData::FieldLocation& at) {
+    return at.index < 0 ? 0 : FieldIntValue(row + at.offset, at.size, at.type == FT_BOOL);
+  }
+  const uint8_t* Parent(const uint8_t* node) const {
+    const int64_t parent = Int(node, m_parent);
+    if (parent < 0) return nullptr;
+    auto it = m_byId.find(parent);
+    return it == m_byId.end() ? nullptr : it->second;
+  }
+
+  const CBaseData* m_nodes;
+  CBaseData::FieldLocation m_unique, m_parent, m_mask;
+  std::unordered_map<int64_t, const uint8_t*> m_byId;
+};
+
+}  // namespace
+
 bool CStatusPage::IsApplicable(const CNodeSelection& selection) {
   if (!CNodeBasePropertyPage::IsApplicable(selection)) return false;
   if (m_sheet && m_sheet->IsNewItemMode()) return false;
+  // The node page test puts every item on one server.
+  CKernelData* server = selection.GetServer(0);
+  if (server == nullptr) return false;
+  const CBaseData* nodes = server->GetTable(kNodeBaseTableId);
+  // The first nodes walk their chains through the server's look-up; past them the rest share
+  // one index (most selections are answered by their first node).
+  std::optional<CZoneFinder> zones;
   for (int i = 0; i < selection.GetCount(); ++i) {
-    CKernelData* server = selection.GetServer(i);
-    const uint8_t* row =
-        server ? server->FindRecord(selection.GetKey(i), kNodeBaseTableId) : nullptr;
+    if (i == kFewNodes) zones.emplace(*server);
+    const uint8_t* row = server->FindRecord(selection.GetKey(i), kNodeBaseTableId);
     if (row == nullptr) return false;
-    if (CKernelData::RowText(server->GetTable(kNodeBaseTableId), row, "Description") ==
-        kTemplateName)
-      return false;
-    if (server->GetZoneOfNode(row)) return false;
+    if (CKernelData::RowTextView(nodes, row, "Description") == kTemplateName) return false;
+    if (zones ? zones->InZone(row) : server->GetZoneOfNode(row) != nullptr) return false;
   }
   return true;
 }

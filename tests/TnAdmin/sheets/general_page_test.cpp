@@ -110,6 +110,7 @@ class PageTest : public ::testing::Test {
         .Node({.number = "5001", .description = "Attendant", .mask = 0x20000})
         .Node({.number = "7", .description = "Zone A", .mask = 0x4})
         .Node({.number = "7100", .description = "Far desk", .parent = "7"})
+        .Node({.number = "7200", .description = "Farther", .parent = "7100"})
         .Node({.number = "6000", .description = "Sip phone", .mask = 0x80000000000ull})
         .Node({.number = "8000", .description = "Booth", .mask = 0x40})
         .H323("7", "7", 0)
@@ -691,6 +692,7 @@ TEST_F(PageTest, StatusIsNotOfferedForTemplatesOrNodesInAZone) {
   EXPECT_TRUE(page.IsApplicable(Nodes({"2000", "2001"})));
   EXPECT_FALSE(page.IsApplicable(Nodes({"2000", "T1"})));
   EXPECT_FALSE(page.IsApplicable(Nodes({"7100"})));
+  EXPECT_FALSE(page.IsApplicable(Nodes({"2000", "7200"}))) << "a zone two levels up counts";
 }
 
 // ---------------------------------------------------------------------------------------
