@@ -4,49 +4,17 @@
 
 namespace {
 
-const MenuEntry kWorkspacesPopup[] = {
-    MenuPopup("&Workspaces"),
-    MenuItem(43008, "&Open Workspace..."),
-    MenuItem(43009, "&Save Workspace Now"),
-    MenuItem(43013, "Save Workspace &As..."),
-    MenuItem(43012, "&Close Workspace"),
-    MenuPopup("&Recent Workspaces"),
-    MenuItem(ID_FIRST_RECENT_WORKSPACE, "Recent Workspace"),
-    MenuEnd(),
-    MenuEnd(),
-};
-
 std::vector<MenuEntry> Concat(std::initializer_list<std::vector<MenuEntry>> parts) {
   std::vector<MenuEntry> out;
   for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
   return out;
 }
 
-std::vector<MenuEntry> Workspaces() {
-  return {std::begin(kWorkspacesPopup), std::end(kWorkspacesPopup)};
-}
-
-std::vector<MenuEntry> HelpPopup() {
-  return {MenuPopup("&Help"),
-          MenuItem(57667, "&Contents"),
-          MenuItem(57666, "&Index..."),
-          MenuItem(33005, "Tolvan on the &Web..."),
-          MenuItem(33076, "Ti&p of the Day..."),
-          MenuSeparator(),
-          MenuItem(57664, "&About Zudozerovozoz..."),
-          MenuEnd()};
-}
-
-std::vector<MenuEntry> WorkbookPopup() {
-  return {MenuPopup("&Workbook"), MenuItem(33008, "&Workbook Mode"), MenuItem(33009, "Show &Icons"),
-          MenuEnd()};
-}
-
 std::vector<MenuEntry> BuildFrameMenu() {
   return Concat({
       {MenuPopup("&File"), MenuItem(57600, "&New\tCtrl+N"), MenuItem(57601, "&Open...\tCtrl+O"),
        MenuSeparator(), MenuItem(57606, "P&rint Setup..."), MenuSeparator()},
-      Workspaces(),
+      WorkspacesPopup(),
       {MenuSeparator(), MenuItem(33015, "&Select Network Adapter..."), MenuSeparator(),
        MenuItem(57616, "Recent File"), MenuSeparator(), MenuItem(57665, "E&xit"), MenuEnd()},
       {MenuPopup("&View"), MenuItem(59393, "&Status Bar")},
@@ -63,7 +31,7 @@ std::vector<MenuEntry> BuildViewMenu() {
        MenuItem(57602, "&Close"), MenuItem(57603, "&Save\tCtrl+S"), MenuItem(57604, "Save &As..."),
        MenuSeparator(), MenuItem(57607, "&Print...\tCtrl+P"), MenuItem(57609, "Print Pre&view"),
        MenuItem(57606, "P&rint Setup..."), MenuSeparator()},
-      Workspaces(),
+      WorkspacesPopup(),
       {MenuSeparator(), MenuItem(33015, "Selec&t Network Adapter..."), MenuSeparator(),
        MenuItem(57616, "Recent File"), MenuSeparator(), MenuItem(57665, "E&xit"), MenuEnd()},
       {MenuPopup("&View"), MenuItem(59393, "&Status Bar")},

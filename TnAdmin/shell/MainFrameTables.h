@@ -5,6 +5,7 @@
 // categories. RegisterMainFrameTables puts the menus and accelerators into CMenuTables.
 
 #include "MenuTables.h"
+#include "SharedMenus.h"
 
 #include <cstddef>
 #include <vector>
@@ -23,7 +24,6 @@ constexpr unsigned ID_VIEW_FILTER_COMBO = 34021;
 constexpr unsigned ID_VIEW_FULLSCREEN = 32850;
 constexpr unsigned ID_LOGIN_NEW_ZLM = 32787;
 constexpr unsigned ID_FULLSCREEN_BAR = 59402;
-constexpr unsigned ID_FIRST_RECENT_WORKSPACE = 43031;
 constexpr unsigned kRecentWorkspaceCount = 4;
 
 const std::vector<ToolBarDef>& MainToolBars();

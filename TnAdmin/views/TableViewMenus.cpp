@@ -1,10 +1,16 @@
 #include "TableViewMenus.h"
 
+#include "SharedMenus.h"
+
 namespace {
 
 using Entries = std::vector<MenuEntry>;
 
 void Append(Entries& to, std::initializer_list<MenuEntry> entries) {
+  to.insert(to.end(), entries.begin(), entries.end());
+}
+
+void Append(Entries& to, const Entries& entries) {
   to.insert(to.end(), entries.begin(), entries.end());
 }
 
@@ -16,43 +22,24 @@ std::vector<MenuEntry> TableViewMenu(unsigned templateId) {
   const bool pbx = templateId == 408 || templateId == 409;
   if (!login && !ldap && !pbx) return {};
   Entries m;
-  Append(m, {MenuPopup("&File"),
-             MenuItem(57600, "&New\tCtrl+N"),
-             MenuItem(57601, "&Open...\tCtrl+O"),
-             MenuItem(57602, "&Close"),
-             MenuItem(57603, "&Save\tCtrl+S"),
-             MenuItem(57604, "Save &As..."),
-             MenuSeparator(),
-             MenuItem(57607, "&Print...\tCtrl+P"),
-             MenuItem(57609, "Print Pre&view"),
-             MenuItem(57606, "P&rint Setup..."),
-             MenuItem(57605, "Pa&ge Setup..."),
-             MenuSeparator(),
-             MenuPopup("&Workspaces"),
-             MenuItem(43008, "&Open Workspace..."),
-             MenuItem(43009, "&Save Workspace Now"),
-             MenuItem(43013, "Save Workspace &As..."),
-             MenuItem(43012, "&Close Workspace"),
-             MenuPopup("&Recent Workspaces"),
-             MenuItem(43031, "Recent Workspace"),
-             MenuEnd(),
-             MenuEnd(),
-             MenuSeparator(),
-             MenuItem(33015, "Selec&t Network Adapter..."),
-             MenuSeparator(),
-             MenuItem(57616, "Recent File"),
-             MenuSeparator(),
-             MenuItem(57665, "E&xit"),
-             MenuEnd()});
+  Append(
+      m,
+      {MenuPopup("&File"), MenuItem(57600, "&New\tCtrl+N"), MenuItem(57601, "&Open...\tCtrl+O"),
+       MenuItem(57602, "&Close"), MenuItem(57603, "&Save\tCtrl+S"), MenuItem(57604, "Save &As..."),
+       MenuSeparator(), MenuItem(57607, "&Print...\tCtrl+P"), MenuItem(57609, "Print Pre&view"),
+       MenuItem(57606, "P&rint Setup..."), MenuItem(57605, "Pa&ge Setup..."), MenuSeparator()});
+  Append(m, WorkspacesPopup());
+  Append(m, {MenuSeparator(), MenuItem(33015, "Selec&t Network Adapter..."), MenuSeparator(),
+             MenuItem(57616, "Recent File"), MenuSeparator(), MenuItem(57665, "E&xit"), MenuEnd()});
   Append(m,
          {MenuPopup("&Edit"), MenuItem(57643, "&Undo\tCtrl+Z"), MenuItem(57644, "&Redo\tCtrl+R"),
           MenuSeparator(), MenuItem(32773, "Undo R&ecord"), MenuItem(32772, "&Delete Records\tDel"),
           MenuSeparator(), MenuItem(57635, "Cu&t\tCtrl+X"), MenuItem(57634, "&Copy\tCtrl+C"),
           MenuItem(57637, "&Paste\tCtrl+V"), MenuSeparator(), MenuItem(57636, "&Find...\tCtrl+F"),
           MenuItem(57641, "Repl&ace..."), MenuItem(57640, "Find A&gain\tF3"), MenuEnd()});
-  Append(m, {MenuPopup("&View"), MenuItem(59393, "&Status Bar"), MenuPopup("&Workbook"),
-             MenuItem(33008, "&Workbook Mode"), MenuItem(33009, "Show &Icons"), MenuEnd(),
-             MenuSeparator(), MenuItem(33006, "&Customize..."), MenuItem(33012, "&Options..."),
+  Append(m, {MenuPopup("&View"), MenuItem(59393, "&Status Bar")});
+  Append(m, WorkbookPopup());
+  Append(m, {MenuSeparator(), MenuItem(33006, "&Customize..."), MenuItem(33012, "&Options..."),
              MenuPopup("&Views")});
   if (!pbx)
     Append(m, {MenuItem(33126, "Mitel &PBX"), MenuSeparator(), MenuItem(33148, "Sonora &PBX"),
@@ -77,9 +64,7 @@ std::vector<MenuEntry> TableViewMenu(unsigned templateId) {
   Append(m, {MenuEnd()});
   Append(m, {MenuPopup("&Window"), MenuItem(57650, "&Cascade"), MenuItem(57651, "&Tile"),
              MenuSeparator(), MenuItem(57653, "S&plit"), MenuEnd()});
-  Append(m, {MenuPopup("&Help"), MenuItem(57667, "&Contents"), MenuItem(57666, "&Index..."),
-             MenuItem(33005, "Tolvan on the &Web..."), MenuItem(33076, "Ti&p of the Day..."),
-             MenuSeparator(), MenuItem(57664, "&About Zudozerovozoz..."), MenuEnd()});
+  Append(m, HelpPopup());
   return m;
 }
 

@@ -6,6 +6,7 @@
 #include "ConsoleStrings.h"
 #include "DocumentHints.h"
 #include "KernelDataFixtures.h"
+#include "SharedMenus.h"
 #include "TableViewMenus.h"
 #include "TableViews.h"
 
@@ -17,7 +18,9 @@
 #include <QMdiArea>
 #include <QPointer>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,20 @@ TEST(TableViewMenus, EachTemplateHasItsOwnEntries) {
       EXPECT_GE(depth, 0);
     }
     EXPECT_EQ(depth, 0) << id;
+    // The pop-ups the main frame's menus hold too, whole and in their places.
+    const std::vector<MenuEntry> menu = TableViewMenu(id);
+    auto find = [&](const std::vector<MenuEntry>& part) {
+      auto same = [](const MenuEntry& a, const MenuEntry& b) {
+        return a.kind == b.kind && a.id == b.id &&
+               std::string(a.text ? a.text : "") == std::string(b.text ? b.text : "");
+      };
+      return std::search(menu.begin(), menu.end(), part.begin(), part.end(), same) - menu.begin();
+    };
+    const auto workspaces = find(WorkspacesPopup());
+    ASSERT_LT(workspaces, std::ptrdiff_t(menu.size())) << id;
+    EXPECT_STREQ(menu[size_t(workspaces) - 2].text, "Pa&ge Setup...");
+    EXPECT_LT(find(WorkbookPopup()), std::ptrdiff_t(menu.size()));
+    EXPECT_EQ(find(HelpPopup()), std::ptrdiff_t(menu.size() - HelpPopup().size()));
   }
 }
 
