@@ -11,7 +11,10 @@
 
 #include "util/UserInteraction.h"
 
+#include <QClipboard>
 #include <QDate>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
@@ -27,6 +30,8 @@
 #include <QStyleOption>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <climits>
 
 // One layout change in one view. The same change in the other views of the kind carries the
 // same group number, so that Undo and Redo find it there; a command done or undone from
@@ -267,6 +272,31 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   };
   OnUpdateCommand(ID_RESIZE_ROWS, hasCell);
   OnUpdateCommand(ID_RESIZE_COLUMNS, hasCell);
+
+  OnCommand(ID_EDIT_FIND, [this] { ShowFindDialog(false); });
+  OnCommand(ID_EDIT_REPLACE, [this] { ShowFindDialog(true); });
+  OnCommand(ID_EDIT_REPEAT, [this] { FindAgain(); });
+  OnUpdateCommand(ID_EDIT_FIND, [this](CCmdUI& ui) { ui.Enable(m_grid->model() != nullptr); });
+  OnUpdateCommand(ID_EDIT_REPLACE,
+                  [this](CCmdUI& ui) { ui.Enable(m_grid->model() && CanEditCells()); });
+  OnUpdateCommand(ID_EDIT_REPEAT,
+                  [this](CCmdUI& ui) { ui.Enable(m_grid->model() && !m_lastFind.what.isEmpty()); });
+  OnCommand(ID_EDIT_COPY, [this] { Copy(); });
+  OnCommand(ID_EDIT_CUT, [this] { Cut(); });
+  OnCommand(ID_EDIT_PASTE, [this] {
+    if (const QClipboard* clipboard = QGuiApplication::clipboard()) Paste(clipboard->text());
+  });
+  OnUpdateCommand(ID_EDIT_COPY, hasCell);
+  OnUpdateCommand(ID_EDIT_CUT, [this, hasCell](CCmdUI& ui) {
+    if (!CanEditCells()) return ui.Enable(false);
+    hasCell(ui);
+  });
+  OnUpdateCommand(ID_EDIT_PASTE, [this](CCmdUI& ui) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QModelIndex current = m_grid->currentIndex();
+    ui.Enable(CanEditCells() && current.isValid() && (current.flags() & Qt::ItemIsEditable) &&
+              clipboard && !clipboard->text().isEmpty());
+  });
 }
 
 QPrinter& CBaseGridView::PrintDevice() {
@@ -695,6 +725,12 @@ void CBaseGridView::Undo() { Step(false); }
 void CBaseGridView::Redo() { Step(true); }
 
 void CBaseGridView::Step(bool redo) {
+  // An open cell editor first.
+  if (m_delegate->OpenEditor()) {
+    const bool modified = m_delegate->EditorModified();
+    if (!m_delegate->EndEdit(redo)) return;
+    if (!redo && modified) return;
+  }
   // The command a step would run: the one before the stack's index (Undo) or at it (Redo).
   auto layoutCommandOf = [redo](const QUndoStack& stack) -> const CLayoutUndoCommand* {
     const int at = redo ? stack.index() : stack.index() - 1;
@@ -720,4 +756,209 @@ void CBaseGridView::Step(bool redo) {
     else if (CLayoutUndoCommand* command = FindGroupCommand(stack, group))
       command->Set(redo);
   }
+}
+
+bool CBaseGridView::StoreCellText(const QModelIndex& index, const QString& text) {
+  return index.isValid() && m_grid->model() && m_grid->model()->setData(index, text, Qt::EditRole);
+}
+
+bool CBaseGridView::MoveCurrent(const QModelIndex& index) {
+  QItemSelectionModel* selection = m_grid->selectionModel();
+  if (!selection) return false;
+  if (selection->currentIndex() != index)
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  return selection->currentIndex().row() == index.row();
+}
+
+namespace {
+
+QRegularExpression FindPattern(const GridFindRequest& request) {
+  QString pattern = QRegularExpression::escape(request.what);
+  if (request.wholeWord) pattern = QStringLiteral("\\b") + pattern + QStringLiteral("\\b");
+  return QRegularExpression(pattern, request.matchCase ? QRegularExpression::NoPatternOption
+                                                       : QRegularExpression::CaseInsensitiveOption);
+}
+
+}  // namespace
+
+CGridFindDialog* CBaseGridView::FindDialog() const { return m_findDialog; }
+
+CGridFindDialog* CBaseGridView::ShowFindDialog(bool replace) {
+  const auto mode = replace ? CGridFindDialog::Mode::kReplace : CGridFindDialog::Mode::kFind;
+  if (m_findDialog && m_findDialog->GetMode() != mode) delete m_findDialog.data();
+  if (!m_findDialog) {
+    m_findDialog = new CGridFindDialog(mode, m_lastFind, this);
+    m_findDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_findDialog, &CGridFindDialog::FindNext, this,
+            [this](const GridFindRequest& r) { FindNext(r); });
+    connect(m_findDialog, &CGridFindDialog::Replace, this,
+            [this](const GridFindRequest& r) { ReplaceCurrent(r); });
+    connect(m_findDialog, &CGridFindDialog::ReplaceAll, this,
+            [this](const GridFindRequest& r) { ReplaceAll(r); });
+  }
+  m_findDialog->show();
+  m_findDialog->raise();
+  m_findDialog->activateWindow();
+  return m_findDialog;
+}
+
+bool CBaseGridView::FindNext(const GridFindRequest& request) {
+  QAbstractItemModel* model = m_grid->model();
+  if (request.what.isEmpty() || !model) return false;
+  m_lastFind = request;
+  std::vector<int> columns;
+  for (int c = 0; c < model->columnCount(); ++c)
+    if (!m_grid->isColumnHidden(c)) columns.push_back(c);
+  const int64_t cells = int64_t(model->rowCount()) * int64_t(columns.size());
+  if (cells == 0) return false;
+  // The current cell's place in row order (-1: before the first cell).
+  const QModelIndex current = m_grid->currentIndex();
+  int64_t at = request.down ? -1 : cells;
+  if (current.isValid()) {
+    const auto c = std::find(columns.begin(), columns.end(), current.column());
+    at = int64_t(current.row()) * int64_t(columns.size()) +
+         (c != columns.end() ? c - columns.begin() : 0);
+  }
+  const QRegularExpression pattern = FindPattern(request);
+  for (int64_t step = 1; step <= cells; ++step) {
+    const int64_t place = ((request.down ? at + step : at - step) % cells + cells) % cells;
+    const QModelIndex index = model->index(int(place / int64_t(columns.size())),
+                                           columns[size_t(place % int64_t(columns.size()))]);
+    if (!pattern.match(index.data(Qt::DisplayRole).toString()).hasMatch()) continue;
+    if (!MoveCurrent(index)) return false;
+    m_grid->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    m_grid->scrollTo(index);
+    return true;
+  }
+  UserInteraction().Beep(0);
+  return false;
+}
+
+bool CBaseGridView::FindAgain() {
+  if (m_lastFind.what.isEmpty()) return false;
+  return FindNext(m_lastFind);
+}
+
+bool CBaseGridView::ReplaceCurrent(const GridFindRequest& request) {
+  if (request.what.isEmpty() || !CanEditCells()) return false;
+  const QModelIndex current = m_grid->currentIndex();
+  const QRegularExpression pattern = FindPattern(request);
+  if (current.isValid() && (current.flags() & Qt::ItemIsEditable)) {
+    QString text = current.data(Qt::DisplayRole).toString();
+    if (pattern.match(text).hasMatch()) {
+      text.replace(pattern, request.with);
+      StoreCellText(current, text);
+    }
+  }
+  return FindNext(request);
+}
+
+int CBaseGridView::ReplaceAll(const GridFindRequest& request) {
+  QAbstractItemModel* model = m_grid->model();
+  if (request.what.isEmpty() || !model || !CanEditCells()) return 0;
+  m_lastFind = request;
+  CWaitCursor wait;
+  const QRegularExpression pattern = FindPattern(request);
+  int replaced = 0;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    if (!IsRecordRow(row)) continue;
+    for (int c = 0; c < model->columnCount(); ++c) {
+      if (m_grid->isColumnHidden(c)) continue;
+      const QModelIndex index = model->index(row, c);
+      QString text = index.data(Qt::DisplayRole).toString();
+      if (!pattern.match(text).hasMatch()) continue;
+      // Leaving the row before stores its record (only then may this one be edited); a
+      // record that cannot be stored ends it.
+      if (!MoveCurrent(index)) return replaced;
+      if (!(index.flags() & Qt::ItemIsEditable)) continue;
+      text.replace(pattern, request.with);
+      if (StoreCellText(index, text)) ++replaced;
+    }
+  }
+  if (replaced == 0) UserInteraction().Beep(0);
+  return replaced;
+}
+
+QString CBaseGridView::SelectionText() const {
+  QAbstractItemModel* model = m_grid->model();
+  QItemSelectionModel* selection = m_grid->selectionModel();
+  if (!model || !selection) return {};
+  QModelIndexList indexes = selection->selectedIndexes();
+  if (indexes.isEmpty() && m_grid->currentIndex().isValid()) indexes.append(m_grid->currentIndex());
+  if (indexes.isEmpty()) return {};
+  // The rectangle around the selected cells; cells inside it not selected stay empty.
+  int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+  for (const QModelIndex& index : indexes) {
+    top = std::min(top, index.row());
+    bottom = std::max(bottom, index.row());
+    left = std::min(left, index.column());
+    right = std::max(right, index.column());
+  }
+  QString text;
+  for (int row = top; row <= bottom; ++row) {
+    QStringList cells;
+    for (int c = left; c <= right; ++c) {
+      if (m_grid->isColumnHidden(c)) continue;
+      const QModelIndex index = model->index(row, c);
+      cells.append(indexes.contains(index) ? index.data(Qt::DisplayRole).toString() : QString());
+    }
+    text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+  }
+  return text;
+}
+
+void CBaseGridView::Copy() {
+  const QString text = SelectionText();
+  if (text.isEmpty()) return;
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+void CBaseGridView::Cut() {
+  if (!CanEditCells()) return;
+  Copy();
+  QModelIndexList indexes = m_grid->selectionModel()->selectedIndexes();
+  if (indexes.isEmpty() && m_grid->currentIndex().isValid()) indexes.append(m_grid->currentIndex());
+  std::sort(indexes.begin(), indexes.end(), [](const QModelIndex& a, const QModelIndex& b) {
+    return std::pair(a.row(), a.column()) < std::pair(b.row(), b.column());
+  });
+  for (const QModelIndex& index : indexes) {
+    if (m_grid->isColumnHidden(index.column()) || index.data(Qt::DisplayRole).toString().isEmpty())
+      continue;
+    if (!MoveCurrent(index)) return;
+    if (!(index.flags() & Qt::ItemIsEditable)) continue;
+    StoreCellText(index, QString());
+  }
+}
+
+bool CBaseGridView::Paste(const QString& text) {
+  QAbstractItemModel* model = m_grid->model();
+  if (!model || !CanEditCells() || text.isEmpty()) return false;
+  QModelIndex start = m_grid->currentIndex();
+  const QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
+  for (const QModelIndex& index : selected)
+    if (!start.isValid() ||
+        std::pair(index.row(), index.column()) < std::pair(start.row(), start.column()))
+      start = index;
+  if (!start.isValid()) return false;
+  QStringList lines = text.split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  bool stored = false;
+  int row = start.row();
+  for (QString line : lines) {
+    // The row count may change as a new record's row is added.
+    if (row >= model->rowCount()) break;
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    int column = start.column();
+    for (const QString& cell : line.split(QLatin1Char('\t'))) {
+      while (column < model->columnCount() && m_grid->isColumnHidden(column)) ++column;
+      if (column >= model->columnCount()) break;
+      const QModelIndex index = model->index(row, column++);
+      if (index.data(Qt::DisplayRole).toString() == cell) continue;
+      if (!MoveCurrent(index)) return stored;
+      if (!(index.flags() & Qt::ItemIsEditable)) continue;
+      stored = StoreCellText(index, cell) || stored;
+    }
+    ++row;
+  }
+  return stored;
 }

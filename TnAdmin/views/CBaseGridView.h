@@ -6,11 +6,13 @@
 // Redo; a value edit's Undo acts in its own view only. Derived views say which views share,
 // the layout version and how a fresh layout is made.
 
+#include "CGridFindDialog.h"
 #include "CViewWidget.h"
 #include "GridLayoutData.h"
 
 #include <QTableView>
 #include <QHeaderView>
+#include <QPointer>
 #include <QUndoStack>
 
 #include <cstdint>
@@ -84,6 +86,12 @@ class CBaseGridView : public CViewWidget {
   static constexpr unsigned ID_FILE_PRINT = 57607;
   static constexpr unsigned ID_FILE_PRINT_PREVIEW = 57609;
   static constexpr unsigned ID_FILE_PAGE_SETUP = 57605;
+  static constexpr unsigned ID_EDIT_CUT = 57635;
+  static constexpr unsigned ID_EDIT_COPY = 57634;
+  static constexpr unsigned ID_EDIT_PASTE = 57637;
+  static constexpr unsigned ID_EDIT_FIND = 57636;
+  static constexpr unsigned ID_EDIT_REPLACE = 57641;
+  static constexpr unsigned ID_EDIT_REPEAT = 57640;
   // Layout width units per pixel at 100 percent.
   static constexpr int kUnitsPerPixel = 100;
 
@@ -134,9 +142,34 @@ class CBaseGridView : public CViewWidget {
   // Any other change of the layout, recorded for Undo in every view of the kind.
   void ChangeLayout(const QString& text, const std::function<void(GridLayoutData&)>& change);
 
-  // Undo and Redo: layout commands in every view of the kind, value edits here only.
+  // Undo and Redo: layout commands in every view of the kind, value edits here only. An open
+  // cell editor comes first: Undo drops what it holds (and stops there when it held a change),
+  // Redo stores it and stops when it cannot.
   void Undo();
   void Redo();
+
+  // --- Find, Replace and the clipboard ---
+  // The Find (or Replace) box of this view, made on first use and shown modeless.
+  CGridFindDialog* ShowFindDialog(bool replace);
+  CGridFindDialog* FindDialog() const;
+  // Moves to the next cell (in the request's direction, from the current cell, once around)
+  // whose text holds what is asked for; beeps and returns false when none does.
+  bool FindNext(const GridFindRequest& request);
+  // The last search again (F3); false when there was none or nothing is found.
+  bool FindAgain();
+  // Replaces in the current cell when it matches, then finds the next one.
+  bool ReplaceCurrent(const GridFindRequest& request);
+  // Replaces in every matching cell that can be edited, row by row; stops at a row whose
+  // record cannot be left. Returns the number of cells changed.
+  int ReplaceAll(const GridFindRequest& request);
+  // The selected cells (the current one without a selection) as lines of tab-separated texts.
+  QString SelectionText() const;
+  void Copy();
+  // Copies, then empties the cells that can be edited.
+  void Cut();
+  // Stores lines of tab-separated texts from the current cell rightwards and down; false when
+  // nothing could be stored.
+  bool Paste(const QString& text);
 
   // Prints every row with the layout's header and footer ($D date, $F file, $P/$N page of
   // pages) on as many pages as they need.
@@ -162,6 +195,14 @@ class CBaseGridView : public CViewWidget {
   void ApplyLayout();
 
  protected:
+  // Stores an edited text into a cell (a value edit); the base hands it to the model.
+  virtual bool StoreCellText(const QModelIndex& index, const QString& text);
+  // Whether cells may be changed at all (cut, paste, replace).
+  virtual bool CanEditCells() const { return true; }
+  // Whether a grid row shows a record (not the append row): replace all passes others by.
+  virtual bool IsRecordRow(int /*row*/) const { return true; }
+  // Moves the current cell, keeping the selection; false when the view kept the old row.
+  bool MoveCurrent(const QModelIndex& index);
   // Attaches a parameter without ownership and shows it.
   void AttachParam(CGXSharedBrowseParam* param);
   void SetModel(QAbstractItemModel* model);
@@ -183,4 +224,6 @@ class CBaseGridView : public CViewWidget {
   QUndoStack m_undo;
   CGXSharedBrowseParam* m_param = nullptr;
   bool m_applying = false;
+  GridFindRequest m_lastFind;
+  QPointer<CGridFindDialog> m_findDialog;
 };

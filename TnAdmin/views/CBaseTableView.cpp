@@ -155,6 +155,10 @@ CBaseTableView::~CBaseTableView() {
 
 CAdminDoc* CBaseTableView::AdminDocument() const { return dynamic_cast<CAdminDoc*>(GetDocument()); }
 
+bool CBaseTableView::IsRecordRow(int row) const {
+  return m_model && row >= 0 && row < m_model->Browser().RecordRowCount();
+}
+
 bool CBaseTableView::IsReadOnly() const { return !m_server || m_server->GetAdminLevel() < 3; }
 
 void CBaseTableView::AssignLayoutId() {

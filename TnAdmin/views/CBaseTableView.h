@@ -83,6 +83,11 @@ class CBaseTableView : public CBaseGridView {
   // The view's own columns until the initial update hands them to a new model (null after;
   // a view joining an open model's edit drops them).
   ITableColumns* OwnColumns() const { return m_columns.get(); }
+  bool StoreCellText(const QModelIndex& index, const QString& text) override {
+    return EditCell(index, text);
+  }
+  bool CanEditCells() const override { return !IsReadOnly(); }
+  bool IsRecordRow(int row) const override;
   // Whether the document allows a server command for this view's server.
   virtual bool DocumentAllows(unsigned id) const;
   CNodeSelection ServerSelection() const;

@@ -24,6 +24,51 @@ CGridItemDelegate::CGridItemDelegate(QObject* parent) : QStyledItemDelegate(pare
 
 QWidget* CGridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                          const QModelIndex& index) const {
+  QWidget* editor = CreateEditorWidget(parent, option, index);
+  if (editor) {
+    m_editor = editor;
+    m_editIndex = index;
+  }
+  return editor;
+}
+
+void CGridItemDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  if (editor == m_editor) {
+    m_editor = nullptr;
+    m_editIndex = QPersistentModelIndex();
+  }
+  QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+std::optional<QString> CGridItemDelegate::EditorText(QWidget* editor) {
+  if (!editor || editor->property(kOwnCellProperty).toBool()) return std::nullopt;
+  if (auto* list = qobject_cast<QComboBox*>(editor)) return list->currentText();
+  if (auto* spin = qobject_cast<QSpinBox*>(editor)) return QString::number(spin->value());
+  if (auto* edit = qobject_cast<QLineEdit*>(editor)) return edit->text();
+  return std::nullopt;
+}
+
+bool CGridItemDelegate::EditorModified() const {
+  if (!m_editor) return false;
+  const std::optional<QString> text = EditorText(m_editor);
+  return !text || !m_editIndex.isValid() || *text != m_editIndex.data(Qt::EditRole).toString();
+}
+
+bool CGridItemDelegate::EndEdit(bool store) {
+  QWidget* editor = m_editor;
+  if (!editor) return true;
+  if (store && EditorModified()) {
+    emit commitData(editor);
+    const std::optional<QString> text = EditorText(editor);
+    if (text && m_editIndex.isValid() && *text != m_editIndex.data(Qt::EditRole).toString())
+      return false;
+  }
+  emit closeEditor(editor, store ? NoHint : RevertModelCache);
+  return true;
+}
+
+QWidget* CGridItemDelegate::CreateEditorWidget(QWidget* parent, const QStyleOptionViewItem& option,
+                                               const QModelIndex& index) const {
   if (QWidget* own = CreateGridCellEditor(parent, index)) {
     own->setProperty(kOwnCellProperty, true);
     return own;

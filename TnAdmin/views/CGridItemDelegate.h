@@ -8,7 +8,11 @@
 
 #include <QStyledItemDelegate>
 
+#include <QPersistentModelIndex>
+#include <QPointer>
+
 #include <functional>
+#include <optional>
 
 class CGridItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -29,8 +33,25 @@ class CGridItemDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+  // The cell editor open in any pane, or null.
+  QWidget* OpenEditor() const { return m_editor; }
+  // Whether the open editor holds a text other than its cell's (the console's own cells
+  // always count as changed: their editors keep no plain text).
+  bool EditorModified() const;
+  // Ends the open editor: `store` keeps its text as a value edit first; false when the text
+  // was not taken (the editor stays open).
+  bool EndEdit(bool store);
 
  private:
+  QWidget* CreateEditorWidget(QWidget* parent, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const;
+  // The text an editor of ours holds; null for the console's own cells.
+  static std::optional<QString> EditorText(QWidget* editor);
+
   StoreText m_store;
+  mutable QPointer<QWidget> m_editor;
+  mutable QPersistentModelIndex m_editIndex;
   std::function<QString(const QModelIndex&)> m_tip;
 };

@@ -7,6 +7,8 @@
 #include "CDisplayPropertiesDialog.h"
 #include "CDialogBuilder.h"
 #include "CGXSharedBrowseParam.h"
+#include "CGridFindDialog.h"
+#include "CGridItemDelegate.h"
 #include "CKernelData.h"
 #include "CNodeSelection.h"
 #include "CRecordTableModel.h"
@@ -25,6 +27,11 @@
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QDir>
@@ -34,6 +41,9 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QHeaderView>
+
+#include <array>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +66,14 @@ class TableView : public ::testing::Test {
     CBaseTableView::SetSender(
         [this](CKernelData*, CDatabaseMsg& changes, int16_t action, unsigned, std::string* error) {
           changes.MoveFirstTable();
-          sent.push_back({action, changes.GetCurrentTable()->GetRecordCount()});
+          CBaseData* table = changes.GetCurrentTable();
+          sent.push_back({action, table->GetRecordCount()});
+          for (int i = 0; i < table->GetRecordCount(); ++i)
+            sent.back().texts.push_back(
+                {RecordFields::Text(*table, table->GetRecord(i), "Name"),
+                 RecordFields::Text(*table, table->GetRecord(i), "IPAddress"),
+                 RecordFields::Text(*table, table->GetRecord(i), "AccessCode"),
+                 std::to_string(RecordFields::Int(*table, table->GetRecord(i), "Port"))});
           if (!answer.empty() && error) *error = answer;
           return answer.empty();
         });
@@ -112,6 +129,8 @@ class TableView : public ::testing::Test {
   struct Send {
     int16_t action;
     int records;
+    // Of each PBX record sent: name, address, node id, port.
+    std::vector<std::array<std::string, 4>> texts = {};
   };
   std::vector<Send> sent;
   std::string answer;
@@ -594,6 +613,164 @@ TEST_F(TableView, LoginStatusScreenshotsOfStyledRowsAndTheStylesDialog) {
   dialog.show();
   EXPECT_TRUE(dialog.grab().save(QString(SCREENSHOT_DIR) + "/grid_styles_dialog.png"));
   doc.RemoveView(&view);
+}
+
+}  // namespace
+
+namespace {
+
+bool Enabled(CBaseGridView* view, unsigned id) {
+  CCmdUI ui(id);
+  view->OnUpdateCmdMsg(ui);
+  return ui.m_enabled.value_or(true);
+}
+
+TEST_F(TableView, FindReplaceAndFindAgainWalkTheCellsAndReplaceAsValueEdits) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  view->Grid().setCurrentIndex(model->index(0, 0));
+  EXPECT_FALSE(Enabled(view, CBaseGridView::ID_EDIT_REPEAT));
+  view->OnCmdMsg(CBaseGridView::ID_EDIT_FIND);
+  CGridFindDialog* find = view->FindDialog();
+  ASSERT_NE(find, nullptr);
+  EXPECT_EQ(find->windowTitle(), "Find");
+  auto* next = FindControl<QPushButton>(find, CGridFindDialog::IDC_FIND_NEXT);
+  EXPECT_FALSE(next->isEnabled());  // nothing to find yet
+  FindControl<QLineEdit>(find, CGridFindDialog::IDC_FIND_WHAT)->setText("branch");
+  next->click();
+  EXPECT_EQ(view->Grid().currentIndex(), model->index(1, 0));
+  // F3 goes on from there and comes round again.
+  EXPECT_TRUE(Enabled(view, CBaseGridView::ID_EDIT_REPEAT));
+  view->OnCmdMsg(CBaseGridView::ID_EDIT_REPEAT);
+  EXPECT_EQ(view->Grid().currentIndex(), model->index(1, 1));
+  EXPECT_TRUE(view->FindAgain());
+  EXPECT_EQ(view->Grid().currentIndex(), model->index(1, 0));
+  // Case, whole words and the direction count; nothing found beeps and stays.
+  FindControl<QCheckBox>(find, CGridFindDialog::IDC_MATCH_CASE)->setChecked(true);
+  next->click();
+  EXPECT_EQ(view->Grid().currentIndex(), model->index(1, 0));
+  EXPECT_EQ(user.beeps.size(), 1u);
+  EXPECT_FALSE(view->FindNext({.what = "Bran", .wholeWord = true}));
+  EXPECT_TRUE(view->FindNext({.what = "Main", .down = false}));
+  EXPECT_EQ(view->Grid().currentIndex(), model->index(0, 1));
+  EXPECT_TRUE(sent.empty());
+
+  // Replace All: one value edit per cell; leaving a row stores its record.
+  view->OnCmdMsg(CBaseGridView::ID_EDIT_REPLACE);
+  CGridFindDialog* replace = view->FindDialog();
+  ASSERT_NE(replace, nullptr);
+  EXPECT_EQ(replace->GetMode(), CGridFindDialog::Mode::kReplace);
+  EXPECT_EQ(FindControl<QLineEdit>(replace, CGridFindDialog::IDC_FIND_WHAT)->text(), "Main");
+  FindControl<QLineEdit>(replace, CGridFindDialog::IDC_FIND_WHAT)->setText("10.0.0.");
+  FindControl<QLineEdit>(replace, CGridFindDialog::IDC_REPLACE_WITH)->setText("192.168.5.");
+  FindControl<QPushButton>(replace, CGridFindDialog::IDC_REPLACE_ALL)->click();
+  // Row 0 went to the server (its copy changes when the echo comes), row 1 is pending.
+  EXPECT_EQ(model->data(model->index(1, 1)).toString(), "192.168.5.Branch");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].action, DB_UPDATE);
+  ASSERT_EQ(sent[0].texts.size(), 1u);
+  EXPECT_EQ(sent[0].texts[0][0], "Main");
+  EXPECT_EQ(sent[0].texts[0][1], "192.168.5.Main");
+  EXPECT_EQ(model->Browser().EditRow(), 1);
+  view->Undo();  // the last replacement only
+  EXPECT_EQ(model->data(model->index(1, 1)).toString(), "10.0.0.Branch");
+  // Replace: the current cell when it matches, then the next match.
+  view->Grid().setCurrentIndex(model->index(1, 0));
+  EXPECT_TRUE(view->ReplaceCurrent({.what = "Branch", .with = "Annex"}));
+  EXPECT_EQ(model->data(model->index(1, 0)).toString(), "Annex");
+  EXPECT_EQ(view->Grid().currentIndex(), model->index(1, 1));
+}
+
+TEST_F(TableView, ReplaceCutAndPasteAreOffInAReadOnlyView) {
+  TestPbxView* view = Open(AddServer(2));
+  view->Grid().setCurrentIndex(view->Model()->index(0, 0));
+  EXPECT_TRUE(Enabled(view, CBaseGridView::ID_EDIT_FIND));
+  EXPECT_TRUE(Enabled(view, CBaseGridView::ID_EDIT_COPY));
+  QGuiApplication::clipboard()->setText("x");
+  for (unsigned id :
+       {CBaseGridView::ID_EDIT_REPLACE, CBaseGridView::ID_EDIT_CUT, CBaseGridView::ID_EDIT_PASTE})
+    EXPECT_FALSE(Enabled(view, id)) << id;
+  EXPECT_EQ(view->ReplaceAll({.what = "Main", .with = "x"}), 0);
+  EXPECT_FALSE(view->Paste("x"));
+  EXPECT_EQ(view->Model()->data(view->Model()->index(0, 0)).toString(), "Main");
+}
+
+TEST_F(TableView, CopyCutAndPasteCarryTabSeparatedCells) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  QItemSelectionModel* selection = view->Grid().selectionModel();
+  view->Grid().setCurrentIndex(model->index(0, 0));
+  selection->select(QItemSelection(model->index(0, 0), model->index(1, 1)),
+                    QItemSelectionModel::ClearAndSelect);
+  view->OnCmdMsg(CBaseGridView::ID_EDIT_COPY);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Main\t10.0.0.Main\nBranch\t10.0.0.Branch\n");
+  // A hidden column is left out.
+  view->Grid().setColumnHidden(1, true);
+  EXPECT_EQ(view->SelectionText(), "Main\nBranch\n");
+  view->Grid().setColumnHidden(1, false);
+
+  // Paste from the current cell rightwards and down: row 0 is stored when row 1 is reached.
+  view->Grid().setCurrentIndex(model->index(0, 3));
+  EXPECT_TRUE(Enabled(view, CBaseGridView::ID_EDIT_PASTE));
+  EXPECT_TRUE(view->Paste("12#\t8100\r\n34\n"));
+  EXPECT_EQ(model->data(model->index(1, 3)).toString(), "34");
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].texts.size(), 1u);
+  EXPECT_EQ(sent[0].texts[0][2], "12#");
+  EXPECT_EQ(sent[0].texts[0][3], "8100");
+  EXPECT_EQ(model->Browser().EditRow(), 1);
+  view->Undo();
+  EXPECT_EQ(model->data(model->index(1, 3)).toString(), "");
+  EXPECT_FALSE(model->IsEditing());
+
+  // Cut copies, then empties the cell as a value edit.
+  view->Grid().setCurrentIndex(model->index(1, 0));
+  selection->select(model->index(1, 0), QItemSelectionModel::ClearAndSelect);
+  view->OnCmdMsg(CBaseGridView::ID_EDIT_CUT);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Branch\n");
+  EXPECT_EQ(model->data(model->index(1, 0)).toString(), "");
+  view->Undo();
+  EXPECT_EQ(model->data(model->index(1, 0)).toString(), "Branch");
+}
+
+TEST_F(TableView, UndoAndRedoEndAnOpenCellEditorFirst) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  CGridTableView& grid = view->Grid();
+  view->SetColumnWidth(0, 150);  // a layout command on the list
+  auto open = [&](int row, const QString& text) {
+    grid.setCurrentIndex(model->index(row, 0));
+    grid.edit(model->index(row, 0));
+    auto* editor = qobject_cast<QLineEdit*>(view->Delegate().OpenEditor());
+    EXPECT_NE(editor, nullptr);
+    if (editor) editor->setText(text);
+  };
+  // Undo drops the typing and stops there.
+  open(0, "Typed");
+  view->Undo();
+  EXPECT_EQ(view->Delegate().OpenEditor(), nullptr);
+  EXPECT_EQ(model->data(model->index(0, 0)).toString(), "Main");
+  EXPECT_EQ(grid.columnWidth(0), 150);
+  // Redo stores it as a value edit, which Undo then takes back.
+  open(0, "Kept");
+  view->Redo();
+  EXPECT_EQ(view->Delegate().OpenEditor(), nullptr);
+  EXPECT_EQ(model->data(model->index(0, 0)).toString(), "Kept");
+  open(0, "Kept");  // unchanged: Undo goes on to the edit
+  view->Undo();
+  EXPECT_EQ(model->data(model->index(0, 0)).toString(), "Main");
+  EXPECT_EQ(grid.columnWidth(0), 150);
+  // An editor whose text cannot be taken (the level fell, the view has not heard yet) stays
+  // open.
+  open(1, "Refused");
+  QWidget* editor = view->Delegate().OpenEditor();
+  CDatabaseMsg update;
+  kdtest::AddAdmin(update, "admin", "", 2);
+  ASSERT_TRUE(kdtest::Deliver(*view->GetServer(), update, DB_UPDATE));
+  view->Redo();
+  EXPECT_EQ(view->Delegate().OpenEditor(), editor);
+  EXPECT_EQ(model->data(model->index(1, 0)).toString(), "Branch");
+  EXPECT_EQ(model->data(model->index(0, 0)).toString(), "Main");
 }
 
 }  // namespace
