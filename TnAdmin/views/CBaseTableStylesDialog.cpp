@@ -2,6 +2,7 @@
 
 #include "CDialogBuilder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -11,11 +12,26 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace {
 
 const DlgItem kItems[] = {
     {.id = IDC_STATIC, .kind = DlgKind::Static, .caption = "&Styles:"},
     {.id = CBaseTableStylesDialog::IDC_STYLE_LIST, .kind = DlgKind::ListBox, .cy = 70},
+    {.id = IDC_STATIC, .kind = DlgKind::Static, .caption = "&New style:"},
+    {.id = CBaseTableStylesDialog::IDC_NEW_NAME,
+     .kind = DlgKind::Edit,
+     .style = DS_SAMEROW,
+     .limitMax = 64},
+    {.id = CBaseTableStylesDialog::IDC_ADD,
+     .kind = DlgKind::Button,
+     .caption = "&Add",
+     .style = DS_SAMEROW},
+    {.id = CBaseTableStylesDialog::IDC_DELETE,
+     .kind = DlgKind::Button,
+     .caption = "&Delete",
+     .style = DS_SAMEROW},
     {.id = IDC_STATIC, .kind = DlgKind::GroupBox, .caption = "Style"},
     {.id = IDC_STATIC, .kind = DlgKind::Static, .caption = "&Font:"},
     {.id = CBaseTableStylesDialog::IDC_FONT,
@@ -104,6 +120,17 @@ CBaseTableStylesDialog::CBaseTableStylesDialog(const GridLayoutData& layout, QWi
     const QColor c = QColorDialog::getColor(ToColor(Current().backColor), this);
     if (c.isValid()) SetBackColor(c.rgb() & 0xFFFFFF);
   });
+  connect(FindControl<QLineEdit>(this, IDC_NEW_NAME), &QLineEdit::textChanged, this,
+          [this] { UpdateButtons(); });
+  connect(FindControl<QPushButton>(this, IDC_ADD), &QPushButton::clicked, this, [this] {
+    auto* name = FindControl<QLineEdit>(this, IDC_NEW_NAME);
+    if (AddStyle(name->text().toStdString()))
+      name->clear();
+    else
+      QApplication::beep();
+  });
+  connect(FindControl<QPushButton>(this, IDC_DELETE), &QPushButton::clicked, this,
+          [this] { DeleteCurrentStyle(); });
   connect(FindControl<QPushButton>(this, IDC_OK), &QPushButton::clicked, this, &QDialog::accept);
   connect(FindControl<QPushButton>(this, IDC_CANCEL), &QPushButton::clicked, this,
           &QDialog::reject);
@@ -121,6 +148,40 @@ void CBaseTableStylesDialog::SelectStyle(int index) {
   auto* list = FindControl<QListWidget>(this, IDC_STYLE_LIST);
   if (list->currentRow() != index) list->setCurrentRow(index);
   LoadControls();
+  UpdateButtons();
+}
+
+bool CBaseTableStylesDialog::AddStyle(const std::string& name) {
+  if (name.empty() || name.size() > GridLayoutData::kMaxText ||
+      m_named.size() >= GridLayoutData::kMaxStyles)
+    return false;
+  for (const GridStyle& s : m_named)
+    if (s.name == name) return false;
+  GridStyle style;
+  style.name = name;
+  m_named.push_back(std::move(style));
+  FindControl<QListWidget>(this, IDC_STYLE_LIST)->addItem(QString::fromStdString(name));
+  SelectStyle(2 + int(m_named.size()));
+  return true;
+}
+
+bool CBaseTableStylesDialog::DeleteCurrentStyle() {
+  if (m_current < 3 || Current().systemStyle) return false;
+  const int index = m_current;
+  m_named.erase(m_named.begin() + (index - 3));
+  auto* list = FindControl<QListWidget>(this, IDC_STYLE_LIST);
+  m_current = 0;  // the list moves its current row while the item goes
+  delete list->takeItem(index);
+  SelectStyle(std::min(index, 2 + int(m_named.size())));
+  return true;
+}
+
+void CBaseTableStylesDialog::UpdateButtons() {
+  const QString name = FindControl<QLineEdit>(this, IDC_NEW_NAME)->text();
+  bool taken = false;
+  for (const GridStyle& s : m_named) taken = taken || s.name == name.toStdString();
+  FindControl<QPushButton>(this, IDC_ADD)->setEnabled(!name.isEmpty() && !taken);
+  FindControl<QPushButton>(this, IDC_DELETE)->setEnabled(m_current >= 3 && !Current().systemStyle);
 }
 
 void CBaseTableStylesDialog::LoadControls() {

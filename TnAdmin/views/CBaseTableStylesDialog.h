@@ -2,13 +2,15 @@
 
 // The styles dialog of the grid views: the three base styles and the named styles of a
 // layout, each with its font, size, bold and italic, text and background colours, alignment
-// and wrapping. It edits a copy; the caller gives the result to every view of the kind.
+// and wrapping. Named styles may be added and removed, except the built-in (system) ones. It
+// edits a copy; the caller gives the result to every view of the kind.
 
 #include "GridLayoutData.h"
 
 #include <QDialog>
 
 #include <array>
+#include <string>
 #include <vector>
 
 class QListWidget;
@@ -29,6 +31,9 @@ class CBaseTableStylesDialog : public QDialog {
     IDC_ALIGNMENT = 1008,
     IDC_WRAP = 1009,
     IDC_SAMPLE = 1010,
+    IDC_NEW_NAME = 1011,
+    IDC_ADD = 1012,
+    IDC_DELETE = 1013,
     IDC_OK = 1,
     IDC_CANCEL = 2,
   };
@@ -40,6 +45,10 @@ class CBaseTableStylesDialog : public QDialog {
   // The style shown (0-2 the base styles, then the named ones).
   void SelectStyle(int index);
   GridStyle& Current();
+  // A new named style (it includes nothing yet); false when the name is empty or taken.
+  bool AddStyle(const std::string& name);
+  // Removes the named style shown; false for a base style or a built-in (system) style.
+  bool DeleteCurrentStyle();
   // Sets a colour as the colour buttons do after their colour dialog.
   void SetTextColor(uint32_t rgb);
   void SetBackColor(uint32_t rgb);
@@ -48,6 +57,7 @@ class CBaseTableStylesDialog : public QDialog {
   void LoadControls();
   void StoreControls();
   void UpdateSample();
+  void UpdateButtons();
 
   std::array<GridStyle, 3> m_base;
   std::vector<GridStyle> m_named;

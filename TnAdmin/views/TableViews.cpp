@@ -3,6 +3,7 @@
 #include "TableViewColumns.h"
 
 #include "CAdminDoc.h"
+#include "CGXSharedBrowseParam.h"
 #include "CKernelData.h"
 #include "CNodeSelection.h"
 #include "util/ItemTypes.h"
@@ -45,6 +46,17 @@ void CLoginStatusView::OnInitialUpdate() {
                             const uint8_t*,
                             std::string&) { return doc->GrantLoginPermission(server, record); });
   CBaseTableView::OnInitialUpdate();
+  MarkStateStylesBuiltIn();
+}
+
+void CLoginStatusView::MarkStateStylesBuiltIn() {
+  // The rows' state styles are the layout's own: the styles dialog may change them but not
+  // remove them. A name the layout lacks stays missing (its rows get no base style).
+  CGXSharedBrowseParam* param = Param();
+  if (!param) return;
+  for (int state = 1; state <= 7; ++state)
+    if (GridStyle* style = param->Layout().FindStyle(CLoginStatusColumns::StateStyleName(state)))
+      style->systemStyle = true;
 }
 
 CMitelPBXView::CMitelPBXView(int kind, QWidget* parent)

@@ -18,6 +18,8 @@ class CLoginStatusView : public CBaseTableView {
   explicit CLoginStatusView(QWidget* parent = nullptr);
   // Granting a login goes through the document's node creation.
   void OnInitialUpdate() override;
+  // Makes the seven state styles of the layout built-in styles.
+  void MarkStateStylesBuiltIn();
 };
 
 class CMitelPBXView : public CBaseTableView {

@@ -14,8 +14,10 @@
 #include "CRecordTableModel.h"
 #include "ConsoleStrings.h"
 #include "FakeUserInteraction.h"
+#include "GridLayoutResources.h"
 #include "KernelDataFixtures.h"
 #include "RecordFields.h"
+#include "TableViewColumns.h"
 #include "TableViews.h"
 
 #include "link/CAdminKernelConnection.h"
@@ -31,6 +33,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -771,6 +774,69 @@ TEST_F(TableView, UndoAndRedoEndAnOpenCellEditorFirst) {
   EXPECT_EQ(view->Delegate().OpenEditor(), editor);
   EXPECT_EQ(model->data(model->index(1, 0)).toString(), "Branch");
   EXPECT_EQ(model->data(model->index(0, 0)).toString(), "Main");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableView, LoginStatusStateStylesAreBuiltInAndOnlyOtherStylesCanBeRemoved) {
+  CKernelData* server = AddServer(3);
+  // A stored layout that lost one state style and carries a style of the user's.
+  auto stored = std::make_unique<CGXSharedBrowseParam>(4);
+  LoadGridLayoutResource(101, stored->Layout());
+  auto& styles = stored->Layout().styles;
+  styles.erase(std::remove_if(styles.begin(), styles.end(),
+                              [](const GridStyle& s) { return s.name == "PSW (Open Mode)"; }),
+               styles.end());
+  GridStyle mine;
+  mine.name = "Mine";
+  styles.push_back(mine);
+  server->GridLayouts()["Login Status"] = std::move(stored);
+  CLoginStatusView view;
+  view.SetServer(server);
+  doc.AddView(&view);
+  view.OnInitialUpdate();
+  const GridLayoutData& layout = view.Param()->Layout();
+  for (int state = 1; state <= 7; ++state) {
+    const GridStyle* style = layout.FindStyle(CLoginStatusColumns::StateStyleName(state));
+    if (state == 5)
+      EXPECT_EQ(style, nullptr);  // missing stays missing
+    else
+      ASSERT_TRUE(style && style->systemStyle) << state;
+  }
+  EXPECT_FALSE(layout.FindStyle("Mine")->systemStyle);
+
+  CBaseTableStylesDialog dialog(layout);
+  auto* remove = FindControl<QPushButton>(&dialog, CBaseTableStylesDialog::IDC_DELETE);
+  auto* add = FindControl<QPushButton>(&dialog, CBaseTableStylesDialog::IDC_ADD);
+  auto* list = FindControl<QListWidget>(&dialog, CBaseTableStylesDialog::IDC_STYLE_LIST);
+  dialog.SelectStyle(0);
+  EXPECT_FALSE(remove->isEnabled());  // a base style
+  dialog.SelectStyle(3);              // "Permission Granted"
+  EXPECT_FALSE(remove->isEnabled());
+  EXPECT_FALSE(dialog.DeleteCurrentStyle());
+  // A new style, then it and the user's older one go; a taken name is refused.
+  auto* name = FindControl<QLineEdit>(&dialog, CBaseTableStylesDialog::IDC_NEW_NAME);
+  name->setText("Mine");
+  EXPECT_FALSE(add->isEnabled());
+  name->setText("Urgent");
+  add->click();
+  EXPECT_EQ(list->currentItem()->text(), "Urgent");
+  EXPECT_EQ(dialog.NamedStyles().back().name, "Urgent");
+  dialog.SetBackColor(0xFF0000);
+  EXPECT_TRUE(remove->isEnabled());
+  dialog.SelectStyle(list->count() - 2);  // "Mine"
+  remove->click();
+  EXPECT_EQ(list->count(), 3 + int(dialog.NamedStyles().size()));
+  view.SetStyles(dialog.BaseStyles(), dialog.NamedStyles());
+  EXPECT_EQ(layout.FindStyle("Mine"), nullptr);
+  ASSERT_NE(layout.FindStyle("Urgent"), nullptr);
+  EXPECT_EQ(layout.FindStyle("Urgent")->backColor, 0xFF0000u);
+  EXPECT_TRUE(layout.FindStyle("Permission Granted")->systemStyle);
+  view.Undo();
+  EXPECT_NE(layout.FindStyle("Mine"), nullptr);
+  doc.RemoveView(&view);
 }
 
 }  // namespace
