@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -203,7 +204,9 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   layout->setSpacing(0);
   m_splitter = new QSplitter(Qt::Vertical, this);
   m_splitter->setChildrenCollapsible(false);
-  m_splitter->addWidget(m_grid);
+  m_bar = new QLabel;
+  m_bar->setObjectName(QStringLiteral("recordBar"));
+  m_splitter->addWidget(PaneBox(m_grid, m_bar));
   layout->addWidget(m_splitter);
   m_grid->setItemDelegate(m_delegate);
   m_delegate->SetToolTip([this](const QModelIndex& index) { return CellToolTip(index); });
@@ -333,13 +336,64 @@ void CBaseGridView::SetModel(QAbstractItemModel* model) {
   // The frozen pane is made again over the new model by the layout.
   m_grid->SetGeometriesChanged({});
   delete std::exchange(m_frozen, nullptr);
+  for (const QMetaObject::Connection& c : std::exchange(m_modelWatch, {})) disconnect(c);
   m_grid->setModel(model);
   // The second pane shows the same model or none.
   if (m_second && !model)
-    delete std::exchange(m_second, nullptr);
+    CloseSecondPane();
   else if (m_second)
     m_second->setModel(model);
+  if (model) {
+    auto update = [this] { UpdateRecordBars(); };
+    m_modelWatch.push_back(connect(model, &QAbstractItemModel::modelReset, this, update));
+    m_modelWatch.push_back(connect(model, &QAbstractItemModel::layoutChanged, this, update));
+    m_modelWatch.push_back(connect(model, &QAbstractItemModel::rowsInserted, this, update));
+    m_modelWatch.push_back(connect(model, &QAbstractItemModel::rowsRemoved, this, update));
+    WatchPane(m_grid);
+    if (m_second) WatchPane(m_second);
+  }
   ApplyLayout();
+  UpdateRecordBars();
+}
+
+QWidget* CBaseGridView::PaneBox(CGridTableView* pane, QLabel* bar) {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(pane);
+  bar->setContentsMargins(4, 1, 4, 1);
+  bar->setVisible(false);
+  layout->addWidget(bar);
+  return box;
+}
+
+void CBaseGridView::WatchPane(CGridTableView* pane) {
+  if (QItemSelectionModel* selection = pane->selectionModel())
+    connect(selection, &QItemSelectionModel::currentChanged, this, &CBaseGridView::UpdateRecordBars,
+            Qt::UniqueConnection);
+}
+
+QLabel* CBaseGridView::RecordBar(const CGridTableView* pane) const {
+  if (pane == m_grid) return m_bar;
+  if (pane && pane == m_second) return m_secondBar;
+  return nullptr;
+}
+
+void CBaseGridView::UpdateRecordBars() {
+  for (CGridTableView* pane : {m_grid, m_second}) {
+    QLabel* bar = RecordBar(pane);
+    if (!bar) continue;
+    const QString text = PaneRecordText(*pane);
+    bar->setText(text);
+    bar->setVisible(!text.isEmpty());
+  }
+}
+
+void CBaseGridView::CloseSecondPane() {
+  m_second = nullptr;
+  m_secondBar = nullptr;
+  delete std::exchange(m_secondBox, nullptr);
 }
 
 void CBaseGridView::AttachParam(CGXSharedBrowseParam* param) {
@@ -650,11 +704,14 @@ void CBaseGridView::PrintTo(QPrinter& printer) {
 
 void CBaseGridView::ToggleSplit() {
   if (m_second) {
-    delete std::exchange(m_second, nullptr);
+    CloseSecondPane();
     return;
   }
   if (!m_grid->model()) return;
-  m_second = new CGridTableView(m_splitter);
+  m_second = new CGridTableView;
+  m_secondBar = new QLabel;
+  m_secondBar->setObjectName(QStringLiteral("secondRecordBar"));
+  m_secondBox = PaneBox(m_second, m_secondBar);
   m_second->setObjectName(QStringLiteral("secondPane"));
   m_second->setModel(m_grid->model());
   m_second->setItemDelegate(m_delegate);
@@ -674,7 +731,9 @@ void CBaseGridView::ToggleSplit() {
           &QScrollBar::setValue);
   connect(m_second->horizontalScrollBar(), &QScrollBar::valueChanged, m_grid->horizontalScrollBar(),
           &QScrollBar::setValue);
-  m_splitter->addWidget(m_second);
+  m_splitter->addWidget(m_secondBox);
+  WatchPane(m_second);
+  UpdateRecordBars();
 }
 
 QString CBaseGridView::CellToolTip(const QModelIndex& index) {

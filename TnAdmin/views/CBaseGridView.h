@@ -23,6 +23,7 @@
 class CGXSharedBrowseParam;
 class CGridItemDelegate;
 class QAbstractItemModel;
+class QLabel;
 class QPrinter;
 
 // The grid widget: moving to the next or previous visible column beeps at the last one.
@@ -181,9 +182,15 @@ class CBaseGridView : public CViewWidget {
   // Before printing: a derived view puts its title into the header.
   virtual void PreparePrinting() {}
 
-  // Window > Split: a second pane on the same model below the first, or back to one.
+  // Window > Split: a second pane on the same model below the first, or back to one. Each
+  // pane has its own current cell and its own record bar under it.
   void ToggleSplit();
   CGridTableView* SecondPane() const { return m_second; }
+  // The bar under a pane ("recordBar" under the first, "secondRecordBar" under the second);
+  // null for a pane that is not shown.
+  class QLabel* RecordBar(const CGridTableView* pane) const;
+  // Shows each pane's record text in its bar (hidden while the text is empty).
+  void UpdateRecordBars();
   // The pane over the left of the grid that keeps the layout's frozen columns in place while
   // the grid scrolls sideways; null when the layout freezes none.
   CGridTableView* FrozenPane() const { return m_frozen; }
@@ -197,6 +204,8 @@ class CBaseGridView : public CViewWidget {
  protected:
   // Stores an edited text into a cell (a value edit); the base hands it to the model.
   virtual bool StoreCellText(const QModelIndex& index, const QString& text);
+  // The text of the bar under a pane (its current record of the records); empty: no bar.
+  virtual QString PaneRecordText(const CGridTableView& /*pane*/) const { return {}; }
   // Whether cells may be changed at all (cut, paste, replace).
   virtual bool CanEditCells() const { return true; }
   // Whether a grid row shows a record (not the append row): replace all passes others by.
@@ -211,12 +220,21 @@ class CBaseGridView : public CViewWidget {
   friend class CLayoutUndoCommand;
   void OnSectionResized(int column, int oldSize, int newSize);
   void UpdateFrozenPane(int columns);
+  // A pane with its record bar below it, as one widget of the splitter.
+  QWidget* PaneBox(CGridTableView* pane, QLabel* bar);
+  // Record bars follow the pane's current cell and the model's rows.
+  void WatchPane(CGridTableView* pane);
+  void CloseSecondPane();
   void PlaceFrozenPane();
   // Undo (false) or Redo (true): a layout command in every view of the kind.
   void Step(bool redo);
 
   CGridTableView* m_grid;
   CGridTableView* m_second = nullptr;
+  QWidget* m_secondBox = nullptr;  // the second pane and its bar
+  QLabel* m_bar;
+  QLabel* m_secondBar = nullptr;
+  std::vector<QMetaObject::Connection> m_modelWatch;
   CGridTableView* m_frozen = nullptr;
   std::unique_ptr<QPrinter> m_printer;  // its page setup, shared by print and preview
   class QSplitter* m_splitter;

@@ -100,10 +100,6 @@ void CBaseTableView::SetSender(Sender sender) { SenderHook() = std::move(sender)
 CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* parent)
     : CBaseGridView(parent), m_columns(std::move(columns)), m_columnsInUse(m_columns.get()) {
   OpenViews().push_back(this);
-  m_recordBar = new QLabel(this);
-  m_recordBar->setObjectName(QStringLiteral("recordBar"));
-  m_recordBar->setContentsMargins(4, 1, 4, 1);
-  layout()->addWidget(m_recordBar);
   Delegate().SetStoreText(
       [this](const QModelIndex& index, const QString& text) { return EditCell(index, text); });
   connect(Grid().horizontalHeader(), &QHeaderView::sectionPressed, this,
@@ -230,11 +226,8 @@ void CBaseTableView::OnInitialUpdate() {
   SetModel(m_model.get());
   connect(Grid().selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &CBaseTableView::OnCurrentRowChanged);
-  connect(Grid().selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this] { UpdateRecordBar(); });
-  connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { UpdateRecordBar(); });
   ReloadRows();
-  UpdateRecordBar();
+  UpdateRecordBars();
 }
 
 void CBaseTableView::ForgetServer() {
@@ -249,7 +242,7 @@ void CBaseTableView::ForgetServer() {
   // The columns stay with the unused model.
   m_retiredModel = std::move(m_model);
   m_server = nullptr;
-  UpdateRecordBar();
+  UpdateRecordBars();
 }
 
 void CBaseTableView::ReloadRows() {
@@ -333,14 +326,16 @@ void CBaseTableView::OnCurrentRowChanged(const QModelIndex& current, const QMode
 }
 
 QString CBaseTableView::RecordBarText() const {
+  return PaneRecordText(const_cast<CBaseTableView*>(this)->Grid());
+}
+
+QString CBaseTableView::PaneRecordText(const CGridTableView& pane) const {
   const int records = m_model ? m_model->Browser().RecordRowCount() : 0;
-  const QModelIndex current = const_cast<CBaseTableView*>(this)->Grid().currentIndex();
+  const QModelIndex current = pane.currentIndex();
   const int row = current.isValid() ? current.row() + 1 : 0;
   return QString::fromStdString(
       FormatResString(kRecordBarId, {std::to_string(qMin(row, records)), std::to_string(records)}));
 }
-
-void CBaseTableView::UpdateRecordBar() { m_recordBar->setText(RecordBarText()); }
 
 void CBaseTableView::OnHeaderPressed(int /*section*/) {
   const CGXSharedBrowseParam* param = Param();

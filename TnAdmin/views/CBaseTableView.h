@@ -76,6 +76,7 @@ class CBaseTableView : public CBaseGridView {
   void PreparePrinting() override;
   // The bar under the grid: "Record n of m".
   QString RecordBarText() const;
+  QString PaneRecordText(const CGridTableView& pane) const override;
   // Stores an edited text as a value edit (Undo in this view only).
   bool EditCell(const QModelIndex& index, const QString& text);
 
@@ -95,7 +96,6 @@ class CBaseTableView : public CBaseGridView {
  private:
   void OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
   void OnHeaderPressed(int section);
-  void UpdateRecordBar();
   void ForgetServer();
   void ServerCommand(unsigned id);
   CAdminDoc* AdminDocument() const;
@@ -109,5 +109,4 @@ class CBaseTableView : public CBaseGridView {
   bool m_confirmDeletions = true;
   bool m_restoringRow = false;
   std::vector<int> m_rowsToRedraw;
-  class QLabel* m_recordBar;
 };

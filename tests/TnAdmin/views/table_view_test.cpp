@@ -32,6 +32,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -446,8 +447,21 @@ TEST_F(TableView, SplitShowsTheSameEditInBothPanes) {
   EXPECT_EQ(view->SecondPane()->model()->data(model->index(1, 0)).toString(), "Seen twice");
   view->SetColumnWidth(2, 123);
   EXPECT_EQ(view->SecondPane()->columnWidth(2), 123);
+  // Each pane has its own current record, shown in the bar under it.
+  QLabel* first = view->RecordBar(&view->Grid());
+  QLabel* second = view->RecordBar(view->SecondPane());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->objectName(), "recordBar");
+  EXPECT_EQ(second->objectName(), "secondRecordBar");
+  view->Grid().setCurrentIndex(model->index(0, 0));
+  view->SecondPane()->setCurrentIndex(model->index(1, 2));
+  EXPECT_EQ(first->text(), "Record 1 of 2");
+  EXPECT_EQ(second->text(), "Record 2 of 2");
+  EXPECT_TRUE(second->isVisibleTo(view));
   view->OnCmdMsg(CBaseGridView::ID_WINDOW_SPLIT);
   EXPECT_EQ(view->SecondPane(), nullptr);
+  EXPECT_EQ(view->findChild<QLabel*>("secondRecordBar"), nullptr);
+  EXPECT_EQ(first->text(), "Record 1 of 2");
 }
 
 TEST_F(TableView, PrintingPutsTheServersTitleInTheHeader) {
