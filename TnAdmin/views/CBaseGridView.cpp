@@ -179,6 +179,17 @@ CGridTableView::CGridTableView(QWidget* parent)
   setHorizontalHeader(m_header);
 }
 
+void CGridTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QTableView::scrollTo(index, hint);
+  if (m_frozenRows <= 0 || !index.isValid() || index.row() < m_frozenRows) return;
+  // A row scrolled under the frozen rows comes out below them.
+  int band = 0;
+  for (int r = 0; r < m_frozenRows && r < model()->rowCount(); ++r) band += rowHeight(r);
+  QScrollBar* bar = verticalScrollBar();
+  while (bar->value() > bar->minimum() && rowViewportPosition(index.row()) < band)
+    bar->setValue(bar->value() - 1);
+}
+
 void CGridTableView::updateGeometries() {
   QTableView::updateGeometries();
   if (m_changed) m_changed();
@@ -326,16 +337,14 @@ void CBaseGridView::SharePrintDevice() {
 CBaseGridView::~CBaseGridView() {
   // Commands refer to this view; they go before it does.
   m_undo.clear();
-  // The grid and the frozen pane outlive this part of the view (they are children, deleted
+  // The grid and the frozen panes outlive this part of the view (they are children, deleted
   // with the widget): nothing of theirs may call back into it.
-  m_grid->SetGeometriesChanged({});
-  delete std::exchange(m_frozen, nullptr);
+  DropFrozenPanes();
 }
 
 void CBaseGridView::SetModel(QAbstractItemModel* model) {
-  // The frozen pane is made again over the new model by the layout.
-  m_grid->SetGeometriesChanged({});
-  delete std::exchange(m_frozen, nullptr);
+  // The frozen panes are made again over the new model by the layout.
+  DropFrozenPanes();
   for (const QMetaObject::Connection& c : std::exchange(m_modelWatch, {})) disconnect(c);
   m_grid->setModel(model);
   // The second pane shows the same model or none.
@@ -443,69 +452,135 @@ void CBaseGridView::ApplyLayout() {
   }
   for (CGridTableView* pane : {m_grid, m_second})
     if (pane) pane->Header().SetCells(layout.headerRows, layout.headerCells);
-  UpdateFrozenPane(std::clamp(layout.frozenColumns, 0, columns));
+  UpdateFrozenPane(std::clamp(layout.frozenColumns, 0, columns),
+                   std::clamp(layout.frozenRows, 0, m_grid->model()->rowCount()));
   m_grid->viewport()->update();
   m_applying = false;
 }
 
-void CBaseGridView::UpdateFrozenPane(int columns) {
-  if (columns <= 0 || !m_grid->model()) {
-    m_grid->SetGeometriesChanged({});
-    delete std::exchange(m_frozen, nullptr);
+CGridTableView* CBaseGridView::MakeFrozenPane(const char* name) {
+  // The same model and selection drawn once more over an edge of the grid.
+  auto* pane = new CGridTableView(m_grid);
+  pane->setObjectName(QString::fromLatin1(name));
+  pane->setModel(m_grid->model());
+  pane->setSelectionModel(m_grid->selectionModel());
+  pane->setItemDelegate(m_delegate);
+  pane->setEditTriggers(m_grid->editTriggers());
+  pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  pane->setVerticalScrollMode(m_grid->verticalScrollMode());
+  pane->setHorizontalScrollMode(m_grid->horizontalScrollMode());
+  pane->setFrameShape(QFrame::NoFrame);
+  pane->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  pane->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  InstallGridLinkCells(pane, [this](const QModelIndex& index) { OnLinkClicked(index); });
+  connect(m_grid->verticalHeader(), &QHeaderView::sectionResized, pane,
+          [this, pane](int row, int, int size) {
+            pane->setRowHeight(row, size);
+            PlaceFrozenPane();
+          });
+  connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, pane,
+          [this, pane](int column, int, int size) {
+            pane->setColumnWidth(column, size);
+            PlaceFrozenPane();
+          });
+  pane->show();
+  return pane;
+}
+
+void CBaseGridView::DropFrozenPanes() {
+  m_grid->SetGeometriesChanged({});
+  m_grid->SetFrozenRows(0);
+  delete std::exchange(m_frozen, nullptr);
+  delete std::exchange(m_frozenRows, nullptr);
+  delete std::exchange(m_frozenCorner, nullptr);
+}
+
+void CBaseGridView::UpdateFrozenPane(int columns, int rows) {
+  if (!m_grid->model() || (columns <= 0 && rows <= 0)) {
+    DropFrozenPanes();
     return;
   }
-  if (!m_frozen) {
-    // The same model and selection drawn once more over the grid's left edge.
-    m_frozen = new CGridTableView(m_grid);
-    m_frozen->setObjectName(QStringLiteral("frozenPane"));
-    m_frozen->setModel(m_grid->model());
-    m_frozen->setSelectionModel(m_grid->selectionModel());
-    m_frozen->setItemDelegate(m_delegate);
-    m_frozen->setEditTriggers(m_grid->editTriggers());
-    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozen->setVerticalScrollMode(m_grid->verticalScrollMode());
-    m_frozen->setFrameShape(QFrame::NoFrame);
-    m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    InstallGridLinkCells(m_frozen, [this](const QModelIndex& index) { OnLinkClicked(index); });
+  if (columns <= 0) delete std::exchange(m_frozen, nullptr);
+  if (rows <= 0) delete std::exchange(m_frozenRows, nullptr);
+  if (columns <= 0 || rows <= 0) delete std::exchange(m_frozenCorner, nullptr);
+  if (columns > 0 && !m_frozen) {
+    // The left pane scrolls up and down with the grid.
+    m_frozen = MakeFrozenPane("frozenPane");
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_grid->verticalScrollBar(),
             &QScrollBar::setValue);
-    connect(m_grid->verticalHeader(), &QHeaderView::sectionResized, m_frozen,
-            [this](int row, int, int size) { m_frozen->setRowHeight(row, size); });
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, m_frozen,
-            [this](int column, int, int size) {
-              m_frozen->setColumnWidth(column, size);
-              PlaceFrozenPane();
-            });
-    m_grid->SetGeometriesChanged([this] { PlaceFrozenPane(); });
-    m_frozen->show();
   }
+  if (rows > 0 && !m_frozenRows) {
+    // The top pane sits under the column headings and scrolls sideways with the grid.
+    m_frozenRows = MakeFrozenPane("frozenRowPane");
+    m_frozenRows->horizontalHeader()->hide();
+    connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged,
+            m_frozenRows->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozenRows->horizontalScrollBar(), &QScrollBar::valueChanged,
+            m_grid->horizontalScrollBar(), &QScrollBar::setValue);
+  }
+  if (columns > 0 && rows > 0 && !m_frozenCorner) {
+    // Where both meet nothing scrolls.
+    m_frozenCorner = MakeFrozenPane("frozenCornerPane");
+    m_frozenCorner->horizontalHeader()->hide();
+  }
+  m_grid->SetFrozenRows(std::max(0, rows));
+  m_grid->SetGeometriesChanged([this] { PlaceFrozenPane(); });
   const int all = m_grid->model()->columnCount();
-  for (int c = 0; c < all; ++c) {
-    m_frozen->setColumnHidden(c, c >= columns || m_grid->isColumnHidden(c));
-    m_frozen->setColumnWidth(c, m_grid->columnWidth(c));
+  for (CGridTableView* pane : {m_frozen, m_frozenRows, m_frozenCorner}) {
+    if (!pane) continue;
+    const bool left = pane != m_frozenRows;
+    for (int c = 0; c < all; ++c) {
+      pane->setColumnHidden(c, (left && c >= columns) || m_grid->isColumnHidden(c));
+      pane->setColumnWidth(c, m_grid->columnWidth(c));
+    }
+    pane->Header().SetCells(m_grid->Header().Rows(), m_grid->Header().Cells());
+    pane->setFont(m_grid->font());
+    pane->horizontalHeader()->setFont(m_grid->horizontalHeader()->font());
+    pane->verticalHeader()->setVisible(m_grid->verticalHeader()->isVisible());
+    pane->verticalHeader()->setFixedWidth(m_grid->verticalHeader()->width());
+    pane->verticalHeader()->setDefaultSectionSize(m_grid->verticalHeader()->defaultSectionSize());
+    pane->setShowGrid(m_grid->showGrid());
   }
-  m_frozen->Header().SetCells(m_grid->Header().Rows(), m_grid->Header().Cells());
-  m_frozen->setFont(m_grid->font());
-  m_frozen->horizontalHeader()->setFont(m_grid->horizontalHeader()->font());
-  m_frozen->verticalHeader()->setVisible(m_grid->verticalHeader()->isVisible());
-  m_frozen->verticalHeader()->setFixedWidth(m_grid->verticalHeader()->width());
-  m_frozen->verticalHeader()->setDefaultSectionSize(m_grid->verticalHeader()->defaultSectionSize());
-  m_frozen->setShowGrid(m_grid->showGrid());
   PlaceFrozenPane();
 }
 
+int CBaseGridView::FrozenRowsHeight() const {
+  int height = 0;
+  if (QAbstractItemModel* model = m_grid->model())
+    for (int r = 0; r < std::min(m_grid->FrozenRows(), model->rowCount()); ++r)
+      height += m_grid->rowHeight(r);
+  return height;
+}
+
 void CBaseGridView::PlaceFrozenPane() {
-  if (!m_frozen || !m_grid->model()) return;
-  int width = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
-  for (int c = 0; c < m_grid->model()->columnCount(); ++c)
-    if (!m_frozen->isColumnHidden(c)) width += m_grid->columnWidth(c);
+  if (!m_grid->model()) return;
   const int frame = m_grid->frameWidth();
-  m_frozen->setGeometry(frame, frame, width,
-                        m_grid->viewport()->height() + m_grid->horizontalHeader()->height());
-  m_frozen->verticalScrollBar()->setValue(m_grid->verticalScrollBar()->value());
+  const int header =
+      m_grid->horizontalHeader()->isVisible() ? m_grid->horizontalHeader()->height() : 0;
+  const int rowHeader =
+      m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
+  int left = rowHeader;
+  if (m_frozen)
+    for (int c = 0; c < m_grid->model()->columnCount(); ++c)
+      if (!m_frozen->isColumnHidden(c)) left += m_grid->columnWidth(c);
+  const int band = std::min(FrozenRowsHeight(), m_grid->viewport()->height());
+  if (m_frozen) {
+    m_frozen->setGeometry(frame, frame, left, m_grid->viewport()->height() + header);
+    m_frozen->verticalScrollBar()->setValue(m_grid->verticalScrollBar()->value());
+  }
+  if (m_frozenRows) {
+    m_frozenRows->setGeometry(frame, frame + header, rowHeader + m_grid->viewport()->width(), band);
+    m_frozenRows->verticalScrollBar()->setValue(0);
+    m_frozenRows->horizontalScrollBar()->setValue(m_grid->horizontalScrollBar()->value());
+    m_frozenRows->raise();
+  }
+  if (m_frozenCorner) {
+    m_frozenCorner->setGeometry(frame, frame + header, left, band);
+    m_frozenCorner->raise();
+  }
 }
 
 void CBaseGridView::ChangeLayout(const QString& text,

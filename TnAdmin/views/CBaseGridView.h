@@ -58,6 +58,11 @@ class CGridTableView : public QTableView {
   int ContentWidth(int column) const { return sizeHintForColumn(column); }
   // Called whenever the grid lays out its headers and viewport (the frozen pane follows).
   void SetGeometriesChanged(std::function<void()> changed) { m_changed = std::move(changed); }
+  // The rows a pane keeps in place over the top of the grid: scrolling to a row below them
+  // leaves it in sight under them.
+  void SetFrozenRows(int rows) { m_frozenRows = rows; }
+  int FrozenRows() const { return m_frozenRows; }
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -66,6 +71,7 @@ class CGridTableView : public QTableView {
  private:
   CGridHeaderView* m_header;
   std::function<void()> m_changed;
+  int m_frozenRows = 0;
 };
 
 class CBaseGridView : public CViewWidget {
@@ -194,6 +200,10 @@ class CBaseGridView : public CViewWidget {
   // The pane over the left of the grid that keeps the layout's frozen columns in place while
   // the grid scrolls sideways; null when the layout freezes none.
   CGridTableView* FrozenPane() const { return m_frozen; }
+  // The pane over the top of the grid that keeps the layout's frozen rows in place while the
+  // grid scrolls down, and the one where frozen rows and columns meet; null when none.
+  CGridTableView* FrozenRowPane() const { return m_frozenRows; }
+  CGridTableView* FrozenCornerPane() const { return m_frozenCorner; }
 
   // The tool tip of a cell: its whole text when the text does not fit the cell, else empty.
   QString CellToolTip(const QModelIndex& index);
@@ -219,7 +229,10 @@ class CBaseGridView : public CViewWidget {
  private:
   friend class CLayoutUndoCommand;
   void OnSectionResized(int column, int oldSize, int newSize);
-  void UpdateFrozenPane(int columns);
+  void UpdateFrozenPane(int columns, int rows);
+  CGridTableView* MakeFrozenPane(const char* name);
+  void DropFrozenPanes();
+  int FrozenRowsHeight() const;
   // A pane with its record bar below it, as one widget of the splitter.
   QWidget* PaneBox(CGridTableView* pane, QLabel* bar);
   // Record bars follow the pane's current cell and the model's rows.
@@ -236,6 +249,8 @@ class CBaseGridView : public CViewWidget {
   QLabel* m_secondBar = nullptr;
   std::vector<QMetaObject::Connection> m_modelWatch;
   CGridTableView* m_frozen = nullptr;
+  CGridTableView* m_frozenRows = nullptr;
+  CGridTableView* m_frozenCorner = nullptr;
   std::unique_ptr<QPrinter> m_printer;  // its page setup, shared by print and preview
   class QSplitter* m_splitter;
   CGridItemDelegate* m_delegate;

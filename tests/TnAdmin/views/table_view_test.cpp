@@ -300,6 +300,48 @@ TEST_F(TableView, FrozenColumnsStayAtTheLeftWhileTheGridScrolls) {
   EXPECT_EQ(view->FrozenPane(), nullptr);
 }
 
+TEST_F(TableView, FrozenRowsStayUnderTheHeadingsWhileTheGridScrolls) {
+  TestPbxView* view = Open(AddServer(3));
+  CGridTableView& grid = view->Grid();
+  CRecordTableModel* model = view->Model();
+  view->Param()->Layout().frozenRows = 1;
+  view->ApplyLayout();
+  CGridTableView* top = view->FrozenRowPane();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(view->FrozenCornerPane(), nullptr);
+  EXPECT_EQ(top->model(), grid.model());
+  EXPECT_EQ(top->selectionModel(), grid.selectionModel());
+  // A window two rows high: the grid scrolls both ways, the first row stays.
+  view->resize(300, grid.horizontalHeader()->height() + 2 * grid.rowHeight(0) + 40);
+  QApplication::processEvents();
+  EXPECT_EQ(top->y(), grid.frameWidth() + grid.horizontalHeader()->height());
+  EXPECT_EQ(top->height(), grid.rowHeight(0));
+  EXPECT_EQ(top->width(), grid.verticalHeader()->width() + grid.viewport()->width());
+  ASSERT_GT(grid.verticalScrollBar()->maximum(), 0);
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  EXPECT_EQ(top->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(top->rowViewportPosition(0), 0);
+  grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+  EXPECT_GT(grid.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(top->horizontalScrollBar()->value(), grid.horizontalScrollBar()->value());
+  // Moving to the row after the frozen one brings it out from under them.
+  grid.setCurrentIndex(model->index(1, 0));
+  EXPECT_GE(grid.rowViewportPosition(1), top->height());
+  // With frozen columns too, the corner holds still.
+  view->Param()->Layout().frozenColumns = 1;
+  view->ApplyLayout();
+  ASSERT_NE(view->FrozenCornerPane(), nullptr);
+  ASSERT_NE(view->FrozenPane(), nullptr);
+  EXPECT_EQ(view->FrozenCornerPane()->width(), view->FrozenPane()->width());
+  EXPECT_EQ(view->FrozenCornerPane()->height(), top->height());
+  view->grab();
+  view->Param()->Layout().frozenRows = 0;
+  view->ApplyLayout();
+  EXPECT_EQ(view->FrozenRowPane(), nullptr);
+  EXPECT_EQ(view->FrozenCornerPane(), nullptr);
+  EXPECT_NE(view->FrozenPane(), nullptr);
+}
+
 TEST_F(TableView, HeaderRowsShowTheLayoutsSpanningCells) {
   TestPbxView* view = Open(AddServer(3));
   auto* header = dynamic_cast<CGridHeaderView*>(view->Grid().horizontalHeader());
