@@ -683,8 +683,17 @@ void CBaseGridView::FormatColumns(const std::vector<int>& columns, int pixels, b
 }
 
 void CBaseGridView::ResizeRowsToContents() {
+  if (!m_grid->model()) return;
   CWaitCursor wait;
-  m_grid->resizeRowsToContents();
+  // The rows of the selection (the current one without a selection), not every row.
+  std::vector<int> rows;
+  for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
+    rows.push_back(index.row());
+  if (rows.empty() && m_grid->currentIndex().isValid())
+    rows.push_back(m_grid->currentIndex().row());
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (int row : rows) m_grid->resizeRowToContents(row);
 }
 
 void CBaseGridView::SetStyles(const std::array<GridStyle, 3>& base,

@@ -9,6 +9,7 @@
 #include "CRecordTableModel.h"
 #include "DocumentHints.h"
 #include "GridLayoutResources.h"
+#include "SelectionRules.h"
 
 #include "data/CBaseData.h"
 #include "data/CDatabaseMsg.h"
@@ -138,6 +139,14 @@ CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* 
       ui.Enable(AdminDocument() && m_server && m_server->GetAdminLevel() >= 2);
     });
   }
+  // The software update of this server, through the document.
+  OnCommand(ID_UPDATE_SOFTWARE, [this] {
+    if (CAdminDoc* doc = AdminDocument()) doc->RunSoftwareUpdateWizard(ServerSelection());
+  });
+  OnUpdateCommand(ID_UPDATE_SOFTWARE, [this](CCmdUI& ui) {
+    ui.Enable(AdminDocument() &&
+              CanApplyToSelection(ServerSelection(), 0, 0, false, true, 3, true));
+  });
   OnCommand(ID_SERVER_BACKUP, [] {});
   OnUpdateCommand(ID_SERVER_BACKUP, [](CCmdUI& ui) { ui.Enable(false); });
 }

@@ -33,6 +33,8 @@ class CBaseTableView : public CBaseGridView {
   static constexpr unsigned ID_SERVER_CONNECT = 32790;
   static constexpr unsigned ID_SERVER_REFRESH = 32791;
   static constexpr unsigned ID_SERVER_BACKUP = 33022;
+  static constexpr unsigned ID_VIEW_EVENT_LOG = 32845;
+  static constexpr unsigned ID_UPDATE_SOFTWARE = 33123;
 
   // What sends a change set (tests and the stand-in-less demo may replace it); by default
   // the server's SendDBMessage.

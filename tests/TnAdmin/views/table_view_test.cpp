@@ -896,3 +896,29 @@ TEST_F(TableView, LoginStatusStateStylesAreBuiltInAndOnlyOtherStylesCanBeRemoved
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableView, TheServerCommandsOfTheMenuFollowTheLevel) {
+  TestPbxView* viewer = Open(AddServer(2));
+  TestPbxView* admin = Open(AddServer(3));
+  EXPECT_TRUE(Enabled(viewer, CBaseTableView::ID_VIEW_EVENT_LOG));
+  EXPECT_FALSE(Enabled(viewer, CBaseTableView::ID_UPDATE_SOFTWARE));
+  EXPECT_TRUE(Enabled(admin, CBaseTableView::ID_VIEW_EVENT_LOG));
+  EXPECT_TRUE(Enabled(admin, CBaseTableView::ID_UPDATE_SOFTWARE));
+  EXPECT_FALSE(Enabled(admin, CBaseTableView::ID_SERVER_BACKUP));
+}
+
+TEST_F(TableView, ResizeRowsFitsTheSelectedRowsOnly) {
+  TestPbxView* view = Open(AddServer(3));
+  CGridTableView& grid = view->Grid();
+  grid.setRowHeight(0, 100);
+  grid.setRowHeight(1, 100);
+  grid.setCurrentIndex(view->Model()->index(1, 0));
+  EXPECT_TRUE(Enabled(view, CBaseGridView::ID_RESIZE_ROWS));
+  view->OnCmdMsg(CBaseGridView::ID_RESIZE_ROWS);
+  EXPECT_EQ(grid.rowHeight(0), 100);
+  EXPECT_LT(grid.rowHeight(1), 100);
+}
+
+}  // namespace
