@@ -66,6 +66,8 @@ class CLayoutUndoCommand : public QUndoCommand {
     m_applied = applied;
     m_view->Param()->Layout() = applied ? m_after : m_before;
     m_view->ApplyLayout();
+    // Layouts are stored with the document: a changed one is a change to save.
+    if (CDocument* doc = m_view->GetDocument()) doc->SetModifiedFlag();
   }
 
  private:

@@ -156,7 +156,9 @@ TEST_F(TableView, AColumnWidthIsSharedAcrossServersAndOneUndoUndoesItInBoth) {
   const int before = Width(second, 1);
   const int pixelsBefore = second->Grid().columnWidth(1);
 
+  EXPECT_FALSE(doc.IsModified());
   first->SetColumnWidth(1, 300);
+  EXPECT_TRUE(doc.IsModified());  // layouts are saved with the document
   EXPECT_EQ(Width(first, 1), Width(second, 1));
   EXPECT_NE(Width(second, 1), before);
   EXPECT_EQ(second->Grid().columnWidth(1), 300);
@@ -396,8 +398,10 @@ TEST_F(TableView, AValueEditsUndoActsInItsOwnViewOnly) {
   CRecordTableModel* m2 = second->Model();
   ASSERT_NE(m1, m2);
   first->SetColumnWidth(0, 150);  // a layout command below the edit
+  doc.CDocument::SetModifiedFlag(false);
   ASSERT_TRUE(first->EditCell(m1->index(0, 0), "Renamed"));
   ASSERT_TRUE(second->EditCell(m2->index(1, 0), "Other"));
+  EXPECT_FALSE(doc.IsModified());  // record values are the server's, not the document's
   EXPECT_EQ(m1->data(m1->index(0, 0)).toString(), "Renamed");
   first->Undo();
   EXPECT_EQ(m1->data(m1->index(0, 0)).toString(), "Main");
