@@ -135,8 +135,11 @@ CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* 
     OnCommand(id, [this, viewName] {
       if (CAdminDoc* doc = AdminDocument()) doc->OpenServerView(m_server, viewName);
     });
-    OnUpdateCommand(id, [this](CCmdUI& ui) {
-      ui.Enable(AdminDocument() && m_server && m_server->GetAdminLevel() >= 2);
+    const bool pbx = id == 33126 || id == 33148;
+    OnUpdateCommand(id, [this, pbx](CCmdUI& ui) {
+      CAdminDoc* doc = AdminDocument();
+      ui.Enable(doc && (pbx ? CanOpenMitelPBXView(ServerSelection(), doc->GetServers())
+                            : CanOpenServerTableView(ServerSelection())));
     });
   }
   // The software update of this server, through the document.
@@ -144,8 +147,7 @@ CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* 
     if (CAdminDoc* doc = AdminDocument()) doc->RunSoftwareUpdateWizard(ServerSelection());
   });
   OnUpdateCommand(ID_UPDATE_SOFTWARE, [this](CCmdUI& ui) {
-    ui.Enable(AdminDocument() &&
-              CanApplyToSelection(ServerSelection(), 0, 0, false, true, 3, true));
+    ui.Enable(AdminDocument() && CanRunSoftwareUpdateWizard(ServerSelection()));
   });
   OnCommand(ID_SERVER_BACKUP, [] {});
   OnUpdateCommand(ID_SERVER_BACKUP, [](CCmdUI& ui) { ui.Enable(false); });

@@ -911,6 +911,16 @@ TEST_F(TableView, TheServerCommandsOfTheMenuFollowTheLevel) {
   EXPECT_TRUE(Enabled(admin, CBaseTableView::ID_VIEW_EVENT_LOG));
   EXPECT_TRUE(Enabled(admin, CBaseTableView::ID_UPDATE_SOFTWARE));
   EXPECT_FALSE(Enabled(admin, CBaseTableView::ID_SERVER_BACKUP));
+  for (unsigned id : {32844u, 33069u, 33070u, 33126u, 33148u}) {
+    EXPECT_TRUE(Enabled(viewer, id)) << id;
+    EXPECT_TRUE(Enabled(admin, id)) << id;
+  }
+  // A level of 1 (the window is about to close) opens nothing more.
+  CDatabaseMsg update;
+  kdtest::AddAdmin(update, "admin", "", 1);
+  ASSERT_TRUE(kdtest::Deliver(*viewer->GetServer(), update, DB_UPDATE));
+  for (unsigned id : {32844u, 32845u, 33069u, 33070u, 33126u, 33148u})
+    EXPECT_FALSE(Enabled(viewer, id)) << id;
 }
 
 TEST_F(TableView, ResizeRowsFitsTheSelectedRowsOnly) {
