@@ -108,7 +108,10 @@ CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* 
 
   OnCommand(ID_DELETE_RECORDS, [this] { DeleteSelectedRecords(); });
   OnUpdateCommand(ID_DELETE_RECORDS, [this](CCmdUI& ui) {
-    ui.Enable(m_model && m_model->Browser().CanDelete() && Grid().selectionModel()->hasSelection());
+    // A view whose deletions are always offered keeps the command on; the others need rows.
+    const bool always = Columns().Delete() == ITableColumns::DeleteRule::kAlways;
+    ui.Enable(m_model && m_model->Browser().CanDelete() &&
+              (always || Grid().selectionModel()->hasSelection()));
   });
   OnCommand(ID_UNDO_RECORD, [this] {
     if (m_model) m_model->CancelEdit();

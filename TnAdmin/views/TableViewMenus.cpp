@@ -68,7 +68,13 @@ std::vector<MenuEntry> TableViewMenu(unsigned templateId) {
   return m;
 }
 
+std::vector<MenuEntry> ParapetContextMenu() {
+  return {MenuPopup("Parapet"), MenuItem(32772, "Delete Record\tDel"), MenuEnd()};
+}
+
 void RegisterTableViewMenus() {
+  static const std::vector<MenuEntry> parapet = ParapetContextMenu();
+  CMenuTables::RegisterMenu(IDR_PARAPET_MENU, parapet.data(), parapet.size());
   for (unsigned id : {403u, 406u, 408u, 409u}) {
     static std::vector<MenuEntry> menus[4];
     const size_t slot = id == 403 ? 0 : id == 406 ? 1 : id == 408 ? 2 : 3;

@@ -8,5 +8,8 @@
 #include <vector>
 
 std::vector<MenuEntry> TableViewMenu(unsigned templateId);
-// Registers menus 403, 406, 408 and 409.
+// The Parapet Servers view's context menu: one pop-up, "Delete Record".
+constexpr unsigned IDR_PARAPET_MENU = 1277;
+std::vector<MenuEntry> ParapetContextMenu();
+// Registers menus 403, 406, 408, 409 and 1277.
 void RegisterTableViewMenus();

@@ -1,6 +1,7 @@
 #include "TableViews.h"
 
 #include "TableViewColumns.h"
+#include "TableViewMenus.h"
 
 #include "CAdminDoc.h"
 #include "CGXSharedBrowseParam.h"
@@ -65,11 +66,34 @@ CMitelPBXView::CMitelPBXView(int kind, QWidget* parent)
 CPARAPETServersView::CPARAPETServersView(QWidget* parent)
     : CBaseTableView(std::make_unique<CParapetServersColumns>(), parent) {
   setProperty("helpId", Columns().HelpId());
-  // Menu 1277: "Delete Record" on a right click in the grid.
+  // A right click in the grid: the first pop-up of menu 1277 at the mouse.
   Grid().setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&Grid(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(this);
-    QAction* remove = menu.addAction(tr("Delete Record\tDel"));
-    if (menu.exec(Grid().viewport()->mapToGlobal(at)) == remove) DeleteSelectedRecords();
+    QMenu* menu = BuildContextMenu();
+    if (QAction* chosen = menu->exec(Grid().viewport()->mapToGlobal(at)))
+      OnCmdMsg(chosen->data().toUInt());
+    delete menu;
   });
+}
+
+QMenu* CPARAPETServersView::BuildContextMenu() {
+  auto* menu = new QMenu(this);
+  std::vector<MenuEntry> entries = CMenuTables::Menu(IDR_PARAPET_MENU);
+  if (entries.empty()) entries = ParapetContextMenu();
+  int depth = 0;
+  for (const MenuEntry& e : entries) {
+    if (e.kind == MenuEntryKind::Popup && ++depth == 1) continue;
+    if (e.kind == MenuEntryKind::EndPopup && --depth == 0) break;
+    if (depth != 1) continue;
+    if (e.kind == MenuEntryKind::Separator) {
+      menu->addSeparator();
+    } else if (e.kind == MenuEntryKind::Item) {
+      QAction* action = menu->addAction(QString::fromUtf8(e.text));
+      action->setData(e.id);
+      CCmdUI ui(e.id);
+      OnUpdateCmdMsg(ui);
+      action->setEnabled(ui.m_enabled.value_or(true));
+    }
+  }
+  return menu;
 }

@@ -6,6 +6,8 @@
 
 #include "CBaseTableView.h"
 
+class QMenu;
+
 class CLDAPServersView : public CBaseTableView {
   Q_OBJECT
  public:
@@ -33,4 +35,7 @@ class CPARAPETServersView : public CBaseTableView {
   Q_OBJECT
  public:
   explicit CPARAPETServersView(QWidget* parent = nullptr);
+  // The context menu of the grid (menu 1277), its items enabled as the view says; each
+  // item's data is its command id. The caller owns it.
+  QMenu* BuildContextMenu();
 };

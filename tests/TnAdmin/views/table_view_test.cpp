@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -933,6 +934,41 @@ TEST_F(TableView, ResizeRowsFitsTheSelectedRowsOnly) {
   view->OnCmdMsg(CBaseGridView::ID_RESIZE_ROWS);
   EXPECT_EQ(grid.rowHeight(0), 100);
   EXPECT_LT(grid.rowHeight(1), 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableView, TheParapetContextMenuDeletesForEveryLevel) {
+  CKernelData* server = AddServer(2);
+  CDatabaseMsg load;
+  auto table = CreateServerTable(44);
+  std::vector<uint8_t> r(table->GetRecordLength(), 0);
+  RecordFields::SetText(*table, r.data(), "IP", "10.0.0.44");
+  RecordFields::SetInt(*table, r.data(), "Port", 443);
+  RecordFields::SetText(*table, r.data(), "Description", "Edge");
+  table->AddRecord(r.data());
+  load.AddTableCopy(table.get());
+  ASSERT_TRUE(kdtest::Deliver(*server, load, DB_ADDNEW));
+  CPARAPETServersView view;
+  view.SetServer(server);
+  doc.AddView(&view);
+  view.OnInitialUpdate();
+  EXPECT_TRUE(Enabled(&view, CBaseTableView::ID_DELETE_RECORDS));  // even without a selection
+  std::unique_ptr<QMenu> menu(view.BuildContextMenu());
+  ASSERT_EQ(menu->actions().size(), 1);
+  QAction* remove = menu->actions().front();
+  EXPECT_EQ(remove->text(), "Delete Record\tDel");
+  EXPECT_EQ(remove->data().toUInt(), CBaseTableView::ID_DELETE_RECORDS);
+  EXPECT_TRUE(remove->isEnabled());
+  view.Grid().setCurrentIndex(view.Model()->index(0, 0));
+  user.ScriptAnswers({IDYES});
+  view.OnCmdMsg(remove->data().toUInt());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].action, DB_DELETE);
+  EXPECT_EQ(user.boxes.back().text, "Are you sure you want to delete the selected record(s)?");
+  doc.RemoveView(&view);
 }
 
 }  // namespace
