@@ -232,7 +232,9 @@ CBaseGridView::CBaseGridView(QWidget* parent)
           &CBaseGridView::OnSectionResized);
   OnCommand(ID_EDIT_UNDO, [this] { Undo(); });
   OnCommand(ID_EDIT_REDO, [this] { Redo(); });
-  OnUpdateCommand(ID_EDIT_UNDO, [this](CCmdUI& ui) { ui.Enable(m_undo.canUndo()); });
+  OnUpdateCommand(ID_EDIT_UNDO, [this](CCmdUI& ui) {
+    ui.Enable(m_undo.canUndo() || (m_delegate->OpenEditor() && m_delegate->EditorModified()));
+  });
   OnUpdateCommand(ID_EDIT_REDO, [this](CCmdUI& ui) { ui.Enable(m_undo.canRedo()); });
   OnCommand(ID_ZOOM_IN, [this] { ZoomIn(); });
   OnCommand(ID_ZOOM_OUT, [this] { ZoomOut(); });

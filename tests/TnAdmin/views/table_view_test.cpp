@@ -810,11 +810,14 @@ TEST_F(TableView, UndoAndRedoEndAnOpenCellEditorFirst) {
     if (editor) editor->setText(text);
   };
   // Undo drops the typing and stops there.
+  view->UndoStack().clear();
   open(0, "Typed");
-  view->Undo();
+  EXPECT_TRUE(Enabled(view, CBaseGridView::ID_EDIT_UNDO));  // the typing alone
+  view->OnCmdMsg(CBaseGridView::ID_EDIT_UNDO);
   EXPECT_EQ(view->Delegate().OpenEditor(), nullptr);
   EXPECT_EQ(model->data(model->index(0, 0)).toString(), "Main");
-  EXPECT_EQ(grid.columnWidth(0), 150);
+  EXPECT_FALSE(Enabled(view, CBaseGridView::ID_EDIT_UNDO));
+  view->SetColumnWidth(0, 150);
   // Redo stores it as a value edit, which Undo then takes back.
   open(0, "Kept");
   view->Redo();
