@@ -354,8 +354,10 @@ void CBaseGridView::SetModel(QAbstractItemModel* model) {
   // The second pane shows the same model or none.
   if (m_second && !model)
     CloseSecondPane();
-  else if (m_second)
+  else if (m_second) {
     m_second->setModel(model);
+    OnPaneAdded(*m_second);
+  }
   if (model) {
     auto update = [this] { UpdateRecordBars(); };
     m_modelWatch.push_back(connect(model, &QAbstractItemModel::modelReset, this, update));
@@ -821,6 +823,7 @@ void CBaseGridView::ToggleSplit() {
           &QScrollBar::setValue);
   m_splitter->addWidget(m_secondBox);
   WatchPane(m_second);
+  OnPaneAdded(*m_second);
   UpdateRecordBars();
 }
 

@@ -216,6 +216,8 @@ class CBaseGridView : public CViewWidget {
   virtual bool StoreCellText(const QModelIndex& index, const QString& text);
   // The text of the bar under a pane (its current record of the records); empty: no bar.
   virtual QString PaneRecordText(const CGridTableView& /*pane*/) const { return {}; }
+  // A second pane was made over the model (Window > Split).
+  virtual void OnPaneAdded(CGridTableView& /*pane*/) {}
   // Whether cells may be changed at all (cut, paste, replace).
   virtual bool CanEditCells() const { return true; }
   // Whether a grid row shows a record (not the append row): replace all passes others by.

@@ -329,14 +329,27 @@ bool CBaseTableView::FlushRecord(bool showError) {
 }
 
 void CBaseTableView::OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous) {
+  OnPaneRowChanged(Grid(), current, previous);
+}
+
+void CBaseTableView::OnPaneRowChanged(CGridTableView& pane, const QModelIndex& current,
+                                      const QModelIndex& previous) {
   if (m_restoringRow || !m_model || !m_model->IsEditing()) return;
   const int editRow = m_model->Browser().EditRow();
   if (previous.row() != editRow || current.row() == editRow) return;
   if (FlushRecord()) return;
   // The record stays in edit: back to it.
   m_restoringRow = true;
-  Grid().setCurrentIndex(m_model->index(editRow, qMax(0, previous.column())));
+  pane.setCurrentIndex(m_model->index(editRow, qMax(0, previous.column())));
   m_restoringRow = false;
+}
+
+void CBaseTableView::OnPaneAdded(CGridTableView& pane) {
+  // The panes share one edit: leaving its row in either stores it.
+  connect(pane.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this, &pane](const QModelIndex& current, const QModelIndex& previous) {
+            OnPaneRowChanged(pane, current, previous);
+          });
 }
 
 QString CBaseTableView::RecordBarText() const {

@@ -91,12 +91,15 @@ class CBaseTableView : public CBaseGridView {
   }
   bool CanEditCells() const override { return !IsReadOnly(); }
   bool IsRecordRow(int row) const override;
+  void OnPaneAdded(CGridTableView& pane) override;
   // Whether the document allows a server command for this view's server.
   virtual bool DocumentAllows(unsigned id) const;
   CNodeSelection ServerSelection() const;
 
  private:
   void OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+  void OnPaneRowChanged(CGridTableView& pane, const QModelIndex& current,
+                        const QModelIndex& previous);
   void OnHeaderPressed(int section);
   void ForgetServer();
   void ServerCommand(unsigned id);

@@ -505,6 +505,12 @@ TEST_F(TableView, SplitShowsTheSameEditInBothPanes) {
   EXPECT_EQ(first->text(), "Record 1 of 2");
   EXPECT_EQ(second->text(), "Record 2 of 2");
   EXPECT_TRUE(second->isVisibleTo(view));
+  // Leaving the edited row in the second pane stores the record, as in the first.
+  ASSERT_TRUE(model->IsEditing());
+  view->SecondPane()->setCurrentIndex(model->index(0, 2));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].texts[0][0], "Seen twice");
+  EXPECT_FALSE(model->IsEditing());
   view->OnCmdMsg(CBaseGridView::ID_WINDOW_SPLIT);
   EXPECT_EQ(view->SecondPane(), nullptr);
   EXPECT_EQ(view->findChild<QLabel*>("secondRecordBar"), nullptr);
