@@ -2,11 +2,15 @@
 
 #include "CArchiveStream.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
+// Version 2 adds each column's style; a layout without column styles is still written as
+// version 1, byte for byte as before.
 constexpr uint8_t kBodyVersion = 1;
+constexpr uint8_t kBodyVersionColumnStyles = 2;
 
 void WriteText(CArchiveStream& a, const std::string& text) { a << text; }
 
@@ -97,7 +101,9 @@ int32_t GridLayoutData::ColumnWidth(int c) const {
 }
 
 void GridLayoutData::Write(CArchiveStream& a) const {
-  a << kBodyVersion;
+  const bool columnStyles = std::any_of(columns.begin(), columns.end(),
+                                        [](const GridColumn& c) { return c.style.included != 0; });
+  a << (columnStyles ? kBodyVersionColumnStyles : kBodyVersion);
   WriteText(a, name);
   a << rowHeaderWidth << standardWidth << rowHeight << headerRows << frozenRows << frozenColumns
     << uint8_t(rowHeadersHidden) << uint8_t(readOnly);
@@ -105,6 +111,7 @@ void GridLayoutData::Write(CArchiveStream& a) const {
   for (const GridColumn& c : columns) {
     WriteText(a, c.heading);
     a << c.width << uint8_t(c.hidden);
+    if (columnStyles) WriteStyle(a, c.style);
   }
   a.WriteCount(uint32_t(headerCells.size()));
   for (const GridHeaderCell& h : headerCells) {
@@ -126,7 +133,8 @@ void GridLayoutData::Write(CArchiveStream& a) const {
 void GridLayoutData::Read(CArchiveStream& a) {
   uint8_t version = 0;
   a >> version;
-  if (version != kBodyVersion) throw CArchiveException("unknown grid layout body");
+  if (version != kBodyVersion && version != kBodyVersionColumnStyles)
+    throw CArchiveException("unknown grid layout body");
   GridLayoutData d;
   d.name = ReadText(a, "name");
   d.rowHeaderWidth = ReadInt(a, 0, kMaxWidth, "row header width");
@@ -143,6 +151,10 @@ void GridLayoutData::Read(CArchiveStream& a) {
     c.heading = ReadText(a, "heading");
     c.width = ReadInt(a, 0, kMaxWidth, "column width");
     c.hidden = ReadBool(a);
+    if (version == kBodyVersionColumnStyles) {
+      c.style = ReadStyle(a);
+      if (!c.style.name.empty() || c.style.systemStyle) throw CArchiveException("bad column style");
+    }
   }
   const uint32_t cellCount = ReadBoundedCount(a, kMaxHeaderCells, "header cells");
   d.headerCells.resize(cellCount);

@@ -51,6 +51,8 @@ struct GridColumn {
   std::string heading;
   int32_t width = 0;  // layout width units
   bool hidden = false;
+  // What the column's cells take over the standard style (a row's named style still wins).
+  GridStyle style;
   bool operator==(const GridColumn&) const = default;
 };
 

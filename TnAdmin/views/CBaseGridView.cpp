@@ -269,9 +269,13 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   OnCommand(ID_FORMAT_COLUMNS, [this] {
     const std::vector<int> columns = SelectedWholeColumns();
     if (columns.empty()) return;
+    const auto& layout = m_param->Layout().columns;
+    const size_t first = size_t(columns.front());
     CColumnFormatDialog dialog(m_grid->columnWidth(columns.front()),
-                               m_grid->isColumnHidden(columns.front()), this);
-    if (dialog.exec() == QDialog::Accepted) FormatColumns(columns, dialog.Width(), dialog.Hidden());
+                               m_grid->isColumnHidden(columns.front()),
+                               first < layout.size() ? layout[first].style : GridStyle(), this);
+    if (dialog.exec() == QDialog::Accepted)
+      FormatColumns(columns, dialog.Width(), dialog.Hidden(), dialog.Style());
   });
   OnUpdateCommand(ID_FORMAT_COLUMNS,
                   [this](CCmdUI& ui) { ui.Enable(m_param && !SelectedWholeColumns().empty()); });
@@ -674,7 +678,8 @@ std::vector<int> CBaseGridView::SelectedWholeColumns() const {
   return columns;
 }
 
-void CBaseGridView::FormatColumns(const std::vector<int>& columns, int pixels, bool hidden) {
+void CBaseGridView::FormatColumns(const std::vector<int>& columns, int pixels, bool hidden,
+                                  const std::optional<GridStyle>& style) {
   if (!m_param || columns.empty()) return;
   CWaitCursor wait;
   const int32_t units = int32_t(int64_t(qMax(1, pixels)) * kUnitsPerPixel * 100 / qMax(1, Zoom()));
@@ -684,6 +689,11 @@ void CBaseGridView::FormatColumns(const std::vector<int>& columns, int pixels, b
       if (size_t(c) >= l.columns.size()) l.columns.resize(size_t(c) + 1);
       l.columns[size_t(c)].width = units;
       l.columns[size_t(c)].hidden = hidden;
+      if (style) {
+        l.columns[size_t(c)].style = *style;
+        l.columns[size_t(c)].style.name.clear();
+        l.columns[size_t(c)].style.systemStyle = false;
+      }
     }
   });
 }

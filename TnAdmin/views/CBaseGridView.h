@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CGXSharedBrowseParam;
@@ -137,9 +138,10 @@ class CBaseGridView : public CViewWidget {
   void SetStyles(const std::array<GridStyle, 3>& base, const std::vector<GridStyle>& named);
   // The columns of the selection when it is made of whole columns only; empty otherwise.
   std::vector<int> SelectedWholeColumns() const;
-  // Gives the columns a width in pixels (at the current zoom) and a hidden state, in every
-  // view of the kind ("Column Format").
-  void FormatColumns(const std::vector<int>& columns, int pixels, bool hidden);
+  // Gives the columns a width in pixels (at the current zoom), a hidden state and, when
+  // given, a style, in every view of the kind ("Column Format").
+  void FormatColumns(const std::vector<int>& columns, int pixels, bool hidden,
+                     const std::optional<GridStyle>& style = std::nullopt);
   // Gives display properties (grid lines, header clicks, zoom) to every view of the kind; the
   // print header and footer stay each view's own.
   void SetDisplayProperties(const GridProperties& properties);

@@ -54,11 +54,15 @@ int CRecordTableModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : m_columns->FieldCount();
 }
 
-GridStyle CRecordTableModel::RowStyle(int row) const {
+GridStyle CRecordTableModel::RowStyle(int row) const { return ComposedStyle(row, -1); }
+
+GridStyle CRecordTableModel::ComposedStyle(int row, int column) const {
   GridStyle style;
   if (!m_param) return style;
   const GridLayoutData& layout = m_param->Layout();
   style.ChangeStyle(layout.baseStyles[GridLayoutData::kStandard]);
+  if (column >= 0 && size_t(column) < layout.columns.size())
+    style.ChangeStyle(layout.columns[size_t(column)].style);
   const GridCellStyle cell = m_browser->CellStyle(row, 0);
   if (!cell.baseStyle.empty())
     if (const GridStyle* named = layout.FindStyle(cell.baseStyle)) style.ChangeStyle(*named);
@@ -87,7 +91,7 @@ QVariant CRecordTableModel::data(const QModelIndex& index, int role) const {
     case Qt::FontRole:
     case Qt::TextAlignmentRole: {
       if (!m_param) return {};
-      const GridStyle s = RowStyle(row);
+      const GridStyle s = ComposedStyle(row, field);
       if (role == Qt::BackgroundRole)
         return s.Includes(GridStyle::kBackColor) ? QVariant(QBrush(ToColor(s.backColor)))
                                                  : QVariant();

@@ -61,6 +61,8 @@ class CRecordTableModel : public QAbstractTableModel {
 
   // The composed style of a row (standard style, then the row's named style).
   GridStyle RowStyle(int row) const;
+  // The same with the column's style between the standard style and the row's named one.
+  GridStyle ComposedStyle(int row, int column) const;
 
  signals:
   // The edit session began or ended.

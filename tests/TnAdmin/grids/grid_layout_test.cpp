@@ -127,6 +127,28 @@ TEST_F(GridLayout, TheHeadCarriesObjectAndLayoutVersionThenTheLayout) {
   EXPECT_TRUE(user.boxes.empty());
 }
 
+TEST_F(GridLayout, ColumnStylesAreKeptAndALayoutWithoutThemIsWrittenAsBefore) {
+  auto plain = FromResource(104, 2);
+  const std::vector<uint8_t> before = Store(*plain);
+  EXPECT_EQ(before[5], 1);  // the body's version
+  auto styled = FromResource(104, 2);
+  GridStyle style;
+  style.included = GridStyle::kBackColor | GridStyle::kAlignment;
+  style.backColor = 0x123456;
+  style.alignment = GridStyle::kRight;
+  styled->Layout().columns[2].style = style;
+  std::vector<uint8_t> bytes = Store(*styled);
+  EXPECT_EQ(bytes[5], 2);
+  EXPECT_EQ(Load(bytes)->Layout(), styled->Layout());
+  // Dropped again: the bytes of old.
+  styled->Layout().columns[2].style = {};
+  EXPECT_EQ(Store(*styled), before);
+  // A column style may not carry a name: the stored form is refused.
+  styled->Layout().columns[2].style = style;
+  styled->Layout().columns[2].style.name = "x";
+  EXPECT_THROW(Load(Store(*styled)), CArchiveException);
+}
+
 TEST_F(GridLayout, OldObjectVersionsLoadAsLayoutVersionZero) {
   auto param = FromResource(204, 3);
   std::vector<uint8_t> bytes = Store(*param);

@@ -30,6 +30,7 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -554,6 +555,30 @@ TEST_F(TableView, ColumnFormatNeedsWholeColumnsAndActsInEveryView) {
   CColumnFormatDialog dialog(80, false);
   EXPECT_EQ(dialog.windowTitle(), "Column Format");
   EXPECT_EQ(dialog.Width(), 80);
+  EXPECT_EQ(dialog.Style().included, 0u);  // nothing set: the standard style
+
+  // A style for the column, filled from it and shown in every view of the kind.
+  FindControl<QCheckBox>(&dialog, CColumnFormatDialog::IDC_BOLD)->setCheckState(Qt::Checked);
+  FindControl<QComboBox>(&dialog, CColumnFormatDialog::IDC_ALIGNMENT)->setCurrentIndex(3);
+  dialog.SetBackColor(0x00FF00);
+  const GridStyle style = dialog.Style();
+  EXPECT_EQ(style.included, GridStyle::kBold | GridStyle::kAlignment | GridStyle::kBackColor);
+  first->FormatColumns({1}, 120, false, style);
+  CRecordTableModel* model = second->Model();
+  EXPECT_EQ(model->data(model->index(0, 1), Qt::BackgroundRole).value<QBrush>().color(),
+            QColor(0, 255, 0));
+  EXPECT_EQ(model->data(model->index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignHorizontal_Mask,
+            Qt::AlignRight);
+  EXPECT_TRUE(model->data(model->index(0, 1), Qt::FontRole).value<QFont>().bold());
+  EXPECT_NE(model->data(model->index(0, 2), Qt::BackgroundRole).value<QBrush>().color(),
+            QColor(0, 255, 0));
+  CColumnFormatDialog again(120, false, second->Param()->Layout().columns[1].style);
+  EXPECT_EQ(again.Style(), second->Param()->Layout().columns[1].style);
+  FindControl<QPushButton>(&again, CColumnFormatDialog::IDC_STANDARD_COLORS)->click();
+  EXPECT_FALSE(again.Style().Includes(GridStyle::kBackColor));
+  second->Undo();
+  EXPECT_EQ(first->Param()->Layout().columns[1].style.included, 0u);
 }
 
 TEST_F(TableView, DisplayPropertiesReachEveryViewOfTheKind) {
