@@ -1,11 +1,11 @@
 // The document's windows: document-wide views, per-server views and the view commands.
 
 #include "CAdminDoc.h"
-#include "CSystemLoggingLayout.h"
 #include "IConsoleViews.h"
 #include "IDocumentUpdateTarget.h"
 #include "NodeRows.h"
 #include "SelectionRules.h"
+#include "CTraceLogFilter.h"
 
 #include "CDocTemplate.h"
 #include "CView.h"
@@ -150,10 +150,10 @@ void CAdminDoc::ViewNodeEvents(const CNodeSelection& selection) {
   if (description == "Template") return;
   OpenServerView(server, "System Logging");
 
-  auto* layout =
-      dynamic_cast<CSystemLoggingLayout*>(FindGridLayout(server, CSystemLoggingLayout::kName));
-  if (!layout) return;
-  CTraceLogFilterArr& filters = layout->Filters();
+  auto* owner = dynamic_cast<ITraceLogFilterOwner*>(
+      FindGridLayout(server, ITraceLogFilterOwner::kLayoutName));
+  if (!owner) return;
+  CTraceLogFilterArr& filters = owner->TraceLogFilters();
   const auto kinds = uint64_t(CKernelData::RowInt(nodes, node, "NodeTypeMask"));
   std::string title = description;
   if ((kinds & kNonEndpointKinds) == 0)

@@ -91,3 +91,15 @@ class CTraceLogFilterArr : public CObject {
   std::vector<std::unique_ptr<CTraceLogFilter>> m_filters;
   std::string m_current;
 };
+
+// What keeps a server's event-log filters: its "System Logging" grid layout. The document
+// reaches the filters through this without knowing the grids' classes.
+class ITraceLogFilterOwner {
+ public:
+  static constexpr const char* kLayoutName = "System Logging";
+
+  virtual CTraceLogFilterArr& TraceLogFilters() = 0;
+
+ protected:
+  ~ITraceLogFilterOwner() = default;
+};

@@ -3,8 +3,9 @@
 #include "CBaseTableView.h"
 #include "CDocument.h"
 #include "CRecordTableModel.h"
-#include "CSystemLoggingLayout.h"
+#include "CAdminDoc.h"
 #include "CKernelData.h"
+#include "CSystemLoggingParam.h"
 #include "DocumentHints.h"
 
 #include "util/StringTable.h"
@@ -49,7 +50,8 @@ void CGatekeeperChildFrame::SetKernelData(CKernelData* server) {
                   QString::fromStdString(server->GetConnection()->GetServerAddress()));
     server->AttachView(this);
     // The event log keeps its filters in the server's layout, made when it first opens.
-    if (GetFrameKind() == IDR_FRAME_SYSTEM_LOGGING) CSystemLoggingLayout::ForServer(server);
+    if (GetFrameKind() == IDR_FRAME_SYSTEM_LOGGING)
+      CSystemLoggingParam::ForServer(dynamic_cast<CAdminDoc*>(GetDocument()), server);
   }
   if (auto* table = dynamic_cast<CBaseTableView*>(View())) table->SetServer(server);
   UpdateFrameTitle();

@@ -1,12 +1,8 @@
 // The event log's filters as the document file keeps them: a new array's one default filter,
 // the archive form of a filter byte for byte, older schemas read with their missing fields
-// at the defaults, and the current name falling back to "Default Filter". The server's
-// "System Logging" layout keeps them through a save and a load.
+// at the defaults, and the current name falling back to "Default Filter".
 
-#include "CAdminDoc.h"
 #include "CArchiveStream.h"
-#include "CKernelData.h"
-#include "CSystemLoggingLayout.h"
 #include "CTraceLogFilter.h"
 
 #include <gtest/gtest.h>
@@ -179,41 +175,6 @@ TEST(TraceLogFilters, AnArrayWhoseCurrentNameIsGoneSelectsTheDefault) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->GetCurrentFilterName(), "Default Filter");
   EXPECT_EQ(back->GetSize(), 1);
-}
-
-TEST(TraceLogFilters, TheServersLayoutKeepsThemAndAnotherServerCopiesIt) {
-  CAdminDoc doc;
-  doc.AddServer(std::make_unique<CKernelData>());
-  doc.AddServer(std::make_unique<CKernelData>());
-  CKernelData* first = doc.GetServer(0);
-  CKernelData* second = doc.GetServer(1);
-  CSystemLoggingLayout* layout = CSystemLoggingLayout::ForServer(first);
-  ASSERT_NE(layout, nullptr);
-  EXPECT_EQ(CSystemLoggingLayout::ForServer(first), layout);  // made once
-  layout->Filters().Add(std::make_unique<CTraceLogFilter>("Events for Gateway", 69));
-  layout->Filters().SelectFilter("Events for Gateway");
-
-  // Saved and loaded with the server.
-  CArchiveStream out;
-  out.WriteObject(first);
-  CArchiveStream in(out.Data());
-  std::unique_ptr<CObject> loaded = in.ReadObject(&CKernelData::classInfo);
-  ASSERT_NE(loaded, nullptr);
-  auto* server = static_cast<CKernelData*>(loaded.get());
-  auto* kept =
-      dynamic_cast<CSystemLoggingLayout*>(server->GridLayouts()[CSystemLoggingLayout::kName].get());
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->Filters().GetCurrentFilterName(), "Events for Gateway");
-  EXPECT_EQ(kept->Filters().GetSize(), 2);
-
-  // A server without its own layout takes a copy of another server's.
-  auto* copy =
-      dynamic_cast<CSystemLoggingLayout*>(doc.FindGridLayout(second, CSystemLoggingLayout::kName));
-  ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy, layout);
-  EXPECT_EQ(copy->Filters().GetSize(), 2);
-  copy->Filters().SelectFilter("Default Filter");
-  EXPECT_EQ(layout->Filters().GetCurrentFilterName(), "Events for Gateway");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "CBaseTableView.h"
 #include "CKernelData.h"
 #include "CRecordTableModel.h"
-#include "CSystemLoggingLayout.h"
+#include "CSystemLoggingParam.h"
 #include "ConsoleStrings.h"
 #include "ConsoleViewHostFixture.h"
 #include "DocumentHints.h"
@@ -226,10 +226,10 @@ TEST_F(ServerViews, NodeEventsBecomeTheEventLogsCurrentFilter) {
     SCOPED_TRACE(c.number);
     doc.CDocument::SetModifiedFlag(false);
     doc.ViewNodeEvents(On(server, c.number));
-    auto* layout = dynamic_cast<CSystemLoggingLayout*>(
-        doc.FindGridLayout(server, CSystemLoggingLayout::kName));
+    auto* layout = dynamic_cast<CSystemLoggingParam*>(
+        doc.FindGridLayout(server, CSystemLoggingParam::kLayoutName));
     ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(layout->Filters().GetCurrentFilterName(), c.filter);
+    EXPECT_EQ(layout->TraceLogFilters().GetCurrentFilterName(), c.filter);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(views.host.posted.size(), ++posts);
     EXPECT_EQ(views.host.posted.back(), 32847u);
@@ -241,15 +241,15 @@ TEST_F(ServerViews, NodeEventsBecomeTheEventLogsCurrentFilter) {
   }
   // One event log window for all of them, and one filter per node besides the default.
   EXPECT_EQ(server->Frames().size(), 1u);
-  auto* layout =
-      dynamic_cast<CSystemLoggingLayout*>(doc.FindGridLayout(server, CSystemLoggingLayout::kName));
-  EXPECT_EQ(layout->Filters().GetSize(), 4);
-  EXPECT_EQ(layout->Filters().FindFilter("Events for ISDN Out")->m_uniqueId, 70);
+  auto* layout = dynamic_cast<CSystemLoggingParam*>(
+      doc.FindGridLayout(server, CSystemLoggingParam::kLayoutName));
+  EXPECT_EQ(layout->TraceLogFilters().GetSize(), 4);
+  EXPECT_EQ(layout->TraceLogFilters().FindFilter("Events for ISDN Out")->m_uniqueId, 70);
 
   // Back to a node seen before: its filter again, found by the node.
   doc.ViewNodeEvents(On(server, "4100"));
-  EXPECT_EQ(layout->Filters().GetCurrentFilterName(), "Events for Room 12 (4100)");
-  EXPECT_EQ(layout->Filters().GetSize(), 4);
+  EXPECT_EQ(layout->TraceLogFilters().GetCurrentFilterName(), "Events for Room 12 (4100)");
+  EXPECT_EQ(layout->TraceLogFilters().GetSize(), 4);
 
   // A template, an unknown node or two nodes: nothing.
   const size_t before = views.host.posted.size();
