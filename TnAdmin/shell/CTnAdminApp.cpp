@@ -200,29 +200,27 @@ void WriteProfile(const std::string& key, const char* name, uint32_t value) {
   if (reg.Create(RegHive::CurrentUser, key)) reg.WriteDword(name, value);
 }
 
-// The window of the views that have no class of their own yet. In the main tree's frame it
-// already hands the filter combo (0x6F4) to the console document.
+// Hands a frame's filter combo (0x6F4) to the console document; mainTree: the main tree's.
+intptr_t HandFilterCombo(CViewWidget& view, bool mainTree, uintptr_t wParam, intptr_t lParam) {
+  CQtFilterCombo adapter(reinterpret_cast<QComboBox*>(lParam), mainTree);
+  if (auto* doc = dynamic_cast<CAdminDoc*>(view.GetDocument()))
+    return doc->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
+  adapter.ResetContent();
+  return 0;
+}
+
+// The window of the document-wide views that have no class of their own yet.
 class CFilterPlaceholderView : public CViewWidget {
  public:
-  CFilterPlaceholderView(const QString& name, bool mainTree) : m_mainTree(mainTree) {
+  explicit CFilterPlaceholderView(const QString& name) {
     auto* label = new QLabel(name, this);
     label->setObjectName(QStringLiteral("placeholder"));
     label->move(8, 8);
   }
   intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override {
-    if (message == WM_VIEW_FILTER && lParam) {
-      auto* combo = reinterpret_cast<QComboBox*>(lParam);
-      CQtFilterCombo adapter(combo, m_mainTree);
-      if (auto* doc = dynamic_cast<CAdminDoc*>(GetDocument()))
-        return doc->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
-      adapter.ResetContent();
-      return 0;
-    }
+    if (message == WM_VIEW_FILTER && lParam) return HandFilterCombo(*this, false, wParam, lParam);
     return CViewWidget::WindowProc(message, wParam, lParam);
   }
-
- private:
-  bool m_mainTree;
 };
 
 bool IsWorkspacePath(const std::string& path) {
@@ -449,7 +447,7 @@ CConsoleChildFrame* CTnAdminApp::MakeDocumentFrame(unsigned id, CDocTemplate* tp
   if (id != IDR_MAINVIEW) {
     auto* frame = new CConsoleChildFrame(tpl, &doc, id);
     const std::string name = tpl ? tpl->GetDocString(CDocTemplate::windowTitle) : std::string();
-    frame->SetView(new CFilterPlaceholderView(QString::fromStdString(name), false));
+    frame->SetView(new CFilterPlaceholderView(QString::fromStdString(name)));
     return frame;
   }
   // The main tree; it hands the filter combo to the console document.
@@ -458,10 +456,7 @@ CConsoleChildFrame* CTnAdminApp::MakeDocumentFrame(unsigned id, CDocTemplate* tp
   mainView->SetMessageHook(
       [mainView](unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
         if (message != WM_VIEW_FILTER || !lParam) return false;
-        CQtFilterCombo adapter(reinterpret_cast<QComboBox*>(lParam), true);
-        auto* admin = dynamic_cast<CAdminDoc*>(mainView->GetDocument());
-        result = admin && admin->OnFilterComboChange(adapter, wParam == 1) ? 1 : 0;
-        if (!admin) adapter.ResetContent();
+        result = HandFilterCombo(*mainView, true, wParam, lParam);
         return true;
       });
   frame->SetView(mainView);
