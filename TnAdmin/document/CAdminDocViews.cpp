@@ -155,13 +155,20 @@ void CAdminDoc::ViewNodeEvents(const CNodeSelection& selection) {
   if (!owner) return;
   CTraceLogFilterArr& filters = owner->TraceLogFilters();
   const auto kinds = uint64_t(CKernelData::RowInt(nodes, node, "NodeTypeMask"));
-  std::string title = description;
-  if ((kinds & kNonEndpointKinds) == 0)
-    title += " (" + CKernelData::RowText(nodes, node, "Number") + ")";
+  const std::string numbered =
+      description + " (" + CKernelData::RowText(nodes, node, "Number") + ")";
   const auto uniqueId = int32_t(CKernelData::RowInt(nodes, node, "UniqueID"));
   CTraceLogFilter* filter = filters.FindFilterOfNode(uniqueId);
   if (!filter) {
-    filter = new CTraceLogFilter(FormatResString(kEventsForNodeId, {title}), uniqueId);
+    std::string name = FormatResString(kEventsForNodeId,
+                                       {(kinds & kNonEndpointKinds) == 0 ? numbered : description});
+    // Filters are found by name: a name another filter bears already (two services of one
+    // description, or a scheme the user named so) would show that filter's events. The
+    // Number tells the node apart, then a count.
+    if (filters.FindFilter(name)) name = FormatResString(kEventsForNodeId, {numbered});
+    const std::string taken = name;
+    for (int n = 2; filters.FindFilter(name); ++n) name = taken + " " + std::to_string(n);
+    filter = new CTraceLogFilter(name, uniqueId);
     filters.Add(std::unique_ptr<CTraceLogFilter>(filter));
   }
   if (filters.GetCurrentFilterName() == filter->m_name) return;

@@ -261,6 +261,37 @@ TEST_F(ServerViews, NodeEventsBecomeTheEventLogsCurrentFilter) {
   EXPECT_EQ(views.host.posted.size(), before);
 }
 
+TEST_F(ServerViews, NodesOfOneTitleGetFiltersOfTheirOwn) {
+  // Two services of one description, and a scheme the user named as an endpoint's would be.
+  CKernelData* server = AddServer("127.0.0.24", 2,
+                                  {{"7001", "ISDN Out", 0x20000000, 70},
+                                   {"7101", "ISDN Out", 0x20000000, 71},
+                                   {"4100", "Room 12", 0x200, 41}});
+  doc.ViewNodeEvents(On(server, "7001"));
+  auto* param = dynamic_cast<CSystemLoggingParam*>(
+      doc.FindGridLayout(server, CSystemLoggingParam::kLayoutName));
+  ASSERT_NE(param, nullptr);
+  CTraceLogFilterArr& filters = param->TraceLogFilters();
+  filters.Add(std::make_unique<CTraceLogFilter>("Events for Room 12 (4100)", -1));
+
+  struct Case {
+    const char* number;
+    int32_t uniqueId;
+    const char* filter;
+  } cases[] = {{"7101", 71, "Events for ISDN Out (7101)"},
+               {"4100", 41, "Events for Room 12 (4100) 2"},
+               {"7001", 70, "Events for ISDN Out"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const size_t posts = views.host.posted.size();
+    doc.ViewNodeEvents(On(server, c.number));
+    ASSERT_NE(filters.GetCurrentFilter(), nullptr);
+    EXPECT_EQ(filters.GetCurrentFilterName(), c.filter);
+    EXPECT_EQ(filters.GetCurrentFilter()->m_uniqueId, c.uniqueId);
+    EXPECT_EQ(views.host.posted.size(), posts + 1);
+  }
+}
+
 TEST_F(ServerViews, TheUpdateWizardNeedsLevelThreeOnOneServer) {
   CKernelData* viewer = AddServer("127.0.0.24", 2);
   CKernelData* admin = AddServer("127.0.0.25", 3);
