@@ -62,6 +62,9 @@ bool CanApplyToSelection(const CNodeSelection& selection, uint32_t typeLow, uint
   const uint64_t types = (uint64_t(typeHigh) << 32) | typeLow;
   const uint64_t parents = (uint64_t(parentHigh) << 32) | parentLow;
   const bool parentTest = parentLow != kAnyParent || parentHigh != kAnyParent;
+  // The level is looked up once per run of entries of one server.
+  const CKernelData* levelServer = nullptr;
+  int level = 0;
   for (int i = 0; i < selection.GetCount(); ++i) {
     CKernelData* server = selection.GetServer(i);
     if (types != 0) {
@@ -71,7 +74,14 @@ bool CanApplyToSelection(const CNodeSelection& selection, uint32_t typeLow, uint
       if ((t & types) == 0) return false;
       if (rejectFolders && (t & ITEM_GROUP_FLAG) != 0) return false;
     }
-    if (minLevel != 0 && (server == nullptr || server->GetAdminLevel() < minLevel)) return false;
+    if (minLevel != 0) {
+      if (server == nullptr) return false;
+      if (server != levelServer) {
+        levelServer = server;
+        level = server->GetAdminLevel();
+      }
+      if (level < minLevel) return false;
+    }
     if (sameServer && server != selection.GetServer(0)) return false;
     if (parentTest) {
       const uint8_t* row = NodeRow(server, selection.GetKey(i));
@@ -205,7 +215,10 @@ bool CanAddNode(uint32_t kindLow, uint32_t kindHigh, const CNodeSelection& selec
   constexpr uint32_t kAddableInZone = 0xE1008180u;
   const uint64_t kind = (uint64_t(kindHigh) << 32) | kindLow;
   const bool zone = kind == 0x4;
-  if (IsSingleZone(selection) && !zone) return (kindLow & kAddableInZone) != 0;
+  // A zone's own nodes change the database too: Super User only.
+  if (IsSingleZone(selection) && !zone)
+    return (kindLow & kAddableInZone) != 0 &&
+           CanApplyToSelection(selection, 0, 0, false, false, 3, true);
   if ((kind & kAddable) == 0) return false;
   const uint64_t types = zone ? 0 : kAllButZone;
   return CanApplyToSelection(selection, Lo(types), Hi(types), false, false, 3, true);
@@ -231,7 +244,8 @@ bool CanAddAccordMeetingRoom(const CNodeSelection& selection) {
 }
 
 bool CanAddMitelPhone(const CNodeSelection& selection) {
-  return IsSingleZone(selection) || CanAddAccordMeetingRoom(selection);
+  return (IsSingleZone(selection) && CanApplyToSelection(selection, 0, 0, false, false, 3, true)) ||
+         CanAddAccordMeetingRoom(selection);
 }
 
 bool CanMakePermanent(const CNodeSelection& selection) {

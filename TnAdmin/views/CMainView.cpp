@@ -5,6 +5,7 @@
 #include "CNodeSelection.h"
 
 #include "CAdminDoc.h"
+#include "CAdminDocCommands.h"
 #include "CKernelData.h"
 #include "ContextMenuModel.h"
 #include "ContextMenus.h"
@@ -112,31 +113,6 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   header->resizeSection(1, kNumberColumnWidth);
   header->resizeSection(2, kStateColumnWidth);
 
-  // The table windows of the selected servers.
-  const std::pair<unsigned, const char*> tableViews[] = {{32844, "Login Status"},
-                                                         {33069, "LDAP Servers"},
-                                                         {33070, "Parapet Servers"},
-                                                         {33126, "Mitel PBX"},
-                                                         {33148, "Sonora"}};
-  for (const auto& [id, name] : tableViews) {
-    const std::string viewName = name;
-    OnCommand(id, [this, viewName] {
-      auto* doc = dynamic_cast<CAdminDoc*>(GetDocument());
-      if (!doc) return;
-      CNodeSelection selection;
-      m_tree.BuildSelection(selection, false, false);
-      doc->OpenServerViews(selection, viewName);
-    });
-    OnUpdateCommand(id, [this](CCmdUI& ui) {
-      CNodeSelection selection;
-      m_tree.BuildSelection(selection, false, false);
-      bool enable = !selection.Servers().empty();
-      for (CKernelData* server : selection.Servers())
-        if (!server || server->GetAdminLevel() < 2) enable = false;
-      ui.Enable(enable);
-    });
-  }
-
   m_model->SetDisplayedItemsProvider(
       [this](std::vector<CTreeItem*>& items) { CollectDisplayed(items); });
   connect(m_model, &CMainTreeModel::ItemMadeVisible, this, [this](const QModelIndex& index) {
@@ -153,7 +129,10 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
           });
   connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &CMainView::OnSelectionChanged);
-  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_selectionOrder.clear(); });
+  connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    m_selectionOrder.clear();
+    InvalidateSelection();
+  });
   connect(m_view, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
     if (CTreeItem* item = m_model->ItemOf(index)) {
       m_lastActivated = item->id;
@@ -165,27 +144,7 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   treeView->confirmChange = [this] { return ConfirmSelectionChange(); };
   treeView->onEnter = [this] { OnProperties(); };
 
-  OnCommand(ID_PROPERTIES, [this] { OnProperties(); });
-  OnUpdateCommand(ID_PROPERTIES, [this](CCmdUI& ui) { ui.Enable(!m_tree.Selection().empty()); });
-  OnCommandRange(ID_FIRST_PAGE, ID_LAST_PAGE, [this](unsigned id) {
-    if (IMainTreeDocument* doc = m_tree.Document())
-      doc->ShowPropertiesAtPage(PlainSelection(), int((id - ID_FIRST_PAGE) / kPagesPerCategory),
-                                int((id - ID_FIRST_PAGE) % kPagesPerCategory));
-  });
-  OnCommand(ID_MEMBER_PROPERTIES, [this] {
-    if (IMainTreeDocument* doc = m_tree.Document())
-      doc->ShowPropertiesOfView(PlainSelection(), -1, -1);
-  });
-  OnUpdateCommand(ID_MEMBER_PROPERTIES, [this](CCmdUI& ui) {
-    IMainTreeDocument* doc = m_tree.Document();
-    ui.Enable(doc != nullptr && doc->CanShowPropertiesOfView(PlainSelection()));
-  });
-  OnCommandRange(ID_FIRST_MEMBER_PAGE, ID_LAST_MEMBER_PAGE, [this](unsigned id) {
-    if (IMainTreeDocument* doc = m_tree.Document())
-      doc->ShowPropertiesOfView(PlainSelection(),
-                                int((id - ID_FIRST_MEMBER_PAGE) / kPagesPerCategory),
-                                int((id - ID_FIRST_MEMBER_PAGE) % kPagesPerCategory));
-  });
+  RegisterCommands();
   connect(m_view, &QWidget::customContextMenuRequested, this, &CMainView::ShowContextMenuAt);
 }
 
@@ -213,12 +172,14 @@ void CMainView::OnInitialUpdate() {
     if (dynamic_cast<CAdminDoc*>(GetDocument()) != nullptr) m_tree.SetDocument(m_link.get());
   }
   m_initialized = true;
+  InvalidateSelection();
   m_tree.Fill();
   ApplyHeading();
 }
 
 void CMainView::OnUpdate(CView*, int hint, CObject* hintObject) {
   if (!m_initialized) return;
+  InvalidateSelection();
   m_tree.OnUpdate(hint, dynamic_cast<CKernelData*>(hintObject));
   if (hint == HINT_REFRESH_ALL) ApplyHeading();
   if (hint == HINT_DB_AFTER) {
@@ -300,18 +261,11 @@ void CMainView::ApplyHeading() {
   m_view->header()->viewport()->update();
 }
 
-CNodeSelection CMainView::PlainSelection() {
-  // The selection as the tree knows it (the model's order may lag one event).
-  OnSelectionChanged({}, {});
-  CNodeSelection selection;
-  m_tree.BuildSelection(selection, false, false);
-  return selection;
-}
-
 void CMainView::OnProperties() {
-  IMainTreeDocument* doc = m_tree.Document();
-  const CNodeSelection selection = PlainSelection();
-  if (doc != nullptr && !selection.IsEmpty()) doc->ShowPropertySheet(selection);
+  IMainViewDocument* doc = CommandDocument();
+  const CNodeSelection selection = CommandSelection();
+  if (doc != nullptr && !selection.IsEmpty())
+    doc->ShowPropertySheet(selection, true, 21, std::string(), true);
 }
 
 void CMainView::OnDoubleClick(CTreeItem* item) {

@@ -6,6 +6,7 @@
 
 #include "CAdminDocTreeLink.h"
 #include "CMainTree.h"
+#include "IMainViewDocument.h"
 #include "CViewWidget.h"
 #include "MainTreeDrops.h"
 
@@ -14,8 +15,10 @@
 #include <functional>
 #include <memory>
 
+class CAdminDocCommands;
 class CMainTreeDelegate;
 class CMainTreeModel;
+class QPrinter;
 
 class CMainView : public CViewWidget {
   Q_OBJECT
@@ -32,6 +35,11 @@ class CMainView : public CViewWidget {
   static constexpr unsigned ID_FIRST_MEMBER_PAGE = 34100, ID_LAST_MEMBER_PAGE = 34399;
   static constexpr unsigned ID_FIRST_PAGE = 34400, ID_LAST_PAGE = 34699;
   static constexpr unsigned kPagesPerCategory = 20;
+  // The bandwidth-group menu: unpin, then the server's groups in table order.
+  static constexpr unsigned ID_UNPIN_BANDWIDTH_GROUP = 34700, ID_LAST_BANDWIDTH_GROUP = 34999;
+  static constexpr unsigned ID_FILE_PRINT = 57607, ID_FILE_PRINT_PREVIEW = 57609;
+  // Every single command id the view handles (the ranges apart).
+  static const std::vector<unsigned>& CommandIds();
   // Where an item style's sound file lies: a name without a folder is in the program's folder.
   static QString ItemSoundPath(const std::string& file);
 
@@ -40,6 +48,28 @@ class CMainView : public CViewWidget {
 
   // For tests and the document link: a document other than the view's own.
   void SetTreeDocument(IMainTreeDocument* document);
+  // The document the commands call (null: the view's own CAdminDoc; tests record).
+  void SetCommandDocument(IMainViewDocument* document);
+  IMainViewDocument* CommandDocument();
+
+  // --- Commands with logic of their own ---
+  // One selected item of a parent kind (low word against low word, high against high) that
+  // may take a child of the kind; the child is created under it.
+  bool CanAddChildToSelection(uint32_t kindLow, uint32_t kindHigh, uint32_t parentLow,
+                              uint32_t parentHigh);
+  void AddChildToSelection(uint32_t kindLow, uint32_t kindHigh, uint32_t parentLow,
+                           uint32_t parentHigh);
+  // Every keyed descendant of a folder item, depth first; keyless ones are descended into.
+  static void AddHangUpTargets(const CTreeItem* item, CNodeSelection& selection);
+  void OnNodesHangUpCalls();
+  void OnNodesGrantLoginPermission();
+  void OnNodesDeleteLoginRequest();
+  void OnNodesPinIntoBandwidthGroup(unsigned id);
+  // The tree's items with their two text columns, page after page.
+  void PrintTree(QPrinter& printer);
+  // The selection the update handlers share: built again only when the selection or the
+  // tree changed.
+  const CNodeSelection& CurrentSelection(int* groupState = nullptr);
 
   void OnInitialUpdate() override;
   // Window messages the application answers for this view (true: handled, result set).
@@ -91,12 +121,17 @@ class CMainView : public CViewWidget {
   void ItemActivated(uint32_t id);
 
  private:
+  void RegisterCommands();
+  // The selection a command hands on, built when it runs.
+  CNodeSelection CommandSelection(int* groupState = nullptr);
+  void InvalidateSelection();
+  void OnFilePrint();
+  void OnFilePrintPreview();
   // The selection's sheet (Properties, Enter, a double click on an item without children).
   void OnProperties();
   void OnDoubleClick(CTreeItem* item);
   // Asked before the user changes the selection: false keeps it.
   bool ConfirmSelectionChange();
-  CNodeSelection PlainSelection();
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void CollectDisplayed(std::vector<CTreeItem*>& items);
   void ApplyHeading();
@@ -123,4 +158,14 @@ class CMainView : public CViewWidget {
   maindrop::IDropMenu* m_dropMenu = nullptr;
   CNodeSelection m_dropped;
   CNodeSelection m_droppedWithChildren;
+  IMainViewDocument* m_commandDoc = nullptr;
+  std::unique_ptr<CAdminDocCommands> m_ownCommands;
+  unsigned long m_treeGeneration = 0;
+  struct SelectionCache {
+    bool valid = false;
+    unsigned long generation = 0;
+    std::vector<CTreeItem*> items;
+    CNodeSelection selection;
+    int groupState = 0;
+  } m_cache;
 };

@@ -116,7 +116,8 @@ intptr_t CMainFrameBase::WindowProc(unsigned message, uintptr_t wParam, intptr_t
     case WM_HELPHITTEST:
       return 1;
     case WM_COMMAND:
-      return m_router.RouteCommand(static_cast<unsigned>(wParam & 0xFFFF)) ? 1 : 0;
+      // A posted command passes its update handler like one from a menu or a key.
+      return m_router.Execute(static_cast<unsigned>(wParam & 0xFFFF)) ? 1 : 0;
     default:
       return 0;
   }

@@ -6,6 +6,7 @@
 #include "CMainTreeModel.h"
 #include "CMainView.h"
 #include "GoldenFixture.h"
+#include "RecordingViewDocument.h"
 
 #include <QTest>
 #include <QTreeView>
@@ -18,21 +19,6 @@ using namespace treetest;
 
 class CSheetDocument : public CFakeDocument {
  public:
-  struct Call {
-    std::string what;
-    int count;
-    int row;
-    int column;
-  };
-  void ShowPropertySheet(const CNodeSelection& s) override {
-    calls.push_back({"sheet", s.GetCount(), 0, 0});
-  }
-  void ShowPropertiesAtPage(const CNodeSelection& s, int row, int column) override {
-    calls.push_back({"page", s.GetCount(), row, column});
-  }
-  void ShowPropertiesOfView(const CNodeSelection& s, int row, int column) override {
-    calls.push_back({"members", s.GetCount(), row, column});
-  }
   bool ConfirmPendingSheetChanges() override {
     ++asked;
     return allow;
@@ -41,7 +27,6 @@ class CSheetDocument : public CFakeDocument {
     ++connects;
     return connectable;
   }
-  std::vector<Call> calls;
   int asked = 0;
   bool allow = true;
   int connects = 0;
@@ -55,6 +40,7 @@ class MainViewSheet : public ::testing::Test {
     ASSERT_TRUE(m_tables.Load(m_server, "9001"));
     m_document.servers = {&m_server};
     m_view.SetTreeDocument(&m_document);
+    m_view.SetCommandDocument(&m_commands);
     m_view.resize(800, 600);
     m_view.OnInitialUpdate();
     m_view.show();
@@ -75,7 +61,22 @@ class MainViewSheet : public ::testing::Test {
   CKernelData m_server;
   CTables m_tables;
   CSheetDocument m_document;
+  CRecordingViewDocument m_commands;
   CMainView m_view;
+
+  // The sheet calls the commands made: what, selection size, row and column.
+  std::vector<std::tuple<std::string, int, int, int>> SheetCalls() {
+    std::vector<std::tuple<std::string, int, int, int>> got;
+    for (const auto& c : m_commands.calls) {
+      if (c.op == "ShowPropertySheet")
+        got.emplace_back("sheet", c.selection.GetCount(), 0, 0);
+      else if (c.op == "ShowPropertiesAtPage")
+        got.emplace_back("page", c.selection.GetCount(), int(c.args[0]), int(c.args[1]));
+      else if (c.op == "ShowPropertiesOfView")
+        got.emplace_back("members", c.selection.GetCount(), int(c.args[0]), int(c.args[1]));
+    }
+    return got;
+  }
 };
 
 TEST_F(MainViewSheet, CommandsEnterAndDoubleClickOpenTheSheet) {
@@ -95,18 +96,16 @@ TEST_F(MainViewSheet, CommandsEnterAndDoubleClickOpenTheSheet) {
   const std::vector<std::tuple<std::string, int, int, int>> expected = {
       {"sheet", 1, 0, 0},  {"sheet", 1, 0, 0},     {"sheet", 1, 0, 0},  {"page", 1, 4, 3},
       {"page", 1, 14, 19}, {"members", 1, -1, -1}, {"members", 1, 1, 2}};
-  std::vector<std::tuple<std::string, int, int, int>> got;
-  for (const auto& c : m_document.calls) got.emplace_back(c.what, c.count, c.row, c.column);
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(SheetCalls(), expected);
 
   // A double click on a server that can be connected connects it instead.
-  m_document.calls.clear();
+  m_commands.calls.clear();
   CTreeItem* server = ServerItem();
   m_view.Tree().RemoveItem(server, true);
   m_document.connectable = true;
   emit m_view.TreeView().doubleClicked(m_view.Model().IndexOf(server, 0));
   EXPECT_EQ(m_document.connects, 1);
-  EXPECT_TRUE(m_document.calls.empty());
+  EXPECT_TRUE(m_commands.calls.empty());
   // One that cannot (up or connecting) opens the sheet of the selection.
   m_document.connectable = false;
   m_view.TreeView().selectionModel()->select(
@@ -114,9 +113,7 @@ TEST_F(MainViewSheet, CommandsEnterAndDoubleClickOpenTheSheet) {
       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   emit m_view.TreeView().doubleClicked(m_view.Model().IndexOf(server, 0));
   EXPECT_EQ(m_document.connects, 2);
-  EXPECT_EQ(m_document.calls.size(), 1u);
-  m_document.calls.clear();
-  EXPECT_TRUE(m_document.calls.empty());
+  EXPECT_EQ(m_commands.calls.size(), 1u);
 }
 
 TEST_F(MainViewSheet, SelectionChangesAreAskedAboutAndTheSheetFollows) {

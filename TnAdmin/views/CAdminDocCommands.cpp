@@ -1,0 +1,189 @@
+#include "CAdminDocCommands.h"
+
+#include "CAdminDoc.h"
+#include "CNodeSelection.h"
+#include "MainTreeDrops.h"
+
+namespace {
+
+INodeOperations* g_operations = nullptr;
+
+// Runs an operation on the installed node operations, when there are any.
+template <class F>
+void Operate(F&& f) {
+  if (g_operations != nullptr) f(*g_operations);
+}
+
+}  // namespace
+
+void CAdminDocCommands::SetNodeOperations(INodeOperations* operations) {
+  g_operations = operations;
+}
+
+INodeOperations* CAdminDocCommands::GetNodeOperations() { return g_operations; }
+
+std::vector<CKernelData*> CAdminDocCommands::Servers() {
+  return m_document ? m_document->GetServers() : std::vector<CKernelData*>{};
+}
+
+void CAdminDocCommands::ConnectServers(const CNodeSelection& s) {
+  if (m_document) m_document->ConnectServers(s);
+}
+void CAdminDocCommands::DisconnectServers(const CNodeSelection& s) {
+  if (m_document) m_document->DisconnectServers(s);
+}
+void CAdminDocCommands::RefreshServers(const CNodeSelection& s) {
+  if (m_document) m_document->RefreshServers(s);
+}
+void CAdminDocCommands::RemoveServers(const CNodeSelection& s) {
+  if (m_document) m_document->RemoveServers(s);
+}
+
+void CAdminDocCommands::OnViewMainView() {
+  if (m_document) m_document->OnViewMainView();
+}
+void CAdminDocCommands::OnViewNodeStatus() {
+  if (m_document) m_document->OnViewNodeStatus();
+}
+void CAdminDocCommands::OpenLoginStatusView(const CNodeSelection& s) {
+  if (m_document) m_document->OpenLoginStatusView(s);
+}
+void CAdminDocCommands::OpenSystemLoggingView(const CNodeSelection& s) {
+  if (m_document) m_document->OpenSystemLoggingView(s);
+}
+void CAdminDocCommands::OpenLDAPServersView(const CNodeSelection& s) {
+  if (m_document) m_document->OpenLDAPServersView(s);
+}
+void CAdminDocCommands::OpenParapetServersView(const CNodeSelection& s) {
+  if (m_document) m_document->OpenParapetServersView(s);
+}
+void CAdminDocCommands::OpenPBXViews(const CNodeSelection& s) {
+  if (m_document) m_document->OpenPBXViews(s);
+}
+void CAdminDocCommands::ShowLoginRequest(const CNodeSelection& s, const std::string& key) {
+  if (m_document) m_document->ShowLoginRequest(s, key);
+}
+void CAdminDocCommands::ViewNodeEvents(const CNodeSelection& s) {
+  if (m_document) m_document->ViewNodeEvents(s);
+}
+void CAdminDocCommands::RunSoftwareUpdateWizard(const CNodeSelection& s) {
+  if (m_document) m_document->RunSoftwareUpdateWizard(s);
+}
+
+void CAdminDocCommands::ShowPropertySheet(const CNodeSelection& s, bool activate, int category,
+                                          const std::string& pageClass, bool refresh) {
+  if (m_document) m_document->ShowPropertySheet(s, activate, category, pageClass, refresh);
+}
+void CAdminDocCommands::ShowPropertiesAtPage(const CNodeSelection& s, int row, int column) {
+  if (m_document) m_document->ShowPropertiesAtPage(s, row, column);
+}
+bool CAdminDocCommands::CanShowPropertiesOfView(const CNodeSelection& s) {
+  return m_document != nullptr && m_document->CanShowPropertiesOfView(s);
+}
+void CAdminDocCommands::ShowPropertiesOfView(const CNodeSelection& s, int row, int column) {
+  if (m_document) m_document->ShowPropertiesOfView(s, row, column);
+}
+
+void CAdminDocCommands::AddNode(uint32_t kindLow, uint32_t kindHigh, const CNodeSelection& s) {
+  if (m_document) m_document->AddNode(kindLow, kindHigh, s);
+}
+void CAdminDocCommands::AddAdministrativeGroup(const std::string& parent, const CNodeSelection& s) {
+  if (m_document) m_document->AddAdministrativeGroup(&parent, s);
+}
+void CAdminDocCommands::AddBandwidthGroup(const std::string& parent, const CNodeSelection& s) {
+  if (m_document) m_document->AddBandwidthGroup(&parent, s);
+}
+void CAdminDocCommands::AddAccordMeetingRoom(const CNodeSelection& s) {
+  if (m_document) m_document->AddAccordMeetingRoom(s);
+}
+void CAdminDocCommands::AddMitelPhone(const CNodeSelection& s) {
+  if (m_document) m_document->AddMitelPhone(s);
+}
+void CAdminDocCommands::AddChildNode(uint32_t kindLow, uint32_t kindHigh,
+                                     const std::string& parentNumber, const CNodeSelection& s) {
+  if (m_document) m_document->AddChildNode(kindLow, kindHigh, parentNumber, s);
+}
+void CAdminDocCommands::DeleteNodes(const CNodeSelection& s) {
+  if (m_document) m_document->DeleteNodes(s);
+}
+void CAdminDocCommands::ChangeNumbers(const CNodeSelection& s) {
+  if (m_document) m_document->ChangeNumbers(s);
+}
+void CAdminDocCommands::MakePermanent(const CNodeSelection& s) {
+  if (m_document) m_document->MakePermanent(s);
+}
+void CAdminDocCommands::GrantLoginPermission(CKernelData* server, const uint8_t* loginRow) {
+  if (m_document) m_document->GrantLoginPermission(server, loginRow);
+}
+void CAdminDocCommands::PinIntoBandwidthGroup(CKernelData* server, int32_t groupUid,
+                                              const std::vector<std::string>& keys) {
+  if (m_document) maindrop::PinIntoBandwidthGroup(*m_document, server, groupUid, keys);
+}
+void CAdminDocCommands::RemoveFromGroups(const std::vector<CTreeItem*>& selected) {
+  if (m_document) maindrop::RemoveFromGroups(*m_document, selected);
+}
+bool CAdminDocCommands::SendChanges(CKernelData* server, CDatabaseMsg& changes, int16_t action,
+                                    unsigned msgId) {
+  return m_document != nullptr && m_document->SendNodeChanges(server, changes, action, msgId);
+}
+
+void CAdminDocCommands::HangUpCalls(const CNodeSelection& s, bool confirm) {
+  Operate([&](INodeOperations& o) { o.HangUpCalls(s, confirm); });
+}
+void CAdminDocCommands::InitiateP2PCall(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.InitiateP2PCall(s); });
+}
+void CAdminDocCommands::InitiateISDNCall(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.InitiateISDNCall(s); });
+}
+void CAdminDocCommands::TestLCRRules(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.TestLCRRules(s); });
+}
+void CAdminDocCommands::RebootNode(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.RebootNode(s); });
+}
+bool CAdminDocCommands::SupportsWebManagement(const CNodeSelection& s) {
+  return g_operations != nullptr && g_operations->SupportsWebManagement(s);
+}
+void CAdminDocCommands::OpenDeviceWebPage(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.OpenDeviceWebPage(s); });
+}
+void CAdminDocCommands::OpenDeviceWebPageExternal(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.OpenDeviceWebPageExternal(s); });
+}
+void CAdminDocCommands::PingNode(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.PingNode(s); });
+}
+void CAdminDocCommands::LaunchApplication(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.LaunchApplication(s); });
+}
+void CAdminDocCommands::RunQuillUpgradeUtility(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.RunQuillUpgradeUtility(s); });
+}
+void CAdminDocCommands::RunKTUpgradeUtility(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.RunKTUpgradeUtility(s); });
+}
+void CAdminDocCommands::RunDataUtility(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.RunDataUtility(s); });
+}
+void CAdminDocCommands::RunXQBUtility(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.RunXQBUtility(s); });
+}
+void CAdminDocCommands::RunTelnet(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.RunTelnet(s); });
+}
+void CAdminDocCommands::UpdateEndpointSoftware(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.UpdateEndpointSoftware(s); });
+}
+void CAdminDocCommands::ShowInNodeStatusView(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.ShowInNodeStatusView(s); });
+}
+void CAdminDocCommands::OpenWebReporting(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.OpenWebReporting(s); });
+}
+void CAdminDocCommands::OpenStewardHomePage(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.OpenStewardHomePage(s); });
+}
+void CAdminDocCommands::ImportUsersFile(const CNodeSelection& s) {
+  Operate([&](INodeOperations& o) { o.ImportUsersFile(s); });
+}
