@@ -351,6 +351,14 @@ TEST_F(RouterTest, WindowMessagesAreSentWithAnswersOrPosted) {
   QCoreApplication::sendPostedEvents(frame.get(), CWindowMessageEvent::EventType());
   EXPECT_EQ(logins, 1);
   EXPECT_EQ(SendWindowMessage(frame.get(), WM_COMMAND, 49999), 0);
+  // ... and passes its update handler like one: a disabled command does not run.
+  int backups = 0;
+  app.OnCommand(33022, [&] { ++backups; });
+  app.OnUpdateCommand(33022, [](CCmdUI& ui) { ui.Enable(false); });
+  PostWindowMessage(frame.get(), WM_COMMAND, 33022);
+  QCoreApplication::sendPostedEvents(frame.get(), CWindowMessageEvent::EventType());
+  EXPECT_EQ(SendWindowMessage(frame.get(), WM_COMMAND, 33022), 0);
+  EXPECT_EQ(backups, 0);
 }
 
 TEST_F(RouterTest, ClosingTheLastFrameAsksTheDocumentAndTakesItAlong) {
