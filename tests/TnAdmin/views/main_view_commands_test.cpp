@@ -443,3 +443,50 @@ TEST_F(MainViewCommands, DeleteAndRemoveGroupNodeFollowTheGroupIndication) {
 }
 
 }  // namespace
+
+#include <QDir>
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+TEST_F(MainViewCommands, PrintAndPreviewTheTree) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  m_view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+
+  // Print: the dialog, then every item on as many pages as it takes.
+  ASSERT_TRUE(Run(57607));
+  auto* dialog = m_view.findChild<QPrintDialog*>(QStringLiteral("printDialog"));
+  ASSERT_NE(dialog, nullptr);
+  const QString path = dir.filePath(QStringLiteral("tree.pdf"));
+  dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+  dialog->printer()->setOutputFileName(path);
+  dialog->done(QDialog::Accepted);  // as OK, keeping the file set above
+  QFile pdf(path);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  const QByteArray bytes = pdf.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  // Two servers of about a hundred items each do not fit one page.
+  EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+                bytes.count("/Type /Page "),
+            2);
+
+  // Preview: the same pages in the preview window.
+  ASSERT_TRUE(Run(57609));
+  auto* preview = m_view.findChild<QPrintPreviewDialog*>(QStringLiteral("printPreview"));
+  ASSERT_NE(preview, nullptr);
+  auto* widget = preview->findChild<QPrintPreviewWidget*>();
+  ASSERT_NE(widget, nullptr);
+  for (int i = 0; i < 200 && widget->pageCount() == 0; ++i) QTest::qWait(20);
+  EXPECT_GE(widget->pageCount(), 2);
+  preview->close();
+}
+
+}  // namespace
