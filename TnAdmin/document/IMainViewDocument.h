@@ -22,6 +22,10 @@ class IMainViewDocument : public INodeOperations {
   virtual std::vector<CKernelData*> Servers() = 0;
 
   // --- Servers ---
+  virtual bool CanConnectServers(const CNodeSelection& selection) = 0;
+  virtual bool CanDisconnectServers(const CNodeSelection& selection) = 0;
+  virtual bool CanRefreshServers(const CNodeSelection& selection) = 0;
+  virtual bool CanRemoveServers(const CNodeSelection& selection) = 0;
   virtual void ConnectServers(const CNodeSelection& selection) = 0;
   virtual void DisconnectServers(const CNodeSelection& selection) = 0;
   virtual void RefreshServers(const CNodeSelection& selection) = 0;

@@ -26,6 +26,18 @@ std::vector<CKernelData*> CAdminDocCommands::Servers() {
   return m_document ? m_document->GetServers() : std::vector<CKernelData*>{};
 }
 
+bool CAdminDocCommands::CanConnectServers(const CNodeSelection& s) {
+  return m_document != nullptr && m_document->CanConnectServers(s);
+}
+bool CAdminDocCommands::CanDisconnectServers(const CNodeSelection& s) {
+  return m_document != nullptr && m_document->CanDisconnectServers(s);
+}
+bool CAdminDocCommands::CanRefreshServers(const CNodeSelection& s) {
+  return m_document != nullptr && m_document->CanRefreshServers(s);
+}
+bool CAdminDocCommands::CanRemoveServers(const CNodeSelection& s) {
+  return m_document != nullptr && m_document->CanRemoveServers(s);
+}
 void CAdminDocCommands::ConnectServers(const CNodeSelection& s) {
   if (m_document) m_document->ConnectServers(s);
 }

@@ -17,6 +17,10 @@ class CAdminDocCommands : public IMainViewDocument {
   static INodeOperations* GetNodeOperations();
 
   std::vector<CKernelData*> Servers() override;
+  bool CanConnectServers(const CNodeSelection& selection) override;
+  bool CanDisconnectServers(const CNodeSelection& selection) override;
+  bool CanRefreshServers(const CNodeSelection& selection) override;
+  bool CanRemoveServers(const CNodeSelection& selection) override;
   void ConnectServers(const CNodeSelection& selection) override;
   void DisconnectServers(const CNodeSelection& selection) override;
   void RefreshServers(const CNodeSelection& selection) override;

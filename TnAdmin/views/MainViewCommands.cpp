@@ -159,13 +159,14 @@ void CMainView::RegisterCommands() {
 
   // --- Servers ---
   command(32790, &IMainViewDocument::ConnectServers);
-  rule(32790, [](const CNodeSelection& s) { return CanConnectServers(s); });
+  rule(32790, [this](const CNodeSelection& s) { return CommandDocument()->CanConnectServers(s); });
   command(32789, &IMainViewDocument::DisconnectServers);
-  rule(32789, [](const CNodeSelection& s) { return CanDisconnectServers(s); });
+  rule(32789,
+       [this](const CNodeSelection& s) { return CommandDocument()->CanDisconnectServers(s); });
   command(32791, &IMainViewDocument::RefreshServers);
-  rule(32791, [](const CNodeSelection& s) { return CanRefreshServers(s); });
+  rule(32791, [this](const CNodeSelection& s) { return CommandDocument()->CanRefreshServers(s); });
   command(32793, &IMainViewDocument::RemoveServers);
-  rule(32793, [](const CNodeSelection& s) { return CanRemoveServers(s); });
+  rule(32793, [this](const CNodeSelection& s) { return CommandDocument()->CanRemoveServers(s); });
   OnCommand(33154, [this] {
     IMainViewDocument* doc = CommandDocument();
     const CNodeSelection selection = CommandSelection();

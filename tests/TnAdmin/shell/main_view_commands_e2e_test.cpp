@@ -117,6 +117,13 @@ TEST_F(MainViewCommandsE2E, NewZoneFromTheMenuThenDeleteIt) {
   ASSERT_EQ(server->GetAdminLevel(), 3);
   const std::vector<CTreeItem*> before = console.Zones(server);
   console.Select(console.view->Tree().FindServerItem(server));
+  // The ZLM menu of a Super User on a live server: all but Connect.
+  for (const auto& [id, enabled] : std::vector<std::pair<unsigned, bool>>{
+           {32790, false}, {32789, true}, {32791, true}, {32793, true}, {33154, true}}) {
+    QAction* entry = console.Entry(id);
+    ASSERT_NE(entry, nullptr) << id;
+    EXPECT_EQ(entry->isEnabled(), enabled) << id;
+  }
   QAction* newZone = console.Entry(33081);
   ASSERT_NE(newZone, nullptr);
   ASSERT_TRUE(newZone->isEnabled());

@@ -6,6 +6,7 @@
 #include "IMainViewDocument.h"
 
 #include "CNodeSelection.h"
+#include "SelectionRules.h"
 #include "data/CDatabaseMsg.h"
 
 #include <memory>
@@ -42,6 +43,11 @@ class CRecordingViewDocument : public IMainViewDocument {
   }
 
   std::vector<CKernelData*> Servers() override { return servers; }
+  // The server tests as the document's rules give them.
+  bool CanConnectServers(const CNodeSelection& s) override { return ::CanConnectServers(s); }
+  bool CanDisconnectServers(const CNodeSelection& s) override { return ::CanDisconnectServers(s); }
+  bool CanRefreshServers(const CNodeSelection& s) override { return ::CanRefreshServers(s); }
+  bool CanRemoveServers(const CNodeSelection& s) override { return ::CanRemoveServers(s); }
   void ConnectServers(const CNodeSelection& s) override { Rec("ConnectServers", s); }
   void DisconnectServers(const CNodeSelection& s) override { Rec("DisconnectServers", s); }
   void RefreshServers(const CNodeSelection& s) override { Rec("RefreshServers", s); }
