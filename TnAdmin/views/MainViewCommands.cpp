@@ -119,8 +119,7 @@ const CNodeSelection& CMainView::CurrentSelection(int* groupState) {
 }
 
 CNodeSelection CMainView::CommandSelection(int* groupState) {
-  // The selection as the tree knows it (the model's order may lag one event).
-  OnSelectionChanged({}, {});
+  // The tree's selection, the one the update handler allowed.
   CNodeSelection selection;
   int state = 0;
   m_tree.BuildSelection(selection, false, false, &state);
@@ -300,7 +299,6 @@ void CMainView::RegisterCommands() {
     ui.Enable(CommandDocument() != nullptr && groupState == 1 && CanDeleteNodes(s));
   });
   OnCommand(33045, [this] {
-    OnSelectionChanged({}, {});
     if (IMainViewDocument* doc = CommandDocument()) doc->RemoveFromGroups(m_tree.Selection());
   });
   OnUpdateCommand(33045, [this](CCmdUI& ui) {
@@ -424,7 +422,6 @@ void CMainView::OnNodesHangUpCalls() {
 
 void CMainView::OnNodesGrantLoginPermission() {
   IMainViewDocument* doc = CommandDocument();
-  OnSelectionChanged({}, {});
   if (doc == nullptr) return;
   for (const CTreeItem* item : m_tree.Selection()) {
     CKernelData* server = item->Server();
@@ -437,7 +434,6 @@ void CMainView::OnNodesGrantLoginPermission() {
 
 void CMainView::OnNodesDeleteLoginRequest() {
   IMainViewDocument* doc = CommandDocument();
-  OnSelectionChanged({}, {});
   if (doc == nullptr || m_tree.Selection().empty()) return;
   if (ShowMessageBox(LoadResString(IDS_DELETE_LOGIN_REQUESTS), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;

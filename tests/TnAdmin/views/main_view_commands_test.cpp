@@ -474,9 +474,8 @@ TEST_F(MainViewCommands, PrintAndPreviewTheTree) {
   const QByteArray bytes = pdf.readAll();
   EXPECT_TRUE(bytes.startsWith("%PDF"));
   // Two servers of about a hundred items each do not fit one page.
-  EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
-                bytes.count("/Type /Page "),
-            2);
+  EXPECT_GE(
+      bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
 
   // Preview: the same pages in the preview window.
   ASSERT_TRUE(Run(57609));

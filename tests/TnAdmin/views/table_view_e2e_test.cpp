@@ -6,6 +6,7 @@
 // level dropped to 1 closes the windows.
 
 #include "AdminDocFixture.h"
+#include "CAdminDocCommands.h"
 #include "CGatekeeperChildFrame.h"
 #include "CMainView.h"
 #include "CRecordTableModel.h"
@@ -25,6 +26,26 @@
 namespace {
 
 using namespace admindoc;
+
+// The main view's table commands reach the document's view operations; here they open the
+// windows by name as those operations do.
+class CWindowOpeningCommands : public CAdminDocCommands {
+ public:
+  explicit CWindowOpeningCommands(CAdminDoc& doc) : CAdminDocCommands(&doc), m_doc(doc) {}
+  void OpenLoginStatusView(const CNodeSelection& s) override {
+    OpenServerViews(m_doc, s, "Login Status");
+  }
+  void OpenLDAPServersView(const CNodeSelection& s) override {
+    OpenServerViews(m_doc, s, "LDAP Servers");
+  }
+  void OpenParapetServersView(const CNodeSelection& s) override {
+    OpenServerViews(m_doc, s, "Parapet Servers");
+  }
+  void OpenPBXViews(const CNodeSelection& s) override { OpenServerViews(m_doc, s, "Mitel PBX"); }
+
+ private:
+  CAdminDoc& m_doc;
+};
 
 class TableViewEndToEnd : public AdminDocServerTest {
  protected:
@@ -67,6 +88,8 @@ TEST_F(TableViewEndToEnd, TheViewsOpenAndAPbxEditReachesTheStandIn) {
   CAdminDoc& doc = NewDoc();
   doc.SetTitle("Console");
   CMainView main;
+  CWindowOpeningCommands windows(doc);
+  main.SetCommandDocument(&windows);
   doc.AddView(&main);
   main.OnInitialUpdate();
   CKernelData* server = LogIn(doc, "admin");
