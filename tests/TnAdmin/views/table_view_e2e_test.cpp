@@ -6,7 +6,6 @@
 // level dropped to 1 closes the windows.
 
 #include "AdminDocFixture.h"
-#include "CAdminDocCommands.h"
 #include "CGatekeeperChildFrame.h"
 #include "CMainView.h"
 #include "CRecordTableModel.h"
@@ -26,26 +25,6 @@
 namespace {
 
 using namespace admindoc;
-
-// The main view's table commands reach the document's view operations; here they open the
-// windows by name as those operations do.
-class CWindowOpeningCommands : public CAdminDocCommands {
- public:
-  explicit CWindowOpeningCommands(CAdminDoc& doc) : CAdminDocCommands(&doc), m_doc(doc) {}
-  void OpenLoginStatusView(const CNodeSelection& s) override {
-    OpenServerViews(m_doc, s, "Login Status");
-  }
-  void OpenLDAPServersView(const CNodeSelection& s) override {
-    OpenServerViews(m_doc, s, "LDAP Servers");
-  }
-  void OpenParapetServersView(const CNodeSelection& s) override {
-    OpenServerViews(m_doc, s, "Parapet Servers");
-  }
-  void OpenPBXViews(const CNodeSelection& s) override { OpenServerViews(m_doc, s, "Mitel PBX"); }
-
- private:
-  CAdminDoc& m_doc;
-};
 
 class TableViewEndToEnd : public AdminDocServerTest {
  protected:
@@ -88,8 +67,6 @@ TEST_F(TableViewEndToEnd, TheViewsOpenAndAPbxEditReachesTheStandIn) {
   CAdminDoc& doc = NewDoc();
   doc.SetTitle("Console");
   CMainView main;
-  CWindowOpeningCommands windows(doc);
-  main.SetCommandDocument(&windows);
   doc.AddView(&main);
   main.OnInitialUpdate();
   CKernelData* server = LogIn(doc, "admin");
@@ -98,10 +75,11 @@ TEST_F(TableViewEndToEnd, TheViewsOpenAndAPbxEditReachesTheStandIn) {
   ASSERT_NE(serverItem, nullptr);
   main.Tree().SetSelection({serverItem});
 
+  // Mitel PBX opens every PBX view its server allows: Mitel's, then Sonora's.
   const std::pair<unsigned, const char*> commands[] = {{32844, "Login Status"},
                                                        {33069, "LDAP Servers"},
                                                        {33070, "Parapet Servers"},
-                                                       {33126, "Mitel PBX"}};
+                                                       {33126, "Sonora"}};
   for (auto [id, title] : commands) {
     CCmdUI ui(id);
     ASSERT_TRUE(main.OnUpdateCmdMsg(ui));
@@ -114,13 +92,19 @@ TEST_F(TableViewEndToEnd, TheViewsOpenAndAPbxEditReachesTheStandIn) {
     EXPECT_TRUE(frames.back()->windowTitle().contains("(127.0.0.2)"));
   }
   EXPECT_EQ(frames.size(), 4u);
+  QPointer<CGatekeeperChildFrame> mitel;
+  for (QMdiSubWindow* window : views.area.subWindowList())
+    if (window->windowTitle().endsWith(" - Mitel PBX"))
+      mitel = dynamic_cast<CGatekeeperChildFrame*>(window);
+  ASSERT_TRUE(mitel);
+  EXPECT_EQ(views.area.subWindowList().size(), 5);
   // A second time brings the window to the front.
   main.OnCmdMsg(32844);
   Track();
   EXPECT_EQ(frames.size(), 4u);
   EXPECT_EQ(views.area.activeSubWindow(), frames.front().data());
 
-  CBaseTableView* pbx = ViewOf(frames.back());
+  CBaseTableView* pbx = ViewOf(mitel);
   ASSERT_NE(pbx, nullptr);
   CRecordTableModel* model = pbx->Model();
   const int before = model->Browser().RecordRowCount();
