@@ -32,8 +32,6 @@ class IMainViewDocument : public INodeOperations {
   virtual void RemoveServers(const CNodeSelection& selection) = 0;
 
   // --- Views ---
-  virtual void OnViewMainView() = 0;
-  virtual void OnViewNodeStatus() = 0;
   virtual void OpenLoginStatusView(const CNodeSelection& selection) = 0;
   virtual void OpenSystemLoggingView(const CNodeSelection& selection) = 0;
   virtual void OpenLDAPServersView(const CNodeSelection& selection) = 0;

@@ -51,12 +51,6 @@ void CAdminDocCommands::RemoveServers(const CNodeSelection& s) {
   if (m_document) m_document->RemoveServers(s);
 }
 
-void CAdminDocCommands::OnViewMainView() {
-  if (m_document) m_document->OnViewMainView();
-}
-void CAdminDocCommands::OnViewNodeStatus() {
-  if (m_document) m_document->OnViewNodeStatus();
-}
 void CAdminDocCommands::OpenLoginStatusView(const CNodeSelection& s) {
   if (m_document) m_document->OpenLoginStatusView(s);
 }

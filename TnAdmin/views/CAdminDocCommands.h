@@ -26,8 +26,6 @@ class CAdminDocCommands : public IMainViewDocument {
   void RefreshServers(const CNodeSelection& selection) override;
   void RemoveServers(const CNodeSelection& selection) override;
 
-  void OnViewMainView() override;
-  void OnViewNodeStatus() override;
   void OpenLoginStatusView(const CNodeSelection& selection) override;
   void OpenSystemLoggingView(const CNodeSelection& selection) override;
   void OpenLDAPServersView(const CNodeSelection& selection) override;

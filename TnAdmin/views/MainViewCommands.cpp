@@ -129,12 +129,11 @@ CNodeSelection CMainView::CommandSelection(int* groupState) {
 
 const std::vector<unsigned>& CMainView::CommandIds() {
   static const std::vector<unsigned> ids = [] {
-    std::vector<unsigned> out = {32790, 32789, 32791, 32793, 33154, 33123, 33093, 33097, 33022,
-                                 32844, 32845, 33069, 33070, 33126, 33148, 33155, 33087, 34001,
-                                 32859, 32860, 33042, 32799, 33091, 33094, 33043, 33044, 32792,
-                                 34003, 32798, 33045, 32811, 34008, 34002, 34010, 33085, 33095,
-                                 33125, 33082, 33121, 33074, 33077, 33139, 33141, 33083, 33146,
-                                 33150, 33152, 33153, 33133, 33032, 33033, 57607, 57609};
+    std::vector<unsigned> out = {
+        32790, 32789, 32791, 32793, 33154, 33123, 33093, 33097, 33022, 32844, 32845, 33069, 33070,
+        33126, 33148, 33155, 33087, 34001, 33042, 32799, 33091, 33094, 33043, 33044, 32792, 34003,
+        32798, 33045, 32811, 34008, 34002, 34010, 33085, 33095, 33125, 33082, 33121, 33074, 33077,
+        33139, 33141, 33083, 33146, 33150, 33152, 33153, 33133, 33032, 33033, 57607, 57609};
     for (const NewNodeCommand& c : kNewNodeCommands) out.push_back(c.id);
     return out;
   }();
@@ -219,12 +218,6 @@ void CMainView::RegisterCommands() {
   rule(34001, [single](const CNodeSelection& s) {
     return single(s) && s.GetType(0) == ITEM_LOGIN_REQUEST &&
            CanApplyToSelection(s, 0, 0, false, false, 2, false);
-  });
-  OnCommand(ID_VIEW_MAIN, [this] {
-    if (IMainViewDocument* doc = CommandDocument()) doc->OnViewMainView();
-  });
-  OnCommand(ID_VIEW_NODE_STATUS, [this] {
-    if (IMainViewDocument* doc = CommandDocument()) doc->OnViewNodeStatus();
   });
 
   // --- New nodes ---

@@ -52,8 +52,6 @@ class CRecordingViewDocument : public IMainViewDocument {
   void DisconnectServers(const CNodeSelection& s) override { Rec("DisconnectServers", s); }
   void RefreshServers(const CNodeSelection& s) override { Rec("RefreshServers", s); }
   void RemoveServers(const CNodeSelection& s) override { Rec("RemoveServers", s); }
-  void OnViewMainView() override { Rec("OnViewMainView", {}); }
-  void OnViewNodeStatus() override { Rec("OnViewNodeStatus", {}); }
   void OpenLoginStatusView(const CNodeSelection& s) override { Rec("OpenLoginStatusView", s); }
   void OpenSystemLoggingView(const CNodeSelection& s) override { Rec("OpenSystemLoggingView", s); }
   void OpenLDAPServersView(const CNodeSelection& s) override { Rec("OpenLDAPServersView", s); }

@@ -115,9 +115,8 @@ std::vector<unsigned> Join(std::initializer_list<std::vector<unsigned>> parts) {
 
 TEST_F(MainViewCommands, EnablingMatrix) {
   // Without an enabling rule of their own: the node-status view, the drop menu's entries,
-  // the document's window commands, printing and the three submenu ranges.
-  const std::vector<unsigned> always = {32859, 32860, 33032, 33033, 33155,
-                                        34100, 34400, 34700, 57607, 57609};
+  // printing and the three submenu ranges.
+  const std::vector<unsigned> always = {33032, 33033, 33155, 34100, 34400, 34700, 57607, 57609};
   // Views of the servers' tables (level 2, several servers allowed) and the web pages (one).
   const std::vector<unsigned> views = {32844, 32845, 33069, 33070, 33126, 33148};
   const std::vector<unsigned> web = {33093, 33097};
