@@ -129,26 +129,23 @@ TEST_F(MainViewCommandsE2E, NewZoneFromTheMenuThenDeleteIt) {
   ASSERT_TRUE(newZone->isEnabled());
   zlm->Control("clear");
 
-  // The new-item sheet opens; Finish sends the zone.
+  // The new-item sheet opens; Finish sends the zone. The timer goes with the test.
   bool sheetSeen = false;
-  std::function<void()> finish = [&] {
+  QTimer finisher;
+  finisher.setInterval(20);
+  QObject::connect(&finisher, &QTimer::timeout, [&] {
     auto* sheet = qobject_cast<CMultiPropertySheet*>(QApplication::activeModalWidget());
-    if (sheet == nullptr) {
-      QTimer::singleShot(20, finish);
-      return;
-    }
+    if (sheet == nullptr) return;
     sheetSeen = true;
     QPushButton* button = sheet->Button(CMultiPropertySheet::kIdFinish);
     if (button != nullptr && button->isVisible())
       button->click();
     else
       sheet->Button(CMultiPropertySheet::kIdNext)->click();
-    QTimer::singleShot(20, finish);
-  };
-  QTimer::singleShot(20, finish);
-  // Stops the search once the sheet is gone.
+  });
+  finisher.start();
   newZone->trigger();
-  finish = [] {};
+  finisher.stop();
   ASSERT_TRUE(sheetSeen);
   EXPECT_NE(Recorded().find("change 5 "), std::string::npos) << Recorded();
   CTreeItem* zone = nullptr;
