@@ -385,7 +385,8 @@ std::vector<std::string> CServerDatabase::EndpointNumbers() const {
 }
 
 bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg& result,
-                            int16_t& resultAction, std::string& error, CDatabaseMsg* removed) {
+                            int16_t& resultAction, std::string& error, CDatabaseMsg* removed,
+                            std::vector<ZlmAnnouncement>* before) {
   if (action != DB_ADDNEW && action != DB_UPDATE && action != DB_DELETE && action != DB_CREATENEW) {
     error = "Action " + std::to_string(action) + " is not supported";
     return false;
@@ -417,9 +418,16 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
     std::vector<uint8_t> oldKey;
   };
   std::vector<MovedKey> moved;
+  std::vector<ZlmAnnouncement> groupRows;
 
   for (int t = 0; t < changes.GetTableCount(); ++t) {
     CBaseData* received = changes.GetTable(t);
+    // A group's deletion row with an empty member stands for every member it has.
+    CDatabaseMsg expanded;
+    if (action == DB_DELETE && received->GetTableId() == kHuntingGroupsTableId &&
+        work->FindTableById(kHuntingGroupsTableId) != nullptr &&
+        SameLayout(*work->FindTableById(kHuntingGroupsTableId), *received))
+      received = ExpandEmptiedGroups(*work, *received, expanded);
     if (received->GetRecordCount() == 0) continue;
     CBaseData* table = work->FindTableById(received->GetTableId());
     if (table == nullptr || std::strcmp(table->GetTableName(), received->GetTableName()) != 0) {
@@ -435,6 +443,18 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
     }
     if (action == DB_ADDNEW && received->GetTableId() == kSecondaryAliases)
       ReplaceAliasLists(*table, *received, removed);
+    if (action == DB_UPDATE && received->GetTableId() == kHuntingGroupsTableId) {
+      // Update rows of a group are its new member list and orders.
+      ZlmAnnouncement gone, added;
+      if (!ReplaceGroupMembers(*work, *received, gone, added, error)) {
+        m_nextUid = uidBefore;
+        result.RemoveAll();
+        return false;
+      }
+      if (gone.rows) groupRows.push_back(std::move(gone));
+      if (added.rows) groupRows.push_back(std::move(added));
+      continue;
+    }
     const int uidIndex =
         received->GetTableId() == kNodeBase ? received->GetFieldIndex("UniqueID") : -1;
     for (int i = 0; i < received->GetRecordCount(); ++i) {
@@ -517,6 +537,8 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
   }
   m_tables = std::move(work);
   resultAction = action == DB_CREATENEW ? int16_t(DB_ADDNEW) : action;
+  if (before)
+    for (ZlmAnnouncement& a : groupRows) before->push_back(std::move(a));
   return true;
 }
 

@@ -665,7 +665,8 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
   CDatabaseMsg rows, removed;
   int16_t action = 0;
   std::string error;
-  if (!m_database.Apply(changes, changes.GetAction(), rows, action, error, &removed))
+  std::vector<ZlmAnnouncement> before;
+  if (!m_database.Apply(changes, changes.GetAction(), rows, action, error, &removed, &before))
     return refuse(error);
   SaveDatabase();
   m_recorded.push_back("change " + std::to_string(changes.GetAction()) + " " +
@@ -677,10 +678,12 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
   m_recorded.push_back(tables);
   m_recorded.push_back("change keys" + KeyTexts(changes));
   const int id = session.id;
-  // Rows a replaced list lost go out as deletions before the list itself.
+  // Rows a replaced list lost go out as deletions before the list itself, a group's member
+  // rows before the rest; a change set of group members alone has nothing beside them.
   const auto announce = [&] {
     if (removed.GetTableCount() > 0) BroadcastRows(removed, DB_DELETE);
-    BroadcastRows(rows, action);
+    for (ZlmAnnouncement& a : before) BroadcastRows(*a.rows, a.action);
+    if (before.empty() || rows.GetTableCount() > 0) BroadcastRows(rows, action);
   };
   if (m_options.ackFirst) {
     if (ack != 0) Reply(session, CServerMessages::DbAck(ack, code));

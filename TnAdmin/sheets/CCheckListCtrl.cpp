@@ -14,6 +14,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
+
 class CCheckListCtrl::Item : public QTreeWidgetItem {
  public:
   explicit Item(CLBItemData* data) : data(data) {}
@@ -162,6 +164,34 @@ void CCheckListCtrl::CheckAll(bool clear) {
 void CCheckListCtrl::EnsureFocus() {
   if (topLevelItemCount() == 0 || !selectedItems().isEmpty()) return;
   selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+void CCheckListCtrl::UserToggleItem(int item) {
+  if (m_readOnly || ItemAt(item) == nullptr) return;
+  ToggleItem(item);
+  NotifyParent();
+}
+
+void CCheckListCtrl::SortItems(const ItemLess& less) {
+  const int count = topLevelItemCount();
+  if (count < 2) return;
+  QTreeWidgetItem* current = currentItem();
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  std::vector<Item*> items;
+  items.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) items.push_back(ItemAt(i));
+  std::vector<Item*> sorted = items;
+  std::stable_sort(sorted.begin(), sorted.end(), [&less](const Item* a, const Item* b) {
+    return less(*a->data, a->text(0), *b->data, b->text(0));
+  });
+  if (sorted == items) return;
+  const QSignalBlocker block(selectionModel());
+  QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
+  taken.clear();
+  for (Item* item : sorted) taken.append(item);
+  addTopLevelItems(taken);
+  for (QTreeWidgetItem* item : selected) item->setSelected(true);
+  if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
 }
 
 uint32_t CCheckListCtrl::GetItemCheckState(int item) const {

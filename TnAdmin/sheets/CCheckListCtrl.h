@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -62,6 +63,14 @@ class CCheckListCtrl : public QTreeWidget {
   void CheckAll(bool clear);
   // With items and none selected, item 0 gets the focus.
   void EnsureFocus();
+  // A toggle as the user makes it: the item (and the selection with it) unless read-only,
+  // then the dialog is told.
+  void UserToggleItem(int item);
+  // Sorts the items by the page's order (item data and text of column 0), keeping the
+  // selection and the current item.
+  using ItemLess = std::function<bool(const CLBItemData& a, const QString& textA,
+                                      const CLBItemData& b, const QString& textB)>;
+  void SortItems(const ItemLess& less);
 
   uint32_t GetItemCheckState(int item) const;
   CLBItemData* GetItemData(int item) const;

@@ -7,6 +7,7 @@
 #include "EndpointPages.h"
 #include "NodeItemTypes.h"
 #include "PageCategories.h"
+#include "WorkGroupPages.h"
 
 #include <algorithm>
 #include <memory>
@@ -558,4 +559,5 @@ bool SelectionHasItems(const CNodeSelection& selection) { return !selection.IsEm
 void RegisterNodePages() {
   RegisterAdditionalIDsPage();
   RegisterEndpointPages();
+  RegisterMembershipPages();
 }
