@@ -259,7 +259,9 @@ bool CBaseWorkGroupPage::AddCandidateItem(const WorkGroupKey& key, CBaseData* no
   data->key = key;
   data->order = order;
   QStringList others;
-  for (size_t i = 1; i < key.size(); ++i) others << QString::fromStdString(key[i]);
+  // Column 1 shows the Number unless the page has no column for it.
+  for (size_t i = m_numberColumn ? 0 : 1; i < key.size(); ++i)
+    others << QString::fromStdString(key[i]);
   m_list->AddItem(QString::fromUtf8(description.data(), qsizetype(description.size())), others,
                   state, data);
   if (data->order == -1) data->order = ++m_nextOrder;
@@ -384,6 +386,23 @@ void CBaseWorkGroupPage::Move(int direction) {
   if (direction > 0 && m_list->GetItemCheckState(other) == IDI_UNCHECKED) return;
   WGPItemData* a = ItemData(item);
   WGPItemData* b = ItemData(other);
+  if (a->order == b->order) {
+    // Members with one stored order cannot trade it: the checked items first take orders
+    // of their own, in list order.
+    int next = 0;
+    bool first = true;
+    for (int i = 0; i < m_list->GetItemCount(); ++i) {
+      WGPItemData* data = ItemData(i);
+      if (data->m_checkState != IDI_CHECKED) continue;
+      if (first) next = data->order;
+      first = false;
+      if (data->order != next) {
+        data->order = next;
+        data->m_changed = 1;
+      }
+      m_nextOrder = std::max(m_nextOrder, next++);
+    }
+  }
   std::swap(a->order, b->order);
   a->m_changed = 1;
   b->m_changed = 1;

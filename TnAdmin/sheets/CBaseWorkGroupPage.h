@@ -121,6 +121,8 @@ class CBaseWorkGroupPage : public CNodePropertyPage {
   QPushButton* m_selectAll = nullptr;
   QPushButton* m_clearAll = nullptr;
   bool m_showImages = true;
+  // The list has a column for the candidates' Numbers (column 1).
+  bool m_numberColumn = true;
 
  private:
   void OnCurrentItemChanged();

@@ -213,6 +213,7 @@ bool CMCUServicePermissionGroupPage::OnServerNotify(int hint, CKernelData* objec
 // Accord hunting group
 
 void CAccordMCUGroupPage::OnInitDialog() {
+  m_numberColumn = false;
   CBaseWorkGroupPage::OnInitDialog();
   LayoutList(true);
   SetHelpId(185);
