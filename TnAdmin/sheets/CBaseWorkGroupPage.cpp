@@ -388,14 +388,11 @@ void CBaseWorkGroupPage::Move(int direction) {
   WGPItemData* b = ItemData(other);
   if (a->order == b->order) {
     // Members with one stored order cannot trade it: the checked items first take orders
-    // of their own, in list order.
+    // of their own in list order, from 0 (-1 stands for no order).
     int next = 0;
-    bool first = true;
     for (int i = 0; i < m_list->GetItemCount(); ++i) {
       WGPItemData* data = ItemData(i);
       if (data->m_checkState != IDI_CHECKED) continue;
-      if (first) next = data->order;
-      first = false;
       if (data->order != next) {
         data->order = next;
         data->m_changed = 1;
