@@ -21,7 +21,7 @@ constexpr int16_t kHuntingGroupsDirTable = 59;
 
 const DlgItem kItems[] = {
     {CBaseWorkGroupPage::IDC_RULE_LABEL, DlgKind::Static, "Calling &Rule:", 7, 9, 50, 8, DS_HIDDEN},
-    {CBaseWorkGroupPage::IDC_RULE, DlgKind::ComboDropList, nullptr, 60, 7, 110, 60, DS_HIDDEN},
+    {CBaseWorkGroupPage::IDC_RULE, DlgKind::ComboDropList, nullptr, 60, 7, 110, 12, DS_HIDDEN},
     {CBaseWorkGroupPage::IDC_MEMBERS, DlgKind::ListView, nullptr, 7, 26, 209, 124, DS_BORDER},
     {CBaseWorkGroupPage::IDC_SELECT_ALL, DlgKind::Button, "&Select All", 7, 157, 50, 14},
     {CBaseWorkGroupPage::IDC_CLEAR_ALL, DlgKind::Button, "&Clear All", 61, 157, 50, 14},

@@ -125,7 +125,7 @@ void CPickupPermisionsPage::OnInitDialog() {
     m_iconView->setViewMode(QListView::ListMode);
     m_iconView->setResizeMode(QListView::Adjust);
     m_iconView->setWrapping(true);
-    m_iconView->setUniformItemSizes(true);
+    m_iconView->setSpacing(2);
     m_iconView->setGeometry(m_list->geometry());
     m_iconView->hide();
     for (QAbstractItemView* view :

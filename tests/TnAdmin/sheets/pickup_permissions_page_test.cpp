@@ -6,6 +6,7 @@
 #include "CheckListPageSupport.h"
 #include "PageSettings.h"
 
+#include <QDir>
 #include <QListView>
 
 #include <map>
@@ -226,6 +227,26 @@ TEST_F(PickupPermissions, NewEndpointsJoinAndDeletedOnesLeaveTheList) {
   kdtest::NodeTable(removed, {{.number = "2003", .description = "Desk 3"}});
   Deliver(removed, DB_DELETE);
   EXPECT_EQ(page->FindItem("2003"), -1);
+}
+
+TEST_F(PickupPermissions, PicturesOfEachView) {
+  CPickupPermisionsPage* page = OpenPage({"2000", "2001"});
+  ASSERT_NE(page, nullptr);
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  const struct {
+    void (CPickupPermisionsPage::*show)();
+    const char* name;
+  } kViews[] = {{&CPickupPermisionsPage::OnViewReport, "pickup_report.png"},
+                {&CPickupPermisionsPage::OnViewIcons, "pickup_icons.png"},
+                {&CPickupPermisionsPage::OnViewList, "pickup_list.png"}};
+  for (const auto& view : kViews) {
+    (page->*view.show)();
+    QCoreApplication::processEvents();
+    const QString path = dir + QLatin1Char('/') + QLatin1String(view.name);
+    ASSERT_TRUE(sheet->grab().save(path));
+    std::printf("%s\n", qPrintable(path));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "util/ItemTypes.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 
 #include <algorithm>
@@ -397,6 +398,17 @@ TEST_F(WorkGroupPages, RenamesAndDeletionsOfCandidatesAndNewEndpointsAreFollowed
   added.AddTableCopy(&endpoint);
   Deliver(added, DB_ADDNEW);
   EXPECT_GE(page->FindItem("2900"), 0);
+}
+
+TEST_F(WorkGroupPages, PictureOfAHuntingGroupWithAPartlyCheckedCandidate) {
+  auto* page = OpenPage("CWorkGroupPage", {"6000", "6001"});
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->List()->GetItemCheckState(page->FindItem("2002")), IDI_PARTLY_CHECKED);
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  const QString path = dir + QStringLiteral("/hunting_group_members.png");
+  ASSERT_TRUE(sheet->grab().save(path));
+  std::printf("%s\n", qPrintable(path));
 }
 
 }  // namespace
