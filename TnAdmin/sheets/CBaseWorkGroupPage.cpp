@@ -212,9 +212,10 @@ bool CBaseWorkGroupPage::FillList() {
   if (nodes == nullptr) return false;
   std::vector<WorkGroupKey> keys;
   const bool collected = CollectCandidates(keys, *server->GetTables());
-  m_list->setUpdatesEnabled(false);
+  // The items go in at once, in the page's order.
+  m_list->BeginBulkAdd();
   for (const WorkGroupKey& key : keys) AddCandidateItem(key, nodes, GroupCount());
-  m_list->setUpdatesEnabled(true);
+  m_list->EndBulkAdd(&CBaseWorkGroupPage::CompareItems);
   return collected;
 }
 
@@ -246,7 +247,11 @@ int CBaseWorkGroupPage::CountMemberships(const std::string& number, int& order) 
 bool CBaseWorkGroupPage::AddCandidateItem(const WorkGroupKey& key, CBaseData* nodeTable,
                                           int groupCount) {
   if (key.empty() || nodeTable == nullptr || m_list == nullptr) return false;
-  const uint8_t* row = FindByFirstKey(*nodeTable, key[0]);
+  // The server's own table answers from its index.
+  CKernelData* server = GetServer(0);
+  const uint8_t* row = server && nodeTable == server->GetTable(kNodeBaseTableId)
+                           ? server->FindRecord(key[0], kNodeBaseTableId)
+                           : FindByFirstKey(*nodeTable, key[0]);
   if (row == nullptr) return false;
   const std::string_view description = CKernelData::RowTextView(nodeTable, row, "Description");
   if (description == "Template") return false;

@@ -59,7 +59,7 @@ CCheckListCtrl::CCheckListCtrl(QWidget* parent) : QTreeWidget(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
 }
 
-CCheckListCtrl::~CCheckListCtrl() = default;
+CCheckListCtrl::~CCheckListCtrl() { qDeleteAll(m_pending); }
 
 CCheckListCtrl* CCheckListCtrl::ReplaceDlgItem(QWidget* dialog, int id) {
   QWidget* old = FindControl<QWidget>(dialog, id);
@@ -101,8 +101,28 @@ int CCheckListCtrl::AddItem(const QString& text, const QStringList& others, uint
     if (column == 1 && !m_fillColumn1) continue;
     item->setText(column, others[next]);
   }
-  addTopLevelItem(item);
+  if (m_bulk)
+    m_pending.append(item);
+  else
+    addTopLevelItem(item);
   return further;
+}
+
+void CCheckListCtrl::BeginBulkAdd() { m_bulk = true; }
+
+void CCheckListCtrl::EndBulkAdd(const ItemLess& less) {
+  m_bulk = false;
+  if (less) {
+    std::stable_sort(m_pending.begin(), m_pending.end(),
+                     [&less](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                       const auto* ia = static_cast<const Item*>(a);
+                       const auto* ib = static_cast<const Item*>(b);
+                       return less(*ia->data, ia->text(0), *ib->data, ib->text(0));
+                     });
+  }
+  QList<QTreeWidgetItem*> items;
+  items.swap(m_pending);
+  addTopLevelItems(items);
 }
 
 void CCheckListCtrl::SetSubItemText(int item, int column, const QString& text) {

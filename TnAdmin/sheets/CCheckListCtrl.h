@@ -52,6 +52,12 @@ class CCheckListCtrl : public QTreeWidget {
   int AddItem(const QString& text, const QStringList& others, uint32_t state,
               CLBItemData* data = nullptr);
   void SetSubItemText(int item, int column, const QString& text);
+  // Between these AddItem only collects the items; EndBulkAdd inserts them in one step
+  // (sorted first when given an order). The list shows none of them before.
+  void BeginBulkAdd();
+  void EndBulkAdd(
+      const std::function<bool(const CLBItemData& a, const QString& textA, const CLBItemData& b,
+                               const QString& textB)>& less = nullptr);
 
   // 904 and 906 become 905, 905 becomes 904; a selected item takes the whole selection
   // with it. Every changed item gets its image, state and changed flag.
@@ -108,4 +114,6 @@ class CCheckListCtrl : public QTreeWidget {
   bool m_readOnly = false;
   bool m_fillColumn1 = true;
   bool m_columnsMade = false;
+  bool m_bulk = false;
+  QList<QTreeWidgetItem*> m_pending;
 };
