@@ -27,9 +27,9 @@ constexpr uint64_t kDesktop = 0x200, kEndpoint = B(24), kHuntingGroup = B(17), k
                    kBridgeService = B(47), kMcuPermission = B(36), kAdHocPermission = B(46),
                    kGwHuntingGroup = B(33), kShortDial = 0x10;
 
-docfixture::CServerFixture GroupServer() {
+docfixture::CServerFixture GroupServer(uint8_t level = 3) {
   docfixture::CServerFixture f;
-  f.Admin("9001", 3).Node({.number = "9001", .description = "admin", .mask = 1});
+  f.Admin("9001", level).Node({.number = "9001", .description = "admin", .mask = 1});
   f.Node({.number = "DeskTop", .description = "Template", .mask = kDesktop});
   f.Node({.number = "Hunting Group", .description = "Template", .mask = kHuntingGroup});
   f.Node({.number = "8100", .description = "Zone Main", .mask = kZone});
@@ -398,6 +398,46 @@ TEST_F(WorkGroupPages, RenamesAndDeletionsOfCandidatesAndNewEndpointsAreFollowed
   added.AddTableCopy(&endpoint);
   Deliver(added, DB_ADDNEW);
   EXPECT_GE(page->FindItem("2900"), 0);
+}
+
+TEST_F(WorkGroupPages, ALevelTwoAdministratorSeesTheMembersAndChangesNothing) {
+  docfixture::CServerFixture f = GroupServer(2);
+  Load(f);
+  auto* page = OpenPage("CWorkGroupPage", {"6000"});
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->List()->IsReadOnly());
+  EXPECT_FALSE(page->control(CBaseWorkGroupPage::IDC_SELECT_ALL)->isEnabled());
+  EXPECT_FALSE(page->control(CBaseWorkGroupPage::IDC_RULE)->isEnabled());
+  page->OnSelectAll();
+  page->List()->UserToggleItem(page->FindItem("2002"));
+  EXPECT_EQ(page->List()->GetItemCheckState(page->FindItem("2002")), IDI_UNCHECKED);
+  EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(WorkGroupPages, NewServicesAndDedicatedGroupsAreFollowed) {
+  auto* gateway = OpenPage("CGWServiceWorkGroupPage", {"6500"});
+  ASSERT_NE(gateway, nullptr);
+  CDatabaseMsg added;
+  kdtest::NodeTable(added,
+                    {{.number = "7103", .description = "GW Service 3", .mask = kGatewayService}});
+  Deliver(added, DB_ADDNEW);
+  EXPECT_GE(gateway->FindItem("7103"), 0);
+
+  // In ad-hoc mode a dedicated group's change reloads the candidates.
+  auto* adHoc =
+      OpenPage<CMCUServicePermissionGroupPage>("CMCUServicePermissionGroupPage", {"6400"});
+  ASSERT_NE(adHoc, nullptr);
+  ASSERT_TRUE(adHoc->IsAdHocMode());
+  EXPECT_GE(adHoc->FindItem("7301"), 0);
+  CDatabaseMsg dedicated;
+  CDedicatedMCUServiceGroupsData rows;
+  rows.AddRecord();
+  rows.SetText("OwnerNumber", "6300");
+  rows.SetText("MemberNumber", "7301");
+  rows.BuildKeys(true);
+  dedicated.AddTableCopy(&rows);
+  Deliver(dedicated, DB_ADDNEW);
+  EXPECT_EQ(adHoc->FindItem("7301"), -1);
 }
 
 TEST_F(WorkGroupPages, PictureOfAHuntingGroupWithAPartlyCheckedCandidate) {
