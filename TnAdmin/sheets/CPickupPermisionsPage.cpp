@@ -183,12 +183,10 @@ bool CPickupPermisionsPage::LoadPermissions() {
   return true;
 }
 
-std::string CPickupPermisionsPage::DisplayName(CBaseData* nodes, const uint8_t* row) const {
+std::string CPickupPermisionsPage::DisplayName(CBaseData* nodes, const uint8_t* row) {
   std::string name = CKernelData::RowText(nodes, row, "Description");
   if (!HasKind(MaskOf(nodes, row), kDeskTopKindsLow, kDeskTopKindsHigh)) return name;
-  CKernelData* server = m_server ? m_server : nullptr;
-  if (server == nullptr && m_sheet && !m_sheet->m_selection.IsEmpty())
-    server = m_sheet->m_selection.GetServer(0);
+  CKernelData* server = GetServer(0);
   if (server == nullptr) return name;
   const std::string number = CKernelData::RowText(nodes, row, "Number");
   const uint8_t* user = server->FindRecord(number, kDeskTopUserTable);

@@ -94,7 +94,7 @@ class CPickupPermisionsPage : public CNodePropertyPage {
   void RemoveMemberFromOwners(Permissions_t& permissions, const std::string& number,
                               const std::string* newNumber);
   void StorePermissions(Permissions_t& permissions);
-  std::string DisplayName(CBaseData* nodes, const uint8_t* row) const;
+  std::string DisplayName(CBaseData* nodes, const uint8_t* row);
 
   CCheckListCtrl* m_list = nullptr;
   QListView* m_iconView = nullptr;
