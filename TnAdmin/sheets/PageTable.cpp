@@ -4,6 +4,7 @@
 #include "CItemPropertyPage.h"
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
+#include "CNodeLDAPPage.h"
 #include "EndpointPages.h"
 #include "NodeItemTypes.h"
 #include "PageCategories.h"
@@ -560,4 +561,5 @@ void RegisterNodePages() {
   RegisterAdditionalIDsPage();
   RegisterEndpointPages();
   RegisterMembershipPages();
+  RegisterLDAPPage();
 }
