@@ -125,6 +125,20 @@ TEST_F(LDAPPage, ChoosingAnotherDirectoryServerMovesBothFlagsOnApply) {
   EXPECT_EQ(Entries(DB_UPDATE), std::vector<std::string>{"2002|2|0|0|ou=c"});
 }
 
+TEST_F(LDAPPage, ChoosingTheServerSomeNodesReadFromKeepsTheirEntries) {
+  CNodeLDAPPage* page = OpenPage({"2000", "2002"});
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Control<QComboBox>(CNodeLDAPPage::IDC_DIRECTORY)->currentText(), "N/A");
+  Choose(page, "Branch");
+  EXPECT_EQ(ComboTexts(page), (QStringList{"Corp", "Branch", "DirOnly", "Second"}));
+  Apply();
+  // 2000 moves from Corp to Branch; 2002 reads and is listed there already: nothing sent.
+  const std::vector<std::string> updated = Entries(DB_UPDATE);
+  EXPECT_EQ(std::set<std::string>(updated.begin(), updated.end()),
+            (std::set<std::string>{"2000|2|1|1|ou=b", "2000|1|0|0|ou=a"}));
+  EXPECT_TRUE(Entries(DB_ADDNEW).empty());
+}
+
 TEST_F(LDAPPage, AListingChangeKeepsEachNodesOwnDirectoryServer) {
   CNodeLDAPPage* page = OpenPage({"2000", "2001"});
   ASSERT_NE(page, nullptr);
