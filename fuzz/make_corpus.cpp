@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -189,6 +190,49 @@ void AgentStreams() {
 }
 
 // ---------------------------------------------------------------------------------------
+// A console's change sets of a hunting group's members to the stand-in: the group's new list
+// as update rows, a deletion row with an empty member, and rows the stand-in refuses.
+
+void GroupMemberChangeSets() {
+  ZlmServerOptions options;
+  options.nodes = 2;  // as the target's server
+  CServerDatabase database;
+  database.Generate(options);
+  ZlmAdminAccount admin;
+  CBaseData* members = database.Tables().FindTableById(58);
+  if (!database.FindAdmin("admin", admin) || members == nullptr) {
+    std::fprintf(stderr, "the demo database has no admin or no HuntingGroups\n");
+    std::exit(1);
+  }
+  CTolvanRegisterMsg request(1, 0);
+  request.SetZRTVersion(kConsoleZRTVersion);
+  request.SetLoginName("admin");
+  request.SetPassword(Scrambled("admin"));
+  const Bytes login = Built(request, 1);
+  uint8_t ack = 0;
+  auto changeSet = [&](int16_t action,
+                       std::initializer_list<std::tuple<const char*, const char*, int16_t>> rows) {
+    CDatabaseMsg set;
+    CBaseData& table = *set.AddEmptyTableCopy(members);
+    for (auto [group, member, order] : rows) {
+      table.AddRecord();
+      table.SetText("HuntingGroupNumber", group);
+      table.SetText("MemberNumber", member);
+      table.SetShort("HGOrder", order);
+      table.BuildKeys(true);
+    }
+    Bytes bytes = CServerMessages::Database(set, action, {}, admin.uniqueId, 0);
+    bytes[offsetof(MSG_HEADER, AckNumber)] = ++ack;
+    return bytes;
+  };
+  Save("zlmserver_message_fuzz", "login_group_members",
+       Join({login, changeSet(DB_UPDATE, {{"6100", "2001", 0}, {"6100", "2000", 1}}),
+             changeSet(DB_DELETE, {{"6100", "", 0}}),
+             changeSet(DB_UPDATE, {{"6100", "2000", 0}, {"6100", "", 1}}),
+             changeSet(DB_UPDATE, {{"6100", "2000", 3}, {"6100", "2000", 3}})}));
+}
+
+// ---------------------------------------------------------------------------------------
 // The server's answers to a change set numbered 1.
 
 void ChangeSetAnswers() {
@@ -311,6 +355,7 @@ int main(int argc, char** argv) {
   RegisterRequests();
   AgentStreams();
   ChangeSetAnswers();
+  GroupMemberChangeSets();
   MonitorStreams();
   NodeCommandDatabases();
   GridLayoutDocuments();

@@ -3,11 +3,15 @@
 // refused sets stay as they were.
 
 #include "ServerDatabase.h"
+#include "ZlmServer.h"
 
 #include "data/CBaseData.h"
 #include "data/CDatabaseMsg.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <set>
 #include <string>
@@ -151,6 +155,29 @@ TEST_F(GroupMembers, RowsWithoutMemberOrGivenTwiceAreRefusedAndChangeNothing) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(MembersOf(Stored()), before);
   }
+}
+
+// The fuzz target's starting input for group members does what it is meant to: two change
+// sets taken, two refused.
+TEST(GroupMembersStream, TheFuzzInputReachesTheGroupMemberRows) {
+  std::ifstream in(ZLM_SOURCE_DIR "/fuzz/corpus/zlmserver_message_fuzz/login_group_members",
+                   std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(bytes.empty());
+  ZlmServerOptions options;
+  options.address = "127.0.0.26";
+  options.port = 0;
+  options.nodes = 2;
+  options.resettable = true;
+  CZlmServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  server.ServeBytes(bytes.data(), bytes.size());
+  const std::string recorded = server.Control("recorded");
+  EXPECT_NE(recorded.find("[change tables 58:2]"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("[change tables 58:1]"), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("change 2 ", recorded.find("change 3 ")), std::string::npos)
+      << "the refused update sets are not recorded as changes: " << recorded;
 }
 
 }  // namespace
