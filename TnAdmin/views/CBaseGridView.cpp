@@ -8,6 +8,7 @@
 #include "CGridItemDelegate.h"
 #include "GridCellControls.h"
 #include "GridZoom.h"
+#include "TableColumns.h"
 
 #include "util/UserInteraction.h"
 
@@ -939,6 +940,13 @@ QRegularExpression FindPattern(const GridFindRequest& request) {
                                                        : QRegularExpression::CaseInsensitiveOption);
 }
 
+// The text Find and Replace look at. A password cell shows a mask, not its value: matching
+// the mask would let Replace write a new password made of it.
+QString SearchText(const QModelIndex& index) {
+  if (index.data(kGridControlRole).toInt() == kCellPassword) return {};
+  return index.data(Qt::DisplayRole).toString();
+}
+
 }  // namespace
 
 CGridFindDialog* CBaseGridView::FindDialog() const { return m_findDialog; }
@@ -975,16 +983,18 @@ bool CBaseGridView::FindNext(const GridFindRequest& request) {
   const QModelIndex current = m_grid->currentIndex();
   int64_t at = request.down ? -1 : cells;
   if (current.isValid()) {
-    const auto c = std::find(columns.begin(), columns.end(), current.column());
-    at = int64_t(current.row()) * int64_t(columns.size()) +
-         (c != columns.end() ? c - columns.begin() : 0);
+    // A hidden current column stands between the shown ones around it.
+    const auto c = std::lower_bound(columns.begin(), columns.end(), current.column());
+    const bool shown = c != columns.end() && *c == current.column();
+    at = int64_t(current.row()) * int64_t(columns.size()) + (c - columns.begin()) -
+         (shown || !request.down ? 0 : 1);
   }
   const QRegularExpression pattern = FindPattern(request);
   for (int64_t step = 1; step <= cells; ++step) {
     const int64_t place = ((request.down ? at + step : at - step) % cells + cells) % cells;
     const QModelIndex index = model->index(int(place / int64_t(columns.size())),
                                            columns[size_t(place % int64_t(columns.size()))]);
-    if (!pattern.match(index.data(Qt::DisplayRole).toString()).hasMatch()) continue;
+    if (!pattern.match(SearchText(index)).hasMatch()) continue;
     if (!MoveCurrent(index)) return false;
     m_grid->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     m_grid->scrollTo(index);
@@ -1004,7 +1014,7 @@ bool CBaseGridView::ReplaceCurrent(const GridFindRequest& request) {
   const QModelIndex current = m_grid->currentIndex();
   const QRegularExpression pattern = FindPattern(request);
   if (current.isValid() && (current.flags() & Qt::ItemIsEditable)) {
-    QString text = current.data(Qt::DisplayRole).toString();
+    QString text = SearchText(current);
     if (pattern.match(text).hasMatch()) {
       text.replace(pattern, request.with);
       StoreCellText(current, text);
@@ -1025,7 +1035,7 @@ int CBaseGridView::ReplaceAll(const GridFindRequest& request) {
     for (int c = 0; c < model->columnCount(); ++c) {
       if (m_grid->isColumnHidden(c)) continue;
       const QModelIndex index = model->index(row, c);
-      QString text = index.data(Qt::DisplayRole).toString();
+      QString text = SearchText(index);
       if (!pattern.match(text).hasMatch()) continue;
       // Leaving the row before stores its record (only then may this one be edited); a
       // record that cannot be stored ends it.

@@ -776,6 +776,44 @@ TEST_F(TableView, FindReplaceAndFindAgainWalkTheCellsAndReplaceAsValueEdits) {
   EXPECT_EQ(view->Grid().currentIndex(), model->index(1, 1));
 }
 
+TEST_F(TableView, FindStartsBesideAHiddenCurrentCellAndPassesPasswordMasksBy) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  // The current cell's column hidden: the search goes on from where it stood.
+  view->Grid().setCurrentIndex(model->index(0, 0));
+  view->Grid().setColumnHidden(0, true);
+  EXPECT_TRUE(view->FindNext({.what = "10.0.0."}));
+  EXPECT_EQ(view->Grid().currentIndex(), model->index(0, 1));
+
+  // The LDAP password cell shows a mask: neither found nor replaced.
+  CKernelData* server = view->GetServer();
+  CDatabaseMsg load;
+  auto table = CreateServerTable(68);
+  std::vector<uint8_t> r(table->GetRecordLength(), 0);
+  RecordFields::SetText(*table, r.data(), "ServerName", "dir");
+  RecordFields::SetText(*table, r.data(), "Host", "h");
+  RecordFields::SetText(*table, r.data(), "DefaultBaseDN", "dc");
+  RecordFields::SetText(*table, r.data(), "UserPwd", "SCRAMBLED");
+  RecordFields::SetInt(*table, r.data(), "ServerType", 2);
+  table->AddRecord(r.data());
+  load.AddTableCopy(table.get());
+  ASSERT_TRUE(kdtest::Deliver(*server, load, DB_ADDNEW));
+  CLDAPServersView ldap;
+  ldap.SetServer(server);
+  doc.AddView(&ldap);
+  ldap.OnInitialUpdate();
+  CRecordTableModel* ldapModel = ldap.Model();
+  ASSERT_EQ(ldapModel->data(ldapModel->index(0, 8)).toString(), "********");
+  ldap.Grid().setCurrentIndex(ldapModel->index(0, 0));
+  EXPECT_FALSE(ldap.FindNext({.what = "*"}));
+  EXPECT_EQ(ldap.ReplaceAll({.what = "*", .with = "x"}), 0);
+  ldap.Grid().setCurrentIndex(ldapModel->index(0, 8));
+  ldap.ReplaceCurrent({.what = "*", .with = "x"});
+  EXPECT_FALSE(ldapModel->IsEditing());
+  EXPECT_EQ(ldapModel->data(ldapModel->index(0, 8)).toString(), "********");
+  doc.RemoveView(&ldap);
+}
+
 TEST_F(TableView, ReplaceCutAndPasteAreOffInAReadOnlyView) {
   TestPbxView* view = Open(AddServer(2));
   view->Grid().setCurrentIndex(view->Model()->index(0, 0));
