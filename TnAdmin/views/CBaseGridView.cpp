@@ -992,8 +992,10 @@ bool CBaseGridView::FindNext(const GridFindRequest& request) {
   const QRegularExpression pattern = FindPattern(request);
   for (int64_t step = 1; step <= cells; ++step) {
     const int64_t place = ((request.down ? at + step : at - step) % cells + cells) % cells;
-    const QModelIndex index = model->index(int(place / int64_t(columns.size())),
-                                           columns[size_t(place % int64_t(columns.size()))]);
+    const int row = int(place / int64_t(columns.size()));
+    // The append row's texts are a new record's defaults, not a record's values.
+    if (!IsRecordRow(row)) continue;
+    const QModelIndex index = model->index(row, columns[size_t(place % int64_t(columns.size()))]);
     if (!pattern.match(SearchText(index)).hasMatch()) continue;
     if (!MoveCurrent(index)) return false;
     m_grid->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
@@ -1013,7 +1015,7 @@ bool CBaseGridView::ReplaceCurrent(const GridFindRequest& request) {
   if (request.what.isEmpty() || !CanEditCells()) return false;
   const QModelIndex current = m_grid->currentIndex();
   const QRegularExpression pattern = FindPattern(request);
-  if (current.isValid() && (current.flags() & Qt::ItemIsEditable)) {
+  if (current.isValid() && IsRecordRow(current.row()) && (current.flags() & Qt::ItemIsEditable)) {
     QString text = SearchText(current);
     if (pattern.match(text).hasMatch()) {
       text.replace(pattern, request.with);

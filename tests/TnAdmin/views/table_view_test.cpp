@@ -814,6 +814,24 @@ TEST_F(TableView, FindStartsBesideAHiddenCurrentCellAndPassesPasswordMasksBy) {
   doc.RemoveView(&ldap);
 }
 
+TEST_F(TableView, FindAndReplacePassTheAppendRowBy) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  const int append = model->Browser().RecordRowCount();
+  ASSERT_EQ(model->data(model->index(append, 4)).toString(), "8000");  // a new record's port
+  view->Grid().setCurrentIndex(model->index(1, 4));
+  EXPECT_TRUE(view->FindNext({.what = "8000"}));
+  EXPECT_EQ(view->Grid().currentIndex(), model->index(0, 4));
+  // Replace on and on: the records change, no new one is made from the defaults.
+  view->Grid().setCurrentIndex(model->index(1, 4));
+  for (int i = 0; i < 3; ++i) view->ReplaceCurrent({.what = "8000", .with = "8001"});
+  EXPECT_NE(view->Grid().currentIndex().row(), append);
+  for (const Send& s : sent) EXPECT_EQ(s.action, DB_UPDATE);
+  view->Grid().setCurrentIndex(model->index(append, 4));
+  view->ReplaceCurrent({.what = "8000", .with = "8001"});
+  EXPECT_NE(model->Browser().EditRow(), append);
+}
+
 TEST_F(TableView, ReplaceCutAndPasteAreOffInAReadOnlyView) {
   TestPbxView* view = Open(AddServer(2));
   view->Grid().setCurrentIndex(view->Model()->index(0, 0));
