@@ -1068,6 +1068,8 @@ QString CBaseGridView::SelectionText() const {
   }
   QString text;
   for (int row = top; row <= bottom; ++row) {
+    // The append row holds no record, only a new one's defaults.
+    if (!IsRecordRow(row)) continue;
     QStringList cells;
     for (int c = left; c <= right; ++c) {
       if (m_grid->isColumnHidden(c)) continue;
@@ -1094,7 +1096,8 @@ void CBaseGridView::Cut() {
     return std::pair(a.row(), a.column()) < std::pair(b.row(), b.column());
   });
   for (const QModelIndex& index : indexes) {
-    if (m_grid->isColumnHidden(index.column()) || index.data(Qt::DisplayRole).toString().isEmpty())
+    if (!IsRecordRow(index.row()) || m_grid->isColumnHidden(index.column()) ||
+        index.data(Qt::DisplayRole).toString().isEmpty())
       continue;
     if (!MoveCurrent(index)) return;
     if (!(index.flags() & Qt::ItemIsEditable)) continue;

@@ -832,6 +832,22 @@ TEST_F(TableView, FindAndReplacePassTheAppendRowBy) {
   EXPECT_NE(model->Browser().EditRow(), append);
 }
 
+TEST_F(TableView, CopyAndCutLeaveTheAppendRowOut) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  const int append = model->Browser().RecordRowCount();
+  ASSERT_EQ(model->data(model->index(append, 5)).toString(), "90");  // a new record's default
+  view->Grid().selectColumn(5);
+  EXPECT_EQ(view->SelectionText(), "0\n0\n");
+  // Cut there starts no new record.
+  view->Grid().setCurrentIndex(model->index(append, 5));
+  view->Grid().selectionModel()->select(model->index(append, 5),
+                                        QItemSelectionModel::ClearAndSelect);
+  view->Cut();
+  EXPECT_FALSE(model->IsEditing());
+  EXPECT_EQ(model->data(model->index(append, 5)).toString(), "90");
+}
+
 TEST_F(TableView, ReplaceCutAndPasteAreOffInAReadOnlyView) {
   TestPbxView* view = Open(AddServer(2));
   view->Grid().setCurrentIndex(view->Model()->index(0, 0));
