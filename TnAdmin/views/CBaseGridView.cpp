@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPageSetupDialog>
@@ -304,9 +305,14 @@ CBaseGridView::CBaseGridView(QWidget* parent)
                   [this](CCmdUI& ui) { ui.Enable(m_grid->model() && CanEditCells()); });
   OnUpdateCommand(ID_EDIT_REPEAT,
                   [this](CCmdUI& ui) { ui.Enable(m_grid->model() && !m_lastFind.what.isEmpty()); });
-  OnCommand(ID_EDIT_COPY, [this] { Copy(); });
-  OnCommand(ID_EDIT_CUT, [this] { Cut(); });
+  OnCommand(ID_EDIT_COPY, [this] {
+    if (!KeyToOpenEditor(QKeySequence::Copy)) Copy();
+  });
+  OnCommand(ID_EDIT_CUT, [this] {
+    if (!KeyToOpenEditor(QKeySequence::Cut)) Cut();
+  });
   OnCommand(ID_EDIT_PASTE, [this] {
+    if (KeyToOpenEditor(QKeySequence::Paste)) return;
     if (const QClipboard* clipboard = QGuiApplication::clipboard()) Paste(clipboard->text());
   });
   OnUpdateCommand(ID_EDIT_COPY, hasCell);
@@ -1049,6 +1055,18 @@ int CBaseGridView::ReplaceAll(const GridFindRequest& request) {
   }
   if (replaced == 0) UserInteraction().Beep(0);
   return replaced;
+}
+
+bool CBaseGridView::KeyToOpenEditor(QKeySequence::StandardKey key) {
+  // The editor's own key handling applies its filter or mask; the cells stay as they are
+  // until the editor is ended (otherwise its text would be stored over what was pasted).
+  QWidget* editor = m_delegate->OpenEditor();
+  if (!editor) return false;
+  const QKeySequence sequence(key);
+  if (sequence.isEmpty()) return true;
+  QKeyEvent press(QEvent::KeyPress, sequence[0].key(), sequence[0].keyboardModifiers());
+  QCoreApplication::sendEvent(editor, &press);
+  return true;
 }
 
 QString CBaseGridView::SelectionText() const {

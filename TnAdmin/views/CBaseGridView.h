@@ -12,6 +12,7 @@
 
 #include <QTableView>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QPointer>
 #include <QUndoStack>
 
@@ -245,6 +246,8 @@ class CBaseGridView : public CViewWidget {
   void PlaceFrozenPane();
   // Undo (false) or Redo (true): a layout command in every view of the kind.
   void Step(bool redo);
+  // Hands a clipboard command to an open cell editor as its key; false without one.
+  bool KeyToOpenEditor(QKeySequence::StandardKey key);
 
   CGridTableView* m_grid;
   CGridTableView* m_second = nullptr;

@@ -900,6 +900,26 @@ TEST_F(TableView, CopyCutAndPasteCarryTabSeparatedCells) {
   EXPECT_EQ(model->data(model->index(1, 0)).toString(), "Branch");
 }
 
+TEST_F(TableView, ClipboardCommandsGoToAnOpenCellEditor) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  view->Grid().setCurrentIndex(model->index(0, 0));
+  view->Grid().edit(model->index(0, 0));
+  auto* editor = qobject_cast<QLineEdit*>(view->Delegate().OpenEditor());
+  ASSERT_NE(editor, nullptr);
+  editor->setText("Typed");
+  editor->selectAll();
+  view->OnCmdMsg(CBaseGridView::ID_EDIT_COPY);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Typed");
+  QGuiApplication::clipboard()->setText("Annex");
+  view->OnCmdMsg(CBaseGridView::ID_EDIT_PASTE);
+  EXPECT_EQ(editor->text(), "Annex");
+  EXPECT_FALSE(model->IsEditing());
+  // Ending the editor stores what it holds.
+  view->Grid().setCurrentIndex(model->index(0, 1));
+  EXPECT_EQ(model->data(model->index(0, 0)).toString(), "Annex");
+}
+
 TEST_F(TableView, UndoAndRedoEndAnOpenCellEditorFirst) {
   TestPbxView* view = Open(AddServer(3));
   CRecordTableModel* model = view->Model();
