@@ -941,7 +941,9 @@ namespace {
 
 QRegularExpression FindPattern(const GridFindRequest& request) {
   QString pattern = QRegularExpression::escape(request.what);
-  if (request.wholeWord) pattern = QStringLiteral("\\b") + pattern + QStringLiteral("\\b");
+  // A whole word: no word character right before or after (a word boundary would need the
+  // text itself to begin and end with one, so "*9" or "12#" were never found).
+  if (request.wholeWord) pattern = QStringLiteral("(?<!\\w)") + pattern + QStringLiteral("(?!\\w)");
   return QRegularExpression(pattern, request.matchCase ? QRegularExpression::NoPatternOption
                                                        : QRegularExpression::CaseInsensitiveOption);
 }

@@ -814,6 +814,22 @@ TEST_F(TableView, FindStartsBesideAHiddenCurrentCellAndPassesPasswordMasksBy) {
   doc.RemoveView(&ldap);
 }
 
+TEST_F(TableView, FindAWholeWordThatBeginsOrEndsWithASign) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  view->Grid().setCurrentIndex(model->index(1, 1));
+  ASSERT_TRUE(view->Paste("*9 12#"));
+  view->Grid().setCurrentIndex(model->index(1, 0));
+  for (const char* word : {"*9", "12#"}) {
+    EXPECT_TRUE(view->FindNext({.what = word, .wholeWord = true})) << word;
+    EXPECT_EQ(view->Grid().currentIndex(), model->index(1, 1)) << word;
+  }
+  // Inside a longer word it is no whole word.
+  EXPECT_FALSE(view->FindNext({.what = "2", .wholeWord = true}));
+  EXPECT_FALSE(view->FindNext({.what = "Mai", .wholeWord = true}));
+  EXPECT_TRUE(view->FindNext({.what = "Main", .wholeWord = true}));
+}
+
 TEST_F(TableView, FindAndReplacePassTheAppendRowBy) {
   TestPbxView* view = Open(AddServer(3));
   CRecordTableModel* model = view->Model();
