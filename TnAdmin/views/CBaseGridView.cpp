@@ -1021,6 +1021,8 @@ bool CBaseGridView::FindAgain() {
 
 bool CBaseGridView::ReplaceCurrent(const GridFindRequest& request) {
   if (request.what.isEmpty() || !CanEditCells()) return false;
+  // An open editor's text first: closed later it would be stored over the replacement.
+  if (!m_delegate->EndEdit(true)) return false;
   const QModelIndex current = m_grid->currentIndex();
   const QRegularExpression pattern = FindPattern(request);
   if (current.isValid() && IsRecordRow(current.row()) && (current.flags() & Qt::ItemIsEditable)) {
@@ -1036,6 +1038,7 @@ bool CBaseGridView::ReplaceCurrent(const GridFindRequest& request) {
 int CBaseGridView::ReplaceAll(const GridFindRequest& request) {
   QAbstractItemModel* model = m_grid->model();
   if (request.what.isEmpty() || !model || !CanEditCells()) return 0;
+  if (!m_delegate->EndEdit(true)) return 0;
   m_lastFind = request;
   CWaitCursor wait;
   const QRegularExpression pattern = FindPattern(request);

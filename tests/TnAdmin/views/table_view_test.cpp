@@ -936,6 +936,25 @@ TEST_F(TableView, ClipboardCommandsGoToAnOpenCellEditor) {
   EXPECT_EQ(model->data(model->index(0, 0)).toString(), "Annex");
 }
 
+TEST_F(TableView, ReplaceTakesAnOpenCellEditorsTextFirst) {
+  TestPbxView* view = Open(AddServer(3));
+  CRecordTableModel* model = view->Model();
+  auto type = [&](int row, const QString& text) {
+    view->Grid().setCurrentIndex(model->index(row, 0));
+    view->Grid().edit(model->index(row, 0));
+    auto* editor = qobject_cast<QLineEdit*>(view->Delegate().OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+  };
+  type(1, "Branch2");
+  view->ReplaceCurrent({.what = "Branch", .with = "Annex"});
+  EXPECT_EQ(view->Delegate().OpenEditor(), nullptr);
+  EXPECT_EQ(model->data(model->index(1, 0)).toString(), "Annex2");
+  type(1, "Branch3");
+  EXPECT_EQ(view->ReplaceAll({.what = "Branch", .with = "Wing"}), 2);
+  EXPECT_EQ(model->data(model->index(1, 0)).toString(), "Wing3");
+}
+
 TEST_F(TableView, UndoAndRedoEndAnOpenCellEditorFirst) {
   TestPbxView* view = Open(AddServer(3));
   CRecordTableModel* model = view->Model();
