@@ -535,15 +535,19 @@ void CBaseWorkGroupPage::StoreMembers() {
                        if (a.order != b.order) return a.order < b.order;
                        return a.number < b.number;
                      });
+    // An apply after one that another page refused replaces this group's rows in both sets:
+    // a stale deletion row would empty the group, stale update rows fill it again.
+    for (CDatabaseMsg* set : {&m_sheet->GetUpdates(), &m_sheet->GetDeletions()}) {
+      CBaseData* earlier = set->FindTableById(kHuntingGroupsTable);
+      for (int r = earlier ? earlier->GetRecordCount() - 1 : -1; r >= 0; --r)
+        if (CKernelData::RowText(earlier, earlier->GetRecord(r), "HuntingGroupNumber") == key)
+          earlier->DeleteRecord(r);
+    }
     CBaseData*& table = entries.empty() ? deletions : updates;
     if (table == nullptr)
       table = GetChangeTable(entries.empty() ? m_sheet->GetDeletions() : m_sheet->GetUpdates(),
                              kHuntingGroupsTable);
     if (table == nullptr) return;
-    // A second apply of the same changes replaces this group's rows.
-    for (int r = table->GetRecordCount() - 1; r >= 0; --r)
-      if (CKernelData::RowText(table, table->GetRecord(r), "HuntingGroupNumber") == key)
-        table->DeleteRecord(r);
     if (entries.empty()) {
       table->AddRecord();
       table->SetText("HuntingGroupNumber", key);

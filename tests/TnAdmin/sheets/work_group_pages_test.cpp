@@ -314,6 +314,51 @@ TEST_F(WorkGroupPages, AnEmptiedGroupSendsOneDeletionRowWithAnEmptyMember) {
             (std::vector<std::string>{"6000||0", "6001||0"}));
 }
 
+// A page whose own apply step refuses while refusals remain (a failed check): the pages
+// before it have already put their rows into the sheet's sets.
+class PageRefusingItsApply : public sheettest::CDescriptionTestPage {
+ public:
+  static inline int refusals = 0;
+  bool OnPageApply() override { return refusals-- <= 0 && CDescriptionTestPage::OnPageApply(); }
+};
+
+TEST_F(WorkGroupPages, AnApplyAnotherPageRefusesLeavesNoRowsOfItsOwnForTheNext) {
+  CPageClassRegistry::Register("PageRefusingItsApply", [] { return new PageRefusingItsApply; });
+  const std::shared_ptr<void> unregister(
+      nullptr, [](void*) { CPageClassRegistry::Unregister("PageRefusingItsApply"); });
+  auto* page =
+      Open<CBaseWorkGroupPage>(Select({"6000"}), {"CWorkGroupPage", "PageRefusingItsApply"});
+  ASSERT_NE(page, nullptr);
+  sheet->FindPage("PageRefusingItsApply")->EnsureCreated();
+
+  // The members change (their rows go into the update set), the other page refuses; then
+  // the group is emptied: only its deletion row goes, none of the first apply's rows that
+  // would fill it again right after.
+  page->List()->UserToggleItem(page->FindItem("2003"));
+  PageRefusingItsApply::refusals = 1;
+  Apply();
+  ASSERT_TRUE(sender.sent.empty());
+  page->OnClearAll();
+  Apply();
+  EXPECT_EQ(sender.Rows(DB_DELETE, 58, {"HuntingGroupNumber", "MemberNumber"}),
+            std::vector<std::string>{"6000|"});
+  EXPECT_TRUE(sender.Rows(DB_UPDATE, 58, {"HuntingGroupNumber", "MemberNumber"}).empty());
+
+  // The other way round: an emptied group's deletion row does not follow a member checked
+  // again.
+  sender.sent.clear();
+  page->Refresh();
+  page->OnClearAll();
+  PageRefusingItsApply::refusals = 1;
+  Apply();
+  ASSERT_TRUE(sender.sent.empty());
+  page->List()->UserToggleItem(page->FindItem("2002"));
+  Apply();
+  EXPECT_TRUE(sender.Rows(DB_DELETE, 58, {"HuntingGroupNumber", "MemberNumber"}).empty());
+  EXPECT_EQ(sender.Rows(DB_UPDATE, 58, {"HuntingGroupNumber", "MemberNumber"}),
+            std::vector<std::string>{"6000|2002"});
+}
+
 TEST_F(WorkGroupPages, RulesThatDifferShowNAAndStoreNothingUntilOneIsChosen) {
   auto* page = OpenPage("CWorkGroupPage", {"6000", "6001"});
   ASSERT_NE(page, nullptr);
