@@ -31,13 +31,18 @@ CBaseData* ExpandEmptiedGroups(const CDatabaseMsg& tables, const CBaseData& rece
                                CDatabaseMsg& holder) {
   CBaseData* out = holder.AddEmptyTableCopy(&received);
   const CBaseData* stored = tables.FindTableById(received.GetTableId());
+  // Rows named as they are go through unchanged (one named twice is refused as any row
+  // deleted twice); a group's other rows are added once.
   std::set<Member> taken;
   for (int i = 0; i < received.GetRecordCount(); ++i) {
     const Member row = MemberOf(received, i);
-    if (!std::get<1>(row).empty()) {
-      if (taken.insert(row).second) out->AddRecord(received.GetRecord(i), received.GetKey(i));
-      continue;
-    }
+    if (std::get<1>(row).empty()) continue;
+    taken.insert(row);
+    out->AddRecord(received.GetRecord(i), received.GetKey(i));
+  }
+  for (int i = 0; i < received.GetRecordCount(); ++i) {
+    const Member row = MemberOf(received, i);
+    if (!std::get<1>(row).empty()) continue;
     for (int s = 0; stored && s < stored->GetRecordCount(); ++s) {
       const Member member = MemberOf(*stored, s);
       if (std::get<0>(member) == std::get<0>(row) && taken.insert(member).second)

@@ -157,6 +157,22 @@ TEST_F(GroupMembers, RowsWithoutMemberOrGivenTwiceAreRefusedAndChangeNothing) {
   }
 }
 
+TEST_F(GroupMembers, AMemberDeletedTwiceInOneSetIsRefusedAsAnyRowDeletedTwice) {
+  const Rows before = MembersOf(Stored());
+  CDatabaseMsg set, result;
+  Add(set, DB_DELETE, {{"6100", "2001", 1}, {"6100", "2001", 1}});
+  EXPECT_FALSE(Apply(set, DB_DELETE, result));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(MembersOf(Stored()), before);
+  // Beside an emptied group's row, a member named as well is deleted once.
+  CDatabaseMsg both, rows;
+  Add(both, DB_DELETE, {{"6100", "2001", 1}, {"6100", "", 0}});
+  ASSERT_TRUE(Apply(both, DB_DELETE, rows)) << error;
+  EXPECT_TRUE(MembersOf(Stored(), "6100").empty());
+  EXPECT_EQ(MembersOf(rows.FindTableById(58)),
+            (Rows{"6100|2000|0", "6100|2001|1", "6100|2002|2", "6100|2003|3"}));
+}
+
 // The fuzz target's starting input for group members does what it is meant to: two change
 // sets taken, two refused.
 TEST(GroupMembersStream, TheFuzzInputReachesTheGroupMemberRows) {
