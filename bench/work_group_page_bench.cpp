@@ -4,8 +4,9 @@
 // a hunting group's member, the list filled and sorted), beside filling a QStandardItemModel
 // with the same rows (the same texts, state images and order, made before the clock) under a
 // QTreeView of the same size. Both lists are shown, both empty their previous rows inside the
-// timing, a reference round runs between rounds of ours, huge pages off on both. The target
-// is a ratio within 3.
+// timing, a reference round runs between rounds of ours, huge pages off on both. The
+// reference does less (no table reads, candidate choice or sort) and the output says so. The
+// target is a ratio within 3.
 
 #include "CBaseWorkGroupPage.h"
 #include "CKernelData.h"
@@ -173,7 +174,9 @@ void BM_FillHuntingGroupPage(benchmark::State& state) {
   state.counters["nodes"] = kNodes;
   state.counters["huge_pages"] = 0;
   state.counters["teardown_timed"] = 1;
-  state.counters["fair_reference"] = 1;
+  // The reference only fills a list with rows made before the clock: it reads no table,
+  // picks and sorts no candidate. The ratio holds all of that against us.
+  state.counters["fair_reference"] = 0;
   if (state.iterations() > 0) {
     const double n = double(state.iterations());
     state.counters["fill_ms"] = ours / n * 1e3;
@@ -191,7 +194,9 @@ int main(int argc, char** argv) {
   std::printf(
       "Members page of a hunting group of %d members on the demo database of %d nodes, filled "
       "whole, against a QStandardItemModel under a QTreeView filled with the same rows in the "
-      "same run (x_model_fill; target within 3).\n",
+      "same run (x_model_fill; target within 3). The reference is lighter work: it fills the "
+      "list with the page's rows made before the clock and reads no table, picks and sorts no "
+      "candidate, so x_model_fill overstates the page's cost.\n",
       kMembers, kNodes);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
