@@ -459,16 +459,10 @@ bool CPickupPermisionsPage::OnServerNotify(int hint, CKernelData* object) {
         SortItems();
         break;
       case DB_UPDATE: {
-        const int keyOffset = nodes->GetKeyComponentOffset("Number");
-        const uint16_t keyWidth = nodes->GetFieldSize("Number");
         for (int r = 0; r < nodes->GetRecordCount(); ++r) {
           const uint8_t* row = nodes->GetRecord(r);
           const std::string number = CKernelData::RowText(nodes, row, "Number");
-          std::string oldNumber = number;
-          if (keyOffset >= 0) {
-            const char* key = reinterpret_cast<const char*>(nodes->GetKey(r)) + keyOffset;
-            oldNumber.assign(key, strnlen(key, keyWidth));
-          }
+          const std::string oldNumber = KeyTextBefore(*nodes, r, "Number");
           if (oldNumber != number) {
             if (auto entry = m_permissions.extract(oldNumber)) {
               entry.key() = number;

@@ -5,6 +5,8 @@
 #include "data/CBaseData.h"
 #include "data/CDatabaseMsg.h"
 
+#include <cstring>
+
 std::vector<uint8_t> KeyImageOf(const CBaseData& layout, const uint8_t* record) {
   CBaseData scratch;
   scratch.CopyFieldDefinitions(&layout);
@@ -49,4 +51,11 @@ bool TableHoldsKey(CBaseData& table, const std::string& text) {
   if (key.empty()) return false;
   if (table.GetKeyFieldCount() == 1) return table.FindIndexByKey(key.data()) >= 0;
   return table.FindByKeyPart(table.GetKeyFieldName(0), key.data()) != nullptr;
+}
+
+std::string KeyTextBefore(CBaseData& received, int row, const char* field) {
+  const int offset = received.GetKeyComponentOffset(field);
+  if (offset < 0) return CKernelData::RowText(&received, received.GetRecord(row), field);
+  const char* key = reinterpret_cast<const char*>(received.GetKey(row)) + offset;
+  return std::string(key, strnlen(key, received.GetFieldSize(field)));
 }

@@ -27,3 +27,6 @@ const uint8_t* GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow,
 std::vector<uint8_t> KeyImageOfText(const CBaseData& layout, const std::string& text);
 // Whether the table holds a row whose first key field is the text.
 bool TableHoldsKey(CBaseData& table, const std::string& text);
+// The text a received row's key holds for the key field (an update names the row by its key
+// as it stood before); the row's own text when the field is not part of the key.
+std::string KeyTextBefore(CBaseData& received, int row, const char* field);
