@@ -229,7 +229,9 @@ void CBaseWorkGroupPage::IndexMembers() {
         m.order = entry.order;
       else if (m.order != entry.order)
         m.order = -1;
-      ++m.count;
+      // Groups are counted: a member stored twice in one group is no member of another.
+      if (m.lastGroup != &group) ++m.count;
+      m.lastGroup = &group;
     }
   }
   m_indexValid = true;

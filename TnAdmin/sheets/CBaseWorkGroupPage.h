@@ -78,8 +78,8 @@ class CBaseWorkGroupPage : public CNodePropertyPage {
   bool FillList();
   // Refused (false) for an unknown candidate or a template.
   bool AddCandidateItem(const WorkGroupKey& key, CBaseData* nodeTable, int groupCount);
-  // Memberships of the Number over all selected groups and their common order (-1 when
-  // they disagree or there is none).
+  // The selected groups holding the Number and their common order (-1 when they disagree
+  // or there is none).
   int CountMemberships(const std::string& number, int& order);
   // Renames a member everywhere (the list item keeps its other texts); none: removes it.
   void UpdateMember(const std::string& number, const std::string* newNumber);
@@ -140,8 +140,9 @@ class CBaseWorkGroupPage : public CNodePropertyPage {
   std::vector<std::string> m_groups;
   std::map<std::string, std::vector<MemberEntry>> m_members;
   struct Membership {
-    int count = 0;
+    int count = 0;  // groups holding the member
     int order = -1;
+    const std::string* lastGroup = nullptr;
   };
   std::unordered_map<std::string, Membership> m_memberIndex;
   bool m_indexValid = false;

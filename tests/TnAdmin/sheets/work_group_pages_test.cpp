@@ -240,6 +240,19 @@ TEST_F(WorkGroupPages, ACandidateOfOneOfTwoGroupsIsPartlyCheckedAndJoinsBoth) {
   EXPECT_TRUE(sender.Rows(DB_UPDATE, 59, {"HuntingGroupNumber"}).empty());
 }
 
+TEST_F(WorkGroupPages, AMemberStoredTwiceInOneGroupIsAMemberOfThatGroupOnly) {
+  // Support holds 2002 a second time, under another order.
+  CBaseData* rows = server.GetTable(58);
+  rows->AddRecord();
+  rows->SetText("HuntingGroupNumber", "6001");
+  rows->SetText("MemberNumber", "2002");
+  rows->SetShort("HGOrder", 7);
+  rows->BuildKeys(true);
+  auto* page = OpenPage("CWorkGroupPage", {"6000", "6001"});
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->List()->GetItemCheckState(page->FindItem("2002")), IDI_PARTLY_CHECKED);
+}
+
 TEST_F(WorkGroupPages, MembersSortByStateThenOrderThenTextAndKey) {
   auto* page = OpenPage("CWorkGroupPage", {"6000"});
   ASSERT_NE(page, nullptr);
