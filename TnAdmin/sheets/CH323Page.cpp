@@ -66,7 +66,10 @@ const DialogTemplate& CH323Page::Template() {
 CH323Page::CH323Page() : CNodePropertyPage(Template()) {}
 
 bool CH323Page::IsApplicable(const CNodeSelection& selection) {
-  if (!CNodePropertyPage::IsApplicable(selection)) return false;
+  return CNodePropertyPage::IsApplicable(selection) && FitsSelection(selection);
+}
+
+bool CH323Page::FitsSelection(const CNodeSelection& selection) {
   bool hasTemplate = false;
   for (ItemType type : selection.Types()) hasTemplate = hasTemplate || (type & ITEM_TEMPLATE);
   if (!hasTemplate) return true;

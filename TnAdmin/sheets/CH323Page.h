@@ -35,6 +35,8 @@ class CH323Page : public CNodePropertyPage {
   void Refresh() override;
   bool OnServerNotify(int hint, CKernelData* object) override;
   bool IsApplicable(const CNodeSelection& selection) override;
+  // The page's own test past the node pages' rule: templates of H.323 kinds have no ids.
+  static bool FitsSelection(const CNodeSelection& selection);
 
   bool IdentifierRowsShown() const { return m_idRows; }
   bool H225RowShown() const { return m_h225Row; }

@@ -39,14 +39,24 @@ std::map<std::string, CPageClassRegistry::Factory>& Factories() {
 
 }  // namespace
 
-static std::map<std::string, CPageClassRegistry::Rule>& Rules() {
-  static std::map<std::string, CPageClassRegistry::Rule> rules;
+namespace {
+
+struct ClassRule {
+  CPageClassRegistry::Rule rule = CPageClassRegistry::Rule::OwnTest;
+  CPageClassRegistry::SelectionTest test = nullptr;
+};
+
+std::map<std::string, ClassRule>& Rules() {
+  static std::map<std::string, ClassRule> rules;
   return rules;
 }
 
-void CPageClassRegistry::Register(const std::string& name, Factory factory, Rule rule) {
+}  // namespace
+
+void CPageClassRegistry::Register(const std::string& name, Factory factory, Rule rule,
+                                  SelectionTest test) {
   Factories()[name] = std::move(factory);
-  Rules()[name] = rule;
+  Rules()[name] = {rule, test};
 }
 
 void CPageClassRegistry::Unregister(const std::string& name) {
@@ -56,7 +66,12 @@ void CPageClassRegistry::Unregister(const std::string& name) {
 
 CPageClassRegistry::Rule CPageClassRegistry::RuleOf(const std::string& name) {
   auto it = Rules().find(name);
-  return it == Rules().end() ? Rule::OwnTest : it->second;
+  return it == Rules().end() ? Rule::OwnTest : it->second.rule;
+}
+
+CPageClassRegistry::SelectionTest CPageClassRegistry::TestOf(const std::string& name) {
+  auto it = Rules().find(name);
+  return it == Rules().end() ? nullptr : it->second.test;
 }
 
 bool CPageClassRegistry::IsRegistered(const std::string& name) {

@@ -31,10 +31,16 @@ class CPageClassRegistry {
   // Who may see a class's pages, when its pages answer IsApplicable by a known rule alone:
   // the page-set builder then asks the rule once per build instead of making each page.
   enum class Rule { OwnTest, NodePage };
-  static void Register(const std::string& name, Factory factory, Rule rule = Rule::OwnTest);
+  // A node page's own test of the selection (on the selection's first server), past the node
+  // pages' rule: its pages' IsApplicable calls it too, so the builder asks it without a page.
+  // What only a sheet knows (new-item mode) stays with the page.
+  using SelectionTest = bool (*)(const CNodeSelection& selection);
+  static void Register(const std::string& name, Factory factory, Rule rule = Rule::OwnTest,
+                       SelectionTest test = nullptr);
   static void Unregister(const std::string& name);
   static bool IsRegistered(const std::string& name);
   static Rule RuleOf(const std::string& name);
+  static SelectionTest TestOf(const std::string& name);
   // A new page of the class (named after it), or null for an unknown class.
   static CItemPropertyPage* Create(const std::string& name);
 };

@@ -94,8 +94,12 @@ class CZoneFinder {
 }  // namespace
 
 bool CStatusPage::IsApplicable(const CNodeSelection& selection) {
-  if (!CNodeBasePropertyPage::IsApplicable(selection)) return false;
-  if (m_sheet && m_sheet->IsNewItemMode()) return false;
+  return CNodeBasePropertyPage::IsApplicable(selection) && !(m_sheet && m_sheet->IsNewItemMode()) &&
+         FitsSelection(selection);
+}
+
+bool CStatusPage::FitsSelection(const CNodeSelection& selection) {
+  if (selection.IsEmpty()) return false;
   // The node page test puts every item on one server.
   CKernelData* server = selection.GetServer(0);
   if (server == nullptr) return false;

@@ -20,6 +20,9 @@ class CStatusPage : public CNodeBasePropertyPage {
   static const DialogTemplate& Template();
 
   bool IsApplicable(const CNodeSelection& selection) override;
+  // The page's own test past the node pages' rule: every node has its row, none is a template
+  // and none lies under a zone.
+  static bool FitsSelection(const CNodeSelection& selection);
   void FillFromNodeRecords(const std::vector<const uint8_t*>& rows) override;
 
   // A time value as the page shows it: "Never" below 1, else the local date and time.

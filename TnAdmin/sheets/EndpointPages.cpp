@@ -6,10 +6,14 @@
 #include "CStatusPage.h"
 
 void RegisterEndpointPages() {
-  // The General page shows for every node page selection; the others test it themselves.
+  // The General page shows for every node page selection; the others add a test of their own.
   CPageClassRegistry::Register(
       CGeneralPage::kClassName, [] { return new CGeneralPage; },
       CPageClassRegistry::Rule::NodePage);
-  CPageClassRegistry::Register(CStatusPage::kClassName, [] { return new CStatusPage; });
-  CPageClassRegistry::Register(CH323Page::kClassName, [] { return new CH323Page; });
+  CPageClassRegistry::Register(
+      CStatusPage::kClassName, [] { return new CStatusPage; }, CPageClassRegistry::Rule::NodePage,
+      &CStatusPage::FitsSelection);
+  CPageClassRegistry::Register(
+      CH323Page::kClassName, [] { return new CH323Page; }, CPageClassRegistry::Rule::NodePage,
+      &CH323Page::FitsSelection);
 }

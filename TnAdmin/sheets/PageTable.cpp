@@ -543,7 +543,9 @@ CPageSet BuildPageSet(const CNodeSelection& selection) {
         if (CPageClassRegistry::IsRegistered(pageClass) &&
             CPageClassRegistry::RuleOf(pageClass) == CPageClassRegistry::Rule::NodePage) {
           if (nodeRule < 0) nodeRule = NodePageRule(probed) ? 1 : 0;
-          return nodeRule == 1;
+          if (nodeRule != 1) return false;
+          const CPageClassRegistry::SelectionTest test = CPageClassRegistry::TestOf(pageClass);
+          return test == nullptr || test(probed);
         }
         return ProbePageClass(pageClass, probed);
       });

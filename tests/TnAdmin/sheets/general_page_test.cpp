@@ -13,6 +13,7 @@
 #include "EndpointPages.h"
 #include "FakeUserInteraction.h"
 #include "NodeItemTypes.h"
+#include "PageTable.h"
 #include "QtTestHelpers.h"
 #include "SheetTestSupport.h"
 
@@ -35,6 +36,7 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -529,6 +531,7 @@ TEST_F(PageTest, CanApplyAsksByKindZoneAndOnlineState) {
   prompts.answers = {IDCANCEL};
   EXPECT_FALSE(changeAlias("2001", "desk-14"));
   EXPECT_EQ(prompts.asked, std::vector<unsigned>{1615});
+  EXPECT_EQ(server.FindNodeStatus("2001"), nullptr) << "the question added a status";
   EXPECT_TRUE(sender.sends.empty());
   EXPECT_EQ(sheet->GetUpdates().GetTableCount(), 0);
   // Online: nothing asked.
@@ -693,6 +696,61 @@ TEST_F(PageTest, StatusIsNotOfferedForTemplatesOrNodesInAZone) {
   EXPECT_FALSE(page.IsApplicable(Nodes({"2000", "T1"})));
   EXPECT_FALSE(page.IsApplicable(Nodes({"7100"})));
   EXPECT_FALSE(page.IsApplicable(Nodes({"2000", "7200"}))) << "a zone two levels up counts";
+}
+
+// The page set asks the Status and Product Info tests without making a page, and offers each
+// page exactly when a page made for the selection takes it.
+TEST_F(PageTest, PageSetAsksThePageTestsWithoutMakingPages) {
+  static int made = 0;
+  made = 0;
+  const char* const classes[] = {CStatusPage::kClassName, CH323Page::kClassName};
+  for (const char* name : classes)
+    CPageClassRegistry::Register(
+        name,
+        [name]() -> CItemPropertyPage* {
+          ++made;
+          if (std::strcmp(name, CStatusPage::kClassName) == 0) return new CStatusPage;
+          return new CH323Page;
+        },
+        CPageClassRegistry::RuleOf(name), CPageClassRegistry::TestOf(name));
+  const std::vector<CNodeSelection> cases = {
+      Nodes({"2000", "2001"}),
+      Nodes({"2000", "T1"}),
+      Nodes({"T1"}),
+      Nodes({"7100"}),
+      Nodes({"6000"}),
+      Nodes({"8000"}),
+      // Past the first few nodes the zone test takes another path.
+      Nodes({"2000", "2001", "2000", "2001", "7200"}),
+      Nodes({"2000", "2001", "2002", "3000", "2000", "2001"}),
+  };
+  auto holds = [](const CPageSet& set, const char* name) {
+    for (const CategoryPages& entry : set.categories)
+      for (const std::string& pageClass : entry.pageClasses)
+        if (pageClass == name) return true;
+    return false;
+  };
+  // Per case and class: listed for the kinds at all, and offered.
+  std::vector<std::vector<bool>> listed, offered;
+  for (const CNodeSelection& selection : cases) {
+    const CPageSet all =
+        BuildPageSet(selection, [](const std::string&, const CNodeSelection&) { return true; });
+    const CPageSet set = BuildPageSet(selection);
+    listed.push_back({holds(all, classes[0]), holds(all, classes[1])});
+    offered.push_back({holds(set, classes[0]), holds(set, classes[1])});
+  }
+  EXPECT_EQ(made, 0) << "the builder made pages to ask them";
+  RegisterEndpointPages();
+  for (size_t c = 0; c < cases.size(); ++c) {
+    CStatusPage status;
+    CH323Page product;
+    EXPECT_EQ(offered[c][0], listed[c][0] && status.IsApplicable(cases[c])) << "Status, " << c;
+    EXPECT_EQ(offered[c][1], listed[c][1] && product.IsApplicable(cases[c])) << "Product, " << c;
+  }
+  ASSERT_EQ(cases[6].GetCount(), 5);
+  EXPECT_TRUE(listed[6][0]);
+  EXPECT_FALSE(offered[6][0]) << "a node under a zone among many";
+  EXPECT_TRUE(offered[7][0]);
 }
 
 // ---------------------------------------------------------------------------------------
