@@ -56,16 +56,15 @@ void CAdditionalIDsPage::OnSetActive() {
 }
 
 bool CAdditionalIDsPage::IsApplicable(const CNodeSelection& selection) {
-  return CSecondaryAliasesBasePage::IsApplicable(selection) && FitsSelection(selection);
-}
-
-bool CAdditionalIDsPage::FitsSelection(const CNodeSelection& selection) {
-  return CanApplyToSelection(selection, 0, 0, false, false, 0, true, kParentLow, kParentHigh);
+  const bool node = CSecondaryAliasesBasePage::IsApplicable(selection);
+  return node &&
+         CanApplyToSelection(selection, 0, 0, false, false, 0, true, kParentLow, kParentHigh);
 }
 
 void RegisterAdditionalIDsPage() {
-  // Page sets are built without windows (and many times over): they ask the page's test.
+  // Page sets are built without windows (and many times over): they offer the page by the
+  // node pages' rule, and the sheet, which makes the page, drops it under an Accord MCU.
   CPageClassRegistry::Register(
       CAdditionalIDsPage::kClassName, [] { return new CAdditionalIDsPage; },
-      CPageClassRegistry::Rule::NodePage, &CAdditionalIDsPage::FitsSelection);
+      CPageClassRegistry::Rule::NodePage);
 }

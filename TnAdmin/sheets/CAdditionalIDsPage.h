@@ -23,8 +23,6 @@ class CAdditionalIDsPage : public CSecondaryAliasesBasePage {
   void OnInitDialog() override;
   void OnSetActive() override;
   bool IsApplicable(const CNodeSelection& selection) override;
-  // The page's own test past the node pages' rule: no node under an Accord MCU.
-  static bool FitsSelection(const CNodeSelection& selection);
 
   static const AliasTypeEntry* Types(int& count);
 

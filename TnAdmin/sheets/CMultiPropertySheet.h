@@ -33,7 +33,8 @@ class CPageClassRegistry {
   enum class Rule { OwnTest, NodePage };
   // A node page's own test of the selection (on the selection's first server), past the node
   // pages' rule: its pages' IsApplicable calls it too, so the builder asks it without a page.
-  // What only a sheet knows (new-item mode) stays with the page.
+  // What only a sheet knows (new-item mode) stays with the page; so does a test that reads
+  // every node's row and more (the builder runs on every selection change).
   using SelectionTest = bool (*)(const CNodeSelection& selection);
   static void Register(const std::string& name, Factory factory, Rule rule = Rule::OwnTest,
                        SelectionTest test = nullptr);

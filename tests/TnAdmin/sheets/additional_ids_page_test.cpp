@@ -16,7 +16,6 @@
 #include "ItemNames.h"
 #include "KernelDataFixtures.h"
 #include "NodeItemTypes.h"
-#include "PageTable.h"
 #include "SheetTestSupport.h"
 
 #include "util/StringTable.h"
@@ -397,15 +396,6 @@ TEST_F(AdditionalIDsPage, AppliesToNodesOfOneServerNotUnderAnAccordMcu) {
   EXPECT_TRUE(page.IsApplicable(plain));
   EXPECT_FALSE(page.IsApplicable(underParent));
   EXPECT_FALSE(page.IsApplicable(across));
-  // The page set, built without pages, answers the same.
-  auto offered = [](const CNodeSelection& selection) {
-    for (const CategoryPages& entry : BuildPageSet(selection).categories)
-      for (const std::string& pageClass : entry.pageClasses)
-        if (pageClass == CAdditionalIDsPage::kClassName) return true;
-    return false;
-  };
-  EXPECT_TRUE(offered(plain));
-  EXPECT_FALSE(offered(underParent));
 }
 
 TEST_F(AdditionalIDsPage, ANewHuntingGroupStartsWithItsNameAsAnH323Id) {
