@@ -21,6 +21,7 @@
 #include <QLineEdit>
 
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -129,6 +130,14 @@ class Column {
     if (row == nullptr || m_at.index < 0) return {};
     const uint8_t* p = row + m_at.offset;
     return {reinterpret_cast<const char*>(p), FieldTextLength(p, m_at.size)};
+  }
+  // Whether the field holds `text` exactly, read no further than the text's end: the merges
+  // compare thousands of rows against their first.
+  bool Is(const uint8_t* row, std::string_view text) const {
+    if (row == nullptr || m_at.index < 0) return text.empty();
+    if (text.size() >= m_at.size) return Text(row) == text;
+    const uint8_t* p = row + m_at.offset;
+    return std::memcmp(p, text.data(), text.size()) == 0 && p[text.size()] == 0;
   }
   int64_t Int(const uint8_t* row) const {
     if (row == nullptr || m_at.index < 0) return 0;
@@ -277,17 +286,16 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
     const uint8_t* row = rows[i];
     const uint64_t kinds = uint64_t(mask.Int(row));
     const uint32_t low = uint32_t(kinds), high = uint32_t(kinds >> 32);
-    if (descriptionField.Text(row) == kTemplateName) m_template = true;
+    if (!m_template && descriptionField.Is(row, kTemplateName)) m_template = true;
     if (!aliasSettled && ((low & 0xe101b700u) || (high & 0x88809u))) {
-      const std::string_view number = numberField.Text(row);
-      if (const uint8_t* aliasRow = server->FindRecord(number, kH323TableId)) {
-        const std::string_view alias = aliasField.Text(aliasRow);
+      if (const uint8_t* aliasRow = server->FindRecord(numberField.Text(row), kH323TableId)) {
         const uint8_t type = uint8_t(typeField.Int(aliasRow));
         if (i == 0) {
-          m_alias = alias;
+          m_alias = aliasField.Text(aliasRow);
           m_aliasType = type;
         } else {
-          if (alias != m_alias) m_alias = kMixed;
+          // A value that turned "N/A" is not read again.
+          if (m_alias != kMixed && !aliasField.Is(aliasRow, m_alias)) m_alias = kMixed;
           if (type != m_aliasType) m_aliasType = kTypeMixed;
         }
         aliasSettled = m_alias == kMixed && m_aliasType == kTypeMixed;
@@ -295,20 +303,18 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
     }
     bool addressTaken = false;
     if (build != kMixed && ((low & 0x801ba01u) || (high & 0x1a1405u))) {
-      const std::string_view rowBuild = buildField.Text(row);
       if (i == 0) {
-        build = rowBuild;
+        build = buildField.Text(row);
         address = addressField.Text(row);
         addressTaken = true;
-      } else if (rowBuild != build) {
+      } else if (!buildField.Is(row, build)) {
         build = kMixed;
       }
     }
     if (!addressTaken && (i == 0 || !address.empty())) {
-      const std::string_view rowAddress = addressField.Text(row);
       if (i == 0)
-        address = rowAddress;
-      else if (rowAddress != address)
+        address = addressField.Text(row);
+      else if (!addressField.Is(row, address))
         address.clear();
     }
     m_kindsLow |= low;

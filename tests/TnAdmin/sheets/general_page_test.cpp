@@ -620,6 +620,25 @@ TEST_F(PageTest, TwoNodesShowWhatTheyShareReadOnly) {
   EXPECT_TRUE(prompts.asked.empty());
 }
 
+TEST_F(PageTest, SeveralNodesShowWhatTheyShareAndNAForValuesThatOnlyBeginAlike) {
+  SetRowText(server, kH323, "2000", "Alias", "room1");
+  SetRowText(server, kNodeBaseTableId, "2001", "BuildNumber", "5.1");
+  SetRowText(server, kNodeBaseTableId, "2001", "StrIPAddress", "10.0.0.1");
+  for (const auto& numbers : {Nodes({"2000", "2001"}), Nodes({"2001", "2000"})}) {
+    Open(numbers);
+    CGeneralPage* page = Page();
+    EXPECT_EQ(Edit(page, CGeneralPage::IDC_ALIAS)->text(), "N/A") << "room1 and room14";
+    EXPECT_EQ(Edit(page, CGeneralPage::IDC_BUILD)->text(), "5.1");
+    std::string address;
+    EXPECT_TRUE(page->Control<CXRIPEdit>(CGeneralPage::IDC_ADDRESS)->GetAddress(address));
+    EXPECT_EQ(address, "10.0.0.1");
+  }
+  // A build that only begins like the first one's differs.
+  SetRowText(server, kNodeBaseTableId, "2001", "BuildNumber", "5.10");
+  Open(Nodes({"2000", "2001"}));
+  EXPECT_EQ(Edit(Page(), CGeneralPage::IDC_BUILD)->text(), "N/A");
+}
+
 TEST_F(PageTest, ADatabaseMessageAboutOtherNodesLeavesThePage) {
   Open(Nodes({"2000"}));
   CGeneralPage* page = Page();
