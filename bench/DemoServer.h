@@ -41,4 +41,16 @@ inline std::unique_ptr<CKernelData> LoadDemoServer(int nodes,
   return loaded;
 }
 
+// The demo database as the first administrator of `level` sees it, logged in.
+inline std::unique_ptr<CKernelData> LoadDemoServerAs(int nodes, int level) {
+  auto loaded = LoadDemoServer(nodes);
+  CBaseData* admins = loaded ? loaded->GetTable(kAdminTableId) : nullptr;
+  for (int i = 0; admins && i < admins->GetRecordCount(); ++i)
+    if (CKernelData::RowInt(admins, admins->GetRecord(i), "AdminLevel") == level) {
+      loaded->SetAdminNodeNumber(CKernelData::RowText(admins, admins->GetRecord(i), "AdminName"));
+      break;
+    }
+  return loaded;
+}
+
 }  // namespace bench

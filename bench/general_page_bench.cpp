@@ -51,16 +51,7 @@ QApplication& App() {
 }
 
 CKernelData& Server() {
-  static std::unique_ptr<CKernelData> server = [] {
-    auto loaded = bench::LoadDemoServer(kNodes);
-    CBaseData* admins = loaded->GetTable(kAdminTableId);
-    for (int i = 0; admins && i < admins->GetRecordCount(); ++i)
-      if (CKernelData::RowInt(admins, admins->GetRecord(i), "AdminLevel") == 3) {
-        loaded->SetAdminNodeNumber(CKernelData::RowText(admins, admins->GetRecord(i), "AdminName"));
-        break;
-      }
-    return loaded;
-  }();
+  static std::unique_ptr<CKernelData> server = bench::LoadDemoServerAs(kNodes, 3);
   return *server;
 }
 

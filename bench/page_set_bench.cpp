@@ -37,15 +37,7 @@ CKernelData& Server() {
   static std::unique_ptr<CKernelData> server = [] {
     RegisterConsoleStrings();
     RegisterPlaceholderPages();
-    auto loaded = bench::LoadDemoServer(kNodes);
-    // The first administrator of level 3 is the one logged in.
-    CBaseData* admins = loaded->GetTable(kAdminTableId);
-    for (int i = 0; admins && i < admins->GetRecordCount(); ++i)
-      if (CKernelData::RowInt(admins, admins->GetRecord(i), "AdminLevel") == 3) {
-        loaded->SetAdminNodeNumber(CKernelData::RowText(admins, admins->GetRecord(i), "AdminName"));
-        break;
-      }
-    return loaded;
+    return bench::LoadDemoServerAs(kNodes, 3);
   }();
   return *server;
 }
