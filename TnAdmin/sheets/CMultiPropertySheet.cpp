@@ -74,6 +74,13 @@ CPageClassRegistry::SelectionTest CPageClassRegistry::TestOf(const std::string& 
   return it == Rules().end() ? nullptr : it->second.test;
 }
 
+bool CPageClassRegistry::ByNodePageRule(const std::string& name, SelectionTest& test) {
+  auto it = Rules().find(name);
+  if (it == Rules().end() || it->second.rule != Rule::NodePage) return false;
+  test = it->second.test;
+  return true;
+}
+
 bool CPageClassRegistry::IsRegistered(const std::string& name) {
   return Factories().count(name) != 0;
 }

@@ -42,6 +42,9 @@ class CPageClassRegistry {
   static bool IsRegistered(const std::string& name);
   static Rule RuleOf(const std::string& name);
   static SelectionTest TestOf(const std::string& name);
+  // Both at once, for the builder (one look-up per class): whether a registered class answers
+  // by the node pages' rule, and its own test (or none).
+  static bool ByNodePageRule(const std::string& name, SelectionTest& test);
   // A new page of the class (named after it), or null for an unknown class.
   static CItemPropertyPage* Create(const std::string& name);
 };

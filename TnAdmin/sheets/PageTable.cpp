@@ -538,17 +538,14 @@ bool NodePageRule(const CNodeSelection& selection) {
 
 CPageSet BuildPageSet(const CNodeSelection& selection) {
   int nodeRule = -1;  // not asked yet
-  return BuildPageSet(
-      selection, [&nodeRule](const std::string& pageClass, const CNodeSelection& probed) {
-        if (CPageClassRegistry::IsRegistered(pageClass) &&
-            CPageClassRegistry::RuleOf(pageClass) == CPageClassRegistry::Rule::NodePage) {
-          if (nodeRule < 0) nodeRule = NodePageRule(probed) ? 1 : 0;
-          if (nodeRule != 1) return false;
-          const CPageClassRegistry::SelectionTest test = CPageClassRegistry::TestOf(pageClass);
-          return test == nullptr || test(probed);
-        }
-        return ProbePageClass(pageClass, probed);
-      });
+  return BuildPageSet(selection,
+                      [&nodeRule](const std::string& pageClass, const CNodeSelection& probed) {
+                        CPageClassRegistry::SelectionTest test = nullptr;
+                        if (!CPageClassRegistry::ByNodePageRule(pageClass, test))
+                          return ProbePageClass(pageClass, probed);
+                        if (nodeRule < 0) nodeRule = NodePageRule(probed) ? 1 : 0;
+                        return nodeRule == 1 && (test == nullptr || test(probed));
+                      });
 }
 
 int FindCategoryIndex(const CPageSet& set, int category) {
