@@ -715,6 +715,13 @@ TEST_F(PageTest, StatusIsNotOfferedForTemplatesOrNodesInAZone) {
   EXPECT_FALSE(page.IsApplicable(Nodes({"2000", "T1"})));
   EXPECT_FALSE(page.IsApplicable(Nodes({"7100"})));
   EXPECT_FALSE(page.IsApplicable(Nodes({"2000", "7200"}))) << "a zone two levels up counts";
+  // The page set offers it to a new node's sheet too: the sheet's page refuses it there.
+  CDatabaseMsg newRows;
+  CMultiPropertySheet wizard(nullptr);
+  wizard.SetNewItems(&newRows);
+  page.m_sheet = &wizard;
+  EXPECT_FALSE(page.IsApplicable(Nodes({"2000"})));
+  page.m_sheet = nullptr;
 }
 
 // The page set asks the Status and Product Info tests without making a page, and offers each
