@@ -7,7 +7,9 @@
 #include "util/AdminUtilities.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -133,6 +135,7 @@ bool CanApplyToSelection(const CNodeSelection& selection, uint32_t typeLow, uint
   // The level is looked up once per run of entries of one server.
   const CKernelData* levelServer = nullptr;
   int level = 0;
+  std::map<std::pair<const CKernelData*, int64_t>, bool> parentVerdicts;
   for (int i = 0; i < selection.GetCount(); ++i) {
     CKernelData* server = selection.GetServer(i);
     if (types != 0) {
@@ -153,9 +156,18 @@ bool CanApplyToSelection(const CNodeSelection& selection, uint32_t typeLow, uint
     if (sameServer && server != selection.GetServer(0)) return false;
     if (parentTest) {
       const uint8_t* row = NodeRow(server, selection.GetKey(i));
-      const uint8_t* parent = row ? server->GetParentNode(row) : nullptr;
-      if (parent != nullptr && (uint64_t(NodeInt(server, parent, "NodeTypeMask")) & parents) == 0)
-        return false;
+      if (row == nullptr) continue;
+      // Siblings share their parent's verdict: each parent id is looked up once.
+      const std::pair<const CKernelData*, int64_t> parentId{server,
+                                                            NodeInt(server, row, "ParentUniqueID")};
+      auto known = parentVerdicts.find(parentId);
+      if (known == parentVerdicts.end()) {
+        const uint8_t* parent = server->GetParentNode(row);
+        const bool fits =
+            parent == nullptr || (uint64_t(NodeInt(server, parent, "NodeTypeMask")) & parents) != 0;
+        known = parentVerdicts.emplace(parentId, fits).first;
+      }
+      if (!known->second) return false;
     }
   }
   return !selection.IsEmpty();

@@ -317,5 +317,8 @@ bool CNodeLDAPPage::OnServerNotify(int hint, CKernelData* object) {
 }
 
 void RegisterLDAPPage() {
-  CPageClassRegistry::Register("CNodeLDAPPage", [] { return new CNodeLDAPPage; });
+  // Offered by the node pages' rule, as the Additional IDs page: its parent test reads every
+  // node's row, too dear for the page-set builder; the sheet drops it under an Accord MCU.
+  CPageClassRegistry::Register(
+      "CNodeLDAPPage", [] { return new CNodeLDAPPage; }, CPageClassRegistry::Rule::NodePage);
 }

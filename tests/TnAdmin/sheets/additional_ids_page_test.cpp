@@ -16,6 +16,7 @@
 #include "ItemNames.h"
 #include "KernelDataFixtures.h"
 #include "NodeItemTypes.h"
+#include "PageTable.h"
 #include "SheetTestSupport.h"
 
 #include "util/StringTable.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -396,6 +398,17 @@ TEST_F(AdditionalIDsPage, AppliesToNodesOfOneServerNotUnderAnAccordMcu) {
   EXPECT_TRUE(page.IsApplicable(plain));
   EXPECT_FALSE(page.IsApplicable(underParent));
   EXPECT_FALSE(page.IsApplicable(across));
+  // The page set offers it by the node pages' rule; the sheet, asking the page, leaves it out.
+  for (const CNodeSelection* selection : {&plain, &underParent}) {
+    const CPageSet set = BuildPageSet(*selection);
+    CMultiPropertySheet sheet(nullptr);
+    sheet.LoadPages(*selection, set, kNoCategory, false);
+    const bool offered = std::any_of(set.categories.begin(), set.categories.end(), [](auto& e) {
+      return std::count(e.pageClasses.begin(), e.pageClasses.end(), CAdditionalIDsPage::kClassName);
+    });
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(sheet.FindPage(CAdditionalIDsPage::kClassName) != nullptr, selection == &plain);
+  }
 }
 
 TEST_F(AdditionalIDsPage, ANewHuntingGroupStartsWithItsNameAsAnH323Id) {
