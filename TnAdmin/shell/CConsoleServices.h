@@ -2,13 +2,15 @@
 
 // What the documents call on while the console runs, installed for the life of one object:
 // server messages handed over to the GUI thread, message boxes, the password store, the
-// clipboard and the document dialogs. The console's main and its start-up probe share it.
+// clipboard, the document dialogs and the node operations. The console's main and its start-up
+// probe share it.
 
 #include "CAdminDoc.h"
 #include "CConsoleUserInteraction.h"
 #include "CKeychainPasswordStore.h"
 #include "CQtDocumentClipboard.h"
 #include "CShellNodeDialogs.h"
+#include "CUnavailableNodeOperations.h"
 #include "QtDocumentDialogs.h"
 #include "QtServerHandOver.h"
 
@@ -34,5 +36,6 @@ class CConsoleServices {
   CQtDocumentClipboard m_clipboard;
   QtDocumentDialogs m_dialogs;
   CShellNodeDialogs m_nodeDialogs;
+  CUnavailableNodeOperations m_nodeOperations;
   IDocumentDialogs* m_previousDialogs = nullptr;
 };

@@ -1,7 +1,8 @@
 // End to end: the console logged in to the stand-in server with the main view in a window
 // and menu 402 routed to it. New Zone from the menu opens the new-item sheet, Finish creates
 // the zone and the tree shows it; Delete removes it after the question; a level-1
-// administrator's Delete does nothing and the server hears nothing.
+// administrator's Delete does nothing and the server hears nothing. A node operation the
+// console does not carry yet tells the user so.
 
 #include "AdminDocFixture.h"
 #include "CMainTreeModel.h"
@@ -12,6 +13,7 @@
 #include "CMultiPropertySheet.h"
 #include "CPageTableSets.h"
 #include "CPropertySheetHost.h"
+#include "CUnavailableNodeOperations.h"
 #include "FakeUserInteraction.h"
 #include "MainFrameTables.h"
 
@@ -195,6 +197,31 @@ TEST_F(MainViewCommandsE2E, ALevelOneDeleteDoesNothing) {
   EXPECT_TRUE(m_user.boxes.empty());
   EXPECT_EQ(Recorded().find("change"), std::string::npos) << Recorded();
   EXPECT_NE(server->FindRecord(number, 76), nullptr);
+}
+
+TEST_F(MainViewCommandsE2E, ANodeOperationNotCarriedYetSaysSo) {
+  CUnavailableNodeOperations operations;
+  CAdminDoc& doc = NewDoc();
+  Console console(doc);
+  CKernelData* server = LogIn(doc, "admin");
+  ASSERT_NE(server, nullptr);
+  const std::vector<CTreeItem*> zones = console.Zones(server);
+  ASSERT_FALSE(zones.empty());
+  console.Select(zones.front());
+  zlm->Control("clear");
+  // From the menu (a call between endpoints) and straight through the router (ping): one box
+  // each, and the server hears nothing.
+  QAction* call = console.Entry(33085);
+  ASSERT_NE(call, nullptr);
+  ASSERT_TRUE(call->isEnabled());
+  call->trigger();
+  ASSERT_EQ(m_user.boxes.size(), 1u);
+  EXPECT_EQ(m_user.boxes[0].text, "This command is not available in this version of the console.");
+  EXPECT_TRUE(console.router.Execute(33139));
+  ASSERT_EQ(m_user.boxes.size(), 2u);
+  EXPECT_EQ(m_user.boxes[1].text, m_user.boxes[0].text);
+  PumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(Recorded().find("change"), std::string::npos) << Recorded();
 }
 
 }  // namespace
