@@ -57,74 +57,51 @@ bool RunsDeviceTool(const CNodeSelection& selection, ItemType type) {
          CanApplyToSelection(selection, Lo(type), Hi(type), false, true, 3, true);
 }
 
-// What several rules read of each entry's NodeBase row: the row and its Description's name
-// rules. A menu update asks them all of one selection, so the rows are looked up once and
-// kept while the entries and every server's node table stay as they were (the table's
-// content stamp moves with every change of its rows).
-struct NodeFacts {
-  const uint8_t* row = nullptr;
-  bool defaultName = false;  // a default group's name
-  bool attendant = false;    // "Attendant"
-};
+}  // namespace
 
-const std::vector<NodeFacts>& SelectionNodeFacts(const CNodeSelection& selection) {
-  struct Cache {
-    std::string keys;               // every key, one after the other
-    std::vector<uint32_t> offsets;  // where each key starts, and the end
-    std::vector<CKernelData*> servers;
-    std::vector<std::pair<const CBaseData*, uint64_t>> tables;
-    std::vector<NodeFacts> facts;
+const std::vector<NodeRowFacts>& CSelectionRowFacts::Of(const CNodeSelection& selection) {
+  if (m_read) return m_facts;
+  m_read = true;
+  m_facts.assign(size_t(selection.GetCount()), NodeRowFacts{});
+  // The selected nodes of a zone share their parent: each parent is looked up once.
+  struct Parent {
+    bool found = false;
+    uint64_t kinds = 0;
+    bool atTop = false;
   };
-  thread_local Cache cache;
-  auto sameEntries = [&] {
-    if (cache.servers != selection.Servers()) return false;
-    for (int i = 0; i < selection.GetCount(); ++i) {
-      const std::string_view key(cache.keys.data() + cache.offsets[size_t(i)],
-                                 cache.offsets[size_t(i) + 1] - cache.offsets[size_t(i)]);
-      if (key != selection.GetKey(i)) return false;
-    }
-    return true;
-  };
-  auto tablesUnchanged = [&] {
-    for (const auto& [table, stamp] : cache.tables) {
-      bool seen = false;
-      for (CKernelData* server : cache.servers)
-        if (server && server->GetTable(kNodeBaseTableId) == table) {
-          seen = true;
-          break;
-        }
-      if (!seen || table->GetContentStamp() != stamp) return false;
-    }
-    return true;
-  };
-  if (sameEntries() && tablesUnchanged()) return cache.facts;
-  cache.keys.clear();
-  cache.offsets.assign(1, 0);
-  for (const std::string& key : selection.Keys()) {
-    cache.keys += key;
-    cache.offsets.push_back(uint32_t(cache.keys.size()));
-  }
-  cache.servers = selection.Servers();
-  cache.tables.clear();
-  cache.facts.assign(size_t(selection.GetCount()), NodeFacts{});
+  std::unordered_map<int64_t, Parent> parents;
+  const CKernelData* parentsServer = nullptr;
   for (int i = 0; i < selection.GetCount(); ++i) {
     CKernelData* server = selection.GetServer(i);
-    const CBaseData* nodes = server ? server->GetTable(kNodeBaseTableId) : nullptr;
-    if (nodes == nullptr) continue;
-    bool known = false;
-    for (const auto& entry : cache.tables) known = known || entry.first == nodes;
-    if (!known) cache.tables.emplace_back(nodes, nodes->GetContentStamp());
-    NodeFacts& f = cache.facts[size_t(i)];
-    f.row = NodeRow(server, selection.GetKey(i));
-    if (f.row == nullptr) continue;
-    const std::string description = NodeText(server, f.row, "Description");
+    const uint8_t* row = NodeRow(server, selection.GetKey(i));
+    if (row == nullptr) continue;
+    NodeRowFacts& f = m_facts[size_t(i)];
+    f.hasRow = true;
+    const std::string description = NodeText(server, row, "Description");
     f.defaultName = IsDefaultGroupName(description);
     f.attendant = description == "Attendant";
+    const int64_t parentUid = NodeInt(server, row, "ParentUniqueID");
+    if (parentUid < 0) continue;
+    if (server != parentsServer) {
+      parents.clear();
+      parentsServer = server;
+    }
+    auto known = parents.find(parentUid);
+    if (known == parents.end()) {
+      Parent facts;
+      if (const uint8_t* parent = server->GetParentNode(row)) {
+        facts.found = true;
+        facts.kinds = uint64_t(NodeInt(server, parent, "NodeTypeMask"));
+        facts.atTop = NodeInt(server, parent, "ParentUniqueID") < 0;
+      }
+      known = parents.emplace(parentUid, facts).first;
+    }
+    f.hasParent = known->second.found;
+    f.parentKinds = known->second.kinds;
+    f.parentAtTop = known->second.atTop;
   }
-  return cache.facts;
+  return m_facts;
 }
-
-}  // namespace
 
 bool CanApplyToSelection(const CNodeSelection& selection, uint32_t typeLow, uint32_t typeHigh,
                          bool templates, bool rejectFolders, uint8_t minLevel, bool sameServer,
@@ -253,22 +230,26 @@ bool CanRemoveServers(const CNodeSelection& selection) {
 }
 
 bool CanDeleteNodes(const CNodeSelection& selection) {
+  CSelectionRowFacts facts;
+  return CanDeleteNodes(selection, facts);
+}
+
+bool CanDeleteNodes(const CNodeSelection& selection, CSelectionRowFacts& rowFacts) {
   constexpr uint64_t kDeletable = 0x07DFF61DF79EFE5Aull;
   if (!CanApplyToSelection(selection, Lo(kDeletable), Hi(kDeletable), false, true, 3, true))
     return false;
-  const std::vector<NodeFacts>& facts = SelectionNodeFacts(selection);
+  const std::vector<NodeRowFacts>& facts = rowFacts.Of(selection);
   for (int i = 0; i < selection.GetCount(); ++i) {
     CKernelData* server = selection.GetServer(i);
     const std::string& key = selection.GetKey(i);
     if (selection.GetType(i) == ITEM_ZUDOZEROVOZOZ && key == server->GetAdminNodeNumber())
       return false;
-    const uint8_t* row = facts[size_t(i)].row;
-    if (row != nullptr && facts[size_t(i)].defaultName) return false;
+    const NodeRowFacts& f = facts[size_t(i)];
+    if (f.hasRow && f.defaultName) return false;
     if (selection.GetType(i) == ITEM_MCU_SERVICE) {
-      const uint8_t* parent = row ? server->GetParentNode(row) : nullptr;
-      if (parent == nullptr) return false;
-      if (uint64_t(NodeInt(server, row, "NodeTypeMask")) != (1ull << 47) &&
-          IsServiceParentAtTop(server, parent))
+      if (!f.hasParent) return false;
+      const uint64_t kinds = uint64_t(NodeInt(server, NodeRow(server, key), "NodeTypeMask"));
+      if (kinds != (1ull << 47) && (f.parentKinds & kServiceParents) != 0 && f.parentAtTop)
         return false;
     }
   }
@@ -276,33 +257,18 @@ bool CanDeleteNodes(const CNodeSelection& selection) {
 }
 
 bool CanChangeNumbers(const CNodeSelection& selection) {
+  CSelectionRowFacts facts;
+  return CanChangeNumbers(selection, facts);
+}
+
+bool CanChangeNumbers(const CNodeSelection& selection, CSelectionRowFacts& rowFacts) {
   constexpr uint64_t kRenumberable = 0x06997308E61EEB18ull;
   constexpr uint64_t kParents = 0xFFFFFFF73FFFFFFFull;
   if (!CanApplyToSelection(selection, Lo(kRenumberable), Hi(kRenumberable), false, true, 3, true))
     return false;
-  // The parent and name rules together, one row lookup per item and one parent lookup per
-  // parent: the menus ask this for every selected node on each update, and the selected
-  // nodes of a zone share their parent.
-  std::unordered_map<int64_t, bool> parentAllows;
-  const std::vector<NodeFacts>& facts = SelectionNodeFacts(selection);
-  for (int i = 0; i < selection.GetCount(); ++i) {
-    CKernelData* server = selection.GetServer(i);
-    const NodeFacts& f = facts[size_t(i)];
-    const uint8_t* row = f.row;
-    if (row == nullptr) continue;
-    const int64_t parentUid = NodeInt(server, row, "ParentUniqueID");
-    if (parentUid >= 0) {
-      auto known = parentAllows.find(parentUid);
-      if (known == parentAllows.end()) {
-        const uint8_t* parent = server->GetParentNode(row);
-        known = parentAllows
-                    .emplace(parentUid, parent == nullptr ||
-                                            (uint64_t(NodeInt(server, parent, "NodeTypeMask")) &
-                                             kParents) != 0)
-                    .first;
-      }
-      if (!known->second) return false;
-    }
+  for (const NodeRowFacts& f : rowFacts.Of(selection)) {
+    if (!f.hasRow) continue;
+    if (f.hasParent && (f.parentKinds & kParents) == 0) return false;
     if (!f.attendant && f.defaultName) return false;
   }
   return true;

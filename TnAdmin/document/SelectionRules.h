@@ -35,6 +35,36 @@ bool CanRefreshServers(const CNodeSelection& selection);
 bool CanRemoveServers(const CNodeSelection& selection);
 bool CanDeleteNodes(const CNodeSelection& selection);
 bool CanChangeNumbers(const CNodeSelection& selection);
+
+// What the Delete and Change Numbers rules read of each entry's NodeBase row and its parent,
+// read once for one selection on first use and kept with it (the main view keeps it with its
+// shared selection, both dropped when the selection or the tree changes).
+struct NodeRowFacts {
+  bool hasRow = false;
+  bool defaultName = false;  // a default group's name
+  bool attendant = false;    // "Attendant"
+  bool hasParent = false;
+  uint64_t parentKinds = 0;  // the parent's NodeTypeMask
+  bool parentAtTop = false;  // the parent has no parent
+};
+
+class CSelectionRowFacts {
+ public:
+  // The facts of `selection`'s entries, read on the first call: every later call must pass
+  // the same selection, unchanged, over unchanged tables.
+  const std::vector<NodeRowFacts>& Of(const CNodeSelection& selection);
+  void Clear() {
+    m_read = false;
+    m_facts.clear();
+  }
+
+ private:
+  bool m_read = false;
+  std::vector<NodeRowFacts> m_facts;
+};
+
+bool CanDeleteNodes(const CNodeSelection& selection, CSelectionRowFacts& facts);
+bool CanChangeNumbers(const CNodeSelection& selection, CSelectionRowFacts& facts);
 bool CanAddNode(uint32_t kindLow, uint32_t kindHigh, const CNodeSelection& selection);
 bool CanAddChildNode(uint32_t kindLow, uint32_t kindHigh, const std::string& parentNumber,
                      const CNodeSelection& selection);

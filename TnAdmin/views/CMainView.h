@@ -9,6 +9,7 @@
 #include "IMainViewDocument.h"
 #include "CViewWidget.h"
 #include "MainTreeDrops.h"
+#include "SelectionRules.h"
 
 #include <QTreeView>
 
@@ -167,5 +168,7 @@ class CMainView : public CViewWidget {
     std::vector<CTreeItem*> items;
     CNodeSelection selection;
     int groupState = 0;
+    // The rows' facts the Delete and Change Numbers rules read, with the selection.
+    CSelectionRowFacts rowFacts;
   } m_cache;
 };

@@ -109,6 +109,7 @@ const CNodeSelection& CMainView::CurrentSelection(int* groupState) {
   if (!m_cache.valid || m_cache.generation != m_treeGeneration || m_cache.items != items) {
     m_cache.selection = CNodeSelection();
     m_cache.groupState = 0;
+    m_cache.rowFacts.Clear();
     m_tree.BuildSelection(m_cache.selection, false, false, &m_cache.groupState);
     m_cache.items = items;
     m_cache.generation = m_treeGeneration;
@@ -289,7 +290,8 @@ void CMainView::RegisterCommands() {
   OnUpdateCommand(32798, [this](CCmdUI& ui) {
     int groupState = 0;
     const CNodeSelection& s = CurrentSelection(&groupState);
-    ui.Enable(CommandDocument() != nullptr && groupState == 1 && CanDeleteNodes(s));
+    ui.Enable(CommandDocument() != nullptr && groupState == 1 &&
+              CanDeleteNodes(s, m_cache.rowFacts));
   });
   OnCommand(33045, [this] {
     if (IMainViewDocument* doc = CommandDocument()) doc->RemoveFromGroups(m_tree.Selection());
@@ -301,7 +303,7 @@ void CMainView::RegisterCommands() {
               Level(s.GetServer(0)) >= 3);
   });
   command(32811, &IMainViewDocument::ChangeNumbers);
-  rule(32811, [](const CNodeSelection& s) { return CanChangeNumbers(s); });
+  rule(32811, [this](const CNodeSelection& s) { return CanChangeNumbers(s, m_cache.rowFacts); });
   command(34008, &IMainViewDocument::MakePermanent);
   rule(34008, [](const CNodeSelection& s) { return CanMakePermanent(s); });
   OnCommand(34002, [this] { OnNodesGrantLoginPermission(); });

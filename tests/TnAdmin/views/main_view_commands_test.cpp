@@ -4,6 +4,7 @@
 
 #include "CMainTreeModel.h"
 #include "CMainView.h"
+#include "DocumentHints.h"
 #include "GoldenFixture.h"
 #include "RecordingViewDocument.h"
 
@@ -424,6 +425,42 @@ TEST_F(MainViewCommands, ImportUsersTakesTheFirstItemsServerOnly) {
   EXPECT_EQ(s.GetServer(0), &m_b);
   // Without a connection it stays disabled.
   EXPECT_FALSE(Enabled(33154));
+}
+
+// The rules that read the selected rows' names (Delete, Change Numbers) follow a change of a
+// row's Description once the document's update reaches the view, on the server of the
+// selected item only.
+TEST_F(MainViewCommands, DeleteAndChangeNumbersFollowARenamedRow) {
+  SetLevel(m_a, 3);
+  SetLevel(m_b, 3);
+  auto rename = [](CKernelData& server, const std::string& number, const std::string& name) {
+    CBaseData* nodes = server.GetTable(76);
+    ASSERT_NE(nodes, nullptr);
+    for (int i = 0; i < nodes->GetRecordCount(); ++i)
+      if (CKernelData::RowText(nodes, nodes->GetRecord(i), "Number") == number) {
+        nodes->SetCursor(i);
+        nodes->SetText("Description", name);
+        return;
+      }
+    FAIL() << number;
+  };
+  const std::string original =
+      CKernelData::RowText(m_a.GetTable(76), m_a.FindRecord("2002", 76), "Description");
+  struct Step {
+    const char* name;
+    bool deleteOn, renumberOn;
+  };
+  for (CKernelData* selected : {&m_a, &m_b}) {
+    Select({Item("2002", selected)});
+    for (const Step& step : {Step{"No Group", false, false}, Step{"Attendant", false, true},
+                             Step{original.c_str(), true, true}}) {
+      rename(m_a, "2002", step.name);
+      m_view.OnUpdate(nullptr, HINT_DB_AFTER, &m_a);
+      const bool onA = selected == &m_a;
+      EXPECT_EQ(Enabled(32798), onA ? step.deleteOn : true) << step.name;
+      EXPECT_EQ(Enabled(32811), onA ? step.renumberOn : true) << step.name;
+    }
+  }
 }
 
 TEST_F(MainViewCommands, DeleteAndRemoveGroupNodeFollowTheGroupIndication) {
