@@ -2,8 +2,8 @@
 
 // The node operations of the console document that act outside the tree: calls and their
 // hang-up, the routing test, reboots, device web pages, ping, launching programs and outside
-// tools, the node-status view, web reports, endpoint software and the users-file import. The
-// document fills them; until it does, the commands that call them reach nothing.
+// tools, the node-status view, web reports, endpoint software and the users-file import. Until
+// the document carries them, the console installs operations that tell the user so.
 
 class CNodeSelection;
 

@@ -175,9 +175,10 @@ void CMainView::RegisterCommands() {
     doc->ImportUsersFile(server);
   });
   rule(33154, [](const CNodeSelection& s) {
+    // The import creates nodes: Super User only, like every other command that adds them.
     const CKernelData* server = s.IsEmpty() ? nullptr : s.GetServer(0);
     return server != nullptr && server->GetConnection() != nullptr &&
-           server->GetConnection()->IsConnected();
+           server->GetConnection()->IsConnected() && Level(server) >= 3;
   });
   command(33123, &IMainViewDocument::RunSoftwareUpdateWizard);
   rule(33123, [](const CNodeSelection& s) { return CanRunSoftwareUpdateWizard(s); });

@@ -193,6 +193,12 @@ TEST_F(MainViewCommandsE2E, ALevelOneDeleteDoesNothing) {
   remove->trigger();
   EXPECT_FALSE(console.router.Execute(32798));
   EXPECT_FALSE(console.router.Execute(33081));
+  // Nor the users import, which creates nodes, though the server's connection is up.
+  console.Select(console.view->Tree().FindServerItem(server));
+  QAction* import = console.Entry(33154);
+  ASSERT_NE(import, nullptr);
+  EXPECT_FALSE(import->isEnabled());
+  EXPECT_FALSE(console.router.Execute(33154));
   PumpFor(std::chrono::milliseconds(200));
   EXPECT_TRUE(m_user.boxes.empty());
   EXPECT_EQ(Recorded().find("change"), std::string::npos) << Recorded();
