@@ -463,14 +463,14 @@ void CMainView::OnNodesPinIntoBandwidthGroup(unsigned id) {
   }
   const CBaseData* nodes = server ? server->GetTable(kNodeBaseTable) : nullptr;
   if (nodes == nullptr) return;
-  // The server's bandwidth groups in table order, as the menu counted them.
+  // The server's bandwidth groups counted from the table's end, as the menu counted them.
   std::vector<int> groups;
   const int64_t kind = int64_t(kBandwidthGroupKind);
   nodes->FindRowsWithValue(nodes->GetFieldIndex("NodeTypeMask"), &kind, false, groups);
   const long index = long(id) - long(ID_UNPIN_BANDWIDTH_GROUP) - 1;
   if (index < 0 || index >= long(groups.size())) return;
-  const int32_t uid =
-      int32_t(CKernelData::RowInt(nodes, nodes->GetRecord(groups[size_t(index)]), "UniqueID"));
+  const int row = groups[groups.size() - 1 - size_t(index)];
+  const int32_t uid = int32_t(CKernelData::RowInt(nodes, nodes->GetRecord(row), "UniqueID"));
   doc->PinIntoBandwidthGroup(server, uid, selection.Keys());
 }
 

@@ -235,4 +235,38 @@ TEST_F(MainViewMenus, KeysButtonsAndEntriesRunOnlyWhatTheHandlerAllows) {
   EXPECT_EQ(m_doc.calls[0].args, (std::vector<int64_t>{0x4, 0}));
 }
 
+// The context menu's bandwidth-group entries pin into the group each one names.
+TEST_F(MainViewMenus, EachBandwidthGroupEntryPinsIntoTheGroupItNames) {
+  SetLevel(m_server, 3);
+  Select({Item("2000"), Item("2600")});
+  CNodeSelection selection;
+  m_view->Tree().BuildSelection(selection, false, false);
+  CContextMenuBuilder builder;
+  CMenuModel* model = builder.BuildContextMenu(selection);
+  ASSERT_NE(model, nullptr);
+  std::unique_ptr<QMenu> popup(RenderContextMenu(*model, m_router, &m_window));
+  std::vector<QAction*> actions;
+  Actions(popup.get(), actions);
+  const CBaseData* nodes = m_server.GetTable(76);
+  ASSERT_NE(nodes, nullptr);
+  int groups = 0;
+  for (QAction* action : actions) {
+    const unsigned id = CCommandRouter::CommandId(action);
+    if (id <= 34700 || id > 34999) continue;
+    ++groups;
+    int64_t uid = 0;
+    for (int i = 0; i < nodes->GetRecordCount(); ++i)
+      if (CKernelData::RowInt(nodes, nodes->GetRecord(i), "NodeTypeMask") == 0x20000000000000 &&
+          QString::fromStdString(CKernelData::RowText(nodes, nodes->GetRecord(i), "Description")) ==
+              action->text())
+        uid = CKernelData::RowInt(nodes, nodes->GetRecord(i), "UniqueID");
+    ASSERT_NE(uid, 0) << action->text().toStdString();
+    m_doc.calls.clear();
+    ASSERT_TRUE(m_router.Execute(id)) << id;
+    ASSERT_EQ(m_doc.Ops(), std::vector<std::string>{"PinIntoBandwidthGroup"}) << id;
+    EXPECT_EQ(m_doc.calls[0].args, std::vector<int64_t>{uid}) << action->text().toStdString();
+  }
+  EXPECT_GE(groups, 2);
+}
+
 }  // namespace

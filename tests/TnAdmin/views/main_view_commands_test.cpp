@@ -396,8 +396,8 @@ TEST_F(MainViewCommands, PinIntoBandwidthGroupByMenuIndex) {
   Select({Item("2000"), Item("2600")});
   const std::vector<std::pair<unsigned, int64_t>> cases = {
       {34700, -1},   // unpinned
-      {34701, 500},  // the first bandwidth group in table order
-      {34702, 501},
+      {34701, 501},  // the groups counted from the table's end, as the context menu lists them
+      {34702, 500},
   };
   for (const auto& [id, uid] : cases) {
     m_doc.calls.clear();
