@@ -318,6 +318,12 @@ void CMainView::RegisterCommands() {
     });
   OnCommandRange(ID_UNPIN_BANDWIDTH_GROUP, ID_LAST_BANDWIDTH_GROUP,
                  [this](unsigned id) { OnNodesPinIntoBandwidthGroup(id); });
+  // The entries stay as the menu built them, but pinning writes the nodes: Super User only,
+  // as for a drag onto a group.
+  OnUpdateCommandRange(ID_UNPIN_BANDWIDTH_GROUP, ID_LAST_BANDWIDTH_GROUP, [this](CCmdUI& ui) {
+    const CNodeSelection& s = CurrentSelection();
+    if (!s.IsEmpty() && Level(s.GetServer(0)) < 3) ui.Enable(false);
+  });
 
   // --- Node actions ---
   command(33085, &IMainViewDocument::InitiateP2PCall);

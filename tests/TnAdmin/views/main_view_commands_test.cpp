@@ -116,7 +116,7 @@ std::vector<unsigned> Join(std::initializer_list<std::vector<unsigned>> parts) {
 
 TEST_F(MainViewCommands, EnablingMatrix) {
   // Without an enabling rule of their own: the node-status view, the drop menu's entries,
-  // printing and the three submenu ranges.
+  // printing and the three submenu ranges (the pins below level 3 aside).
   const std::vector<unsigned> always = {33032, 33033, 33155, 34100, 34400, 34700, 57607, 57609};
   // Views of the servers' tables (level 2, several servers allowed) and the web pages (one).
   const std::vector<unsigned> views = {32844, 32845, 33069, 33070, 33126, 33148};
@@ -194,6 +194,9 @@ TEST_F(MainViewCommands, EnablingMatrix) {
     SetLevel(m_b, c.level);
     Select(c.items());
     std::vector<unsigned> expected = Join({always, c.more});
+    // Pinning into a bandwidth group writes the selected nodes: Super User only.
+    if (c.level < 3 && !c.items().empty())
+      expected.erase(std::find(expected.begin(), expected.end(), 34700u));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(EnabledSet()), Names(expected)) << c.name << " at level " << c.level;
     EXPECT_FALSE(Enabled(33022));
@@ -411,6 +414,11 @@ TEST_F(MainViewCommands, PinIntoBandwidthGroupByMenuIndex) {
   ASSERT_TRUE(Run(34703));
   Select({});
   ASSERT_TRUE(Run(34700));
+  EXPECT_TRUE(m_doc.calls.empty());
+  // Pinning writes the nodes: below Super User no entry runs, as no drag pins.
+  SetLevel(m_a, 2);
+  Select({Item("2000"), Item("2600")});
+  for (unsigned id : {34700u, 34701u}) EXPECT_FALSE(Run(id)) << id;
   EXPECT_TRUE(m_doc.calls.empty());
 }
 
