@@ -31,6 +31,7 @@
 
 #include "BenchSupport.h"
 #include "DemoServer.h"
+#include "OneServerTreeDocument.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -80,25 +81,6 @@ CKernelData& Server(int nodes) {
   return *slot;
 }
 
-class CBenchDocument : public IMainTreeDocument {
- public:
-  explicit CBenchDocument(CKernelData* server) : m_server(server) {}
-  std::vector<CKernelData*> GetServers() override { return {m_server}; }
-  int GetViewFilterId() override { return 1; }
-  std::string GetViewFilterName() override { return {}; }
-  bool FilterPasses(const CNodeSelection&) override { return true; }
-  void CollectFilterChanges(CKernelData*, int, std::vector<std::pair<std::string, int>>&) override {
-  }
-  void CollectOutdatedChanges(CKernelData*, std::vector<std::pair<std::string, int>>&) override {}
-  bool IsNodeOutdated(CKernelData*, const uint8_t*) override { return false; }
-  void PlayItemSound(const std::string&) override {}
-  void RefreshPropertySheet(const CNodeSelection&) override {}
-  unsigned TrackSelectionMenu(const CNodeSelection&, int, int, int) override { return 0; }
-
- private:
-  CKernelData* m_server;
-};
-
 // The same rows as the tree, as QStandardItems with the three texts.
 void BuildStandard(QStandardItemModel& model, const CMainTree& tree) {
   model.clear();
@@ -136,7 +118,7 @@ void BM_BuildTree(benchmark::State& state) {
   App();
   const int nodes = int(state.range(0));
   CKernelData& server = Server(nodes);
-  CBenchDocument document(&server);
+  bench::COneServerTreeDocument document(&server);
   // Reference: the QStandardItemModel of the same shape.
   CMainTree shape(&document);
   shape.Fill();
@@ -240,7 +222,7 @@ void BM_ExpandAll(benchmark::State& state) {
   App();
   const int nodes = int(state.range(0));
   CKernelData& server = Server(nodes);
-  CBenchDocument document(&server);
+  bench::COneServerTreeDocument document(&server);
   CMainView mainView;
   mainView.SetTreeDocument(&document);
   mainView.OnInitialUpdate();

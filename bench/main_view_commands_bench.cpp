@@ -27,6 +27,7 @@
 
 #include "BenchSupport.h"
 #include "DemoServer.h"
+#include "OneServerTreeDocument.h"
 
 #include <QApplication>
 
@@ -57,25 +58,6 @@ QApplication& App() {
   return *app;
 }
 
-class CBenchTreeDocument : public IMainTreeDocument {
- public:
-  explicit CBenchTreeDocument(CKernelData* server) : m_server(server) {}
-  std::vector<CKernelData*> GetServers() override { return {m_server}; }
-  int GetViewFilterId() override { return 1; }
-  std::string GetViewFilterName() override { return {}; }
-  bool FilterPasses(const CNodeSelection&) override { return true; }
-  void CollectFilterChanges(CKernelData*, int, std::vector<std::pair<std::string, int>>&) override {
-  }
-  void CollectOutdatedChanges(CKernelData*, std::vector<std::pair<std::string, int>>&) override {}
-  bool IsNodeOutdated(CKernelData*, const uint8_t*) override { return false; }
-  void PlayItemSound(const std::string&) override {}
-  void RefreshPropertySheet(const CNodeSelection&) override {}
-  unsigned TrackSelectionMenu(const CNodeSelection&, int, int, int) override { return 0; }
-
- private:
-  CKernelData* m_server;
-};
-
 // The nodes of the tree (keyed items), up to `count`, in tree order.
 void CollectNodes(const CTreeItem* item, std::vector<CTreeItem*>& out, size_t count) {
   for (const auto& child : item->children) {
@@ -101,7 +83,7 @@ void BM_IdleUpdatePassOverSelectedNodes(benchmark::State& state) {
   server->SetAdminNodeNumber("9001");  // the demo's Super User
   server->SetConnected(true);
   document.AddServer(std::move(loaded));
-  CBenchTreeDocument treeDocument(server);
+  bench::COneServerTreeDocument treeDocument(server);
   CAdminDocCommands commands(&document);
   CMainView view;
   view.SetTreeDocument(&treeDocument);
