@@ -26,10 +26,6 @@ int64_t NodeInt(const CKernelData* server, const uint8_t* row, const char* field
   return CKernelData::RowInt(server->GetTable(kNodeBaseTableId), row, field);
 }
 
-std::string NodeText(const CKernelData* server, const uint8_t* row, const char* field) {
-  return CKernelData::RowText(server->GetTable(kNodeBaseTableId), row, field);
-}
-
 bool IsUpOrConnecting(const CKernelData* server) {
   const CAdminKernelConnection* connection = server ? server->GetConnection() : nullptr;
   return connection != nullptr && (connection->IsConnected() || connection->IsRunning());
@@ -77,7 +73,8 @@ const std::vector<NodeRowFacts>& CSelectionRowFacts::Of(const CNodeSelection& se
     if (row == nullptr) continue;
     NodeRowFacts& f = m_facts[size_t(i)];
     f.hasRow = true;
-    const std::string description = NodeText(server, row, "Description");
+    const std::string_view description =
+        CKernelData::RowTextView(server->GetTable(kNodeBaseTableId), row, "Description");
     f.defaultName = IsDefaultGroupName(description);
     f.attendant = description == "Attendant";
     const int64_t parentUid = NodeInt(server, row, "ParentUniqueID");

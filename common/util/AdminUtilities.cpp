@@ -97,7 +97,7 @@ int NodeTypeToImageIndex(ItemType type) {
   return folder ? p.folder : p.alone;
 }
 
-bool IsDefaultGroupName(const std::string& name) {
+bool IsDefaultGroupName(std::string_view name) {
   static const char* const kNames[] = {
       "Def Video GW Service HG",
       "Def Audio GW Service HG",

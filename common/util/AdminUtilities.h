@@ -6,6 +6,7 @@
 #include "util/ItemTypes.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // "%X.%02X" of the low 16 bits of major and minor; with the prefix flag the text is
@@ -17,7 +18,7 @@ std::string FormatVersionText(unsigned major, unsigned minor, bool withPrefix);
 int NodeTypeToImageIndex(ItemType type);
 
 // True for the names of the groups the server builds in (compared case-sensitively).
-bool IsDefaultGroupName(const std::string& name);
+bool IsDefaultGroupName(std::string_view name);
 
 // Appends every piece of text that is followed by ";". Text after the last ";" is dropped,
 // so a text without ";" adds nothing.
