@@ -14,6 +14,9 @@
 #include "CPageTableSets.h"
 #include "CPropertySheetHost.h"
 #include "CUnavailableNodeOperations.h"
+#include "CAdminDocCommands.h"
+#include "CConsoleServices.h"
+#include "ConsoleStrings.h"
 #include "FakeUserInteraction.h"
 #include "MainFrameTables.h"
 
@@ -228,6 +231,25 @@ TEST_F(MainViewCommandsE2E, ANodeOperationNotCarriedYetSaysSo) {
   EXPECT_EQ(m_user.boxes[1].text, m_user.boxes[0].text);
   PumpFor(std::chrono::milliseconds(100));
   EXPECT_EQ(Recorded().find("change"), std::string::npos) << Recorded();
+}
+
+// The running console's services put those operations in place, and take them away.
+TEST(ConsoleNodeOperations, TheConsoleInstallsOperationsThatSaySo) {
+  RegisterConsoleStrings();
+  ASSERT_EQ(CAdminDocCommands::GetNodeOperations(), nullptr);
+  {
+    CConsoleServices services;
+    zlmtest::FakeUserInteraction user;  // over the console's boxes
+    CAdminDocCommands commands(nullptr);
+    CNodeSelection one;
+    one.Add(ITEM_ZONE, "6000", nullptr);
+    commands.RebootNode(one);
+    commands.ImportUsersFile(one);
+    ASSERT_EQ(user.boxes.size(), 2u);
+    EXPECT_EQ(user.boxes[1].text, "This command is not available in this version of the console.");
+    EXPECT_FALSE(commands.SupportsWebManagement(one));
+  }
+  EXPECT_EQ(CAdminDocCommands::GetNodeOperations(), nullptr);
 }
 
 }  // namespace
