@@ -44,8 +44,12 @@ bool IsServiceParentAtTop(const CKernelData* server, const uint8_t* parent) {
          NodeInt(server, parent, "ParentUniqueID") < 0;
 }
 
-CNodeStatus& StatusOf(CKernelData* server, const std::string& number) {
-  return server->NodeStatusAt(number);
+// A node without a state of its own reads as the empty state; the rules run on every menu
+// update and add none.
+const CNodeStatus& StatusOf(CKernelData* server, const std::string& number) {
+  static const CNodeStatus kNone;
+  const CNodeStatus* status = server->FindNodeStatus(number);
+  return status ? *status : kNone;
 }
 
 bool RunsDeviceTool(const CNodeSelection& selection, ItemType type) {

@@ -354,6 +354,18 @@ TEST_F(SelectionTest, DeleteAndRenumberExceptions) {
   EXPECT_TRUE(CanChangeNumbers(Of({{ITEM_DESKTOP, "2000", &a}})));
 }
 
+// The call and reboot rules are asked on every menu update: they read the nodes' states
+// and add none.
+TEST_F(SelectionTest, CallAndRebootRulesAddNoNodeStates) {
+  const size_t before = a.GetNodeStatusCount();
+  const CNodeSelection nodes = Of({{ITEM_DESKTOP, "2000", &a}, {ITEM_DESKTOP, "no such", &a}});
+  CanHangUpCalls(nodes);
+  CanRebootNode(nodes);
+  CanInitiateISDNCall(nodes);
+  EXPECT_EQ(a.GetNodeStatusCount(), before);
+  EXPECT_EQ(a.FindNodeStatus("no such"), nullptr);
+}
+
 TEST_F(SelectionTest, NewNodesInAZoneAndUnderParents) {
   const CNodeSelection zone = Of({{ITEM_ZONE, "8100", &a}});
   for (int bit : {7, 8, 15, 24, 29, 30, 31}) EXPECT_TRUE(CanAddNode(Lo(B(bit)), 0, zone)) << bit;
