@@ -14,6 +14,7 @@
 #include "EndpointPages.h"
 #include "NodeItemTypes.h"
 
+#include "BenchApp.h"
 #include "BenchSupport.h"
 #include "DemoServer.h"
 
@@ -35,20 +36,7 @@ constexpr int kSelected = 5000;
 // Endpoint kinds (NodeTypeMask): those the page merges as endpoints.
 constexpr uint64_t kEndpointKinds = 0x13600ull | (0x80001ull << 32) | 0x1000000ull;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "general_page_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    bench::SetHugePages(false);
-    auto* a = new QApplication(argc, argv);
-    RegisterConsoleStrings();
-    RegisterEndpointPages();
-    return a;
-  }();
-  return *app;
-}
+QApplication& App() { return bench::OffscreenConsoleApp(RegisterEndpointPages); }
 
 CKernelData& Server() {
   static std::unique_ptr<CKernelData> server = bench::LoadDemoServerAs(kNodes, 3);

@@ -20,6 +20,7 @@
 #include "TableViewColumns.h"
 #include "TableViews.h"
 
+#include "BenchApp.h"
 #include "BenchSupport.h"
 
 #include "data/CBaseData.h"
@@ -44,19 +45,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "grid_view_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    bench::SetHugePages(false);
-    auto* a = new QApplication(argc, argv);
-    RegisterConsoleStrings();
-    return a;
-  }();
-  return *app;
-}
+QApplication& App() { return bench::OffscreenConsoleApp(); }
 
 constexpr int kWidth = 1100;
 constexpr int kHeight = 600;

@@ -25,6 +25,7 @@
 #include "CMainView.h"
 #include "ConsoleStrings.h"
 
+#include "BenchApp.h"
 #include "BenchSupport.h"
 #include "DemoServer.h"
 #include "OneServerTreeDocument.h"
@@ -44,19 +45,7 @@ namespace {
 
 using bench::Clock;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "main_view_commands_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-    auto* a = new QApplication(argc, argv);
-    RegisterConsoleStrings();
-    return a;
-  }();
-  return *app;
-}
+QApplication& App() { return bench::OffscreenConsoleApp(); }
 
 // The nodes of the tree (keyed items), up to `count`, in tree order.
 void CollectNodes(const CTreeItem* item, std::vector<CTreeItem*>& out, size_t count) {

@@ -15,6 +15,7 @@
 #include "NodeItemTypes.h"
 #include "WorkGroupPages.h"
 
+#include "BenchApp.h"
 #include "BenchSupport.h"
 #include "DemoServer.h"
 
@@ -37,20 +38,7 @@ constexpr const char* kGroup = "6100";
 // The kinds a hunting group takes.
 constexpr uint32_t kMemberKindsLow = 0x21013750, kMemberKindsHigh = 0x00088841;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "work_group_page_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    bench::SetHugePages(false);
-    auto* a = new QApplication(argc, argv);
-    RegisterConsoleStrings();
-    RegisterMembershipPages();
-    return a;
-  }();
-  return *app;
-}
+QApplication& App() { return bench::OffscreenConsoleApp(RegisterMembershipPages); }
 
 // Only the page itself: the sheet shows the members page alone.
 class OnePageSets : public IPropertyPageSets {
