@@ -108,9 +108,9 @@ std::string Names(const std::vector<unsigned>& ids) {
   return out;
 }
 
-std::vector<unsigned> Join(std::initializer_list<std::vector<unsigned>> parts) {
+std::vector<unsigned> Join(std::initializer_list<std::vector<unsigned>> lists) {
   std::vector<unsigned> out;
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  for (const auto& list : lists) out.insert(out.end(), list.begin(), list.end());
   return out;
 }
 
