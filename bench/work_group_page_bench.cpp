@@ -63,14 +63,8 @@ Setup& TheSetup() {
   static Setup* setup = [] {
     App();
     auto* s = new Setup;
-    s->server = bench::LoadDemoServer(kNodes);
+    s->server = bench::LoadDemoServerAs(kNodes, 3);
     CKernelData& server = *s->server;
-    CBaseData* admins = server.GetTable(kAdminTableId);
-    for (int i = 0; admins && i < admins->GetRecordCount(); ++i)
-      if (CKernelData::RowInt(admins, admins->GetRecord(i), "AdminLevel") == 3) {
-        server.SetAdminNodeNumber(CKernelData::RowText(admins, admins->GetRecord(i), "AdminName"));
-        break;
-      }
     // The group's members: the first 1,000 nodes a hunting group takes, in table order.
     CBaseData* members = server.GetTable(58);
     for (int r = members->GetRecordCount() - 1; r >= 0; --r)
