@@ -1,11 +1,12 @@
 // Opening the General page for 5,000 selected endpoints of the stand-in's demo database of
 // 10,000 nodes (logged in as an administrator of level 3), next to CKernelData::
 // GetNodesByNumbers for the same Numbers: the page looks the same rows up on every fill, so
-// the look-up is the floor of its work. Opening means a new sheet, the page made and created
-// (its controls built, its fill from the rows) and the sheet deleted again; the reference's
-// row array is freed inside its timing too. Both run in every iteration, one after the other,
-// on the same selection in warm memory, in one process (same allocator, same page size).
-// The target is a ratio within 3.
+// the look-up is the floor of its work, not the same work (no widgets, no fill): the output
+// says so (fair_reference=0) and gives our absolute time beside the ratio. Opening means a new
+// sheet, the page made and created (its controls built, its fill from the rows) and the sheet
+// deleted again; the reference's row array is freed inside its timing too. Both run in every
+// iteration, one after the other, on the same selection in warm memory, in one process (same
+// allocator, huge pages off on both). The target is a ratio within 3.
 #include "CGeneralPage.h"
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
@@ -89,6 +90,9 @@ void BM_OpenGeneralPage(benchmark::State& state) {
   state.counters["rows_found"] = double(rows);
   state.counters["admin_level"] = Server().GetAdminLevel();
   state.counters["shown_number_is_NA"] = number == "N/A" ? 1 : 0;
+  state.counters["huge_pages"] = 0;
+  state.counters["teardown_timed"] = 1;
+  state.counters["fair_reference"] = 0;
   if (state.iterations() > 0) {
     const double n = double(state.iterations());
     state.counters["open_us"] = ours / n * 1e6;
@@ -122,6 +126,8 @@ void BM_RefillGeneralPage(benchmark::State& state) {
   state.counters["selected"] = selection.GetCount();
   state.counters["same_page"] =
       sheet->FindPage(CGeneralPage::kClassName) == page && page->IsCreated() ? 1 : 0;
+  state.counters["huge_pages"] = 0;
+  state.counters["fair_reference"] = 0;
   if (state.iterations() > 0) {
     const double n = double(state.iterations());
     state.counters["refill_us"] = ours / n * 1e6;
@@ -141,7 +147,9 @@ int main(int argc, char** argv) {
   std::printf(
       "Opening the General page for %d selected endpoints of the demo database of %d nodes, "
       "against CKernelData::GetNodesByNumbers of the same Numbers in the same iteration "
-      "(x_get_nodes; target within 3). The one-endpoint figure is the page's fixed cost (a new "
+      "(x_get_nodes; target within 3). The look-up is a floor, not the same work "
+      "(fair_reference=0): open_us and refill_us are the absolute figures. The one-endpoint figure "
+      "is the page's fixed cost (a new "
       "sheet and the page's controls); the refill keeps an open sheet's page.\n",
       kSelected, kNodes);
   benchmark::RunSpecifiedBenchmarks();

@@ -8,8 +8,11 @@
 // our grid once before either is timed, so both paint the same pages (counter pages); the same
 // paint of every page (rendered, so each page's cells are asked for and drawn once), teardown
 // outside the clock.
-// Ours also answers the row styles (colours and font) that the plain model does not have. Huge
-// pages are off on both sides (counter huge_pages=0); both use the process's allocator.
+// Ours also answers the row styles (colours and font) that the plain model does not have, and
+// makes each cell's text from its record while the plain model's are made before the clock:
+// the reference does less, so the output says so (counter fair_reference=0) beside the absolute
+// times. Huge pages are off on both sides (counter huge_pages=0); both use the process's
+// allocator; teardown_timed=0 on both.
 
 #include "CAdminDoc.h"
 #include "CGXSharedBrowseParam.h"
@@ -200,6 +203,8 @@ void BM_LoginStatusView(benchmark::State& state) {
       benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
   state.counters["huge_pages"] = 0;
+  state.counters["teardown_timed"] = 0;
+  state.counters["fair_reference"] = 0;
 }
 
 void BM_PlainTableView(benchmark::State& state) {
@@ -229,6 +234,8 @@ void BM_PlainTableView(benchmark::State& state) {
       benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
   state.counters["huge_pages"] = 0;
+  state.counters["teardown_timed"] = 0;
+  state.counters["fair_reference"] = 0;
 }
 
 void Register() {

@@ -413,6 +413,7 @@ void BM_Login(benchmark::State& state, bool again) {
   state.counters["own_x_share"] = run.own / (floor.read + floor.decompress);
   state.counters["answer_x_raw_lzo"] = run.answer / floor.compress;
   state.counters["settle_ms"] = SettleMs();
+  state.counters["fair_reference"] = 0;  // a floor: the console does more than these steps
   state.counters["plain_MB"] = double(floor.plainBytes) / 1e6;
   state.counters["packed_MB"] = double(floor.packedBytes) / 1e6;
   state.SetLabel(again ? "second login, same server" : "first login after start");

@@ -15,7 +15,9 @@
 // reuses the other round's work; each side drops the last round's selection as it builds the
 // new one, inside its timing. The steady pass (selection unchanged since the last pass)
 // is printed beside it. Both sides run in one process, same allocator, huge pages off
-// (prctl PR_SET_THP_DISABLE) on both.
+// (prctl PR_SET_THP_DISABLE) on both. The build is part of the pass, not the same work (the
+// rules also read the selected nodes' rows): the output says so (fair_reference=0) and gives
+// the pass's absolute time (pass_ms).
 
 #include "CAdminDoc.h"
 #include "CAdminDocCommands.h"
@@ -149,6 +151,8 @@ void BM_IdleUpdatePassOverSelectedNodes(benchmark::State& state) {
   for (unsigned id : router.IdleCommands()) enabled += router.Action(id)->isEnabled() ? 1 : 0;
   state.counters["enabled"] = enabled;
   state.counters["huge_pages"] = 0;
+  state.counters["teardown_timed"] = 1;
+  state.counters["fair_reference"] = 0;
   state.counters["admin_level"] = server->GetAdminLevel();
   view.Tree().SetSelection({});
 }

@@ -1,7 +1,8 @@
 // The page set of 10,000 (and 1,000) selected nodes of five kinds (desktop, Skiff, Orbis, KT 90 and
 // Quill in turn, over the stand-in's demo database of 10,000 nodes, logged in as an administrator
 // of level 3) next to one pass computing the same nodes' canonical types: the builder takes
-// each node's canonical type too, so the pass is the floor of its work. Both run in every
+// each node's canonical type too, so the pass is the floor of its work, not the same work
+// (counter fair_reference=0; build_us is the absolute figure). Both run in every
 // iteration, one after the other, on the same selection in warm memory; the builder's result
 // is freed inside its timing. The target is a ratio within 3.
 //
@@ -83,6 +84,7 @@ void BM_BuildPageSet(benchmark::State& state) {
     state.counters["x_canonical_pass"] = reference > 0 ? ours / reference : 0;
     state.counters["ns_per_selected_node"] = ours / n / selection.GetCount() * 1e9;
   }
+  state.counters["fair_reference"] = 0;
 }
 // 1,000 nodes beside the 10,000 shows how the cost grows.
 BENCHMARK(BM_BuildPageSet)->Arg(1000)->Arg(kSelected)->Unit(benchmark::kMicrosecond);
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
   std::printf(
       "Page set of %d selected nodes of five kinds on the demo database of %d nodes, against one "
       "pass computing their canonical types in the same iteration (x_canonical_pass; target "
-      "within 3). The one-desktop figure is absolute.\n",
+      "within 3). The pass is a floor, not the same work (fair_reference=0): build_us is the "
+      "absolute figure. The one-desktop figure is absolute.\n",
       kSelected, kNodes);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -108,6 +108,9 @@ void BM_Start(benchmark::State& state, bool filled) {
   }
   bench::ReportRatio(state, took, build, "x_build_tables");
   state.counters["build_tables_ms"] = build * 1e3;
+  // Copying a finished database is a floor: ours generates it and also binds and listens.
+  state.counters["fair_reference"] = 0;
+  state.counters["teardown_timed"] = 0;
 }
 
 // Serving the reload at a size and data set (ZLM_BENCH_NODES, default 10000,60000): the first
@@ -176,6 +179,9 @@ void BM_ServeReload(benchmark::State& state, bool filled, bool live) {
     const double perRun = took.count() / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["x_raw_lzo"] = perRun / lzo;
     state.counters["raw_lzo_ms"] = lzo * 1e3;
+    // Compression alone is a floor: ours frames and sends over loopback, and a repeated
+    // answer is joined from kept pieces (the default build) rather than compressed again.
+    state.counters["fair_reference"] = 0;
   }
 }
 
@@ -265,6 +271,7 @@ void BM_ServerMemory(benchmark::State& state, bool filled) {
       return state.SkipWithError("no reload answer");
     const double db = double(ReadWire<int32_t>(answer->data() + 9));
     state.counters["db_MB"] = db / 1e6;
+    state.counters["fair_reference"] = 0;  // absolute figures over the database's size
     state.counters["started_x_db"] = double(startedKb) * 1024 / db;
     state.counters["start_peak_x_db"] = double(startPeakKb) * 1024 / db;
     state.counters[reset ? "answer_peak_x_db" : "life_peak_x_db"] = double(peakKb) * 1024 / db;
