@@ -3,21 +3,19 @@
 // of level 3) next to one pass computing the same nodes' canonical types: the builder takes
 // each node's canonical type too, so the pass is the floor of its work, not the same work
 // (counter fair_reference=0; build_us is the absolute figure). Both run in every
-// iteration, one after the other, on the same selection in warm memory; the builder's result
-// is freed inside its timing. The target is a ratio within 3.
+// iteration, one after the other, on the same selection in warm memory, huge pages off on
+// both; the builder's result is freed inside its timing. The target is a ratio within 3.
 //
 // The page classes are those the console registers: its pages, and placeholders (the node
 // pages' rule) for the classes whose pages do not exist yet.
 #include "CKernelData.h"
 #include "CNodeSelection.h"
 #include "CPlaceholderPage.h"
-#include "ConsoleStrings.h"
 #include "PageTable.h"
 
+#include "BenchApp.h"
 #include "BenchSupport.h"
 #include "DemoServer.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -35,11 +33,7 @@ constexpr int kSelected = 10000;
 using bench::Clock;
 
 CKernelData& Server() {
-  static std::unique_ptr<CKernelData> server = [] {
-    RegisterConsoleStrings();
-    RegisterPlaceholderPages();
-    return bench::LoadDemoServerAs(kNodes, 3);
-  }();
+  static std::unique_ptr<CKernelData> server = bench::LoadDemoServerAs(kNodes, 3);
   return *server;
 }
 
@@ -84,6 +78,7 @@ void BM_BuildPageSet(benchmark::State& state) {
     state.counters["x_canonical_pass"] = reference > 0 ? ours / reference : 0;
     state.counters["ns_per_selected_node"] = ours / n / selection.GetCount() * 1e9;
   }
+  state.counters["huge_pages"] = 0;
   state.counters["fair_reference"] = 0;
 }
 // 1,000 nodes beside the 10,000 shows how the cost grows.
@@ -104,8 +99,7 @@ BENCHMARK(BM_BuildPageSetOneDesktop)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   // Pages that test a selection themselves are made to be asked: they are widgets.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
+  bench::OffscreenConsoleApp([] { RegisterPlaceholderPages(); });
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf(
