@@ -2,8 +2,6 @@
 
 #include "data/CBaseData.h"
 
-#include <algorithm>
-#include <map>
 #include <set>
 #include <tuple>
 
@@ -52,6 +50,31 @@ CBaseData* ExpandEmptiedGroups(const CDatabaseMsg& tables, const CBaseData& rece
   return out;
 }
 
+ZlmAnnouncement DropLostListRows(CBaseData& stored, const CBaseData& received,
+                                 const char* listField, std::set<int>* held) {
+  // The received rows keyed by their own fields: an update row's key may still be the old one.
+  CDatabaseMsg holder;
+  CBaseData* named = holder.AddEmptyTableCopy(&received);
+  std::set<std::string> lists;
+  for (int i = 0; i < received.GetRecordCount(); ++i)
+    lists.insert(AppendRow(*named, received.GetRecord(i))->GetText(listField));
+  ZlmAnnouncement gone{std::make_unique<CDatabaseMsg>(), DB_DELETE};
+  CBaseData* goneRows = gone.rows->AddEmptyTableCopy(&stored);
+  std::vector<int> dropped;
+  for (int s = 0; s < stored.GetRecordCount(); ++s) {
+    stored.SetCursor(s);
+    if (lists.count(stored.GetText(listField)) == 0) continue;
+    const int row = named->FindIndexByKey(stored.GetKey(s));
+    if (row >= 0 && held && held->insert(row).second) continue;
+    dropped.push_back(s);
+    // Without `held` a row the list holds is added again: no deletion.
+    if (row < 0 || held) goneRows->AddRecord(stored.GetRecord(s), stored.GetKey(s));
+  }
+  stored.DeleteRecords(dropped);
+  if (goneRows->GetRecordCount() == 0) gone.rows.reset();
+  return gone;
+}
+
 bool ReplaceGroupMembers(CDatabaseMsg& tables, const CBaseData& received, ZlmAnnouncement& gone,
                          ZlmAnnouncement& added, std::string& error) {
   CBaseData* stored = tables.FindTableById(received.GetTableId());
@@ -59,45 +82,29 @@ bool ReplaceGroupMembers(CDatabaseMsg& tables, const CBaseData& received, ZlmAnn
     error = "Table HuntingGroups is unknown to this ZLM";
     return false;
   }
-  // The new lists by group.
-  std::map<std::string, std::set<Member>> lists;
-  std::vector<int> newRows;
+  std::set<Member> given;
   for (int i = 0; i < received.GetRecordCount(); ++i) {
     const Member row = MemberOf(received, i);
     if (std::get<0>(row).empty() || std::get<1>(row).empty()) {
       error = "A hunting group member needs its group and its Number";
       return false;
     }
-    if (!lists[std::get<0>(row)].insert(row).second) {
+    if (!given.insert(row).second) {
       error = "Member " + std::get<1>(row) + " is given twice with order " +
               std::to_string(std::get<2>(row)) + " in group " + std::get<0>(row);
       return false;
     }
-    newRows.push_back(i);
   }
-  gone.rows = std::make_unique<CDatabaseMsg>();
-  gone.action = DB_DELETE;
+  std::set<int> kept;
+  gone = DropLostListRows(*stored, received, "HuntingGroupNumber", &kept);
   added.rows = std::make_unique<CDatabaseMsg>();
   added.action = DB_ADDNEW;
-  CBaseData* goneRows = gone.rows->AddEmptyTableCopy(stored);
   CBaseData* addedRows = added.rows->AddEmptyTableCopy(stored);
-  std::set<Member> kept;
-  std::vector<int> removed;
-  for (int s = 0; s < stored->GetRecordCount(); ++s) {
-    const Member member = MemberOf(*stored, s);
-    auto list = lists.find(std::get<0>(member));
-    if (list == lists.end()) continue;
-    if (list->second.count(member) && kept.insert(member).second) continue;
-    removed.push_back(s);
-    AppendRow(*goneRows, stored->GetRecord(s));
-  }
-  stored->DeleteRecords(removed);
-  for (int i : newRows) {
-    if (kept.count(MemberOf(received, i))) continue;
+  for (int i = 0; i < received.GetRecordCount(); ++i) {
+    if (kept.count(i)) continue;
     AppendRow(*stored, received.GetRecord(i));
     AppendRow(*addedRows, received.GetRecord(i));
   }
-  if (goneRows->GetRecordCount() == 0) gone.rows.reset();
   if (addedRows->GetRecordCount() == 0) added.rows.reset();
   return true;
 }

@@ -28,27 +28,6 @@ constexpr int16_t kNodeBase = 76;
 constexpr int16_t kAdmin = 3;
 constexpr int16_t kSecondaryAliases = 94;
 
-// An addition of a node's additional aliases names its whole list: the node's rows that
-// the list lacks go, and are put into `removed` (announced as deletions).
-void ReplaceAliasLists(CBaseData& table, CBaseData& received, CDatabaseMsg* removed) {
-  std::set<std::string> numbers;
-  for (int i = 0; i < received.GetRecordCount(); ++i) {
-    received.SetCursor(i);
-    numbers.insert(received.GetText("Number"));
-  }
-  std::vector<int> rows;
-  CBaseData* gone = nullptr;
-  for (int i = 0; i < table.GetRecordCount(); ++i) {
-    table.SetCursor(i);
-    if (numbers.count(table.GetText("Number")) == 0) continue;
-    rows.push_back(i);
-    if (received.FindIndexByKey(table.GetKey(i)) >= 0 || removed == nullptr) continue;
-    if (gone == nullptr) gone = removed->AddEmptyTableCopy(&table);
-    if (gone) gone->AddRecord(table.GetRecord(i), table.GetKey(i));
-  }
-  table.DeleteRecords(rows);
-}
-
 bool SameLayout(const CBaseData& a, const CBaseData& b) {
   std::string why;
   return TableLayout::Same(a, b, why);
@@ -385,7 +364,7 @@ std::vector<std::string> CServerDatabase::EndpointNumbers() const {
 }
 
 bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg& result,
-                            int16_t& resultAction, std::string& error, CDatabaseMsg* removed,
+                            int16_t& resultAction, std::string& error,
                             std::vector<ZlmAnnouncement>* before) {
   if (action != DB_ADDNEW && action != DB_UPDATE && action != DB_DELETE && action != DB_CREATENEW) {
     error = "Action " + std::to_string(action) + " is not supported";
@@ -397,7 +376,6 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
   work->SetRelations(m_relations.data(), static_cast<int>(m_relations.size()));
   const int32_t uidBefore = m_nextUid;
   result.RemoveAll();
-  if (removed) removed->RemoveAll();
 
   // An update names each row by its key as it stood before this change set, so rows that
   // trade Numbers (2000 -> 2001, 2001 -> 2002) each reach their own row.
@@ -418,7 +396,7 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
     std::vector<uint8_t> oldKey;
   };
   std::vector<MovedKey> moved;
-  std::vector<ZlmAnnouncement> groupRows;
+  std::vector<ZlmAnnouncement> ahead;
 
   for (int t = 0; t < changes.GetTableCount(); ++t) {
     CBaseData* received = changes.GetTable(t);
@@ -441,8 +419,11 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
       m_nextUid = uidBefore;
       return false;
     }
-    if (action == DB_ADDNEW && received->GetTableId() == kSecondaryAliases)
-      ReplaceAliasLists(*table, *received, removed);
+    if (action == DB_ADDNEW && received->GetTableId() == kSecondaryAliases) {
+      // An addition of a node's additional aliases names its whole list.
+      ZlmAnnouncement gone = DropLostListRows(*table, *received, "Number", nullptr);
+      if (gone.rows) ahead.push_back(std::move(gone));
+    }
     if (action == DB_UPDATE && received->GetTableId() == kHuntingGroupsTableId) {
       // Update rows of a group are its new member list and orders.
       ZlmAnnouncement gone, added;
@@ -451,8 +432,8 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
         result.RemoveAll();
         return false;
       }
-      if (gone.rows) groupRows.push_back(std::move(gone));
-      if (added.rows) groupRows.push_back(std::move(added));
+      if (gone.rows) ahead.push_back(std::move(gone));
+      if (added.rows) ahead.push_back(std::move(added));
       continue;
     }
     const int uidIndex =
@@ -506,7 +487,6 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
       if (!ok) {
         m_nextUid = uidBefore;
         result.RemoveAll();
-        if (removed) removed->RemoveAll();
         return false;
       }
     }
@@ -529,7 +509,6 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
           error = "Number " + nodes->GetText("Number") + " would be used by more than one node";
           m_nextUid = uidBefore;
           result.RemoveAll();
-          if (removed) removed->RemoveAll();
           return false;
         }
       }
@@ -538,7 +517,7 @@ bool CServerDatabase::Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg&
   m_tables = std::move(work);
   resultAction = action == DB_CREATENEW ? int16_t(DB_ADDNEW) : action;
   if (before)
-    for (ZlmAnnouncement& a : groupRows) before->push_back(std::move(a));
+    for (ZlmAnnouncement& a : ahead) before->push_back(std::move(a));
   return true;
 }
 

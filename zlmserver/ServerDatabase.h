@@ -53,14 +53,13 @@ class CServerDatabase {
   std::vector<std::string> EndpointNumbers() const;
 
   // Applies a received change set. On success `result` holds the rows to announce and
-  // `resultAction` their action, and `before` (when given) what is announced ahead of them
-  // (a group's member rows removed and added); on failure the database is unchanged and
-  // `error` says why. An addition of SecondaryAliases rows replaces the whole list of each
-  // node it names: the node's rows it lacks are deleted and, with `removed`, put there to be
-  // announced as deletions before the additions.
+  // `resultAction` their action, and `before` (when given) what is announced ahead of them:
+  // the rows a replaced list lost, as deletions, and a group's member rows added. On failure
+  // the database is unchanged and `error` says why. An addition of SecondaryAliases rows
+  // replaces the whole list of each node it names, as update rows of HuntingGroups do for
+  // each group (GroupMembers.h).
   bool Apply(CDatabaseMsg& changes, int16_t action, CDatabaseMsg& result, int16_t& resultAction,
-             std::string& error, CDatabaseMsg* removed = nullptr,
-             std::vector<ZlmAnnouncement>* before = nullptr);
+             std::string& error, std::vector<ZlmAnnouncement>* before = nullptr);
 
   // Sets fields of one existing row (field=value texts) and reports the row as an update.
   bool UpdateRow(const std::string& tableName, const std::string& keyText,

@@ -662,11 +662,11 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
     m_refuseNext.reset();
     return refuse(text);
   }
-  CDatabaseMsg rows, removed;
+  CDatabaseMsg rows;
   int16_t action = 0;
   std::string error;
   std::vector<ZlmAnnouncement> before;
-  if (!m_database.Apply(changes, changes.GetAction(), rows, action, error, &removed, &before))
+  if (!m_database.Apply(changes, changes.GetAction(), rows, action, error, &before))
     return refuse(error);
   SaveDatabase();
   m_recorded.push_back("change " + std::to_string(changes.GetAction()) + " " +
@@ -681,7 +681,6 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
   // Rows a replaced list lost go out as deletions before the list itself, a group's member
   // rows before the rest; a change set of group members alone has nothing beside them.
   const auto announce = [&] {
-    if (removed.GetTableCount() > 0) BroadcastRows(removed, DB_DELETE);
     for (ZlmAnnouncement& a : before) BroadcastRows(*a.rows, a.action);
     if (before.empty() || rows.GetTableCount() > 0) BroadcastRows(rows, action);
   };

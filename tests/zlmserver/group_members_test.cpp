@@ -65,7 +65,7 @@ class GroupMembers : public ::testing::Test {
   }
   bool Apply(CDatabaseMsg& set, int16_t action, CDatabaseMsg& result) {
     announced.clear();
-    return db.Apply(set, action, result, resultAction, error, nullptr, &announced);
+    return db.Apply(set, action, result, resultAction, error, &announced);
   }
 
   CServerDatabase db;

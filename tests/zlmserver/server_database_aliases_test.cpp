@@ -49,12 +49,19 @@ class ServerDatabaseAliases : public ::testing::Test {
     }
     changes.SetAction(action);
     result.RemoveAll();
-    removed.RemoveAll();
-    return db.Apply(changes, action, result, resultAction, error, &removed);
+    ahead.clear();
+    return db.Apply(changes, action, result, resultAction, error, &ahead);
+  }
+  // The aliases announced as deleted ahead of the set's own rows; null: none.
+  CBaseData* Removed() {
+    for (const ZlmAnnouncement& a : ahead)
+      if (a.action == DB_DELETE) return a.rows->FindTableById(94);
+    return nullptr;
   }
 
   CServerDatabase db;
-  CDatabaseMsg result, removed;
+  CDatabaseMsg result;
+  std::vector<ZlmAnnouncement> ahead;
   int16_t resultAction = 0;
   std::string error;
 };
@@ -68,11 +75,11 @@ TEST_F(ServerDatabaseAliases, AnAdditionReplacesTheListOfTheNodesItNames) {
   EXPECT_EQ(Aliases(result.FindTableById(94)),
             (std::set<Alias>{{"2000", "5551", 0}, {"2000", "5552", 0}}));
   // What the list lost is announced as deletions.
-  EXPECT_EQ(Aliases(removed.FindTableById(94)), (std::set<Alias>{{"2000", "room", 1}}));
+  EXPECT_EQ(Aliases(Removed()), (std::set<Alias>{{"2000", "room", 1}}));
 
   // The same list again changes nothing and removes nothing.
   ASSERT_TRUE(Add({{"2000", "5551", 0}, {"2000", "5552", 0}})) << error;
-  EXPECT_EQ(Aliases(removed.FindTableById(94)), std::set<Alias>{});
+  EXPECT_EQ(Aliases(Removed()), std::set<Alias>{});
   EXPECT_EQ(Table()->GetRecordCount(), 3);
 }
 
@@ -82,7 +89,7 @@ TEST_F(ServerDatabaseAliases, ARefusedChangeSetLeavesTheListsAsTheyWere) {
   EXPECT_FALSE(Add({{"2000", "7777", 0}, {"2000", "7777", 0}}));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Aliases(Table()), before);
-  EXPECT_EQ(removed.GetTableCount(), 0);
+  EXPECT_TRUE(ahead.empty());
 }
 
 TEST_F(ServerDatabaseAliases, NewRowsOfANewNodeAreOnlyAdded) {
@@ -90,7 +97,7 @@ TEST_F(ServerDatabaseAliases, NewRowsOfANewNodeAreOnlyAdded) {
   EXPECT_FALSE(Add({{"2000", "5551", 0}}, DB_CREATENEW));
   ASSERT_TRUE(Add({{"2002", "5571", 0}}, DB_CREATENEW)) << error;
   EXPECT_EQ(Aliases(Table()).size(), 4u);
-  EXPECT_EQ(removed.GetTableCount(), 0);
+  EXPECT_TRUE(ahead.empty());
 }
 
 }  // namespace
