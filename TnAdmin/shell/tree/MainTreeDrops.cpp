@@ -12,6 +12,8 @@
 #include "util/StringTable.h"
 #include "util/UserInteraction.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <functional>
 #include <map>
@@ -50,15 +52,6 @@ std::string NodeText(CKernelData* server, const uint8_t* row, const char* field)
   return CKernelData::RowText(server->GetTable(kNodeBase), row, field);
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // Appends a copy of the server table's row (by the table's own layout).
 void AddRowCopy(CDatabaseMsg& changes, const CBaseData* table, const uint8_t* row,
                 const uint8_t* key) {
@@ -81,10 +74,16 @@ bool Send(CAdminDoc& doc, CKernelData* server, CDatabaseMsg& changes, int16_t ac
   return true;  // nothing to send
 }
 
-bool HasRows(CDatabaseMsg& changes) {
-  for (int t = 0; t < changes.GetTableCount(); ++t)
-    if (changes.GetTable(t)->GetRecordCount() > 0) return true;
-  return false;
+// Appends the membership row (member in parent) in the layout of the server's table.
+void AddMembershipRow(CDatabaseMsg& into, const CBaseData& layout, const std::string& parent,
+                      const std::string& member) {
+  CBaseData* table = into.FindTableById(kAdministrativeGroups);
+  if (table == nullptr) table = into.AddTable(EmptyCopy(layout).release());
+  table->AddRecord();
+  const int row = table->GetRecordCount() - 1;
+  SetText(*table, row, "AdministrativeGroupNumber", parent);
+  SetText(*table, row, "MemberNumber", member);
+  table->BuildKeys();
 }
 
 }  // namespace
@@ -187,23 +186,15 @@ bool GroupDrop::HasMembership(const std::string& parent, const std::string& memb
   const CBaseData* groups = m_server->GetTable(kAdministrativeGroups);
   if (groups == nullptr) return false;
   for (int row : RowsWithValue(*groups, "AdministrativeGroupNumber", parent))
-    if (SameText(Text(*groups, row, "MemberNumber"), member)) return true;
+    if (strcasecmp(Text(*groups, row, "MemberNumber").c_str(), member.c_str()) == 0) return true;
   return false;
 }
 
 void GroupDrop::AddMembership(CDatabaseMsg& into, const std::string& parent,
                               const std::string& member) {
   const CBaseData* layout = m_server->GetTable(kAdministrativeGroups);
-  CBaseData* table = into.FindTableById(kAdministrativeGroups);
-  if (table == nullptr) {
-    if (layout == nullptr) return;
-    table = into.AddTable(EmptyCopy(*layout).release());
-  }
-  table->AddRecord();
-  const int row = table->GetRecordCount() - 1;
-  SetText(*table, row, "AdministrativeGroupNumber", parent);
-  SetText(*table, row, "MemberNumber", member);
-  table->BuildKeys();
+  if (layout == nullptr) return;
+  AddMembershipRow(into, *layout, parent, member);
   m_built.insert({parent, member});
 }
 
@@ -281,12 +272,11 @@ void GroupDrop::Build(const std::vector<CTreeItem*>& source, bool makeGroups, bo
 }
 
 void GroupDrop::SendAll() {
-  if (HasRows(m_created) &&
-      !m_doc.SendNodeChanges(m_server, m_created, DB_CREATENEW, IDS_CREATE_FAILED)) {
+  if (!Send(m_doc, m_server, m_created, DB_CREATENEW, IDS_CREATE_FAILED)) {
     dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Failed to create AWG nodes in server database\n");
     return;
   }
-  if (HasRows(m_members)) m_doc.SendNodeChanges(m_server, m_members, DB_ADDNEW, IDS_CREATE_FAILED);
+  Send(m_doc, m_server, m_members, DB_ADDNEW, IDS_CREATE_FAILED);
 }
 
 }  // namespace
@@ -428,7 +418,7 @@ void CopyToZone(CAdminDoc& doc, CTreeItem* target, const std::vector<CTreeItem*>
         const int index = serviceRow ? RowIndex(nodes, serviceRow) : -1;
         if (index >= 0) AddRowCopy(doomed, nodes, serviceRow, nodes->GetKey(index));
       }
-      if (HasRows(doomed) && !Send(doc, server, doomed, DB_DELETE, IDS_DELETE_RECORDS_FAILED))
+      if (!Send(doc, server, doomed, DB_DELETE, IDS_DELETE_RECORDS_FAILED))
         dbg_PrintModule(TRC_DBOUT, DBG_ERROR,
                         "Failed to delete GW/MCU Service nodes in server database\n");
       continue;
@@ -519,16 +509,10 @@ void RemoveFromGroups(CAdminDoc& doc, const std::vector<CTreeItem*>& selected) {
     }
     layout = layout ? layout : server->GetTable(kAdministrativeGroups);
     if (layout == nullptr) continue;
-    CBaseData* table = memberships.FindTableById(kAdministrativeGroups);
-    if (table == nullptr) table = memberships.AddTable(EmptyCopy(*layout).release());
-    table->AddRecord();
-    SetText(*table, table->GetRecordCount() - 1, "AdministrativeGroupNumber", parent->Key());
-    SetText(*table, table->GetRecordCount() - 1, "MemberNumber", item->Key());
-    table->BuildKeys();
+    AddMembershipRow(memberships, *layout, parent->Key(), item->Key());
   }
   if (server == nullptr) return;
-  if (HasRows(memberships) &&
-      !doc.SendNodeChanges(server, memberships, DB_DELETE, IDS_DELETE_NODES_FAILED)) {
+  if (!Send(doc, server, memberships, DB_DELETE, IDS_DELETE_NODES_FAILED)) {
     dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Failed to delete AWG nodes from server database\n");
     return;
   }
