@@ -433,7 +433,7 @@ void CTnAdminApp::AddDocumentTemplates() {
 bool CTnAdminApp::OpenChildFrame(unsigned id, CDocTemplate& tpl, CDocument& doc) {
   auto* admin = dynamic_cast<CAdminDoc*>(&doc);
   if (!m_mainFrame || !m_viewHost || !admin) return false;
-  IConsoleFrame* frame = m_viewHost->CreateNewFrame(tpl, *admin, id == 409 ? 1 : 0);
+  IConsoleFrame* frame = m_viewHost->CreateNewFrame(tpl, *admin, id == IDR_FRAME_SONORA ? 1 : 0);
   if (!frame) return false;
   // A per-server window that a workspace restores finds its server by the saved address.
   if (CGatekeeperChildFrame::TitleIdOf(id) != 0)
