@@ -28,13 +28,10 @@ bool ClipboardAllowed(const CFilterChars& filter) {
 }  // namespace
 
 bool CFilterEdit::RefuseKey(const CFilterChars& filter, const QKeyEvent& key) {
-  bool allowed = true;
-  if (key.matches(QKeySequence::Paste)) {
-    allowed = ClipboardAllowed(filter);
-  } else {
-    for (char32_t c : key.text().toStdU32String())
-      if (!filter.IsCharAllowed(c)) allowed = false;
-  }
+  const bool allowed =
+      key.matches(QKeySequence::Paste)
+          ? ClipboardAllowed(filter)
+          : key.text().isEmpty() || filter.IsTextAllowed(key.text().toStdU32String());
   if (!allowed) UserInteraction().Beep(MB_ICONWARNING);
   return !allowed;
 }

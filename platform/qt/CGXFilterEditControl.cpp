@@ -15,9 +15,7 @@ void CGXFilterEditControl::Init(const QModelIndex& index) {
 }
 
 bool CGXFilterEditControl::TextPasses(const CFilterChars& filter, const QString& text) {
-  for (char32_t c : text.toStdU32String())
-    if (!filter.IsCharAllowed(c)) return false;
-  return true;
+  return text.isEmpty() || filter.IsTextAllowed(text.toStdU32String());
 }
 
 bool CGXFilterEditControl::SetValue(const QString& text) {
