@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -57,20 +56,42 @@ bool RunsDeviceTool(const CNodeSelection& selection, ItemType type) {
          CanApplyToSelection(selection, Lo(type), Hi(type), false, true, 3, true);
 }
 
+// What the rules read of a node's parent. The selected nodes of a zone share their parent
+// (a scan of the node table): each parent is looked up once per selection.
+struct ParentFacts {
+  bool found = false;
+  uint64_t kinds = 0;  // NodeTypeMask
+  bool atTop = false;  // the parent has no parent
+};
+
+class CParentLookup {
+ public:
+  const ParentFacts& Of(CKernelData* server, const uint8_t* row) {
+    static const ParentFacts kNone;
+    const int64_t uid = NodeInt(server, row, "ParentUniqueID");
+    if (uid < 0) return kNone;
+    auto [known, added] = m_known.try_emplace({server, uid});
+    if (added) {
+      if (const uint8_t* parent = server->GetParentNode(row)) {
+        known->second.found = true;
+        known->second.kinds = uint64_t(NodeInt(server, parent, "NodeTypeMask"));
+        known->second.atTop = NodeInt(server, parent, "ParentUniqueID") < 0;
+      }
+    }
+    return known->second;
+  }
+
+ private:
+  std::map<std::pair<const CKernelData*, int64_t>, ParentFacts> m_known;
+};
+
 }  // namespace
 
 const std::vector<NodeRowFacts>& CSelectionRowFacts::Of(const CNodeSelection& selection) {
   if (m_read) return m_facts;
   m_read = true;
   m_facts.assign(size_t(selection.GetCount()), NodeRowFacts{});
-  // The selected nodes of a zone share their parent: each parent is looked up once.
-  struct Parent {
-    bool found = false;
-    uint64_t kinds = 0;
-    bool atTop = false;
-  };
-  std::unordered_map<int64_t, Parent> parents;
-  const CKernelData* parentsServer = nullptr;
+  CParentLookup parents;
   for (int i = 0; i < selection.GetCount(); ++i) {
     CKernelData* server = selection.GetServer(i);
     const uint8_t* row = NodeRow(server, selection.GetKey(i));
@@ -81,25 +102,10 @@ const std::vector<NodeRowFacts>& CSelectionRowFacts::Of(const CNodeSelection& se
         CKernelData::RowTextView(server->GetTable(kNodeBaseTableId), row, "Description");
     f.defaultName = IsDefaultGroupName(description);
     f.attendant = description == "Attendant";
-    const int64_t parentUid = NodeInt(server, row, "ParentUniqueID");
-    if (parentUid < 0) continue;
-    if (server != parentsServer) {
-      parents.clear();
-      parentsServer = server;
-    }
-    auto known = parents.find(parentUid);
-    if (known == parents.end()) {
-      Parent facts;
-      if (const uint8_t* parent = server->GetParentNode(row)) {
-        facts.found = true;
-        facts.kinds = uint64_t(NodeInt(server, parent, "NodeTypeMask"));
-        facts.atTop = NodeInt(server, parent, "ParentUniqueID") < 0;
-      }
-      known = parents.emplace(parentUid, facts).first;
-    }
-    f.hasParent = known->second.found;
-    f.parentKinds = known->second.kinds;
-    f.parentAtTop = known->second.atTop;
+    const ParentFacts& parent = parents.Of(server, row);
+    f.hasParent = parent.found;
+    f.parentKinds = parent.kinds;
+    f.parentAtTop = parent.atTop;
   }
   return m_facts;
 }
@@ -113,7 +119,7 @@ bool CanApplyToSelection(const CNodeSelection& selection, uint32_t typeLow, uint
   // The level is looked up once per run of entries of one server.
   const CKernelData* levelServer = nullptr;
   int level = 0;
-  std::map<std::pair<const CKernelData*, int64_t>, bool> parentVerdicts;
+  CParentLookup parentFacts;
   for (int i = 0; i < selection.GetCount(); ++i) {
     CKernelData* server = selection.GetServer(i);
     if (types != 0) {
@@ -135,17 +141,8 @@ bool CanApplyToSelection(const CNodeSelection& selection, uint32_t typeLow, uint
     if (parentTest) {
       const uint8_t* row = NodeRow(server, selection.GetKey(i));
       if (row == nullptr) continue;
-      // Siblings share their parent's verdict: each parent id is looked up once.
-      const std::pair<const CKernelData*, int64_t> parentId{server,
-                                                            NodeInt(server, row, "ParentUniqueID")};
-      auto known = parentVerdicts.find(parentId);
-      if (known == parentVerdicts.end()) {
-        const uint8_t* parent = server->GetParentNode(row);
-        const bool fits =
-            parent == nullptr || (uint64_t(NodeInt(server, parent, "NodeTypeMask")) & parents) != 0;
-        known = parentVerdicts.emplace(parentId, fits).first;
-      }
-      if (!known->second) return false;
+      const ParentFacts& parent = parentFacts.Of(server, row);
+      if (parent.found && (parent.kinds & parents) == 0) return false;
     }
   }
   return !selection.IsEmpty();
