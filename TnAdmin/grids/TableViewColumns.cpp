@@ -3,13 +3,13 @@
 #include "RecordFields.h"
 
 #include "ItemNames.h"
+#include "LoginRequestKey.h"
 #include "data/CBaseData.h"
 #include "scrambler/ScrambledString.h"
 #include "util/StringTable.h"
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -323,8 +323,8 @@ void CLoginStatusColumns::GetCellStyle(const CBaseData& t, const uint8_t* r, int
 std::string CLoginStatusColumns::CheckRow(const CBaseData& table, const IGridRowTexts& row) const {
   const uint64_t category = CategoryOfName(row.FieldText(0));
   if (category == 0) return FormatResString(kRequiredId, {row.FieldHeading(0)});
-  std::string address = row.FieldText(1);
-  std::string name = row.FieldText(3);
+  const std::string address = row.FieldText(1);
+  const std::string name = row.FieldText(3);
   if (category & kNeedNameOrAddress) {
     if (Missing(name) && Missing(address)) return LoadResString(1055);
   } else if (category & kNeedAddress) {
@@ -333,20 +333,10 @@ std::string CLoginStatusColumns::CheckRow(const CBaseData& table, const IGridRow
     return {};
   }
   // The key as it would be stored: category, login name, address as MAC address.
-  std::vector<uint8_t> record(table.GetRecordLength(), 0);
-  RecordFields::SetInt(table, record.data(), "NodeTypeMask", int64_t(category));
-  RecordFields::SetText(table, record.data(), "LoginName", Missing(name) ? kNotAvailable : name);
-  RecordFields::SetText(table, record.data(), "StrMACAddress",
-                        Missing(address) ? kNotAvailable : address);
-  std::vector<uint8_t> key(table.GetKeyLength(), 0);
-  for (int i = 0; i < table.GetKeyFieldCount(); ++i) {
-    const char* field = table.GetKeyFieldName(i);
-    const CBaseData::FieldLocation at = table.LocateField(field);
-    const int offset = table.GetKeyComponentOffset(field);
-    if (at.index < 0 || offset < 0 || size_t(offset) + at.size > key.size()) continue;
-    std::memcpy(key.data() + offset, record.data() + at.offset, at.size);
-  }
-  if (table.FindIndexByKey(key.data()) >= 0) return LoadResString(1056);
+  const std::string key = LoginRequestKey(category, Missing(name) ? kNotAvailable : name,
+                                          Missing(address) ? kNotAvailable : address);
+  if (key.size() == table.GetKeyLength() && table.FindIndexByKey(key.data()) >= 0)
+    return LoadResString(1056);
   return {};
 }
 
