@@ -9,7 +9,6 @@
 #include "util/StringTable.h"
 
 #include <array>
-#include <cstdio>
 #include <strings.h>
 
 namespace {
@@ -415,11 +414,8 @@ std::string CMitelPBXColumns::GetCellText(const CBaseData& t, const uint8_t* r, 
       return RecordFields::Text(t, r, "AccessCode");
     case 4:
       return Decimal(t, r, "Port");
-    case 5: {
-      char text[24];
-      std::snprintf(text, sizeof text, "%ld", long(RecordFields::Int(t, r, "OpenRetry")));
-      return text;
-    }
+    case 5:
+      return Decimal(t, r, "OpenRetry");
     default:
       return {};
   }
