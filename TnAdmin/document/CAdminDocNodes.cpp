@@ -154,8 +154,7 @@ void CollectDependents(int16_t tableId, const std::string& field, const std::str
     if (from == nullptr) continue;
     const std::vector<int> rows = RowsWithValue(*from, childField.c_str(), oldKey);
     if (!rows.empty() && changes.FindTableById(child) == nullptr) {
-      std::unique_ptr<CBaseData> copy = EmptyCopy(*from);
-      for (int row : rows) copy->AddRecord(from->GetRecord(row), from->GetKey(row));
+      std::unique_ptr<CBaseData> copy = CopyOfRows(*from, rows);
       for (int i = 0; i < copy->GetRecordCount(); ++i)
         SetValue(*copy, i, childField.c_str(), newKey);
       copy->BuildKeys();
@@ -189,8 +188,7 @@ bool CAdminDoc::CreateNodeFromTemplate(uint32_t kindLow, uint32_t kindHigh, CDat
 
   const std::vector<int> templates = RowsWithValue(*nodes, "Number", kind);
   if (templates.size() != 1) return false;
-  std::unique_ptr<CBaseData> row = EmptyCopy(*nodes);
-  row->AddRecord(nodes->GetRecord(templates.front()), nodes->GetKey(templates.front()));
+  std::unique_ptr<CBaseData> row = CopyOfRows(*nodes, templates);
   SetText(*row, 0, "Number", newNumber);
   SetText(*row, 0, "Description", "");
   SetText(*row, 0, "StrIPAddress", "");
@@ -426,8 +424,7 @@ bool CAdminDoc::CreateMeetingRoomHuntingGroup(std::string& number, CKernelData* 
   const std::vector<int> rows = RowsWithValue(*members, "HuntingGroupNumber", templateGroup);
   if (rows.empty()) return true;
   CDatabaseMsg added;
-  std::unique_ptr<CBaseData> copies = EmptyCopy(*members);
-  for (int row : rows) copies->AddRecord(members->GetRecord(row), members->GetKey(row));
+  std::unique_ptr<CBaseData> copies = CopyOfRows(*members, rows);
   for (int i = 0; i < copies->GetRecordCount(); ++i)
     SetText(*copies, i, "HuntingGroupNumber", number);
   copies->BuildKeys();
@@ -448,9 +445,7 @@ void CAdminDoc::Delete_Accord_MR_HG(const std::string& number, CKernelData* serv
     return;
   }
   CDatabaseMsg changes;
-  std::unique_ptr<CBaseData> doomed = EmptyCopy(*nodes);
-  for (int row : rows) doomed->AddRecord(nodes->GetRecord(row), nodes->GetKey(row));
-  changes.AddTable(doomed.release());
+  changes.AddTable(CopyOfRows(*nodes, rows).release());
   SendNodeChanges(server, changes, DB_DELETE, IDS_UPDATE_FAILED);
 }
 
@@ -485,8 +480,7 @@ bool CAdminDoc::CopyNodeWithDependents(CKernelData* source, const std::string& s
   const std::vector<int> rows =
       nodes ? RowsWithValue(*nodes, "Number", sourceNumber) : std::vector<int>();
   if (rows.empty() || targetNodes == nullptr) return false;
-  std::unique_ptr<CBaseData> row = EmptyCopy(*nodes);
-  row->AddRecord(nodes->GetRecord(rows.front()), nodes->GetKey(rows.front()));
+  std::unique_ptr<CBaseData> row = CopyOfRows(*nodes, {rows.front()});
   const uint64_t kind = uint64_t(Int(*row, 0, "NodeTypeMask"));
 
   std::string number;

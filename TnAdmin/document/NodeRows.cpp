@@ -100,6 +100,12 @@ std::unique_ptr<CBaseData> EmptyCopy(const CBaseData& source) {
   return copy;
 }
 
+std::unique_ptr<CBaseData> CopyOfRows(const CBaseData& source, const std::vector<int>& rows) {
+  std::unique_ptr<CBaseData> copy = EmptyCopy(source);
+  for (int row : rows) copy->AddRecord(source.GetRecord(row), source.GetKey(row));
+  return copy;
+}
+
 std::string FormatPrintf(const std::string& pattern, std::initializer_list<std::string> args) {
   std::string out;
   auto next = args.begin();

@@ -56,6 +56,8 @@ int64_t Int(const CBaseData& table, int row, const char* field);
 
 // An empty table of the source's layout, id and name.
 std::unique_ptr<CBaseData> EmptyCopy(const CBaseData& source);
+// A table of the source's layout holding copies of those rows under their keys.
+std::unique_ptr<CBaseData> CopyOfRows(const CBaseData& source, const std::vector<int>& rows);
 
 // "%s" and "%d" in order from the arguments (each taken as text); "%%" stays one "%".
 std::string FormatPrintf(const std::string& pattern, std::initializer_list<std::string> args);
