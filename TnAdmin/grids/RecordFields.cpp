@@ -1,5 +1,7 @@
 #include "RecordFields.h"
 
+#include "CKernelData.h"
+
 #include "data/CBaseData.h"
 
 #include <cstring>
@@ -7,16 +9,11 @@
 namespace RecordFields {
 
 std::string Text(const CBaseData& table, const uint8_t* record, const char* field) {
-  const CBaseData::FieldLocation at = table.LocateField(field);
-  if (at.index < 0 || !record) return {};
-  const uint8_t* p = record + at.offset;
-  return std::string(reinterpret_cast<const char*>(p), FieldTextLength(p, at.size));
+  return CKernelData::RowText(&table, record, field);
 }
 
 int64_t Int(const CBaseData& table, const uint8_t* record, const char* field) {
-  const CBaseData::FieldLocation at = table.LocateField(field);
-  if (at.index < 0 || !record) return 0;
-  return FieldIntValue(record + at.offset, at.size, at.type == FT_BOOL);
+  return CKernelData::RowInt(&table, record, field);
 }
 
 bool SetText(const CBaseData& table, uint8_t* record, const char* field, const std::string& text) {
