@@ -172,7 +172,7 @@ void DeletionWalk::TakeHardware(int row) {
     }
     if (answer == IDYES || answer == kYesToAll) return;
   }
-  if (into == nullptr) into = m_plan.deletes.AddTable(EmptyCopy(*table).release());
+  if (into == nullptr) into = m_plan.deletes.AddEmptyTableCopy(table);
   Add(into, table, index);
 }
 
@@ -203,10 +203,10 @@ bool DeletionWalk::TakeNode(int row, bool& skipped) {
 }
 
 bool DeletionWalk::Run(const CNodeSelection& selection) {
-  m_deleteNodes = m_plan.deletes.AddTable(EmptyCopy(*m_nodes).release());
+  m_deleteNodes = m_plan.deletes.AddEmptyTableCopy(m_nodes);
   for (int16_t id : {kZRTHWGeneral, kQuillGeneral})
     if (const CBaseData* hardware = m_server->GetTable(id))
-      m_plan.deletes.AddTable(EmptyCopy(*hardware).release());
+      m_plan.deletes.AddEmptyTableCopy(hardware);
   ReadForwardTargets();
 
   std::vector<int> takenOutAgain;
@@ -265,7 +265,7 @@ bool DeletionWalk::Run(const CNodeSelection& selection) {
     const std::string number = Text(*m_deleteNodes, i, "Number");
     if (mask == kNonRegistered) {
       CBaseData* into = m_plan.updates.FindTableById(kNodeBase);
-      if (into == nullptr) into = m_plan.updates.AddTable(EmptyCopy(*m_nodes).release());
+      if (into == nullptr) into = m_plan.updates.AddEmptyTableCopy(m_nodes);
       into->AddRecord(m_deleteNodes->GetRecord(i), m_deleteNodes->GetKey(i));
       SetText(*into, into->GetRecordCount() - 1, "StrIPAddress", "0.0.0.0");
       m_plan.hangUps.push_back({int32_t(Int(*m_deleteNodes, i, "UniqueID")), -1});

@@ -95,7 +95,7 @@ CBaseData* AddRowLike(CDatabaseMsg& changes, CKernelData* server, int16_t tableI
   CBaseData* table = changes.FindTableById(tableId);
   if (table == nullptr) {
     if (layout == nullptr) return nullptr;
-    table = changes.AddTable(EmptyCopy(*layout).release());
+    table = changes.AddEmptyTableCopy(layout);
     if (table == nullptr) return nullptr;
   }
   table->AddRecord();
@@ -233,7 +233,7 @@ int CAdminDoc::EditNewNode(CKernelData* server, CDatabaseMsg& changes,
     const CBaseData* rows = copy.GetTable(t);
     CBaseData* mine = tables->FindTableById(rows->GetTableId());
     if (mine == nullptr) {
-      mine = tables->AddTable(EmptyCopy(*rows).release());
+      mine = tables->AddEmptyTableCopy(rows);
       if (mine == nullptr) continue;
       tablesAdded.push_back(rows->GetTableId());
     }
