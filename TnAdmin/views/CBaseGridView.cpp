@@ -225,6 +225,9 @@ CBaseGridView::CBaseGridView(QWidget* parent)
   layout->addWidget(m_splitter);
   m_grid->setItemDelegate(m_delegate);
   m_delegate->SetToolTip([this](const QModelIndex& index) { return CellToolTip(index); });
+  // An editor's text is stored as the view stores a typed text (and records it for Undo).
+  m_delegate->SetStoreText(
+      [this](const QModelIndex& index, const QString& text) { return StoreCellText(index, text); });
   InstallGridLinkCells(m_grid, [this](const QModelIndex& index) { OnLinkClicked(index); });
   m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
   m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

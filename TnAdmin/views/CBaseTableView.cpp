@@ -101,8 +101,6 @@ void CBaseTableView::SetSender(Sender sender) { SenderHook() = std::move(sender)
 CBaseTableView::CBaseTableView(std::unique_ptr<ITableColumns> columns, QWidget* parent)
     : CBaseGridView(parent), m_columns(std::move(columns)), m_columnsInUse(m_columns.get()) {
   OpenViews().push_back(this);
-  Delegate().SetStoreText(
-      [this](const QModelIndex& index, const QString& text) { return EditCell(index, text); });
   connect(Grid().horizontalHeader(), &QHeaderView::sectionPressed, this,
           &CBaseTableView::OnHeaderPressed);
 
