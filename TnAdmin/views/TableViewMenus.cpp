@@ -2,6 +2,8 @@
 
 #include "SharedMenus.h"
 
+#include <iterator>
+
 namespace {
 
 using Entries = std::vector<MenuEntry>;
@@ -68,17 +70,18 @@ std::vector<MenuEntry> TableViewMenu(unsigned templateId) {
   return m;
 }
 
-std::vector<MenuEntry> ParapetContextMenu() {
-  return {MenuPopup("Parapet"), MenuItem(32772, "Delete Record\tDel"), MenuEnd()};
+void RegisterParapetContextMenu() {
+  static constexpr MenuEntry kParapetMenu[] = {MenuPopup("Parapet"),
+                                               MenuItem(32772, "Delete Record\tDel"), MenuEnd()};
+  CMenuTables::RegisterMenu(IDR_PARAPET_MENU, kParapetMenu);
 }
 
 void RegisterTableViewMenus() {
-  static const std::vector<MenuEntry> parapet = ParapetContextMenu();
-  CMenuTables::RegisterMenu(IDR_PARAPET_MENU, parapet.data(), parapet.size());
-  for (unsigned id : {403u, 406u, 408u, 409u}) {
-    static std::vector<MenuEntry> menus[4];
-    const size_t slot = id == 403 ? 0 : id == 406 ? 1 : id == 408 ? 2 : 3;
-    menus[slot] = TableViewMenu(id);
-    CMenuTables::RegisterMenu(id, menus[slot].data(), menus[slot].size());
+  RegisterParapetContextMenu();
+  static constexpr unsigned kTemplates[] = {403, 406, 408, 409};
+  static std::vector<MenuEntry> menus[std::size(kTemplates)];
+  for (size_t i = 0; i < std::size(kTemplates); ++i) {
+    menus[i] = TableViewMenu(kTemplates[i]);
+    CMenuTables::RegisterMenu(kTemplates[i], menus[i].data(), menus[i].size());
   }
 }

@@ -10,6 +10,6 @@
 std::vector<MenuEntry> TableViewMenu(unsigned templateId);
 // The Parapet Servers view's context menu: one pop-up, "Delete Record".
 constexpr unsigned IDR_PARAPET_MENU = 1277;
-std::vector<MenuEntry> ParapetContextMenu();
+void RegisterParapetContextMenu();
 // Registers menus 403, 406, 408, 409 and 1277.
 void RegisterTableViewMenus();

@@ -7,6 +7,7 @@
 #include "CGXSharedBrowseParam.h"
 #include "CKernelData.h"
 #include "CNodeSelection.h"
+#include "ContextMenuModel.h"
 #include "util/ItemTypes.h"
 
 #include <QMenu>
@@ -77,20 +78,19 @@ CPARAPETServersView::CPARAPETServersView(QWidget* parent)
 }
 
 QMenu* CPARAPETServersView::BuildContextMenu() {
+  // The menu resource's first pop-up; the built-in one while none is registered.
+  if (!CMenuTables::HasMenu(IDR_PARAPET_MENU)) RegisterParapetContextMenu();
+  CMenuModel resource;
+  LoadMenuResource(IDR_PARAPET_MENU, resource);
   auto* menu = new QMenu(this);
-  std::vector<MenuEntry> entries = CMenuTables::Menu(IDR_PARAPET_MENU);
-  if (entries.empty()) entries = ParapetContextMenu();
-  int depth = 0;
-  for (const MenuEntry& e : entries) {
-    if (e.kind == MenuEntryKind::Popup && ++depth == 1) continue;
-    if (e.kind == MenuEntryKind::EndPopup && --depth == 0) break;
-    if (depth != 1) continue;
-    if (e.kind == MenuEntryKind::Separator) {
+  if (resource.items.empty()) return menu;
+  for (const CMenuModel& item : resource.items.front().items) {
+    if (item.kind == CMenuModel::Kind::Separator) {
       menu->addSeparator();
-    } else if (e.kind == MenuEntryKind::Item) {
-      QAction* action = menu->addAction(QString::fromUtf8(e.text));
-      action->setData(e.id);
-      CCmdUI ui(e.id);
+    } else if (item.kind == CMenuModel::Kind::Command) {
+      QAction* action = menu->addAction(QString::fromStdString(item.text));
+      action->setData(item.id);
+      CCmdUI ui(item.id);
       OnUpdateCmdMsg(ui);
       action->setEnabled(ui.m_enabled.value_or(true));
     }
