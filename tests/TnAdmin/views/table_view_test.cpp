@@ -116,13 +116,30 @@ class TableView : public ::testing::Test {
 
   TestPbxView* Open(CKernelData* server) {
     auto view = std::make_unique<TestPbxView>();
-    view->SetServer(server);
-    doc.AddView(view.get());
-    view->OnInitialUpdate();
+    Attach(*view, server);
     view->resize(800, 300);
     view->show();
     views.push_back(std::move(view));
     return views.back().get();
+  }
+
+  // Delivers one record of a server table, its fields set by `fill`.
+  template <class Fill>
+  static bool DeliverRecord(CKernelData* server, int tableId, Fill fill) {
+    auto table = CreateServerTable(tableId);
+    std::vector<uint8_t> r(table->GetRecordLength(), 0);
+    fill(*table, r.data());
+    table->AddRecord(r.data());
+    CDatabaseMsg load;
+    load.AddTableCopy(table.get());
+    return kdtest::Deliver(*server, load, DB_ADDNEW);
+  }
+
+  // A view of the test's own on the server, in the document.
+  void Attach(CBaseTableView& view, CKernelData* server) {
+    view.SetServer(server);
+    doc.AddView(&view);
+    view.OnInitialUpdate();
   }
 
   static int Width(CBaseTableView* view, int column) {
@@ -224,21 +241,15 @@ TEST_F(TableView, ARemovedServersViewLetsGoOfItsLayoutBeforeItCloses) {
 
 TEST_F(TableView, GrantingALoginAsksTheDocumentsNodeCreationAndSendsNoUpdate) {
   CKernelData* server = AddServer(3);
-  CDatabaseMsg logins;
-  auto table = CreateServerTable(71);
-  std::vector<uint8_t> r(table->GetRecordLength(), 0);
-  RecordFields::SetInt(*table, r.data(), "NodeTypeMask", 0x200);
-  RecordFields::SetText(*table, r.data(), "LoginName", "alice");
-  RecordFields::SetText(*table, r.data(), "StrIPAddress", "10.0.0.1");
-  RecordFields::SetText(*table, r.data(), "StrMACAddress", "10.0.0.1");
-  RecordFields::SetInt(*table, r.data(), "Status", 2);
-  table->AddRecord(r.data());
-  logins.AddTableCopy(table.get());
-  ASSERT_TRUE(kdtest::Deliver(*server, logins, DB_ADDNEW));
+  ASSERT_TRUE(DeliverRecord(server, 71, [](CBaseData& table, uint8_t* r) {
+    RecordFields::SetInt(table, r, "NodeTypeMask", 0x200);
+    RecordFields::SetText(table, r, "LoginName", "alice");
+    RecordFields::SetText(table, r, "StrIPAddress", "10.0.0.1");
+    RecordFields::SetText(table, r, "StrMACAddress", "10.0.0.1");
+    RecordFields::SetInt(table, r, "Status", 2);
+  }));
   CLoginStatusView view;
-  view.SetServer(server);
-  doc.AddView(&view);
-  view.OnInitialUpdate();
+  Attach(view, server);
   ASSERT_TRUE(view.EditCell(view.Model()->index(0, 4), "Login Permission Granted"));
   // The document's grant asks first; Cancel adds nothing and keeps the row in edit.
   user.ScriptAnswers({IDCANCEL});
@@ -692,9 +703,7 @@ TEST_F(TableView, LoginStatusScreenshotsOfStyledRowsAndTheStylesDialog) {
   CKernelData* raw = server.get();
   doc.AddServer(std::move(server));
   CLoginStatusView view;
-  view.SetServer(raw);
-  doc.AddView(&view);
-  view.OnInitialUpdate();
+  Attach(view, raw);
   view.resize(1100, 260);
   view.show();
   CRecordTableModel* model = view.Model();
@@ -787,21 +796,15 @@ TEST_F(TableView, FindStartsBesideAHiddenCurrentCellAndPassesPasswordMasksBy) {
 
   // The LDAP password cell shows a mask: neither found nor replaced.
   CKernelData* server = view->GetServer();
-  CDatabaseMsg load;
-  auto table = CreateServerTable(68);
-  std::vector<uint8_t> r(table->GetRecordLength(), 0);
-  RecordFields::SetText(*table, r.data(), "ServerName", "dir");
-  RecordFields::SetText(*table, r.data(), "Host", "h");
-  RecordFields::SetText(*table, r.data(), "DefaultBaseDN", "dc");
-  RecordFields::SetText(*table, r.data(), "UserPwd", "SCRAMBLED");
-  RecordFields::SetInt(*table, r.data(), "ServerType", 2);
-  table->AddRecord(r.data());
-  load.AddTableCopy(table.get());
-  ASSERT_TRUE(kdtest::Deliver(*server, load, DB_ADDNEW));
+  ASSERT_TRUE(DeliverRecord(server, 68, [](CBaseData& table, uint8_t* r) {
+    RecordFields::SetText(table, r, "ServerName", "dir");
+    RecordFields::SetText(table, r, "Host", "h");
+    RecordFields::SetText(table, r, "DefaultBaseDN", "dc");
+    RecordFields::SetText(table, r, "UserPwd", "SCRAMBLED");
+    RecordFields::SetInt(table, r, "ServerType", 2);
+  }));
   CLDAPServersView ldap;
-  ldap.SetServer(server);
-  doc.AddView(&ldap);
-  ldap.OnInitialUpdate();
+  Attach(ldap, server);
   CRecordTableModel* ldapModel = ldap.Model();
   ASSERT_EQ(ldapModel->data(ldapModel->index(0, 8)).toString(), "********");
   ldap.Grid().setCurrentIndex(ldapModel->index(0, 0));
@@ -1016,9 +1019,7 @@ TEST_F(TableView, LoginStatusStateStylesAreBuiltInAndOnlyOtherStylesCanBeRemoved
   styles.push_back(mine);
   server->GridLayouts()["Login Status"] = std::move(stored);
   CLoginStatusView view;
-  view.SetServer(server);
-  doc.AddView(&view);
-  view.OnInitialUpdate();
+  Attach(view, server);
   const GridLayoutData& layout = view.Param()->Layout();
   for (int state = 1; state <= 7; ++state) {
     const GridStyle* style = layout.FindStyle(CLoginStatusColumns::StateStyleName(state));
@@ -1103,19 +1104,13 @@ namespace {
 
 TEST_F(TableView, TheParapetContextMenuDeletesForEveryLevel) {
   CKernelData* server = AddServer(2);
-  CDatabaseMsg load;
-  auto table = CreateServerTable(44);
-  std::vector<uint8_t> r(table->GetRecordLength(), 0);
-  RecordFields::SetText(*table, r.data(), "IP", "10.0.0.44");
-  RecordFields::SetInt(*table, r.data(), "Port", 443);
-  RecordFields::SetText(*table, r.data(), "Description", "Edge");
-  table->AddRecord(r.data());
-  load.AddTableCopy(table.get());
-  ASSERT_TRUE(kdtest::Deliver(*server, load, DB_ADDNEW));
+  ASSERT_TRUE(DeliverRecord(server, 44, [](CBaseData& table, uint8_t* r) {
+    RecordFields::SetText(table, r, "IP", "10.0.0.44");
+    RecordFields::SetInt(table, r, "Port", 443);
+    RecordFields::SetText(table, r, "Description", "Edge");
+  }));
   CPARAPETServersView view;
-  view.SetServer(server);
-  doc.AddView(&view);
-  view.OnInitialUpdate();
+  Attach(view, server);
   EXPECT_TRUE(Enabled(&view, CBaseTableView::ID_DELETE_RECORDS));  // even without a selection
   std::unique_ptr<QMenu> menu(view.BuildContextMenu());
   ASSERT_EQ(menu->actions().size(), 1);
