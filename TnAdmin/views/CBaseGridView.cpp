@@ -438,6 +438,10 @@ bool CBaseGridView::CheckParamVersion(CGXSharedBrowseParam& param, int32_t minim
 
 int CBaseGridView::Zoom() const { return m_param ? m_param->Layout().properties.zoom : 100; }
 
+int32_t CBaseGridView::PixelsToUnits(int pixels) const {
+  return int32_t(int64_t(qMax(1, pixels)) * kUnitsPerPixel * 100 / qMax(1, Zoom()));
+}
+
 void CBaseGridView::ApplyLayout() {
   if (!m_param || !m_grid->model()) return;
   m_applying = true;
@@ -604,7 +608,7 @@ void CBaseGridView::PlaceFrozenPane() {
 }
 
 void CBaseGridView::ChangeLayout(const QString& text,
-                                 const std::function<void(GridLayoutData&)>& change) {
+                                 const std::function<void(GridLayoutData&)>& change, int mergeId) {
   std::vector<CBaseGridView*> views;
   GetLayoutViews(views);
   if (std::find(views.begin(), views.end(), this) == views.end()) views.push_back(this);
@@ -615,8 +619,8 @@ void CBaseGridView::ChangeLayout(const QString& text,
     if (!view->m_param) continue;
     GridLayoutData after = view->m_param->Layout();
     change(after);
-    view->m_undo.push(
-        new CLayoutUndoCommand(view, group, view->m_param->Layout(), std::move(after), text, -1));
+    view->m_undo.push(new CLayoutUndoCommand(view, group, view->m_param->Layout(), std::move(after),
+                                             text, mergeId));
   }
 }
 
@@ -638,7 +642,7 @@ void CBaseGridView::Zoom100() {
 
 void CBaseGridView::SetColumnWidth(int column, int pixels) {
   if (!m_param || column < 0) return;
-  const int32_t units = int32_t(int64_t(qMax(1, pixels)) * kUnitsPerPixel * 100 / qMax(1, Zoom()));
+  const int32_t units = PixelsToUnits(pixels);
   ChangeLayout(tr("Column Width"), [column, units](GridLayoutData& l) {
     if (size_t(column) >= l.columns.size()) l.columns.resize(size_t(column) + 1);
     l.columns[size_t(column)].width = units;
@@ -692,7 +696,7 @@ void CBaseGridView::FormatColumns(const std::vector<int>& columns, int pixels, b
                                   const std::optional<GridStyle>& style) {
   if (!m_param || columns.empty()) return;
   CWaitCursor wait;
-  const int32_t units = int32_t(int64_t(qMax(1, pixels)) * kUnitsPerPixel * 100 / qMax(1, Zoom()));
+  const int32_t units = PixelsToUnits(pixels);
   ChangeLayout(tr("Column Format"), [&](GridLayoutData& l) {
     for (int c : columns) {
       if (c < 0) continue;
@@ -873,21 +877,14 @@ void CBaseGridView::EditStyles() {
 void CBaseGridView::OnSectionResized(int column, int /*oldSize*/, int newSize) {
   if (m_applying || !m_param) return;
   // A drag makes many steps: they become one command per column in every view.
-  std::vector<CBaseGridView*> views;
-  GetLayoutViews(views);
-  if (std::find(views.begin(), views.end(), this) == views.end()) views.push_back(this);
-  const int32_t units = int32_t(int64_t(qMax(1, newSize)) * kUnitsPerPixel * 100 / qMax(1, Zoom()));
-  const uint64_t group = g_nextGroup++;
-  for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    CBaseGridView* view = *it;
-    if (!view->m_param) continue;
-    GridLayoutData after = view->m_param->Layout();
-    if (size_t(column) >= after.columns.size()) after.columns.resize(size_t(column) + 1);
-    after.columns[size_t(column)].width = units;
-    view->m_undo.push(new CLayoutUndoCommand(view, group, view->m_param->Layout(), std::move(after),
-                                             tr("Column Width"),
-                                             CLayoutUndoCommand::kColumnWidthId + column));
-  }
+  const int32_t units = PixelsToUnits(newSize);
+  ChangeLayout(
+      tr("Column Width"),
+      [column, units](GridLayoutData& l) {
+        if (size_t(column) >= l.columns.size()) l.columns.resize(size_t(column) + 1);
+        l.columns[size_t(column)].width = units;
+      },
+      CLayoutUndoCommand::kColumnWidthId + column);
 }
 
 void CBaseGridView::Undo() { Step(false); }

@@ -131,6 +131,8 @@ class CBaseGridView : public CViewWidget {
   void ZoomOut();
   void Zoom100();
   int Zoom() const;
+  // A width in pixels at the current zoom as layout units.
+  int32_t PixelsToUnits(int pixels) const;
   // Sets a column's width in pixels at the current zoom.
   void SetColumnWidth(int column, int pixels);
   void ResizeColumnsToContents();
@@ -149,8 +151,10 @@ class CBaseGridView : public CViewWidget {
   // The styles dialog over a copy of the layout's styles; OK gives them to every view of
   // the kind.
   void EditStyles();
-  // Any other change of the layout, recorded for Undo in every view of the kind.
-  void ChangeLayout(const QString& text, const std::function<void(GridLayoutData&)>& change);
+  // Any other change of the layout, recorded for Undo in every view of the kind; changes of
+  // one merge id (not negative) that follow each other are one step.
+  void ChangeLayout(const QString& text, const std::function<void(GridLayoutData&)>& change,
+                    int mergeId = -1);
 
   // Undo and Redo: layout commands in every view of the kind, value edits here only. An open
   // cell editor comes first: Undo drops what it holds (and stops there when it held a change),
