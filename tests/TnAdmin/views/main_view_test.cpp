@@ -434,7 +434,6 @@ TEST_F(MainView, ColumnsUseTheWidthAndFitTheirTexts) {
                                         QString::fromStdString(server->param->m_stateText)));
 }
 
-// A picture of the tree for a person to look at: build/screenshots/main_view.png.
 // Dropping a gateway with its services on the node-status window shows the two entries of
 // the menu resource; the second sends the selection with the children.
 TEST_F(MainView, DropOnTheStatusWindowOffersTheMenuResource) {
@@ -467,6 +466,7 @@ TEST_F(MainView, DropOnTheStatusWindowOffersTheMenuResource) {
   m_view.SetNodeStatusDropTarget(nullptr);
 }
 
+// A picture of the tree for a person to look at: build/screenshots/main_view.png.
 TEST_F(MainView, SavesAScreenshot) {
   m_view.TreeView().expandAll();
   m_view.resize(700, 900);
