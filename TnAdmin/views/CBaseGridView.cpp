@@ -27,6 +27,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QHelpEvent>
 #include <QStyle>
@@ -654,10 +655,8 @@ void CBaseGridView::ResizeColumnsToContents() {
   CWaitCursor wait;
   std::vector<std::pair<int, int>> widths;
   QList<int> columns;
-  for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
+  for (const QModelIndex& index : SelectedOrCurrentCells())
     if (!columns.contains(index.column())) columns.append(index.column());
-  if (columns.isEmpty() && m_grid->currentIndex().isValid())
-    columns.append(m_grid->currentIndex().column());
   for (int c : columns) widths.emplace_back(c, m_grid->ContentWidth(c));
   if (widths.empty() || !m_param) return;
   const int zoom = qMax(1, Zoom());
@@ -717,10 +716,7 @@ void CBaseGridView::ResizeRowsToContents() {
   CWaitCursor wait;
   // The rows of the selection (the current one without a selection), not every row.
   std::vector<int> rows;
-  for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
-    rows.push_back(index.row());
-  if (rows.empty() && m_grid->currentIndex().isValid())
-    rows.push_back(m_grid->currentIndex().row());
+  for (const QModelIndex& index : SelectedOrCurrentCells()) rows.push_back(index.row());
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   for (int row : rows) m_grid->resizeRowToContents(row);
@@ -1074,13 +1070,18 @@ bool CBaseGridView::KeyToOpenEditor(QKeySequence::StandardKey key) {
   return true;
 }
 
+QModelIndexList CBaseGridView::SelectedOrCurrentCells() const {
+  QModelIndexList indexes = m_grid->selectionModel()->selectedIndexes();
+  if (indexes.isEmpty() && m_grid->currentIndex().isValid()) indexes.append(m_grid->currentIndex());
+  return indexes;
+}
+
 QString CBaseGridView::SelectionText() const {
   QAbstractItemModel* model = m_grid->model();
-  QItemSelectionModel* selection = m_grid->selectionModel();
-  if (!model || !selection) return {};
-  QModelIndexList indexes = selection->selectedIndexes();
-  if (indexes.isEmpty() && m_grid->currentIndex().isValid()) indexes.append(m_grid->currentIndex());
+  if (!model || !m_grid->selectionModel()) return {};
+  const QModelIndexList indexes = SelectedOrCurrentCells();
   if (indexes.isEmpty()) return {};
+  const QSet<QModelIndex> chosen(indexes.begin(), indexes.end());
   // The rectangle around the selected cells; cells inside it not selected stay empty.
   int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
   for (const QModelIndex& index : indexes) {
@@ -1097,7 +1098,7 @@ QString CBaseGridView::SelectionText() const {
     for (int c = left; c <= right; ++c) {
       if (m_grid->isColumnHidden(c)) continue;
       const QModelIndex index = model->index(row, c);
-      cells.append(indexes.contains(index) ? index.data(Qt::DisplayRole).toString() : QString());
+      cells.append(chosen.contains(index) ? index.data(Qt::DisplayRole).toString() : QString());
     }
     text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
   }
@@ -1113,8 +1114,7 @@ void CBaseGridView::Copy() {
 void CBaseGridView::Cut() {
   if (!CanEditCells()) return;
   Copy();
-  QModelIndexList indexes = m_grid->selectionModel()->selectedIndexes();
-  if (indexes.isEmpty() && m_grid->currentIndex().isValid()) indexes.append(m_grid->currentIndex());
+  QModelIndexList indexes = SelectedOrCurrentCells();
   std::sort(indexes.begin(), indexes.end(), [](const QModelIndex& a, const QModelIndex& b) {
     return std::pair(a.row(), a.column()) < std::pair(b.row(), b.column());
   });

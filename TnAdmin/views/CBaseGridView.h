@@ -237,6 +237,8 @@ class CBaseGridView : public CViewWidget {
 
  private:
   friend class CLayoutUndoCommand;
+  // The selected cells; the current cell alone when none is selected.
+  QModelIndexList SelectedOrCurrentCells() const;
   void OnSectionResized(int column, int oldSize, int newSize);
   void UpdateFrozenPane(int columns, int rows);
   CGridTableView* MakeFrozenPane(const char* name);
