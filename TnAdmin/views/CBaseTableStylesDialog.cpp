@@ -83,10 +83,6 @@ const DialogTemplate kTemplate = {.id = 0,
                                   .count = std::size(kItems),
                                   .form = DlgForm::Layout};
 
-QColor ToColor(uint32_t rgb) {
-  return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
-}
-
 }  // namespace
 
 CBaseTableStylesDialog::CBaseTableStylesDialog(const GridLayoutData& layout, QWidget* parent)
@@ -113,11 +109,11 @@ CBaseTableStylesDialog::CBaseTableStylesDialog(const GridLayoutData& layout, QWi
   connect(FindControl<QComboBox>(this, IDC_ALIGNMENT), &QComboBox::currentIndexChanged, this,
           changed);
   connect(FindControl<QPushButton>(this, IDC_TEXT_COLOR), &QPushButton::clicked, this, [this] {
-    const QColor c = QColorDialog::getColor(ToColor(Current().textColor), this);
+    const QColor c = QColorDialog::getColor(QColor(QRgb(Current().textColor)), this);
     if (c.isValid()) SetTextColor(c.rgb() & 0xFFFFFF);
   });
   connect(FindControl<QPushButton>(this, IDC_BACK_COLOR), &QPushButton::clicked, this, [this] {
-    const QColor c = QColorDialog::getColor(ToColor(Current().backColor), this);
+    const QColor c = QColorDialog::getColor(QColor(QRgb(Current().backColor)), this);
     if (c.isValid()) SetBackColor(c.rgb() & 0xFFFFFF);
   });
   connect(FindControl<QLineEdit>(this, IDC_NEW_NAME), &QLineEdit::textChanged, this,
@@ -234,8 +230,9 @@ void CBaseTableStylesDialog::UpdateSample() {
   sample->setAutoFillBackground(true);
   QPalette palette = sample->palette();
   if (s.Includes(GridStyle::kTextColor))
-    palette.setColor(QPalette::WindowText, ToColor(s.textColor));
-  if (s.Includes(GridStyle::kBackColor)) palette.setColor(QPalette::Window, ToColor(s.backColor));
+    palette.setColor(QPalette::WindowText, QColor(QRgb(s.textColor)));
+  if (s.Includes(GridStyle::kBackColor))
+    palette.setColor(QPalette::Window, QColor(QRgb(s.backColor)));
   sample->setPalette(palette);
   sample->setAlignment((s.alignment == GridStyle::kCenter  ? Qt::AlignHCenter
                         : s.alignment == GridStyle::kRight ? Qt::AlignRight

@@ -46,10 +46,6 @@ const DlgItem kItems[] = {
 const DialogTemplate kTemplate = {
     .id = 0, .cx = 180, .items = kItems, .count = std::size(kItems), .form = DlgForm::Layout};
 
-QColor ToColor(uint32_t rgb) {
-  return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
-}
-
 void SetTriState(QCheckBox* box, const GridStyle& style, GridStyle::Attribute attribute, bool on) {
   box->setCheckState(!style.Includes(attribute) ? Qt::PartiallyChecked
                      : on                       ? Qt::Checked
@@ -73,11 +69,11 @@ CColumnFormatDialog::CColumnFormatDialog(int width, bool hidden, const GridStyle
   m_colors.textColor = style.textColor;
   m_colors.backColor = style.backColor;
   connect(FindControl<QPushButton>(this, IDC_TEXT_COLOR), &QPushButton::clicked, this, [this] {
-    const QColor c = QColorDialog::getColor(ToColor(m_colors.textColor), this);
+    const QColor c = QColorDialog::getColor(QColor(QRgb(m_colors.textColor)), this);
     if (c.isValid()) SetTextColor(c.rgb() & 0xFFFFFF);
   });
   connect(FindControl<QPushButton>(this, IDC_BACK_COLOR), &QPushButton::clicked, this, [this] {
-    const QColor c = QColorDialog::getColor(ToColor(m_colors.backColor), this);
+    const QColor c = QColorDialog::getColor(QColor(QRgb(m_colors.backColor)), this);
     if (c.isValid()) SetBackColor(c.rgb() & 0xFFFFFF);
   });
   connect(FindControl<QPushButton>(this, IDC_STANDARD_COLORS), &QPushButton::clicked, this,
