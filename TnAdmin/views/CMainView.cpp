@@ -261,13 +261,6 @@ void CMainView::ApplyHeading() {
   m_view->header()->viewport()->update();
 }
 
-void CMainView::OnProperties() {
-  IMainViewDocument* doc = CommandDocument();
-  const CNodeSelection selection = CommandSelection();
-  if (doc != nullptr && !selection.IsEmpty())
-    doc->ShowPropertySheet(selection, true, 21, std::string(), true);
-}
-
 void CMainView::OnDoubleClick(CTreeItem* item) {
   // An item with children opens or closes; the tree does that itself.
   if (item == nullptr || !item->children.empty()) return;

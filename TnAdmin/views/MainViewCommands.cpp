@@ -374,6 +374,13 @@ void CMainView::RegisterCommands() {
   OnCommand(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
 }
 
+void CMainView::OnProperties() {
+  IMainViewDocument* doc = CommandDocument();
+  const CNodeSelection selection = CommandSelection();
+  if (doc != nullptr && !selection.IsEmpty())
+    doc->ShowPropertySheet(selection, true, kNoPageCategory, std::string(), true);
+}
+
 bool CMainView::CanAddChildToSelection(uint32_t kindLow, uint32_t kindHigh, uint32_t parentLow,
                                        uint32_t parentHigh) {
   const CNodeSelection& selection = CurrentSelection();
