@@ -432,6 +432,16 @@ CNodeSelection CBaseTableView::ServerSelection() const {
   return selection;
 }
 
+void CBaseTableView::AddServerSettingsCommand(unsigned id, int category, const char* page) {
+  OnCommand(id, [this, category, page] {
+    CAdminDoc* doc = AdminDocument();
+    if (!doc || !m_server || !doc->ConfirmPendingSheetChanges()) return;
+    doc->ShowPropertySheet(ServerSelection(), true, category, page, false);
+  });
+  OnUpdateCommand(id,
+                  [this](CCmdUI& ui) { ui.Enable(m_server && m_server->GetAdminLevel() >= 2); });
+}
+
 bool CBaseTableView::DocumentAllows(unsigned id) const {
   CAdminDoc* doc = AdminDocument();
   if (!doc) return false;

@@ -95,6 +95,9 @@ class CBaseTableView : public CBaseGridView {
   // Whether the document allows a server command for this view's server.
   virtual bool DocumentAllows(unsigned id) const;
   CNodeSelection ServerSelection() const;
+  // A command that opens the server's settings sheet at a category and page, after the
+  // pending sheet's changes; level 2 and up.
+  void AddServerSettingsCommand(unsigned id, int category, const char* page);
 
  private:
   void OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);

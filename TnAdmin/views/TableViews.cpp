@@ -6,38 +6,20 @@
 #include "CAdminDoc.h"
 #include "CGXSharedBrowseParam.h"
 #include "CKernelData.h"
-#include "CNodeSelection.h"
 #include "ContextMenuModel.h"
-#include "util/ItemTypes.h"
 
 #include <QMenu>
-
-namespace {
-// The server's settings sheet at a category and page, after the pending sheet's changes.
-void AddSettingsCommand(CBaseTableView& view, unsigned id, int category, const char* page) {
-  view.OnCommand(id, [&view, category, page] {
-    auto* doc = dynamic_cast<CAdminDoc*>(view.GetDocument());
-    if (!doc || !view.GetServer() || !doc->ConfirmPendingSheetChanges()) return;
-    CNodeSelection selection;
-    selection.Add(ITEM_SERVER, "", view.GetServer());
-    doc->ShowPropertySheet(selection, true, category, page, false);
-  });
-  view.OnUpdateCommand(id, [&view](CCmdUI& ui) {
-    ui.Enable(view.GetServer() && view.GetServer()->GetAdminLevel() >= 2);
-  });
-}
-}  // namespace
 
 CLDAPServersView::CLDAPServersView(QWidget* parent)
     : CBaseTableView(std::make_unique<CLDAPServersColumns>(), parent) {
   setProperty("helpId", Columns().HelpId());
-  AddSettingsCommand(*this, 33068, 0, "CLDAPSettingsPage");
+  AddServerSettingsCommand(33068, 0, "CLDAPSettingsPage");
 }
 
 CLoginStatusView::CLoginStatusView(QWidget* parent)
     : CBaseTableView(std::make_unique<CLoginStatusColumns>(), parent) {
   setProperty("helpId", Columns().HelpId());
-  AddSettingsCommand(*this, 33041, 16, "CSystemSecurityPage");
+  AddServerSettingsCommand(33041, 16, "CSystemSecurityPage");
 }
 
 void CLoginStatusView::OnInitialUpdate() {

@@ -1102,6 +1102,20 @@ TEST_F(TableView, ResizeRowsFitsTheSelectedRowsOnly) {
 
 namespace {
 
+TEST_F(TableView, TheServerSettingsCommandsNeedLevelTwo) {
+  for (int level : {1, 2}) {
+    CKernelData* server = AddServer(level);
+    CLoginStatusView login;
+    CLDAPServersView ldap;
+    Attach(login, server);
+    Attach(ldap, server);
+    EXPECT_EQ(Enabled(&login, 33041), level >= 2) << level;
+    EXPECT_EQ(Enabled(&ldap, 33068), level >= 2) << level;
+    doc.RemoveView(&ldap);
+    doc.RemoveView(&login);
+  }
+}
+
 TEST_F(TableView, TheParapetContextMenuDeletesForEveryLevel) {
   CKernelData* server = AddServer(2);
   ASSERT_TRUE(DeliverRecord(server, 44, [](CBaseData& table, uint8_t* r) {
