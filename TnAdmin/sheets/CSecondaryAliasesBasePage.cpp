@@ -246,7 +246,3 @@ bool CSecondaryAliasesBasePage::OnServerNotify(int hint, CKernelData* object) {
     Refresh();
   return result;
 }
-
-bool CSecondaryAliasesBasePage::IsApplicable(const CNodeSelection& selection) {
-  return CNodePropertyPage::IsApplicable(selection);
-}

@@ -30,7 +30,6 @@ class CSecondaryAliasesBasePage : public CNodePropertyPage {
   void OnOK() override;
   void Refresh() override;
   bool OnServerNotify(int hint, CKernelData* object) override;
-  bool IsApplicable(const CNodeSelection& selection) override;
 
   void OnAdd();
   void OnDelete();
