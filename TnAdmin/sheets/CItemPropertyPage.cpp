@@ -295,11 +295,17 @@ bool CItemPropertyPage::CreateNewNodes(CDatabaseMsg& tables) {
 
 bool CItemPropertyPage::ComputeAdminLevel(const CNodeSelection& selection) {
   if (selection.IsEmpty()) return false;
-  CKernelData* first = selection.GetServer(0);
-  m_adminLevel = first ? uint8_t(first->GetAdminLevel()) : 0;
-  for (int i = 1; i < selection.GetCount(); ++i)
-    if (selection.GetServer(i) != first) m_adminLevel = 0;
+  m_adminLevel = uint8_t(SelectionAdminLevel(selection));
   return m_adminLevel > 1;
+}
+
+int CItemPropertyPage::SelectionAdminLevel(const CNodeSelection& selection) {
+  if (selection.IsEmpty()) return 0;
+  const CKernelData* first = selection.GetServer(0);
+  if (first == nullptr) return 0;
+  for (const CKernelData* server : selection.Servers())
+    if (server != first) return 0;
+  return first->GetAdminLevel();
 }
 
 CBaseData* CItemPropertyPage::GetChangeTable(CDatabaseMsg& set, int16_t tableId) {

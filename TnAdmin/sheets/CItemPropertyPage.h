@@ -91,6 +91,9 @@ class CItemPropertyPage : public CQtPropertyPage, public ISheetPage, public ICon
 
   // --- Members pages call ---
   bool ComputeAdminLevel(const CNodeSelection& selection);
+  // The level the selection's pages work at: the first item's server's, or 0 when the items
+  // lie on several servers (or none).
+  static int SelectionAdminLevel(const CNodeSelection& selection);
   CBaseData* GetChangeTable(CDatabaseMsg& set, int16_t tableId);
   const uint8_t* GetChangeRecord(CBaseData& changeTable, const uint8_t* serverRow,
                                  bool* added = nullptr);

@@ -528,12 +528,7 @@ CPageSet BuildPageSet(const CNodeSelection& selection, const PageProbe& probe) {
 }
 
 bool NodePageRule(const CNodeSelection& selection) {
-  if (selection.IsEmpty()) return false;
-  const CKernelData* first = selection.GetServer(0);
-  if (first == nullptr) return false;
-  for (const CKernelData* server : selection.Servers())
-    if (server != first) return false;
-  return first->GetAdminLevel() > 1;
+  return CItemPropertyPage::SelectionAdminLevel(selection) > 1;
 }
 
 CPageSet BuildPageSet(const CNodeSelection& selection) {
