@@ -32,63 +32,57 @@ constexpr unsigned kPropertiesId = 1023;
 constexpr unsigned kNewId = 1521;
 constexpr unsigned kApplyChangesId = 1042;
 
-std::map<std::string, CPageClassRegistry::Factory>& Factories() {
-  static std::map<std::string, CPageClassRegistry::Factory> factories;
-  return factories;
-}
-
-}  // namespace
-
-namespace {
-
-struct ClassRule {
+// A registered page class: how to make its pages and how the builder may ask about them.
+struct PageClass {
+  CPageClassRegistry::Factory factory;
   CPageClassRegistry::Rule rule = CPageClassRegistry::Rule::OwnTest;
   CPageClassRegistry::SelectionTest test = nullptr;
 };
 
-std::map<std::string, ClassRule>& Rules() {
-  static std::map<std::string, ClassRule> rules;
-  return rules;
+std::map<std::string, PageClass>& Classes() {
+  static std::map<std::string, PageClass> classes;
+  return classes;
+}
+
+const PageClass* FindClass(const std::string& name) {
+  auto it = Classes().find(name);
+  return it == Classes().end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
 void CPageClassRegistry::Register(const std::string& name, Factory factory, Rule rule,
                                   SelectionTest test) {
-  Factories()[name] = std::move(factory);
-  Rules()[name] = {rule, test};
+  Classes()[name] = {std::move(factory), rule, test};
 }
 
-void CPageClassRegistry::Unregister(const std::string& name) {
-  Factories().erase(name);
-  Rules().erase(name);
-}
+void CPageClassRegistry::Unregister(const std::string& name) { Classes().erase(name); }
 
 CPageClassRegistry::Rule CPageClassRegistry::RuleOf(const std::string& name) {
-  auto it = Rules().find(name);
-  return it == Rules().end() ? Rule::OwnTest : it->second.rule;
+  const PageClass* found = FindClass(name);
+  return found ? found->rule : Rule::OwnTest;
 }
 
 CPageClassRegistry::SelectionTest CPageClassRegistry::TestOf(const std::string& name) {
-  auto it = Rules().find(name);
-  return it == Rules().end() ? nullptr : it->second.test;
+  const PageClass* found = FindClass(name);
+  return found ? found->test : nullptr;
 }
 
 bool CPageClassRegistry::ByNodePageRule(const std::string& name, SelectionTest& test) {
-  auto it = Rules().find(name);
-  if (it == Rules().end() || it->second.rule != Rule::NodePage) return false;
-  test = it->second.test;
+  const PageClass* found = FindClass(name);
+  if (found == nullptr || found->rule != Rule::NodePage) return false;
+  test = found->test;
   return true;
 }
 
 bool CPageClassRegistry::IsRegistered(const std::string& name) {
-  return Factories().count(name) != 0;
+  return FindClass(name) != nullptr;
 }
 
 CItemPropertyPage* CPageClassRegistry::Create(const std::string& name) {
-  auto it = Factories().find(name);
-  if (it == Factories().end() || !it->second) return nullptr;
-  CItemPropertyPage* page = it->second();
+  const PageClass* found = FindClass(name);
+  if (found == nullptr || !found->factory) return nullptr;
+  CItemPropertyPage* page = found->factory();
   if (page) page->SetRuntimeClass(name);
   return page;
 }
