@@ -5,6 +5,7 @@
 #include "SECMPShortcutListCtrl.h"
 
 #include "CDialogBuilder.h"
+#include "PlainText.h"
 #include "util/StringTable.h"
 
 #include <QPointer>
@@ -21,7 +22,7 @@ SECMPShortcutBar::SECMPShortcutBar(QWidget* parent)
   layout->setSpacing(0);
   // The group's title comes from the string table and is shown as it stands.
   QString title = QString::fromStdString(LoadResString(kGroupTitleId));
-  m_group->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+  m_group->setText(PlainMnemonicText(title));
   m_group->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(m_group);
   layout->addWidget(m_list, 1);

@@ -10,10 +10,6 @@
 
 namespace {
 
-QColor ToColor(uint32_t rgb) {
-  return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
-}
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
@@ -93,10 +89,10 @@ QVariant CRecordTableModel::data(const QModelIndex& index, int role) const {
       if (!m_param) return {};
       const GridStyle s = ComposedStyle(row, field);
       if (role == Qt::BackgroundRole)
-        return s.Includes(GridStyle::kBackColor) ? QVariant(QBrush(ToColor(s.backColor)))
+        return s.Includes(GridStyle::kBackColor) ? QVariant(QBrush(QColor(QRgb(s.backColor))))
                                                  : QVariant();
       if (role == Qt::ForegroundRole)
-        return s.Includes(GridStyle::kTextColor) ? QVariant(QBrush(ToColor(s.textColor)))
+        return s.Includes(GridStyle::kTextColor) ? QVariant(QBrush(QColor(QRgb(s.textColor))))
                                                  : QVariant();
       if (role == Qt::FontRole) {
         if (!(s.included &

@@ -56,7 +56,7 @@ std::string NodeText(CKernelData* server, const uint8_t* row, const char* field)
 void AddRowCopy(CDatabaseMsg& changes, const CBaseData* table, const uint8_t* row,
                 const uint8_t* key) {
   CBaseData* into = changes.FindTableById(table->GetTableId());
-  if (into == nullptr) into = changes.AddTable(EmptyCopy(*table).release());
+  if (into == nullptr) into = changes.AddEmptyTableCopy(table);
   if (into) into->AddRecord(row, key);
 }
 
@@ -78,7 +78,7 @@ bool Send(CAdminDoc& doc, CKernelData* server, CDatabaseMsg& changes, int16_t ac
 void AddMembershipRow(CDatabaseMsg& into, const CBaseData& layout, const std::string& parent,
                       const std::string& member) {
   CBaseData* table = into.FindTableById(kAdministrativeGroups);
-  if (table == nullptr) table = into.AddTable(EmptyCopy(layout).release());
+  if (table == nullptr) table = into.AddEmptyTableCopy(&layout);
   table->AddRecord();
   const int row = table->GetRecordCount() - 1;
   SetText(*table, row, "AdministrativeGroupNumber", parent);
@@ -477,8 +477,7 @@ void PinIntoBandwidthGroup(CAdminDoc& doc, CKernelData* server, int32_t groupUid
     const std::vector<int> rows = RowsWithValue(*nodes, "Number", key);
     if (rows.empty()) continue;
     CDatabaseMsg changes;
-    std::unique_ptr<CBaseData> copy = EmptyCopy(*nodes);
-    copy->AddRecord(nodes->GetRecord(rows.back()), nodes->GetKey(rows.back()));
+    std::unique_ptr<CBaseData> copy = noderows::CopyOfRows(*nodes, {rows.back()});
     SetInt(*copy, 0, "StaticallyFixedToBWGroup", groupUid != -1 ? 1 : 0);
     SetInt(*copy, 0, "BWGroup", -1);
     if (uint64_t(Int(*copy, 0, "NodeTypeMask")) == kBandwidthGroupKind)
