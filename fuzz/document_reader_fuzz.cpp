@@ -4,13 +4,15 @@
 // exceptions and nothing else. The same bytes then go through the document itself
 // (CAdminDoc::Serialize): a file it loads saves and loads again with the same content.
 // The servers' saved layouts are the table views' shared layouts (CGXSharedBrowseParam),
-// whose reader bounds every count and text; the bytes are also read as one such layout.
+// whose reader bounds every count and text; the bytes are also read as one such layout and
+// as a node-status tab's layout (CNSVParam), which the document keeps by tab name.
 #include "CAdminDoc.h"
 #include "CAdminDocVersion.h"
 #include "CArchiveStream.h"
 #include "CGXGridParam.h"
 #include "CGXSharedBrowseParam.h"
 #include "CKernelData.h"
+#include "CNSVParam.h"
 #include "ConsoleStrings.h"
 
 #include <cstdint>
@@ -50,6 +52,28 @@ void AsSharedLayout(const uint8_t* data, size_t size) {
   CArchiveStream in(out.Data());
   again.Serialize(in);
   if (!(again.Layout() == param.Layout()) || again.GetLayoutVersion() != param.GetLayoutVersion())
+    std::abort();
+}
+
+// The same for a node-status tab's layout, with its user columns.
+void AsNodeStatusLayout(const uint8_t* data, size_t size) {
+  CNSVParam param;
+  try {
+    CArchiveStream in(data, size);
+    param.Serialize(in);
+  } catch (const CArchiveException&) {
+    return;
+  } catch (const CUserException&) {
+    return;
+  }
+  CArchiveStream out;
+  param.Serialize(out);
+  CNSVParam again;
+  CArchiveStream in(out.Data());
+  again.Serialize(in);
+  if (!(again.Layout() == param.Layout()) || again.UserColumns() != param.UserColumns() ||
+      again.GetVisibilityWord() != param.GetVisibilityWord() ||
+      again.GetColumnListVersion() != param.GetColumnListVersion())
     std::abort();
 }
 
@@ -95,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& object : objects) out.WriteObject(object.get());
   ThroughTheDocument(data, size);
   AsSharedLayout(data, size);
+  AsNodeStatusLayout(data, size);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "CAdminDoc.h"
 #include "CArchiveStream.h"
 #include "CGXSharedBrowseParam.h"
+#include "CNSVParam.h"
 #include "CKernelData.h"
 #include "DebugCommandHeader.h"
 #include "DemoDatabase.h"
@@ -346,6 +347,17 @@ void GridLayoutDocuments() {
   }
 }
 
+// One node-status tab's layout with user columns.
+void NodeStatusLayouts() {
+  auto param = std::make_unique<CNSVParam>(8);
+  LoadGridLayoutResource(CNSVParam::kLayoutResource, param->Layout());
+  param->UserColumns() = {8, 12};
+  param->SetColumnShown([](uint32_t column) { return column == 8; });
+  CArchiveStream alone;
+  param->Serialize(alone);
+  Save("document_reader_fuzz", "node_status_layout_only", alone.Data());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -359,5 +371,6 @@ int main(int argc, char** argv) {
   MonitorStreams();
   NodeCommandDatabases();
   GridLayoutDocuments();
+  NodeStatusLayouts();
   return 0;
 }
