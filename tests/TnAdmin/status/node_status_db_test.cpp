@@ -727,3 +727,77 @@ TEST_F(NodeStatusDB, RedrawsPerChangeFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nstest;
+
+// The same node in two tabs is one entry: collapsing it in one collapses it in the other,
+// which redraws and hides its empty columns again.
+TEST_F(NodeStatusDB, CollapsingASharedEntryReachesEveryTab) {
+  CKernelData& server = Add(MakeServer("127.0.0.2", "ZLM", {{"2000", "A", 0x200, 4}},
+                                       {{"9001", 0, "Tab 1"}, {"9001", 1, "Tab 2"}},
+                                       {{"9001", 0, "2000"}, {"9001", 1, "2000"}}));
+  db->LoadAllServers(nullptr);
+  RecordingView* one = host.Find("Tab 1");
+  RecordingView* two = host.Find("Tab 2");
+  server.ApplyDistributionStatus(
+      Status("2000", 0, kOn | TEL_CREATE_NEW_CALL, 1, TEL_STATE_TALKING, "X"), true);
+  db->OnHint(one, HINT_DISTRIBUTION_STATUS, &server);
+  ASSERT_EQ(db->GetRowCount(one), 2);
+  ASSERT_EQ(db->GetRowCount(two), 2);
+  one->calls.clear();
+  two->calls.clear();
+  db->ToggleExpand(one, 0, 0);
+  EXPECT_EQ(db->GetRowCount(one), 1);
+  EXPECT_EQ(db->GetRowCount(two), 1);
+  EXPECT_EQ(one->calls, (std::vector<std::string>{"all"}));
+  EXPECT_EQ(two->calls, (std::vector<std::string>{"all", "autohide"}));
+  // Collapsing a collapsed entry or a call row does nothing.
+  db->ToggleExpand(one, 0, 1);
+  db->ToggleExpand(two, 1, 0);
+  EXPECT_EQ(db->GetRowCount(two), 1);
+
+  // A node that disconnects with fewer lines than rows it shows: a full refresh.
+  db->ToggleExpand(one, 0, 2);
+  {
+    Report r("2000");
+    r.Line(1, "100", 2);
+    server.ApplyEndpointStatusReport(*r.message);
+  }
+  db->OnHint(one, HINT_ENDPOINT_STATUS, &server);
+  ASSERT_EQ(db->GetRowCount(one), 3);
+  one->calls.clear();
+  server.ApplyDistributionStatus(Status("2000", 0, TEL_NODE_DISCONNECT_STATE | TEL_DESTROY_CALL, 1),
+                                 true);
+  db->OnHint(one, HINT_DISTRIBUTION_STATUS, &server);
+  EXPECT_EQ(one->calls, (std::vector<std::string>{"all"}));
+  EXPECT_EQ(db->GetRowCount(one), 1);  // the disconnect dropped its lines
+}
+
+// Renaming and removing a tab write to every server that stores it; a failure reloads.
+TEST_F(NodeStatusDB, RenameAndDeleteReachEveryServerThatStoresTheTab) {
+  CKernelData& one = Add(MakeServer("127.0.0.2", "One", {}, {{"9001", 0, "Tab 1"}}, {}));
+  Add(MakeServer("127.0.0.3", "Two", {}, {{"9001", 4, "Other"}}, {}));
+  CKernelData& three = Add(MakeServer("127.0.0.4", "Three", {}, {{"9001", 2, "Tab 1"}}, {}));
+  db->LoadAllServers(nullptr);
+  INodeStatusView* tab = host.Find("Tab 1");
+  ASSERT_TRUE(db->RenameTabOnServers(tab, "Lobby"));
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].server, &one);
+  EXPECT_EQ(writes[0].rows, (std::vector<std::string>{"9001/0/Lobby"}));
+  EXPECT_EQ(writes[1].server, &three);
+  EXPECT_EQ(writes[1].rows, (std::vector<std::string>{"9001/2/Lobby"}));
+  writes.clear();
+  failAt = 0;
+  EXPECT_FALSE(db->DeleteTabOnServers(tab));
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[1].action, DB_DELETE);
+  EXPECT_EQ(host.reloads, (std::vector<std::string>{"Tab 1"}));
+  // The reload brings the stored state back.
+  db->LoadAllServers(nullptr);
+  EXPECT_EQ(db->GetTabIndex(tab, three), 2);
+  EXPECT_EQ(db->GetServerCount(tab), 2);
+}
+
+}  // namespace
