@@ -442,7 +442,9 @@ namespace {
 std::vector<std::pair<CKernelData*, std::vector<std::string>>> ByServer(
     const std::vector<std::pair<CKernelData*, std::string>>& nodes) {
   std::vector<std::pair<CKernelData*, std::vector<std::string>>> groups;
-  for (const auto& [server, number] : nodes) {
+  for (const auto& node : nodes) {
+    CKernelData* server = node.first;
+    const std::string& number = node.second;
     if (server == nullptr) continue;
     auto it = std::find_if(groups.begin(), groups.end(),
                            [&](const auto& g) { return g.first == server; });
