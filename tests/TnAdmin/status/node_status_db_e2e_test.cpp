@@ -150,6 +150,13 @@ TEST_F(NodeStatusEndToEnd, MembersComeBackByTheEchoAndCallsShowLive) {
   ASSERT_TRUE(PumpUntil([&] { return AnyStartsWith(StatusTexts(tab, "2008"), "Talking to"); }))
       << (StatusTexts(tab, "2008").empty() ? "" : StatusTexts(tab, "2008")[0]);
   EXPECT_GT(document->statusMessages, before);
+  // The phone takes several calls: its call row shows the call, with both directions' bandwidth.
+  EXPECT_EQ(StatusTexts(tab, "2008"),
+            (std::vector<std::string>{"Logged In", "Talking to 5550100"}));
+  const long phone = db->FirstRowOf(tab, db->EntriesOf(tab)[2]);
+  EXPECT_EQ(db->GetCellText(tab, phone + 1, NSC_DESCRIPTION), "      Call #1");
+  // Its bandwidth follows in a message of its own.
+  EXPECT_TRUE(PumpUntil([&] { return db->GetCellText(tab, phone + 1, NSC_BANDWIDTH) == "2*64"; }));
 
   // Hung up, then the phone reports the call failed because the far end was busy.
   ASSERT_EQ(zlm->Control("hangup 2008").rfind("OK", 0), 0u);
@@ -161,8 +168,8 @@ TEST_F(NodeStatusEndToEnd, MembersComeBackByTheEchoAndCallsShowLive) {
     const std::vector<std::string> texts = StatusTexts(tab, "2008");
     return !texts.empty() && texts[0] == "Call failed: remote user busy";
   }));
-  const long first = db->FirstRowOf(tab, db->EntriesOf(tab)[2]);
-  EXPECT_EQ(db->GetCellText(tab, first, NSC_STATUS_IMAGE), "#HBMP48");
+  EXPECT_EQ(db->GetCellText(tab, db->FirstRowOf(tab, db->EntriesOf(tab)[2]), NSC_STATUS_IMAGE),
+            "#HBMP48");
 
   // Removing two members: their rows go once the server sends the deletion back.
   ASSERT_TRUE(db->RemoveNodes(tab, {{&server, "2006"}, {&server, "2007"}}));
