@@ -63,6 +63,30 @@ std::vector<std::string> Split(const std::string& line) {
 
 int64_t Number(const std::string& text) { return std::stoll(text, nullptr, 0); }
 
+// Whether every row of the change set is a node-status tab (36) or tab member (35) of the
+// administrator's own node, by its content and by the key it is sent under. Those any
+// administrator may keep, whatever it may change of the rest of the database.
+bool OnlyOwnStatusTabs(CDatabaseMsg& changes, const std::string& adminNumber) {
+  bool any = false;
+  for (int t = 0; t < changes.GetTableCount(); ++t) {
+    CBaseData* table = changes.GetTable(t);
+    if (table->GetRecordCount() == 0) continue;
+    if (table->GetTableId() != 35 && table->GetTableId() != 36) return false;
+    const int keyOffset = table->GetKeyComponentOffset("ParentNumber");
+    const uint16_t size = table->GetFieldSize("ParentNumber");
+    if (keyOffset < 0 || size == 0) return false;
+    for (int i = 0; i < table->GetRecordCount(); ++i) {
+      table->SetCursor(i);
+      const char* key = reinterpret_cast<const char*>(table->GetKey(i) + keyOffset);
+      if (table->GetText("ParentNumber") != adminNumber ||
+          std::string(key, strnlen(key, size)) != adminNumber)
+        return false;
+      any = true;
+    }
+  }
+  return any;
+}
+
 const char* kHelp =
     "OK commands: sessions | push24 <number> <state> <nodeword> <event> <callid> [oldcallid] "
     "[calltype] [text] | push76 <number> <table> <key> [<field>=<value>...] [mask=<fields>] | "
@@ -653,7 +677,7 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
     return refuse("Session code " + std::to_string(ReadWire<int32_t>(message + 1)) +
                   " is not the code of this session");
   }
-  if (session.account.level < 3)
+  if (session.account.level < 3 && !OnlyOwnStatusTabs(changes, session.account.number))
     return refuse("Administrator " + session.account.loginName +
                   " has no permission to change the database (level " +
                   std::to_string(session.account.level) + ")");

@@ -271,6 +271,58 @@ TEST_F(ZlmServerTest, TheViewersChangesToTheGridTablesAreRefused) {
   }
 }
 
+// Any administrator keeps its own node-status tabs and their members; another
+// administrator's tabs, and a set mixing its own tabs with other rows, stay refused.
+TEST_F(ZlmServerTest, TheViewerKeepsItsOwnStatusTabs) {
+  RunningServer server(TestOptions());
+  ASSERT_TRUE(server.started) << server.error;
+  auto admin = LoggedIn(server->Port(), "admin", "admin");
+  auto viewer = LoggedIn(server->Port(), "viewer", "viewer");
+  CDatabaseMsg tables;
+  ASSERT_TRUE(viewer->Reload(tables));
+  auto tabRow = [&](CDatabaseMsg& set, const std::string& parent, int16_t index) {
+    CBaseData* rows = set.AddEmptyTableCopy(tables.FindTableById(36));
+    rows->AddRecord();
+    rows->SetText("ParentNumber", parent);
+    rows->SetShort("TabIndex", index);
+    rows->SetText("Name", "Watch");
+    rows->BuildKeys(true);
+  };
+  CDatabaseMsg own;
+  tabRow(own, "9002", 0);
+  Message ack = viewer->SendChanges(own, DB_ADDNEW);
+  ASSERT_FALSE(ack.empty());
+  EXPECT_EQ(ack[0], 16) << ErrorText(ack);
+  for (ZlmConsole* console : {admin.get(), viewer.get()}) {
+    auto announced = console->Take(Database(DB_ADDNEW));
+    ASSERT_TRUE(announced);
+    CDatabaseMsg rows;
+    ASSERT_TRUE(rows.ParseWireMessage(announced->data(), announced->size()));
+    EXPECT_TRUE(HasRow(rows, 36, "ParentNumber", "9002"));
+  }
+  CDatabaseMsg members;
+  CBaseData* member = members.AddEmptyTableCopy(tables.FindTableById(35));
+  member->AddRecord();
+  member->SetText("ParentNumber", "9002");
+  member->SetText("MemberNumber", "2000");
+  member->BuildKeys(true);
+  Message memberAck = viewer->SendChanges(members, DB_ADDNEW);
+  ASSERT_FALSE(memberAck.empty());
+  EXPECT_EQ(memberAck[0], 16) << ErrorText(memberAck);
+
+  CDatabaseMsg others;
+  tabRow(others, "9001", 7);
+  CDatabaseMsg mixed;
+  tabRow(mixed, "9002", 1);
+  NodeUpdate(tables, "2001", "Viewer was here", mixed);
+  for (CDatabaseMsg* set : {&others, &mixed}) {
+    Message refused = viewer->SendChanges(*set, DB_ADDNEW);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused[0], 43);
+    EXPECT_NE(ErrorText(refused).find("no permission"), std::string::npos) << ErrorText(refused);
+  }
+}
+
 TEST_F(ZlmServerTest, DemoDatabaseHoldsWhatTheConsoleLooksUp) {
   RunningServer server(TestOptions());
   ASSERT_TRUE(server.started) << server.error;
