@@ -289,6 +289,11 @@ class Builder {
         rows.Value<int32_t>(r, "ExternalBWLimit", 2048000);
         rows.Value<uint8_t>(r, "AllowRegistration", 1);
       }
+      if (tableId == 57) {
+        // The KT devices' own limits.
+        rows.Value<int16_t>(r, "MaxPossibleNumberOfCalls", 4);
+        rows.Value<int32_t>(r, "MaxPossibleBandwidth", 2048000);
+      }
     }
     return row;
   }
@@ -401,6 +406,8 @@ class Builder {
         size_t h = hardware.Add();
         hardware.Text(h, "HWUniqueID", mac);
         hardware.Value<int16_t>(h, "BoardType", board);
+        // What the machine reported it can set a call up with, in kbps.
+        hardware.Value<int16_t>(h, "MaxSetupBandwidth", 2048);
       }
     }
 

@@ -1,6 +1,7 @@
 #include "PageTable.h"
 
 #include "CAdditionalIDsPage.h"
+#include "CBandwidthControlPage.h"
 #include "CItemPropertyPage.h"
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
@@ -556,4 +557,5 @@ void RegisterNodePages() {
   RegisterEndpointPages();
   RegisterMembershipPages();
   RegisterLDAPPage();
+  RegisterBandwidthControlPage();
 }
