@@ -224,8 +224,9 @@ std::optional<long long> CBandwidthControlPage::RowNumber(int row) {
 }
 
 bool CBandwidthControlPage::RowEnabled(int row) {
-  QWidget* spin = control(kRows[row].spin);
-  return spin && spin->isEnabled();
+  // The rules make a field that takes no typing read only.
+  auto* spin = Control<QSpinBox>(kRows[row].spin);
+  return spin && spin->isEnabled() && !spin->isReadOnly();
 }
 
 void CBandwidthControlPage::MarkRowDirty(int row) {
@@ -525,6 +526,7 @@ void CBandwidthControlPage::ConnectRow(int row) {
     });
     // An up-down control beside its edit: the arrows, not a second number.
     spin->setFixedWidth(spin->sizeHint().height());
+    if (auto* text = spin->findChild<QLineEdit*>()) text->hide();
   }
   if (QCheckBox* box = RowCheck(row)) {
     connect(box, &QAbstractButton::clicked, this, [this, row] {
