@@ -123,6 +123,8 @@ class BandwidthPage : public ::testing::Test {
         const int32_t max = d.maxKbps < 0 ? -1 : d.maxKbps * 1000, min = d.minKbps * 1000;
         nodes->SetFieldAt(r, nodes->GetFieldIndex("MaxBandwidth"), &max, sizeof max);
         nodes->SetFieldAt(r, nodes->GetFieldIndex("MinBandwidth"), &min, sizeof min);
+        const uint8_t allow = std::string(d.number) == "5000" ? 1 : 0;
+        nodes->SetFieldAt(r, nodes->GetFieldIndex("AllowNREPCalls"), &allow, sizeof allow);
       }
     }
   }
@@ -349,6 +351,24 @@ TEST_F(BandwidthPage, CallLimitsThatDifferShowNAAndAreStoredOnlyWhenEdited) {
   EXPECT_EQ(Edit(page, Page::IDC_CALLS)->text(), "1");
   ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
   EXPECT_EQ(sender.Sent(kNodeBaseTableId, "5001", "MaxNumberOfCalls"), 1);
+}
+
+TEST_F(BandwidthPage, NonRegisteredCallsThatDifferAreKeptUntilTheBoxIsClicked) {
+  Page* page = Open({"5000", "5001"});
+  QCheckBox* allow = Box(page, Page::IDC_ALLOW_NREP);
+  EXPECT_EQ(allow->checkState(), Qt::PartiallyChecked);
+  Type(page, Page::IDC_MAX, "512");
+  ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
+  EXPECT_EQ(sender.Sent(kNodeBaseTableId, "5000", "AllowNREPCalls"), 1);
+  EXPECT_EQ(sender.Sent(kNodeBaseTableId, "5001", "AllowNREPCalls"), 0);
+
+  page = Open({"5000", "5001"});
+  allow = Box(page, Page::IDC_ALLOW_NREP);
+  QTest::mouseClick(allow, Qt::LeftButton);
+  EXPECT_EQ(allow->checkState(), Qt::Checked);
+  ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
+  EXPECT_EQ(sender.Sent(kNodeBaseTableId, "5001", "AllowNREPCalls"), 1);
+  EXPECT_FALSE(sender.Sent(kNodeBaseTableId, "5000", "AllowNREPCalls")) << "already allowed";
 }
 
 TEST_F(BandwidthPage, NothingChangedSendsNothing) {
