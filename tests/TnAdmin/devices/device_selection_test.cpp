@@ -64,7 +64,9 @@ TEST_F(DeviceSelection, SetupBandwidthIsTheSmallestWithTheFamiliesCaps) {
       .Device("4002", kKT70, -2)
       .Device("5000", kEndpoint, -2)
       .KT("4000", 2000000)
-      .KT("4001", 3000000);
+      .Device("4003", kKT70, -2)
+      .KT("4001", 3000000)
+      .KT("4003", 100000000);
   struct Case {
     std::initializer_list<const char*> nodes;
     int expected;
@@ -80,6 +82,7 @@ TEST_F(DeviceSelection, SetupBandwidthIsTheSmallestWithTheFamiliesCaps) {
       {{"4001"}, 1536},          // the setup bandwidth below it
       {{"4000", "4001"}, 1536},  // the smallest of both
       {{"4002"}, -1},            // a KT70 with nothing known: no cap
+      {{"4003"}, 100000},        // wider than the hardware table's 16 bits, kept whole
   };
   for (const Case& c : cases) {
     const CNodeSelection selection = Nodes(c.nodes);

@@ -84,8 +84,9 @@ class BandwidthPage : public ::testing::Test {
         {"2001", 0x200, -1, 1024, 128, 2048, 50000, 768, -1, 256, 512},
         {"2100", 0x1000, -1, 2048, 128, 2048, 50000, 768, 1024, 256, 768},  // Orbis
         {"4000", 0x10000, 4, 2048, 64},                                     // KT70
-        {"3000", 0x100000000ull, 1, 768, 128, 1536},                        // Quill
-        {"5000", 0x1000000, 2, 1024, 0},                                    // H.323 endpoints
+        {"4001", 0x10000, 4, 2048, 64},               // a KT70 whose capacities are not known
+        {"3000", 0x100000000ull, 1, 768, 128, 1536},  // Quill
+        {"5000", 0x1000000, 2, 1024, 0},              // H.323 endpoints
         {"5001", 0x1000000, -1, 1024, 0},
         {"5002", 0x1000000, 3, 1024, 0},
         {"7200", 0x40000000, -1, -1, 0},         // MCU
@@ -426,6 +427,11 @@ TEST_F(BandwidthPage, TheKindsDecideRowsEnablingAndHelp) {
   // The KT devices' call capacity is merged.
   page = Open({"4000"});
   EXPECT_EQ(page->MaxPossibleCalls(), 4);
+  // Nothing known of a KT70's bandwidth: the general cap, not a range that refuses all.
+  page = Open({"4001"});
+  EXPECT_EQ(page->SetupBandwidth(), -1);
+  EXPECT_EQ(page->GetRowMaximum(Page::kMaxRow), 4096);
+  EXPECT_EQ(page->GetRowMinimum(Page::kMaxRow), 64);
 }
 
 TEST_F(BandwidthPage, OfflineLimitBySoftwareVersions) {
