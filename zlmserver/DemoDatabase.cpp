@@ -36,11 +36,11 @@ std::vector<int> DependentTables(int bit) {
     case 8:
       return {49, 72};
     case 9:
-      return {49, 50, 53, 103, 33, 34, 27, 26};
+      return {49, 50, 53, 103, 118, 33, 34, 27, 26};
     case 10:
     case 12:
     case 51:
-      return {49, 50, 53, 103};
+      return {49, 50, 53, 103, 118};
     case 13:
       return {49, 50, 53, 57, 56};
     case 16:
@@ -289,6 +289,13 @@ class Builder {
         rows.Value<int32_t>(r, "ExternalBWLimit", 2048000);
         rows.Value<uint8_t>(r, "AllowRegistration", 1);
       }
+      if (tableId == 103) {
+        // The desktop client's own bandwidths: no multicast limit of its own.
+        rows.Value<int32_t>(r, "DefaultBW", 768000);
+        rows.Value<int32_t>(r, "MaxBandwidthForMC", -1);
+        rows.Value<int16_t>(r, "MaxBandwidthWhenOffline", 256);
+      }
+      if (tableId == 118) rows.Value<int32_t>(r, "Bandwidth", 384);
       if (tableId == 57) {
         // The KT devices' own limits.
         rows.Value<int16_t>(r, "MaxPossibleNumberOfCalls", 4);
