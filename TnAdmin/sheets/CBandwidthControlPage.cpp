@@ -229,6 +229,24 @@ bool CBandwidthControlPage::RowEnabled(int row) {
   return spin && spin->isEnabled() && !spin->isReadOnly();
 }
 
+bool CBandwidthControlPage::RowShown(int row) const {
+  switch (row) {
+    case kCallsRow:
+      return m_callsRowShown;
+    case kMaxRow:
+      return m_maxRowShown;
+    case kMinRow:
+      return m_minRowShown;
+    case kDefaultRow:
+      return m_defaultRowShown;
+    case kMulticastMaxRow:
+    case kMulticastDefaultRow:
+      return m_multicastShown;
+    default:
+      return m_offlineRowShown;
+  }
+}
+
 void CBandwidthControlPage::MarkRowDirty(int row) {
   m_rowDirty[size_t(row)] = 1;
   SetModified(true);
@@ -756,8 +774,10 @@ void CBandwidthControlPage::CheckRow(CDataExchange& dx, int row) {
 
 void CBandwidthControlPage::DoDataExchange(CDataExchange& dx) {
   if (!dx.m_bSaveAndValidate) return;
+  // Checking the maximum turns the multicast limit on even where the kinds hide it: a row the
+  // user cannot see is neither checked nor stored.
   for (int row = 0; row < kRowCount; ++row)
-    if (RowEnabled(row) && m_rowDirty[size_t(row)]) CheckRow(dx, row);
+    if (RowShown(row) && RowEnabled(row) && m_rowDirty[size_t(row)]) CheckRow(dx, row);
 }
 
 void CBandwidthControlPage::OnOK() {
@@ -781,7 +801,7 @@ void CBandwidthControlPage::OnOK() {
   // The value each row stores, or none.
   std::array<std::optional<int>, kRowCount> values;
   for (int row = 0; row < kRowCount; ++row) {
-    if (!m_rowDirty[size_t(row)]) continue;
+    if (!m_rowDirty[size_t(row)] || !RowShown(row)) continue;
     QCheckBox* box = RowCheck(row);
     int state = m_rowState[size_t(row)];
     if (box)

@@ -131,6 +131,8 @@ class CBandwidthControlPage : public CNodeBasePropertyPage {
   QLineEdit* RowEdit(int row);
   std::optional<long long> RowNumber(int row);
   bool RowEnabled(int row);
+  // Whether the kinds show the row: a hidden row is neither checked nor stored.
+  bool RowShown(int row) const;
   int RowLowest(int row) const;
   int RowHighest(int row) const;
   // The minimum and maximum the other rows see: the row's value while it can be typed and

@@ -84,6 +84,7 @@ class BandwidthPage : public ::testing::Test {
         {"2001", 0x200, -1, 1024, 128, 2048, 50000, 768, -1, 256, 512},
         {"2100", 0x1000, -1, 2048, 128, 2048, 50000, 768, 1024, 256, 768},  // Orbis
         {"4000", 0x10000, 4, 2048, 64},                                     // KT70
+        {"2200", 0x400, -1, 2048, 128, -2, 50000, 768, -1, 256},            // CS12 without hardware
         {"4001", 0x10000, 4, 2048, 64},               // a KT70 whose capacities are not known
         {"3000", 0x100000000ull, 1, 768, 128, 1536},  // Quill
         {"5000", 0x1000000, 2, 1024, 0},              // H.323 endpoints
@@ -274,6 +275,30 @@ TEST_F(BandwidthPage, AMaximumIsStoredInBitsPerSecondAndClearingItStoresMinusOne
   ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
   EXPECT_EQ(sender.Sent(kNodeBaseTableId, "2001", "MaxBandwidth"), 1088000);
   EXPECT_EQ(sender.Sent(kTolvan, "2001", "MaxBandwidthForMC"), 512000);
+}
+
+TEST_F(BandwidthPage, AMulticastLimitTheKindsHideIsNeitherCheckedNorStored) {
+  // Checking the maximum again turns the multicast limit on, which a KT70 does not show.
+  Page* page = Open({"4000"});
+  ASSERT_FALSE(page->MulticastRowsShown());
+  QCheckBox* maximum = Box(page, Page::IDC_MAX_CHECK);
+  QTest::mouseClick(maximum, Qt::LeftButton);
+  QTest::mouseClick(maximum, Qt::LeftButton);
+  ASSERT_TRUE(Box(page, Page::IDC_MC_MAX_CHECK)->isChecked());
+  Type(page, Page::IDC_MAX, "384");
+  ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
+  EXPECT_EQ(sender.Sent(kNodeBaseTableId, "4000", "MaxBandwidth"), 384000);
+
+  // A desktop client that is no desktop (no hardware row) keeps its Tolvan row as it is.
+  page = Open({"2200"});
+  ASSERT_FALSE(page->MulticastRowsShown());
+  maximum = Box(page, Page::IDC_MAX_CHECK);
+  QTest::mouseClick(maximum, Qt::LeftButton);
+  QTest::mouseClick(maximum, Qt::LeftButton);
+  Type(page, Page::IDC_MAX, "384");
+  ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
+  EXPECT_EQ(sender.Sent(kNodeBaseTableId, "2200", "MaxBandwidth"), 384000);
+  EXPECT_FALSE(sender.Sent(kTolvan, "2200", "MaxBandwidthForMC"));
 }
 
 TEST_F(BandwidthPage, ANewMaximumLowersTheDefaultsAboveIt) {
