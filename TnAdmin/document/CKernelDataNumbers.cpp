@@ -518,11 +518,27 @@ void CKernelData::GetOtherNodesOfKinds(const std::vector<std::string>& numbers,
       }))
     return;
   const Column numberColumn = ColumnOf(nodes, "Number");
+  const Column maskColumn = ColumnOf(nodes, "NodeTypeMask");
+  // External prefixes are gathered once, not once a row: the check of each row would scan
+  // the whole table for them.
+  const uint64_t allowed = (uint64_t(kindHigh) << 32) | kindLow;
+  const bool prefixesOnce = (allowed & kExternalPrefix) && (allowed & ~kExternalPrefix);
+  std::vector<std::string_view> prefixes;
+  if (prefixesOnce)
+    for (int i = 0; i < nodes->GetRecordCount(); ++i)
+      if (uint64_t(IntOf(nodes->GetRecord(i), maskColumn)) == kExternalPrefix)
+        prefixes.push_back(TextOf(nodes->GetRecord(i), numberColumn));
+  const uint64_t rest = prefixesOnce ? allowed & ~kExternalPrefix : allowed;
   for (int i = 0; i < nodes->GetRecordCount(); ++i) {
     const uint8_t* row = nodes->GetRecord(i);
     const std::string n(TextOf(row, numberColumn));
     unsigned error = 0;
-    if (!IsDialableNumber(n, &error, kindLow, kindHigh, false)) continue;
+    const bool external =
+        prefixesOnce && std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) {
+          return n.size() > p.size() && StartsWith(n, p);
+        });
+    if (!external && !IsDialableNumber(n, &error, uint32_t(rest), uint32_t(rest >> 32), false))
+      continue;
     if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) continue;
     out.push_back(row);
     if (outNumbers != nullptr) outNumbers->push_back(n);

@@ -95,6 +95,9 @@ CMultiPropertySheet::CMultiPropertySheet(CAdminDoc* owner, QWidget* parent, int 
 }
 
 CMultiPropertySheet::~CMultiPropertySheet() {
+  // Hidden while whole: the focus leaving an editable combo box reports a pick, which its
+  // page hands to this sheet.
+  hide();
   auto& open = OpenSheets();
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
   if (m_owner && m_owner->GetPropertySheet() == this) m_owner->SetPropertySheet(nullptr);

@@ -7,6 +7,7 @@
 #include "CMultiPropertySheet.h"
 #include "CNodeLDAPPage.h"
 #include "EndpointPages.h"
+#include "RedirectionServicePages.h"
 #include "NodeItemTypes.h"
 #include "PageCategories.h"
 #include "WorkGroupPages.h"
@@ -558,4 +559,5 @@ void RegisterNodePages() {
   RegisterMembershipPages();
   RegisterLDAPPage();
   RegisterBandwidthControlPage();
+  RegisterRedirectionServicePages();
 }
