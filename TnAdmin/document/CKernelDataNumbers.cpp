@@ -519,29 +519,56 @@ void CKernelData::GetOtherNodesOfKinds(const std::vector<std::string>& numbers,
     return;
   const Column numberColumn = ColumnOf(nodes, "Number");
   const Column maskColumn = ColumnOf(nodes, "NodeTypeMask");
-  // External prefixes are gathered once, not once a row: the check of each row would scan
-  // the whole table for them.
+  const Column descriptionColumn = ColumnOf(nodes, "Description");
   const uint64_t allowed = (uint64_t(kindHigh) << 32) | kindLow;
-  const bool prefixesOnce = (allowed & kExternalPrefix) && (allowed & ~kExternalPrefix);
+  auto take = [&](const uint8_t* row, std::string_view n) {
+    if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) return;
+    out.push_back(row);
+    if (outNumbers != nullptr) outNumbers->emplace_back(n);
+  };
+  if ((allowed & kZone) || (allowed & ~kExternalPrefix) == 0) {
+    for (int i = 0; i < nodes->GetRecordCount(); ++i) {
+      const uint8_t* row = nodes->GetRecord(i);
+      const std::string n(TextOf(row, numberColumn));
+      unsigned error = 0;
+      if (IsDialableNumber(n, &error, kindLow, kindHigh, false)) take(row, n);
+    }
+    return;
+  }
+  // The dialable test of every row as IsDialableNumber makes it, with what it would look up
+  // once a row gathered once: the external prefixes (each row's test would scan the table for
+  // them) and the fields.
   std::vector<std::string_view> prefixes;
-  if (prefixesOnce)
+  if (allowed & kExternalPrefix)
     for (int i = 0; i < nodes->GetRecordCount(); ++i)
       if (uint64_t(IntOf(nodes->GetRecord(i), maskColumn)) == kExternalPrefix)
         prefixes.push_back(TextOf(nodes->GetRecord(i), numberColumn));
-  const uint64_t rest = prefixesOnce ? allowed & ~kExternalPrefix : allowed;
+  const uint64_t kinds = allowed & ~kExternalPrefix;
+  const CBaseData* hunting = GetTable(kHuntingGroupsDirTableId);
+  auto isTemplate = [&](const uint8_t* row) {
+    static constexpr char kTemplate[] = "Template";
+    return descriptionColumn.offset >= 0 && descriptionColumn.size >= sizeof kTemplate &&
+           std::memcmp(row + descriptionColumn.offset, kTemplate, sizeof kTemplate) == 0;
+  };
   for (int i = 0; i < nodes->GetRecordCount(); ++i) {
     const uint8_t* row = nodes->GetRecord(i);
-    const std::string n(TextOf(row, numberColumn));
-    unsigned error = 0;
-    const bool external =
-        prefixesOnce && std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) {
-          return n.size() > p.size() && StartsWith(n, p);
-        });
-    if (!external && !IsDialableNumber(n, &error, uint32_t(rest), uint32_t(rest >> 32), false))
+    const std::string_view n = TextOf(row, numberColumn);
+    if (n.empty()) continue;
+    if (std::any_of(prefixes.begin(), prefixes.end(),
+                    [&](std::string_view p) { return n.size() > p.size() && StartsWith(n, p); })) {
+      take(row, n);
       continue;
-    if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) continue;
-    out.push_back(row);
-    if (outNumbers != nullptr) outNumbers->push_back(n);
+    }
+    // The row the Number names (the last of equal keys), as a dialled text finds it.
+    const uint8_t* found = FindRecord(n, kNodeBaseTableId);
+    if (found == nullptr || isTemplate(found)) continue;
+    const uint64_t mask = uint64_t(IntOf(found, maskColumn));
+    if ((mask & kinds) == 0) continue;
+    if (mask == kHuntingGroup && hunting != nullptr) {
+      const uint8_t* dir = FindRecord(TextOf(found, numberColumn), kHuntingGroupsDirTableId);
+      if (dir != nullptr && RowInt(hunting, dir, "HuntingGroupType") == 7) continue;
+    }
+    take(row, n);
   }
 }
 

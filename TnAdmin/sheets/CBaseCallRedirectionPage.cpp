@@ -24,6 +24,29 @@ constexpr const char* kAnyNumber = "*";
 constexpr unsigned kNoNumberId = 1031;
 constexpr unsigned kSameExtensionId = 1043;
 
+// A field of a server table, located once for many rows: the list reads every node.
+class Column {
+ public:
+  Column(const CBaseData* table, const char* name)
+      : m_at(table ? table->LocateField(name) : CBaseData::FieldLocation{}) {}
+  std::string_view Text(const uint8_t* row) const {
+    if (row == nullptr || m_at.index < 0) return {};
+    const uint8_t* p = row + m_at.offset;
+    return {reinterpret_cast<const char*>(p), FieldTextLength(p, m_at.size)};
+  }
+  int64_t Int(const uint8_t* row) const {
+    if (row == nullptr || m_at.index < 0) return 0;
+    return FieldIntValue(row + m_at.offset, m_at.size, m_at.type == FT_BOOL);
+  }
+
+ private:
+  CBaseData::FieldLocation m_at;
+};
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 }  // namespace
 
 CBaseCallRedirectionPage::CBaseCallRedirectionPage(const DialogTemplate& tpl, QWidget* parent)
@@ -52,37 +75,31 @@ bool CBaseCallRedirectionPage::IsSelectedNumber(const std::string& number) const
   return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
 
-std::string CBaseCallRedirectionPage::DisplayName(const CBaseData* nodes,
-                                                  const uint8_t* row) const {
-  std::string name(CKernelData::RowTextView(nodes, row, "Description"));
-  const uint64_t mask = uint64_t(CKernelData::RowInt(nodes, row, "NodeTypeMask"));
-  if ((uint32_t(mask) & kDesktopLow) == 0 && (uint32_t(mask >> 32) & kDesktopHigh) == 0)
-    return name;
-  CKernelData* server = const_cast<CBaseCallRedirectionPage*>(this)->GetServer(0);
-  const CBaseData* users = server ? server->GetTable(kDeskTopUserTableId) : nullptr;
-  if (users == nullptr) return name;
-  const uint8_t* user =
-      server->FindRecord(CKernelData::RowTextView(nodes, row, "Number"), kDeskTopUserTableId);
-  if (user == nullptr) return name;
-  const std::string first = CKernelData::RowText(users, user, "FirstName");
-  const std::string last = CKernelData::RowText(users, user, "LastName");
-  if (first.empty() && last.empty()) return name;
-  return first + " " + last;
-}
-
 void CBaseCallRedirectionPage::FillForwardCombos(const std::vector<QComboBox*>& combos) {
   CKernelData* server = GetServer(0);
   const CBaseData* nodes = server ? server->GetTable(kNodeBaseTableId) : nullptr;
   if (nodes == nullptr) return;
   std::vector<const uint8_t*> rows;
   server->GetOtherNodesOfKinds(SelectedNumbers(), rows, kCallableLow, kCallableHigh);
+  const CBaseData* users = server->GetTable(kDeskTopUserTableId);
+  const Column number(nodes, "Number"), description(nodes, "Description"),
+      mask(nodes, "NodeTypeMask"), first(users, "FirstName"), last(users, "LastName");
   // The texts are made once and handed to every combo in one call each.
   QStringList texts;
   texts.reserve(qsizetype(rows.size()));
+  const QString separator = QString::fromLatin1(kSeparator);
   for (const uint8_t* row : rows) {
-    const std::string_view number = CKernelData::RowTextView(nodes, row, "Number");
-    texts << QString::fromUtf8(number.data(), qsizetype(number.size())) +
-                 QLatin1String(kSeparator) + QString::fromStdString(DisplayName(nodes, row));
+    const std::string_view n = number.Text(row);
+    QString text = FromView(n) + separator;
+    const uint64_t kinds = uint64_t(mask.Int(row));
+    const uint8_t* user = nullptr;
+    if (users && ((uint32_t(kinds) & kDesktopLow) || (uint32_t(kinds >> 32) & kDesktopHigh)))
+      user = server->FindRecord(n, kDeskTopUserTableId);
+    if (user && (!first.Text(user).empty() || !last.Text(user).empty()))
+      text += FromView(first.Text(user)) + QLatin1Char(' ') + FromView(last.Text(user));
+    else
+      text += FromView(description.Text(row));
+    texts << text;
   }
   for (QComboBox* combo : combos)
     if (combo) combo->addItems(texts);

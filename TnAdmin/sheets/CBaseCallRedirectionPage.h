@@ -41,6 +41,4 @@ class CBaseCallRedirectionPage : public CNodeBasePropertyPage {
   bool IsSelectedNumber(const std::string& number) const;
   // The selected nodes' Numbers, in the selection's order.
   std::vector<std::string> SelectedNumbers() const;
-  // The node's display name: a desktop's user, else its description.
-  std::string DisplayName(const CBaseData* nodes, const uint8_t* row) const;
 };
