@@ -271,7 +271,12 @@ class Builder {
     nodes.Value<int32_t>(row, "MinBandwidth", 64000);
     nodes.Value<int32_t>(row, "BWGroup", -1);
     nodes.Text(row, "BuildNumber", "03000.00100");
-    for (int tableId : DependentTables(bit)) {
+    std::vector<int> dependent = DependentTables(bit);
+    // Every endpoint has its gateway-service search rules (what its Gateway Services page
+    // edits), as the server keeps them for each.
+    if (std::find(std::begin(kFamilies), std::end(kFamilies), bit) != std::end(kFamilies))
+      dependent.push_back(45);
+    for (int tableId : dependent) {
       if (tableId == 3) continue;  // administrators carry their own row
       TableRows& rows = Rows(tableId);
       size_t r = rows.Add();
@@ -284,6 +289,14 @@ class Builder {
         rows.Text(r, "VersionID", "3.0");
       }
       if (tableId == 59) rows.Value<uint8_t>(r, "HuntingRule", 1);
+      if (tableId == 45) {
+        // Equal or higher bandwidth, no limit either way.
+        rows.Value<int16_t>(r, "BWSearchRule", 0);
+        rows.Value<int16_t>(r, "HigherBWSearchOrder", 0);
+        rows.Value<int16_t>(r, "LowerBWSearchOrder", 1);
+        rows.Value<int32_t>(r, "HigherBWDeltaLimit", -1);
+        rows.Value<int32_t>(r, "LowerBWDeltaLimit", -1);
+      }
       if (tableId == 16) {
         rows.Value<int32_t>(r, "InternalBWLimit", 10240000);
         rows.Value<int32_t>(r, "ExternalBWLimit", 2048000);
