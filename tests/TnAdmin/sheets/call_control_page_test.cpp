@@ -19,6 +19,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -327,6 +329,18 @@ TEST_F(ServicePagesTest, SeveralNodesShowDifferingValuesAsNAAndKeepThemUnlessEdi
   EXPECT_EQ(Stored("100", "FONAEnabled"), 1);
 }
 
+TEST_F(ServicePagesTest, ASheetClosedWhileANumberIsBeingTypedGoesQuietly) {
+  // The focus leaving an editable combo box reports a pick while the sheet goes.
+  auto* page = Open<CC>({"100"}, CC::kClassName);
+  ASSERT_NE(page, nullptr);
+  Click(page, CC::IDC_BUSY_CHECK);
+  TypeNumber(page, CC::IDC_BUSY, "400 - Desk 400");
+  ASSERT_TRUE(page->Control<QComboBox>(CC::IDC_BUSY)->lineEdit()->hasFocus());
+  sheet.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SUCCEED();
+}
+
 // ---------------------------------------------------------------------------------------
 // Gateway Services
 
@@ -368,6 +382,27 @@ TEST_F(ServicePagesTest, GatewayRulesLimitsAndTheirStoredForms) {
   EXPECT_EQ(CKernelData::RowInt(rules, row, "HigherBWDeltaLimit"), -1);
   EXPECT_EQ(CKernelData::RowInt(rules, row, "HigherBWSearchOrder"), 0);
   EXPECT_EQ(CKernelData::RowInt(rules, row, "LowerBWSearchOrder"), 1);
+}
+
+TEST_F(ServicePagesTest, EachRuleButtonStoresItsRule) {
+  struct RuleCase {
+    int radio;
+    int16_t rule;
+  };
+  for (const RuleCase& c : {RuleCase{GW::IDC_EXACT, 4}, RuleCase{GW::IDC_LOWER, 1},
+                            RuleCase{GW::IDC_HIGHER_THEN_LOWER, 2},
+                            RuleCase{GW::IDC_LOWER_THEN_HIGHER, 3}, RuleCase{GW::IDC_HIGHER, 0}}) {
+    auto* page = Open<GW>({"101"}, GW::kClassName);
+    ASSERT_NE(page, nullptr);
+    if (c.rule == 0) Click(page, GW::IDC_EXACT);  // away from the stored rule and back
+    Click(page, c.radio);
+    recorder.tables.clear();
+    ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
+    const CBaseData* rules = recorder.Table(DB_UPDATE, kRules);
+    // The stored rule 0 with its orders already 0 and 1 would change nothing but the orders.
+    ASSERT_NE(rules, nullptr) << c.rule;
+    EXPECT_EQ(CKernelData::RowInt(rules, rules->GetRecord(0), "BWSearchRule"), c.rule);
+  }
 }
 
 TEST_F(ServicePagesTest, GatewayServicesStoresNothingWhenANodeLacksItsRulesRow) {

@@ -4,6 +4,7 @@
 // dedication in one apply, and the server's pushed rows refresh the page.
 
 #include "AdminDocFixture.h"
+#include "CGWServicesPage.h"
 #include "CMCUServicesPage.h"
 #include "CMainView.h"
 #include "CMultiPropertySheet.h"
@@ -14,7 +15,10 @@
 #include "data/CBaseData.h"
 #include "util/StringTable.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,6 +128,47 @@ TEST_F(MCUServicesEndToEnd, AnApplyCancelledAt2112SendsNothingAndYesMovesTheDedi
   // The pushed rows refresh the page: the node's own dedication is shown.
   ASSERT_TRUE(PumpUntil([&] { return services->currentText() == "MCU Service"; }));
   EXPECT_FALSE(sheet->HasUnappliedChanges());
+}
+
+TEST_F(MCUServicesEndToEnd, GatewayRulesGoOutAsOneUpdateOfTheNodesRulesRow) {
+  zlmtest::FakeUserInteraction user;
+  CAdminDoc& doc = NewDoc();
+  prompt.Answer(Login());
+  doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
+  ASSERT_EQ(doc.GetServerCount(), 1);
+  CKernelData* server = doc.GetServers().back();
+  ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+  ASSERT_NE(server->FindRecord("2000", 45), nullptr) << "an endpoint keeps its rules row";
+
+  CNodeSelection selection;
+  selection.Add(NodeItemType(server->FindRecord("2000", kNodeBaseTableId), server), "2000", server);
+  doc.ShowPropertySheet(selection, true, 0, CGWServicesPage::kClassName, true);
+  CMultiPropertySheet* sheet = CPropertySheetHost::SheetOf(doc);
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CGWServicesPage*>(sheet->FindPage(CGWServicesPage::kClassName));
+  ASSERT_NE(page, nullptr) << "the Gateway Services page took its placeholder's place";
+  page->EnsureCreated();
+  EXPECT_TRUE(page->Control<QRadioButton>(CGWServicesPage::IDC_HIGHER)->isChecked());
+  QTest::mouseClick(page->Control<QRadioButton>(CGWServicesPage::IDC_HIGHER_THEN_LOWER),
+                    Qt::LeftButton);
+  QTest::mouseClick(page->Control<QCheckBox>(CGWServicesPage::IDC_LOWER_CHECK), Qt::LeftButton);
+
+  ASSERT_EQ(zlm->Control("clear"), "OK");
+  ASSERT_TRUE(sheet->ApplyNow()) << (user.boxes.empty() ? "" : user.boxes.back().text);
+  const std::string recorded = zlm->Control("recorded");
+  EXPECT_NE(recorded.find("[change tables 45:1]"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("[change keys 45:2000]"), std::string::npos) << recorded;
+  ASSERT_TRUE(PumpUntil([&] {
+    const uint8_t* row = server->FindRecord("2000", 45);
+    return row && CKernelData::RowInt(server->GetTable(45), row, "LowerBWDeltaLimit") == 64;
+  }));
+  EXPECT_EQ(
+      CKernelData::RowInt(server->GetTable(45), server->FindRecord("2000", 45), "BWSearchRule"), 2);
+  // The pushed row refreshed the page.
+  ASSERT_TRUE(PumpUntil([&] {
+    return page->Control<QLineEdit>(CGWServicesPage::IDC_LOWER_LIMIT)->text() == "64" &&
+           !sheet->HasUnappliedChanges();
+  }));
 }
 
 }  // namespace
