@@ -128,7 +128,10 @@ bool CBaseCallRedirectionPage::ValidateForwardNumber(const std::string& text, QC
     const QString prefix = typed + QLatin1String(kSeparator);
     for (int i = 0; i < combo->count(); ++i) {
       const QString item = combo->itemText(i);
-      if (item == typed || item.startsWith(prefix)) return true;
+      // An item cut to the edit's length still names its item.
+      if (item == typed || item.startsWith(prefix) ||
+          (typed.contains(QLatin1String(kSeparator)) && item.startsWith(typed)))
+        return true;
     }
   }
   return server->IsDialableNumber(text, nullptr, kDialableLow, kDialableHigh, false);

@@ -111,9 +111,16 @@ void CCallRedirectionPage::OnInitDialog() {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(24);
     if (QLineEdit* edit = combo->lineEdit()) {
-      edit->setMaxLength(kNumberLength);
-      connect(edit, &QLineEdit::textEdited, this,
-              [this, number] { (this->*number.changed)(false); });
+      // Typing stops at the field's length; a picked item keeps its whole text (a length
+      // limit on the edit would empty it), and only its number part is stored.
+      connect(edit, &QLineEdit::textEdited, this, [this, number, edit](const QString& text) {
+        if (text.size() > kNumberLength) {
+          const int cursor = std::min(edit->cursorPosition(), int(kNumberLength));
+          edit->setText(text.left(kNumberLength));
+          edit->setCursorPosition(cursor);
+        }
+        (this->*number.changed)(false);
+      });
     }
     connect(combo, &QComboBox::activated, this, [this, number] { (this->*number.changed)(true); });
   }

@@ -57,6 +57,7 @@ class ServicePagesTest : public ::testing::Test {
         .Node({.number = "200", .description = "Desk 200", .followOn = "300", .fon = true})
         .Node({.number = "300", .description = "Desk 300", .followOn = "200", .fon = true})
         .Node({.number = "400", .description = "Desk 400"})
+        .Node({.number = "401", .description = "A rather long description of a d"})
         .Node({.number = "50",
                .description = "Short",
                .mask = kShortDial,
@@ -149,7 +150,10 @@ class ServicePagesTest : public ::testing::Test {
   static void Pick(CItemPropertyPage* page, int id, const QString& text) {
     auto* combo = page->Control<QComboBox>(id);
     const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
+    QStringList near;
+    for (int i = 0; i < combo->count(); ++i)
+      if (combo->itemText(i).startsWith(text.left(3))) near << combo->itemText(i);
+    ASSERT_GE(index, 0) << text.toStdString() << " | " << near.join("|").toStdString();
     combo->setCurrentIndex(index);
     emit combo->activated(index);
   }
@@ -202,15 +206,16 @@ TEST_F(ServicePagesTest, ForwardNumberChecksAsATableOfCases) {
     unsigned message;  // 0: none
   };
   const Case cases[] = {
-      {"", false, true, 0},               // an unchecked box checks nothing
-      {"", true, false, 1031},            // empty
-      {"N/A", true, true, 0},             // differing numbers left alone
-      {"*", true, true, 0},               // any number
-      {"400 - Desk 400", true, true, 0},  // an item
-      {"400", true, true, 0},             // an item's number part
-      {"100", true, false, 1043},         // the node itself
-      {"50", true, false, 1043},          // the node itself through a short dial
-      {"999", true, false, 1015},         // nothing dialable
+      {"", false, true, 0},                                // an unchecked box checks nothing
+      {"", true, false, 1031},                             // empty
+      {"N/A", true, true, 0},                              // differing numbers left alone
+      {"*", true, true, 0},                                // any number
+      {"400 - Desk 400", true, true, 0},                   // an item
+      {"400", true, true, 0},                              // an item's number part
+      {"401 - A rather long description", true, true, 0},  // an item cut to 32 characters
+      {"100", true, false, 1043},                          // the node itself
+      {"50", true, false, 1043},                           // the node itself through a short dial
+      {"999", true, false, 1015},                          // nothing dialable
   };
   auto* page = Open<CC>({"100"}, CC::kClassName);
   ASSERT_NE(page, nullptr);
@@ -223,6 +228,14 @@ TEST_F(ServicePagesTest, ForwardNumberChecksAsATableOfCases) {
     else
       EXPECT_EQ(LastBox(), LoadResString(c.message)) << c.typed;
   }
+  // A picked item longer than typing may go keeps its text and passes; typing stops at 32.
+  user.boxes.clear();
+  Click(page, CC::IDC_BUSY_CHECK);
+  Pick(page, CC::IDC_BUSY, "401 - A rather long description of a d");
+  EXPECT_EQ(busy->currentText(), "401 - A rather long description of a d");
+  EXPECT_TRUE(page->UpdateData(true)) << LastBox();
+  TypeNumber(page, CC::IDC_BUSY, QString(40, QLatin1Char('7')));
+  EXPECT_EQ(busy->currentText(), QString(CC::kNumberLength, QLatin1Char('7')));
 }
 
 TEST_F(ServicePagesTest, ALoopThroughFollowOnsIsRefusedWithItsPathOnce) {
