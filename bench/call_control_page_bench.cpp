@@ -71,8 +71,8 @@ void BM_OpenCallControl(benchmark::State& state) {
   {
     auto sheet = std::make_unique<CMultiPropertySheet>(nullptr);
     sheet->LoadPages(selection, set, kNoCategory, false);
-    auto* page = dynamic_cast<CCallRedirectionPage*>(
-        sheet->FindPage(CCallRedirectionPage::kClassName));
+    auto* page =
+        dynamic_cast<CCallRedirectionPage*>(sheet->FindPage(CCallRedirectionPage::kClassName));
     page->EnsureCreated();
     QComboBox* combo = page->Control<QComboBox>(CCallRedirectionPage::IDC_BUSY);
     for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
@@ -85,8 +85,8 @@ void BM_OpenCallControl(benchmark::State& state) {
     ours += bench::Seconds([&] {
       auto sheet = std::make_unique<CMultiPropertySheet>(nullptr);
       sheet->LoadPages(selection, set, kNoCategory, false);
-      auto* page = dynamic_cast<CCallRedirectionPage*>(
-          sheet->FindPage(CCallRedirectionPage::kClassName));
+      auto* page =
+          dynamic_cast<CCallRedirectionPage*>(sheet->FindPage(CCallRedirectionPage::kClassName));
       page->EnsureCreated();
       items = page->Control<QComboBox>(CCallRedirectionPage::IDC_BUSY)->count();
       benchmark::DoNotOptimize(items);
