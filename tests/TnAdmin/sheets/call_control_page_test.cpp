@@ -8,6 +8,7 @@
 #include "CMultiPropertySheet.h"
 #include "CPlaceholderPage.h"
 #include "ConsoleStrings.h"
+#include "DocumentHints.h"
 #include "DocumentFixture.h"
 #include "FakeUserInteraction.h"
 #include "NodeItemTypes.h"
@@ -296,6 +297,27 @@ TEST_F(ServicePagesTest, UnconditionalForwardDisablesBusyAndNoAnswerAndTheRingTi
   ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
   EXPECT_EQ(recorder.Table(DB_UPDATE, kNodeBaseTableId) != nullptr, true);
   EXPECT_EQ(Stored("100", "NoAnswerTimeout"), 500);
+}
+
+TEST_F(ServicePagesTest, AnUnconditionalForwardAndAGroupAreStoredAndPushedRowsRefresh) {
+  auto* page = Open<CC>({"100"}, CC::kClassName);
+  ASSERT_NE(page, nullptr);
+  Click(page, CC::IDC_UNCONDITIONAL_CHECK);
+  Pick(page, CC::IDC_UNCONDITIONAL, "400 - Desk 400");
+  Pick(page, CC::IDC_GROUP, "Trunk");
+  ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
+  EXPECT_EQ(Stored("100", "FONEnabled"), 1);
+  EXPECT_EQ(Stored("100", "NumberManipulationRuleTable"), 2);
+  const CBaseData* sent = recorder.Table(DB_UPDATE, kNodeBaseTableId);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(CKernelData::RowText(sent, sent->GetRecord(0), "FollowOnNumber"), "400");
+
+  // Node rows of the server's last message refresh the page; other notices do not.
+  SetInt("100", "NoAnswerTimeout", 45);
+  EXPECT_FALSE(page->OnServerNotify(HINT_SERVER_DISCONNECTED, &server));
+  EXPECT_EQ(page->Control<QLineEdit>(CC::IDC_RING_TIME)->text(), "0");
+  EXPECT_TRUE(page->OnServerNotify(HINT_DB_AFTER, &server));
+  EXPECT_EQ(page->Control<QLineEdit>(CC::IDC_RING_TIME)->text(), "45");
 }
 
 TEST_F(ServicePagesTest, AShortDialShowsOnlyItsUnconditionalGroup) {
