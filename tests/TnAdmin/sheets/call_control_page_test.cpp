@@ -269,6 +269,8 @@ TEST_F(ServicePagesTest, UnconditionalForwardDisablesBusyAndNoAnswerAndTheRingTi
   auto* page = Open<CC>({"100"}, CC::kClassName);
   ASSERT_NE(page, nullptr);
   // The number combos offer "*" and the callable nodes outside the selection.
+  QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+  sheet->grab().save(QStringLiteral(SCREENSHOT_DIR) + "/call_control_endpoint.png");
   QComboBox* unconditional = page->Control<QComboBox>(CC::IDC_UNCONDITIONAL);
   EXPECT_EQ(unconditional->itemText(0), "*");
   EXPECT_GE(unconditional->findText("400 - Desk 400"), 0);
@@ -331,10 +333,9 @@ TEST_F(ServicePagesTest, AShortDialShowsOnlyItsUnconditionalGroup) {
   EXPECT_TRUE(page->control(CC::IDC_UNCONDITIONAL)->isVisible());
   EXPECT_TRUE(page->Control<QCheckBox>(CC::IDC_UNCONDITIONAL_CHECK)->isChecked());
   EXPECT_EQ(page->Control<QComboBox>(CC::IDC_UNCONDITIONAL)->currentText(), "400");
-  if (const char* dir = std::getenv("SCREENSHOT_DIR_OVERRIDE"); dir == nullptr) {
-    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    sheet->grab().save(QStringLiteral(SCREENSHOT_DIR) + "/call_control_short_dial.png");
-  }
+  // A picture of the page: build/screenshots/call_control_short_dial.png.
+  QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+  sheet->grab().save(QStringLiteral(SCREENSHOT_DIR) + "/call_control_short_dial.png");
 }
 
 TEST_F(ServicePagesTest, SeveralNodesShowDifferingValuesAsNAAndKeepThemUnlessEdited) {
@@ -382,6 +383,8 @@ TEST_F(ServicePagesTest, ASheetClosedWhileANumberIsBeingTypedGoesQuietly) {
 TEST_F(ServicePagesTest, GatewayRulesLimitsAndTheirStoredForms) {
   auto* page = Open<GW>({"100"}, GW::kClassName);
   ASSERT_NE(page, nullptr);
+  QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+  sheet->grab().save(QStringLiteral(SCREENSHOT_DIR) + "/gateway_services.png");
   // Rule 0: only the higher side.
   EXPECT_TRUE(page->Control<QRadioButton>(GW::IDC_HIGHER)->isChecked());
   EXPECT_FALSE(page->control(GW::IDC_LOWER_CHECK)->isEnabled());
