@@ -522,4 +522,34 @@ TEST_F(ServicePagesTest, AnAdHocGroupsServiceAsks2114AndNoServiceDeletesTheDedic
   EXPECT_EQ(CKernelData::RowText(gone, gone->GetRecord(0), "MemberNumber"), "702");
 }
 
+TEST_F(ServicePagesTest, DifferingPermissionGroupsShowNAAndKeepTheirGroups) {
+  f.Node({.number = "G1", .description = "Gold", .mask = 0x1000000000ull})
+      .Node({.number = "G2", .description = "Silver", .mask = 0x1000000000ull})
+      .Node({.number = "A1", .description = "Ad hoc users", .mask = 0x400000000000ull});
+  ASSERT_TRUE(f.Load(server, "9001"));
+  CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+  for (int r = 0; r < nodes->GetRecordCount(); ++r) {
+    const std::string n = CKernelData::RowText(nodes, nodes->GetRecord(r), "Number");
+    if (n == "100" || n == "101")
+      nodes->SetFieldAt(r, nodes->GetFieldIndex("MCUPermissionGroup"), n == "100" ? "G1" : "G2", 3);
+  }
+  auto* page = Open<MCU>({"100", "101"}, MCU::kClassName);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Control<QComboBox>(MCU::IDC_MCU_GROUP)->currentText(), "N/A");
+  // Several nodes share no dedicated service.
+  EXPECT_FALSE(page->control(MCU::IDC_SERVICE)->isEnabled());
+  EXPECT_EQ(page->Control<QComboBox>(MCU::IDC_SERVICE)->currentText(), "No Service");
+  Pick(page, MCU::IDC_ADHOC_GROUP, "Ad hoc users");
+  ASSERT_TRUE(sheet->ApplyNow()) << LastBox();
+  const CBaseData* sent = recorder.Table(DB_UPDATE, kNodeBaseTableId);
+  ASSERT_NE(sent, nullptr);
+  ASSERT_EQ(sent->GetRecordCount(), 2);
+  for (int r = 0; r < 2; ++r) {
+    const uint8_t* row = sent->GetRecord(r);
+    const std::string n = CKernelData::RowText(sent, row, "Number");
+    EXPECT_EQ(CKernelData::RowText(sent, row, "MCUPermissionGroup"), n == "100" ? "G1" : "G2");
+    EXPECT_EQ(CKernelData::RowText(sent, row, "ADHOCPermissionGroup"), "A1");
+  }
+}
+
 }  // namespace
