@@ -172,7 +172,14 @@ class TestUser {
     name = "zlmt" + std::to_string(getpid() % 100000) + "u" + std::to_string(counter++);
     const std::string command =
         "useradd -M -N -d /nonexistent -s /usr/sbin/nologin " + name + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return;
+    // useradd refuses while another one holds the account files' lock (tests run side by
+    // side): try again a bounded number of times.
+    bool added = false;
+    for (int attempt = 0; attempt < 50 && !added; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      added = std::system(command.c_str()) == 0 || getpwnam(name.c_str()) != nullptr;
+    }
+    if (!added) return;
     if (passwd* entry = getpwnam(name.c_str())) {
       uid = entry->pw_uid;
       gid = entry->pw_gid;
@@ -180,7 +187,12 @@ class TestUser {
     }
   }
   ~TestUser() {
-    if (made) std::system(("userdel " + name + " >/dev/null 2>&1").c_str());
+    if (!made) return;
+    const std::string command = "userdel " + name + " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 50 && getpwnam(name.c_str()) != nullptr; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      (void)std::system(command.c_str());
+    }
   }
   TestUser(const TestUser&) = delete;
   TestUser& operator=(const TestUser&) = delete;
