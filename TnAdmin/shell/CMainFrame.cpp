@@ -15,6 +15,8 @@
 #include "CToolbarImages.h"
 #include "CViewWidget.h"
 #include "CWorkspaceOptionsTab.h"
+#include "CMainViewOptionsTab.h"
+#include "MainViewOptions.h"
 #include "CustomizeDialog.h"
 #include "FrameworkStrings.h"
 #include "MainFrameTables.h"
@@ -145,6 +147,7 @@ CMainFrame::CMainFrame(CDocManager* docs, QWidget* parent) : CMainFrameBase(pare
 }
 
 CMainFrame::~CMainFrame() {
+  if (CMainViewOptions::Workspace() == m_workspaces.get()) CMainViewOptions::SetWorkspace(nullptr);
   qApp->removeEventFilter(this);
   if (m_watcher) m_watcher->Stop();
 }
@@ -159,6 +162,8 @@ bool CMainFrame::OnCreate(const std::string& profileKey, bool registryMode) {
     Router().Action(entry.id)->setIcon(ConsoleIcons::CommandIcon(entry.id));
   BuildToolBars();
   m_workspaces = std::make_unique<CAdminWorkspaceManager>(profileKey, registryMode, this);
+  // The main views keep their display options and find settings with the workspace.
+  CMainViewOptions::SetWorkspace(m_workspaces.get());
   if (m_docs) m_workspaces->SetSaveAllModified([this] { return m_docs->SaveAllModified(); });
   StartRegistryWatcher();
   return true;
@@ -811,6 +816,7 @@ void CMainFrame::OnDropFiles(const QStringList& paths) {
 
 void CMainFrame::ShowOptions() {
   CQtPropertySheet sheet(ResString(1010), this);
+  sheet.AddPage(new CMainViewOptionsTab);
   if (m_optionsPages) m_optionsPages(sheet);
   sheet.AddPage(new CWorkspaceOptionsTab);
   sheet.exec();

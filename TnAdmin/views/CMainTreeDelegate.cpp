@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTreeView>
 
 namespace {
 
@@ -24,13 +25,22 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const bool inverse = index.data(CMainTreeModel::InverseRole).toBool();
   QRect rect = option.rect;
 
-  if (selected && focused) {
+  // Without row highlight only the first cell shows the selection and the inverse background.
+  const bool styledCell = m_rowHighlight || index.column() == 0;
+  if (selected && focused && styledCell) {
     painter->fillRect(rect, option.palette.highlight());
     text = Complement(text);
-  } else if (selected) {
+  } else if (selected && styledCell) {
     painter->fillRect(rect, option.palette.window());
-  } else if (inverse) {
+  } else if (inverse && styledCell) {
     painter->fillRect(rect, Complement(text));
+  }
+  if (m_columnLines || m_itemLines) {
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Mid));
+    if (m_columnLines) painter->drawLine(rect.topRight(), rect.bottomRight());
+    if (m_itemLines) painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->restore();
   }
   if (greyed) text = option.palette.color(QPalette::Disabled, QPalette::Text);
 
@@ -76,9 +86,14 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   painter->setFont(font);
   painter->setPen(text);
   const int align = index.data(Qt::TextAlignmentRole).toInt();
-  painter->drawText(
-      rect.adjusted(2, 0, -2, 0), align,
-      option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, rect.width() - 4));
+  const QFontMetrics metrics(font);
+  if (m_wordWrap)
+    painter->drawText(rect.adjusted(2, 0, -2, 0), align | Qt::TextWordWrap,
+                      index.data().toString());
+  else
+    painter->drawText(
+        rect.adjusted(2, 0, -2, 0), align,
+        metrics.elidedText(index.data().toString(), Qt::ElideRight, rect.width() - 4));
   painter->restore();
 }
 
@@ -86,6 +101,16 @@ QSize CMainTreeDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
   QSize hint = QStyledItemDelegate::sizeHint(option, index);
   hint.setHeight(qMax(hint.height(), ImageSize() + 2));
+  if (m_wordWrap && option.widget != nullptr) {
+    // The text wraps within its column.
+    const auto* view = qobject_cast<const QTreeView*>(option.widget);
+    const int width = view ? view->columnWidth(index.column()) - 4 : 0;
+    if (width > 0) {
+      const QRect bound = option.fontMetrics.boundingRect(
+          QRect(0, 0, width, 100000), Qt::TextWordWrap, index.data().toString());
+      hint.setHeight(qMax(hint.height(), bound.height() + 4));
+    }
+  }
   if (index.column() == 0) hint.setWidth(hint.width() + 2 * ImageSize() + 8);
   return hint;
 }

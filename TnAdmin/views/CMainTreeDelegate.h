@@ -1,8 +1,9 @@
 #pragma once
 
-// Draws main-tree items with the built-in styles: state image with its line bars, the item
+// Draws main-tree items with the kinds' styles: state image with its line bars, the item
 // image with overlay 1, the text in the style's colour (complement when selected in a
-// focused view, complement background for inverse styles), bold, and greyed server items.
+// focused view, complement background for inverse styles), bold, and greyed server items;
+// with the display options' row highlight, grid lines and word wrap.
 
 #include <QStyledItemDelegate>
 
@@ -15,6 +16,12 @@ class CMainTreeDelegate : public QStyledItemDelegate {
   void SetLargeImages(bool large) { m_large = large; }
   bool LargeImages() const { return m_large; }
   int ImageSize() const { return m_large ? 32 : 16; }
+  // Highlight (and an inverse background) over every cell of the row, or the first only.
+  void SetRowHighlight(bool on) { m_rowHighlight = on; }
+  bool RowHighlight() const { return m_rowHighlight; }
+  void SetLinesBetweenColumns(bool on) { m_columnLines = on; }
+  void SetLinesBetweenItems(bool on) { m_itemLines = on; }
+  void SetWordWrap(bool on) { m_wordWrap = on; }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -22,4 +29,8 @@ class CMainTreeDelegate : public QStyledItemDelegate {
 
  private:
   bool m_large = false;
+  bool m_rowHighlight = true;
+  bool m_columnLines = true;
+  bool m_itemLines = false;
+  bool m_wordWrap = false;
 };

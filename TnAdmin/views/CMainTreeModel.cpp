@@ -1,6 +1,7 @@
 #include "CMainTreeModel.h"
 
 #include "MainTreeTable.h"
+#include "MainViewOptions.h"
 
 #include "util/StringTable.h"
 
@@ -83,7 +84,7 @@ QVariant CMainTreeModel::data(const QModelIndex& index, int role) const {
       return index.column() == 0 ? QVariant(int(Qt::AlignLeft | Qt::AlignVCenter))
                                  : QVariant(int(Qt::AlignCenter));
     case Qt::FontRole:
-      if (BuiltInItemStyle(p->m_type).bold) {
+      if (CMainViewOptions::Instance().EffectiveStyle(p->m_type).bold) {
         QFont font;
         font.setBold(true);
         return font;
@@ -104,11 +105,12 @@ QVariant CMainTreeModel::data(const QModelIndex& index, int role) const {
     case GreyedRole:
       return item->disabled;
     case StyleColorRole: {
-      const uint32_t c = BuiltInItemStyle(p->m_type).color;  // 0x00BBGGRR
+      const uint32_t c =
+          CMainViewOptions::Instance().EffectiveStyle(p->m_type).color;  // 0x00BBGGRR
       return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
     }
     case InverseRole:
-      return BuiltInItemStyle(p->m_type).inverseBackground;
+      return CMainViewOptions::Instance().EffectiveStyle(p->m_type).inverseBackground;
     default:
       return {};
   }

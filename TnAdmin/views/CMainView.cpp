@@ -2,6 +2,7 @@
 
 #include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
+#include "MainViewOptions.h"
 #include "CNodeSelection.h"
 
 #include "CAdminDoc.h"
@@ -145,10 +146,16 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   treeView->onEnter = [this] { OnProperties(); };
 
   RegisterCommands();
+  RegisterFindCommands();
+  // Item sounds follow the kinds' styles in the display options.
+  m_tree.SetItemSoundLookup([](ItemType type) -> const std::string& {
+    return CMainViewOptions::Instance().EffectiveStyle(type).sound;
+  });
   connect(m_view, &QWidget::customContextMenuRequested, this, &CMainView::ShowContextMenuAt);
 }
 
 CMainView::~CMainView() {
+  CMainViewOptions::Instance().Unregister(this);
   // The model goes first: it detaches from the tree.
   m_view->setModel(nullptr);
   delete m_model;
@@ -170,6 +177,10 @@ void CMainView::OnInitialUpdate() {
     m_link->SetSoundPlayer(
         [this](const std::string& file) { PlayWaveFile(this, ItemSoundPath(file), false); });
     if (dynamic_cast<CAdminDoc*>(GetDocument()) != nullptr) m_tree.SetDocument(m_link.get());
+  }
+  if (!m_initialized) {
+    CMainViewOptions::Instance().Register(this);
+    mainviewoptions::ApplyOptions(*this, false);
   }
   m_initialized = true;
   InvalidateSelection();

@@ -84,6 +84,13 @@ class CMainView : public CViewWidget {
   QTreeView& TreeView() { return *m_view; }
   CMainTreeDelegate& Delegate() { return *m_delegate; }
 
+  // --- Display options and search (MainViewOptions.h, MainViewFind.h) ---
+  // Find (57636) opens the find box; Find Again (57640, F3) moves to the next match.
+  void OnEditFind();
+  void OnEditFindNext();
+  // Widths restored from a workspace are not fitted to the contents afterwards.
+  void KeepColumnWidths() { m_columnsFitted = true; }
+
   // The id of the item last double-clicked (0: none).
   uint32_t LastActivatedItem() const { return m_lastActivated; }
   // Opens the context menu at a point of the tree's viewport (the right button).
@@ -123,6 +130,7 @@ class CMainView : public CViewWidget {
 
  private:
   void RegisterCommands();
+  void RegisterFindCommands();
   // The selection a command hands on, built when it runs.
   CNodeSelection CommandSelection(int* groupState = nullptr);
   void InvalidateSelection();

@@ -538,8 +538,12 @@ CTreeItem* CMainTree::AddItem(CTreeItem* parent, std::unique_ptr<CTreeItem> owne
     if (s.m_savedIndex.count(saved)) EnsureVisible(item);
   }
   if (m_document != nullptr) {
-    const MainTreeItemStyle style = BuiltInItemStyle(type);
-    if (*style.sound) m_document->PlayItemSound(style.sound);
+    if (m_itemSound) {
+      const std::string& sound = m_itemSound(type);
+      if (!sound.empty()) m_document->PlayItemSound(sound);
+    } else if (const char* sound = BuiltInItemStyle(type).sound; *sound) {
+      m_document->PlayItemSound(sound);
+    }
   }
   return item;
 }

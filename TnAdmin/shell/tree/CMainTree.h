@@ -17,6 +17,7 @@
 #include "util/ItemTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ class CMainTree {
   void SetDocument(IMainTreeDocument* document) { m_document = document; }
   IMainTreeDocument* Document() const { return m_document; }
   void SetObserver(IMainTreeObserver* observer) { m_observer = observer; }
+  // The sound file of a kind's style (empty: none); unset, the built-in styles' sounds.
+  using ItemSoundLookup = std::function<const std::string&(ItemType)>;
+  void SetItemSoundLookup(ItemSoundLookup lookup) { m_itemSound = std::move(lookup); }
 
   CTreeItem* Root() { return &m_root; }
   CTreeItem* ItemById(uint32_t id) const;
@@ -203,6 +207,7 @@ class CMainTree {
 
   IMainTreeDocument* m_document = nullptr;
   IMainTreeObserver* m_observer = nullptr;
+  ItemSoundLookup m_itemSound;
   CTreeItem m_root;
   std::unique_ptr<CState> m_state;
   CTreeFill* m_fill = nullptr;  // the server fill under way (InsertServerNodes), or null
