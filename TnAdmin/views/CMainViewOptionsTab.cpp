@@ -46,7 +46,7 @@ const DlgItem kItems[] = {
     {T::IDC_TABS, DlgKind::Static, "", 4, 4, 242, 16},
     // "Item Attributes"
     {IDC_STATIC, DlgKind::Static, "Ite&m:", 14, 28, 30, 8},
-    {T::IDC_ITEM, DlgKind::ComboDropList, "", 46, 26, 190, 150},
+    {T::IDC_ITEM, DlgKind::ComboDropList, "", 46, 25, 190, 14},
     {T::IDC_USE_DEFAULT, DlgKind::CheckBox, "Use &Default Attributes", 14, 46, 150, 10},
     {IDC_STATIC, DlgKind::GroupBox, "Font &Style", 7, 62, 236, 46},
     {T::IDC_COLOR, DlgKind::Button, "Colo&r...", 14, 76, 50, 14},
@@ -105,9 +105,9 @@ CMainViewOptionsTab::CMainViewOptionsTab(QWidget* parent)
 
 void CMainViewOptionsTab::OnInitDialog() {
   // The tab strip and the slider take the places of their template controls.
-  m_tabs = new QTabBar;
+  m_tabs = new QTabBar(this);
   CDialogBuilder::ReplaceControl(control(IDC_TABS), m_tabs);
-  m_speed = new QSlider(Qt::Horizontal);
+  m_speed = new QSlider(Qt::Horizontal, this);
   CDialogBuilder::ReplaceControl(control(IDC_SPEED), m_speed);
   m_tabs->addTab(Control<QLabel>(IDC_TREE_STYLES_CAPTION)->text());
   m_tabs->addTab(Control<QLabel>(IDC_ITEM_ATTRIBUTES_CAPTION)->text());
