@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 bool IsSpace(char c) {
@@ -24,6 +27,8 @@ void ToUpper(std::string& text) {
   }
   if (!ascii) text = QString::fromUtf8(text.data(), qsizetype(text.size())).toUpper().toStdString();
 }
+
+char Upper(unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 }  // namespace
 
@@ -81,12 +86,79 @@ namespace mainviewfind {
 CItemMatcher::CItemMatcher(const CMainViewFindContenst& settings)
     : m_settings(settings), m_needle(settings.text) {
   if (!m_settings.matchCase) ToUpper(m_needle);
+  m_byColumn = m_needle.find('\n') == std::string::npos;
+  if (!m_settings.matchCase)
+    for (char c : m_needle) m_byColumn &= static_cast<unsigned char>(c) < 0x80;
+}
+
+int CItemMatcher::FindInColumn(std::string_view text) const {
+  const size_t length = m_needle.size();
+  if (text.size() < length) {
+    if (!m_settings.matchCase)
+      for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return -1;
+    return 0;
+  }
+  if (m_settings.matchCase) {
+    for (size_t at = text.find(m_needle); at != std::string_view::npos;
+         at = text.find(m_needle, at + 1))
+      if (Accept(text, at)) return 1;
+    return 0;
+  }
+  // Case folded: ASCII letters compared upper-cased in place; any other byte needs Unicode.
+  const char* p = text.data();
+  const size_t size = text.size();
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    high |= word;
+  }
+  for (; i < size; ++i) high |= static_cast<unsigned char>(p[i]);
+  if ((high & 0x8080808080808080ull) != 0) return -1;
+  const char* n = m_needle.data();
+  const auto first = static_cast<unsigned char>(n[0]);
+  // The first character in either case, found as memchr finds it.
+  const int other = first >= 'A' && first <= 'Z' ? first | 0x20 : first;
+  const size_t span = size - length + 1;
+  const char* upperAt = static_cast<const char*>(std::memchr(p, first, span));
+  const char* lowerAt =
+      other == first ? upperAt : static_cast<const char*>(std::memchr(p, other, span));
+  while (upperAt != nullptr || lowerAt != nullptr) {
+    const char* at = upperAt == nullptr   ? lowerAt
+                     : lowerAt == nullptr ? upperAt
+                                          : std::min(upperAt, lowerAt);
+    size_t k = 1;
+    while (k < length && Upper(static_cast<unsigned char>(at[k])) == n[k]) ++k;
+    if (k == length && Accept(text, size_t(at - p))) return 1;
+    const char* from = at + 1;
+    const size_t rest = size_t(p + span - from);
+    if (at == upperAt)
+      upperAt = rest ? static_cast<const char*>(std::memchr(from, first, rest)) : nullptr;
+    if (at == lowerAt)
+      lowerAt = other == first ? upperAt
+                : rest         ? static_cast<const char*>(std::memchr(from, other, rest))
+                               : nullptr;
+  }
+  return 0;
 }
 
 bool CItemMatcher::Matches(const CTreeItem& item) {
   if (m_needle.empty()) return false;
-  m_buffer.clear();
   const int columns = m_settings.columns;
+  if (m_byColumn) {
+    int result = 0;
+    if (columns & CMainViewFindContenst::kColumn0) result = FindInColumn(item.caption);
+    if (result == 0 && item.param) {
+      if (columns & CMainViewFindContenst::kColumn1)
+        result = FindInColumn(item.param->m_numberText.View());
+      if (result == 0 && (columns & CMainViewFindContenst::kColumn2))
+        result = FindInColumn(item.param->m_stateText);
+    }
+    if (result >= 0) return result == 1;
+  }
+  m_buffer.clear();
   if (columns & CMainViewFindContenst::kColumn0) m_buffer += item.caption;
   m_buffer += '\n';
   if (item.param) {
@@ -114,7 +186,7 @@ bool CItemMatcher::MatchesText(std::string composed) {
 
 // Every occurrence is examined: a whole word or an exact phrase may stand behind an
 // occurrence that is neither ("SIP IP Phone").
-bool CItemMatcher::Accept(const std::string& composed, size_t at) const {
+bool CItemMatcher::Accept(std::string_view composed, size_t at) const {
   const size_t length = m_needle.size();
   const size_t end = at + length;
   if (m_settings.wholeWord) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CMainTree;
 struct CTreeItem;
@@ -51,10 +52,16 @@ class CItemMatcher {
   bool MatchesText(std::string composed);
 
  private:
-  bool Accept(const std::string& composed, size_t at) const;
+  // 1 found, 0 not found, -1 the text needs the Unicode path.
+  int FindInColumn(std::string_view text) const;
+  bool Accept(std::string_view text, size_t at) const;
   const CMainViewFindContenst& m_settings;
   std::string m_needle;
   std::string m_buffer;
+  // The columns can be searched one by one, without composing and upper-casing a copy: an
+  // ASCII text without line feeds cannot reach across a column's end, and a column's ends
+  // stand for the line feeds around it.
+  bool m_byColumn = false;
 };
 
 // Tree order: pre-order, children in their order; the last item descends the last root

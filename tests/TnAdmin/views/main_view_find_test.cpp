@@ -13,6 +13,7 @@
 #include "MainViewOptions.h"
 #include "TestEnvironment.h"
 #include "TreeFixture.h"
+#include "CTreeItem.h"
 #include "WindowMessages.h"
 
 #include "CCmdUI.h"
@@ -162,6 +163,51 @@ TEST_F(MainViewFind, TableOfCases) {
     Select(c.selected);
     EXPECT_EQ(F3(), c.expected) << c.name;
   }
+}
+
+// The columns searched one by one (the quick way) answer as the composed text does, for any
+// texts, non-ASCII and line feeds included.
+TEST(MainViewFindMatcher, ColumnByColumnAnswersAsTheComposedText) {
+  const char* pieces[] = {"a",  "A",  "b",        "I",        "P",  "ip", " ",
+                          "\n", "\t", "\xc3\xa9", "\xc3\x9f", "SS", "x"};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto text = [&](uint32_t most) {
+    std::string t;
+    for (uint32_t i = next(most + 1); i > 0; --i) t += pieces[next(std::size(pieces))];
+    return t;
+  };
+  CMainViewFindContenst& settings = CMainViewFindContenst::Instance();
+  int matched = 0;
+  for (int round = 0; round < 20000; ++round) {
+    settings.Reset();
+    settings.text = text(3);
+    if (settings.text.empty()) settings.text = "ip";
+    settings.SetCriterions(int(next(16)));
+    settings.columns = int(next(8));
+    CTreeItem item;
+    item.caption = text(6);
+    item.param = std::make_unique<CTreeItemParam>(ITEM_DESKTOP, nullptr);
+    item.param->m_numberText = text(6);
+    item.param->m_stateText = text(6);
+    std::string composed = (settings.columns & 1) ? item.caption : std::string();
+    composed += '\n';
+    if (settings.columns & 2) composed += std::string(item.param->m_numberText.View());
+    composed += '\n';
+    if (settings.columns & 4) composed += item.param->m_stateText;
+    mainviewfind::CItemMatcher quick(settings), plain(settings);
+    const bool expected = plain.MatchesText(composed);
+    matched += expected;
+    ASSERT_EQ(quick.Matches(item), expected)
+        << "round " << round << " text [" << settings.text << "] criterions "
+        << settings.Criterions() << " columns " << settings.columns << " composed [" << composed
+        << "]";
+  }
+  EXPECT_GT(matched, 1000);
+  settings.Reset();
 }
 
 // One match, F3 again and again from another item: found, then the message each time,
