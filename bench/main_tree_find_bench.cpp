@@ -108,6 +108,8 @@ void BM_FindAgainWithoutMatch(benchmark::State& state) {
   }
   state.counters["items"] = double(tree.ItemCount());
   state.counters["match_case"] = matchCase ? 1 : 0;
+  // Folding case is work the plain walk does not do.
+  state.counters["fair_reference"] = matchCase ? 1 : 0;
   state.counters["huge_pages"] = 0;
 }
 
