@@ -16,6 +16,7 @@
 #include "MainViewOptions.h"
 #include "TestEnvironment.h"
 #include "WaveSound.h"
+#include "WindowMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -333,6 +334,51 @@ TEST_F(MainViewOptions, OkReappliesToEveryRegisteredView) {
   mainviewoptions::ApplyOptions(m_view, true);
   EXPECT_FALSE(m_view.Delegate().LargeImages());
   EXPECT_NE(m_view.TreeView().font().family(), QStringLiteral("Arial"));
+}
+
+// Each workspace carries its own options: the view follows the one opened.
+class LoadingFrame : public IWorkspaceFrame {
+ public:
+  explicit LoadingFrame(CMainView& view) : m_view(view) {}
+  void SaveWindows(CRegistryHive&, const std::string&) override {}
+  void RestoreWindows(const CRegistryHive&, const std::string&, std::string&) override {}
+  bool WorkbookMode() const override { return false; }
+  bool ShowIcons() const override { return false; }
+  void SetWorkbookMode(bool) override {}
+  void SetShowIcons(bool) override {}
+  void SaveScreenMode(CRegistryHive&, const std::string&) override {}
+  void LoadScreenMode(const CRegistryHive&, const std::string&) override {}
+  void SendToDescendants(unsigned message) override {
+    if (message == WM_WORKSPACE_SAVING) mainviewoptions::OnWorkspaceSaving(m_view);
+    if (message == WM_WORKSPACE_LOADED) mainviewoptions::OnWorkspaceLoaded(m_view);
+  }
+
+ private:
+  CMainView& m_view;
+};
+
+TEST_F(MainViewOptions, EachWorkspaceKeepsItsOwnOptions) {
+  const std::string folder = zlmtest::MakeTempDir("mvoptions");
+  LoadingFrame frame(m_view);
+  CAdminWorkspaceManager workspaces("Software\\RLX\\TnAdmin Options Test", false, &frame);
+  CMainViewOptions::SetWorkspace(&workspaces);
+  CMainViewOptions& options = CMainViewOptions::Instance();
+  options.columnHeaders = 0;
+  options.Style(ITEM_GATEWAY).SetSound("first.wav");
+  options.Save();
+  ASSERT_TRUE(workspaces.SaveWorkspace(folder + "/first.tnw"));
+  options.columnHeaders = 1;
+  options.Style(ITEM_GATEWAY).SetSound("second.wav");
+  options.Save();
+  ASSERT_TRUE(workspaces.SaveWorkspace(folder + "/second.tnw"));
+
+  ASSERT_TRUE(workspaces.OpenWorkspace(folder + "/first.tnw"));
+  EXPECT_TRUE(m_view.TreeView().header()->isHidden());
+  EXPECT_EQ(options.EffectiveStyle(ITEM_GATEWAY).sound, "first.wav");
+  ASSERT_TRUE(workspaces.OpenWorkspace(folder + "/second.tnw"));
+  EXPECT_FALSE(m_view.TreeView().header()->isHidden());
+  EXPECT_EQ(options.EffectiveStyle(ITEM_GATEWAY).sound, "second.wav");
+  CMainViewOptions::SetWorkspace(&m_workspace);
 }
 
 // Pixels: a selected item in a focused view in the complement of its colour, an inverse
