@@ -120,7 +120,7 @@ const bool g_registered = [] {
       benchmark::RegisterBenchmark("BM_FindAgainWithoutMatch", BM_FindAgainWithoutMatch)
           ->Args({n, matchCase})
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(20);
+          ->Iterations(50);
   return true;
 }();
 

@@ -30,6 +30,18 @@ void ToUpper(std::string& text) {
 
 char Upper(unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
+bool HasNonAscii(std::string_view text) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    high |= word;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080ull) != 0;
+}
+
 }  // namespace
 
 // --- Settings ---
@@ -94,10 +106,8 @@ CItemMatcher::CItemMatcher(const CMainViewFindContenst& settings)
 int CItemMatcher::FindInColumn(std::string_view text) const {
   const size_t length = m_needle.size();
   if (text.size() < length) {
-    if (!m_settings.matchCase)
-      for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return -1;
-    return 0;
+    // Too short, unless upper-casing lengthens it (a sharp s becomes two letters).
+    return !m_settings.matchCase && HasNonAscii(text) ? -1 : 0;
   }
   if (m_settings.matchCase) {
     for (size_t at = text.find(m_needle); at != std::string_view::npos;
@@ -105,43 +115,43 @@ int CItemMatcher::FindInColumn(std::string_view text) const {
       if (Accept(text, at)) return 1;
     return 0;
   }
-  // Case folded: ASCII letters compared upper-cased in place; any other byte needs Unicode.
+  // Case folded, eight bytes at a time: the first character's two cases are looked for and
+  // the bytes checked to be ASCII in the same pass; candidates are compared upper-cased in
+  // place. A match on ASCII bytes stands as it is; without one, any other byte needs the
+  // Unicode path (upper-casing it may make ASCII letters).
   const char* p = text.data();
   const size_t size = text.size();
+  const char* n = m_needle.data();
+  const auto first = static_cast<unsigned char>(n[0]);
+  const unsigned char other = first >= 'A' && first <= 'Z' ? first | 0x20 : first;
+  const size_t last = size - length;
+  auto matchesAt = [&](size_t at) {
+    if (at > last) return false;
+    size_t k = 0;
+    while (k < length && Upper(static_cast<unsigned char>(p[at + k])) == n[k]) ++k;
+    return k == length && Accept(text, at);
+  };
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // Bytes that are zero are marked (a byte above a zero one may be marked too: candidates
+  // are checked anyway).
+  auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const uint64_t upperWord = kOnes * first, otherWord = kOnes * other;
   uint64_t high = 0;
   size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, p + i, 8);
     high |= word;
+    for (uint64_t hit = zeroBytes(word ^ upperWord) | zeroBytes(word ^ otherWord); hit != 0;
+         hit &= hit - 1)
+      if (matchesAt(i + size_t(__builtin_ctzll(hit) / 8))) return 1;
   }
-  for (; i < size; ++i) high |= static_cast<unsigned char>(p[i]);
-  if ((high & 0x8080808080808080ull) != 0) return -1;
-  const char* n = m_needle.data();
-  const auto first = static_cast<unsigned char>(n[0]);
-  // The first character in either case, found as memchr finds it.
-  const int other = first >= 'A' && first <= 'Z' ? first | 0x20 : first;
-  const size_t span = size - length + 1;
-  const char* upperAt = static_cast<const char*>(std::memchr(p, first, span));
-  const char* lowerAt =
-      other == first ? upperAt : static_cast<const char*>(std::memchr(p, other, span));
-  while (upperAt != nullptr || lowerAt != nullptr) {
-    const char* at = upperAt == nullptr   ? lowerAt
-                     : lowerAt == nullptr ? upperAt
-                                          : std::min(upperAt, lowerAt);
-    size_t k = 1;
-    while (k < length && Upper(static_cast<unsigned char>(at[k])) == n[k]) ++k;
-    if (k == length && Accept(text, size_t(at - p))) return 1;
-    const char* from = at + 1;
-    const size_t rest = size_t(p + span - from);
-    if (at == upperAt)
-      upperAt = rest ? static_cast<const char*>(std::memchr(from, first, rest)) : nullptr;
-    if (at == lowerAt)
-      lowerAt = other == first ? upperAt
-                : rest         ? static_cast<const char*>(std::memchr(from, other, rest))
-                               : nullptr;
+  for (; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    high |= c;
+    if ((c == first || c == other) && matchesAt(i)) return 1;
   }
-  return 0;
+  return (high & kHighs) != 0 ? -1 : 0;
 }
 
 bool CItemMatcher::Matches(const CTreeItem& item) {
