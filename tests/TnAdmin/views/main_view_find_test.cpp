@@ -189,9 +189,9 @@ TEST(MainViewFindMatcher, ColumnByColumnAnswersAsTheComposedText) {
     settings.SetCriterions(int(next(16)));
     settings.columns = int(next(8));
     CTreeItem item;
-    item.caption = text(6);
+    item.caption = text(12);
     item.param = std::make_unique<CTreeItemParam>(ITEM_DESKTOP, nullptr);
-    item.param->m_numberText = text(6);
+    item.param->m_numberText = text(12);
     item.param->m_stateText = text(6);
     std::string composed = (settings.columns & 1) ? item.caption : std::string();
     composed += '\n';
