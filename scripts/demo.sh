@@ -30,7 +30,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-build/zlmserver/zlmserver --address "$address" --port "$port" --db "$db" --live &
+build/zlmserver/zlmserver --address "$address" --port "$port" --db "$db" --live --events 120 &
 server=$!
 
 # Wait (at most 10 s) until the server listens.

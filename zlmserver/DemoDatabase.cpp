@@ -527,6 +527,39 @@ class Builder {
       registrations.Value<uint8_t>(r, "SupportsWebManagment", 1);
     }
 
+    // The event log.
+    struct EventSource {
+      const char* number;
+      const char* name;
+      const char* ip;
+      int64_t appType;
+    };
+    static const EventSource kSources[] = {
+        {"7100", "Gateway ISDN", "10.0.1.10", 0x80000000},
+        {"7200", "MCU", "10.0.1.20", 0x40000000},
+        {"8000", "Gatekeeper", "10.0.0.2", 0x8000000},
+        {"8100", "Zone Main", "", 0x4},
+        {"5100", "SIP Phone", "10.0.3.2", 0x80000000000},
+        {"7300", "Conference Bridge", "10.0.1.30", 0x8000},
+    };
+    static const int16_t kSeverities[] = {1, 2, 4, 8};
+    static const char* kTexts[] = {"Registration accepted", "Bandwidth limit reached",
+                                   "Call setup failed", "Link down"};
+    TableRows& events = Rows(100);
+    for (size_t i = 0; i < m_options.eventTimes.size(); ++i) {
+      const EventSource& source = kSources[i % std::size(kSources)];
+      size_t r = events.Add();
+      events.Value<int32_t>(r, "TraceIndex", int32_t(i + 1));
+      events.Value<int64_t>(r, "AppType", source.appType);
+      events.Text(r, "AppIP", source.ip);
+      events.Text(r, "Description", source.name);
+      events.Value<int16_t>(r, "Severity", kSeverities[i % 4]);
+      events.Value<int32_t>(r, "Time", m_options.eventTimes[i]);
+      events.Value<int32_t>(r, "Code", int32_t(1000 + i % 7));
+      events.Text(r, "Info", std::string(kTexts[i % 4]) + " (event " + std::to_string(i + 1) + ")");
+      events.Value<int32_t>(r, "UniqueID", Uid(source.number));
+    }
+
     if (m_options.filledText) CDemoDatabase::FillText(m_out);
     if (m_options.randomText) CDemoDatabase::FillRandomText(m_out);
     for (auto& [id, rows] : m_rows) rows->Store();

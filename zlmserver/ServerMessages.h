@@ -18,6 +18,7 @@ constexpr uint8_t kDbAck = 16;
 constexpr uint8_t kDatabase = 18;
 constexpr uint8_t kDbError = 43;
 constexpr int32_t kBackupMoreInfo = 8;
+constexpr int32_t kTraceLogQueryMoreInfo = 77;
 }  // namespace ZlmMsg
 
 // Login result codes the console handles.

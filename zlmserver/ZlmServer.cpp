@@ -7,6 +7,7 @@
 #include "link/MessageLimits.h"
 #include "link/MsgHeader.h"
 #include "scrambler/Scrambler.h"
+#include "TraceLogSelect.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstring>
 #include <new>
 #include <sstream>
@@ -584,6 +586,9 @@ bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t leng
         m_recorded.push_back("backup " + session.account.number);
         return true;
       }
+      if (length >= kMsgHeaderSize &&
+          ReadWire<int32_t>(message + 13) == ZlmMsg::kTraceLogQueryMoreInfo)
+        return OnTraceLogQuery(session, message, length);
       return OnChangeSet(session, message, length);
     case kRemoteCallOnHookMsgId:
       return OnHangUp(session, message, length);
@@ -716,6 +721,48 @@ bool CZlmServer::OnChangeSet(Session& session, const uint8_t* message, size_t le
     if (Session* still = FindSession(id); still && ack != 0)
       Reply(*still, CServerMessages::DbAck(ack, code));
   }
+  return true;
+}
+
+bool CZlmServer::OnTraceLogQuery(Session& session, const uint8_t* message, size_t length) {
+  const uint8_t ack = message[29];
+  const int32_t code = session.account.uniqueId;
+  auto refuse = [&](const std::string& text) {
+    dbg_PrintModule(ZS_TRACE_DATABASE, DBG_WARN, "Connection %d: event-log query refused: %s\n",
+                    session.id, text.c_str());
+    m_recorded.push_back("event query refused: " + text);
+    Reply(session, CServerMessages::DbError(ack, code, text));
+    return true;
+  };
+  if (!session.loggedIn) return refuse("Not logged in");
+  if (!HasSessionCode(session, message))
+    return refuse("Session code " + std::to_string(ReadWire<int32_t>(message + 1)) +
+                  " is not the code of this session");
+  // The event log is for administrators above level 1, as the console shows it.
+  if (session.account.level < 2)
+    return refuse("Administrator " + session.account.loginName +
+                  " has no permission to read the event log");
+  constexpr size_t kTextOffset = 30;
+  const auto* text = reinterpret_cast<const char*>(message + kTextOffset);
+  const size_t room = length > kTextOffset ? length - kTextOffset : 0;
+  const size_t textLength = strnlen(text, room);
+  if (textLength == room) return refuse("The query text has no end");
+  TraceLogSelection selection;
+  std::string error;
+  if (!ParseTraceLogQuery(std::string_view(text, textLength), selection, error))
+    return refuse("Not an event-log query: " + error);
+  CBaseData* stored = m_database.Tables().FindTableByName("TraceLog");
+  if (stored == nullptr) return refuse("No event log");
+  const std::vector<TraceEventRow> events = ReadTraceEvents(*stored);
+  CDatabaseMsg rows;
+  CBaseData* page = rows.AddEmptyTableCopy(stored);
+  for (size_t i : SelectTraceEvents(selection, events)) {
+    const int record = events[i].record;
+    page->AddRecord(stored->GetRecord(record), stored->GetKey(record));
+  }
+  m_recorded.push_back("event query " + std::to_string(page->GetRecordCount()) + " " +
+                       session.account.number);
+  Reply(session, CServerMessages::Database(rows, DB_REFRESH, {}, code, 0));
   return true;
 }
 

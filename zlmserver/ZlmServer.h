@@ -114,6 +114,8 @@ class CZlmServer {
   bool OnLogin(Session& session, const uint8_t* message, size_t length);
   bool OnReload(Session& session);
   bool OnChangeSet(Session& session, const uint8_t* message, size_t length);
+  // The event-log query (MoreInfo 77): the matching events as table 100, or a refusal.
+  bool OnTraceLogQuery(Session& session, const uint8_t* message, size_t length);
   bool OnHangUp(Session& session, const uint8_t* message, size_t length);
   // A request (5, 18, 69) must carry the session's own code in its header.
   bool HasSessionCode(const Session& session, const uint8_t* message) const;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ZlmDemoAdmin {
   std::string name;
@@ -47,4 +48,7 @@ struct ZlmServerOptions {
   // Keep a copy of the database as started, so that Reset can return to it (fuzz targets
   // keep one server for every input). Off: one copy of the database in memory.
   bool resettable = false;
+  // The event log's starting events, one per Time given (oldest first); each comes from one
+  // of six infrastructure nodes in turn, with the severities in turn.
+  std::vector<int32_t> eventTimes;
 };

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -32,6 +34,7 @@ void Usage() {
       "  --agent-port P      update agents' port (default 22136; 0 = any free port)\n"
       "  --agent-port-file F write the agents' port in use to F once listening\n"
       "  --nodes N           endpoints in a generated demo database (default 24)\n"
+      "  --events N          events in a generated demo database's event log (default 0)\n"
       "  --filled-text       fill the demo's empty text fields with varied words\n"
       "  --random-text       fill them to their full length with random printable\n"
       "                      characters (the same on every run; a database that hardly\n"
@@ -120,7 +123,14 @@ int ParseArguments(int argc, char** argv, CommandLine& line) {
         line.agentPortFile = value();
       else if (arg == "--nodes")
         number(options.nodes, 0, 60000);
-      else if (arg == "--filled-text")
+      else if (arg == "--events") {
+        int count = 0;
+        number(count, 0, 100000);
+        // One every 90 seconds, the newest now.
+        const auto now = int32_t(std::time(nullptr));
+        options.eventTimes.clear();
+        for (int e = 0; e < count; ++e) options.eventTimes.push_back(now - (count - 1 - e) * 90);
+      } else if (arg == "--filled-text")
         options.filledText = true;
       else if (arg == "--random-text")
         options.randomText = true;
