@@ -39,6 +39,7 @@ void CTableBrowser::Reload() {
     m_rows.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
       if (m_columns.IsRecordShown(*table, table->GetRecord(i))) m_rows.push_back(i);
+    m_columns.OrderRows(*table, m_rows);
   }
   if (IsReadOnly()) {
     CancelEdit();

@@ -6,6 +6,9 @@
 
 #include "util/StringTable.h"
 
+#include "data/CBaseData.h"
+
+#include <algorithm>
 #include <ctime>
 
 const char* CSystemLoggingColumns::SeverityStyleName(int severity) {
@@ -90,6 +93,20 @@ void CSystemLoggingColumns::GetCellStyle(const CBaseData& t, const uint8_t* r, i
     s.control = kCellCheckBox;
   else
     s.readOnly = true;
+}
+
+void CSystemLoggingColumns::OrderRows(const CBaseData& t, std::vector<int>& rows) const {
+  std::vector<std::pair<TraceLogMark, int>> keyed;
+  keyed.reserve(rows.size());
+  for (int record : rows) {
+    const uint8_t* r = t.GetRecord(record);
+    keyed.push_back(
+        {{int32_t(RecordFields::Int(t, r, "Time")), int32_t(RecordFields::Int(t, r, "TraceIndex"))},
+         record});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return b.first < a.first; });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
 }
 
 bool CSystemLoggingColumns::StoreCellText(const CBaseData& t, int field, const std::string& text,

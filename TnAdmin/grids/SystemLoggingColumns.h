@@ -21,6 +21,8 @@ class CSystemLoggingColumns : public ITableColumns {
                     GridCellStyle& style) const override;
   bool StoreCellText(const CBaseData& table, int field, const std::string& text, uint8_t* record,
                      const IGridRowTexts& row, std::string& error) const override;
+  // Newest first by (Time, TraceIndex), however the page was fetched.
+  void OrderRows(const CBaseData& table, std::vector<int>& rows) const override;
   AppendRule Append() const override { return AppendRule::kNever; }
   DeleteRule Delete() const override { return DeleteRule::kNever; }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CBaseData;
 class CDatabaseMsg;
@@ -73,6 +74,9 @@ class ITableColumns {
   virtual bool IsRecordShown(const CBaseData& /*table*/, const uint8_t* /*record*/) const {
     return true;
   }
+  // Puts the rows shown (record indexes) in the order the grid shows them; table order when
+  // left alone.
+  virtual void OrderRows(const CBaseData& /*table*/, std::vector<int>& /*rows*/) const {}
   virtual AppendRule Append() const { return AppendRule::kWhenEditable; }
   virtual DeleteRule Delete() const { return DeleteRule::kWhenEditable; }
   // The deletion question's string id.

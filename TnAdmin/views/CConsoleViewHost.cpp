@@ -8,6 +8,8 @@
 #include "CIEView.h"
 #include "CKernelData.h"
 #include "CPlaceholderView.h"
+#include "CSystemLoggingFrame.h"
+#include "CSystemLoggingView.h"
 #include "SUwSheet.h"
 #include "TableViews.h"
 #include "WindowMessageEvent.h"
@@ -65,8 +67,8 @@ CConsoleChildFrame* CConsoleViewHost::MakeFrame(unsigned kind, CDocTemplate* tpl
   }
   switch (kind) {
     case IDR_FRAME_SYSTEM_LOGGING: {
-      auto* frame = new CGatekeeperChildFrame(tpl, &doc, kind);
-      frame->SetView(new CPlaceholderView(WindowName(tpl)));
+      auto* frame = new CSystemLoggingFrame(tpl, &doc);
+      frame->SetLoggingView(new CSystemLoggingView);
       frame->UpdateFrameTitle();
       return frame;
     }
