@@ -3,6 +3,7 @@
 #include "CAdminDoc.h"
 #include "CKernelData.h"
 #include "CRecordTableModel.h"
+#include "CSystemLoggingFilterDlg.h"
 #include "CSystemLoggingParam.h"
 #include "DocumentHints.h"
 #include "GridLayoutResources.h"
@@ -50,7 +51,13 @@ CSystemLoggingView::CSystemLoggingView(QWidget* parent)
     }
     CTraceLogFilterArr edited(*filters);
     const FilterDialog& dialog = FilterDialogSlot();
-    if (!dialog || !dialog(this, edited)) return;
+    if (dialog) {
+      if (!dialog(this, edited)) return;
+    } else {
+      CSystemLoggingFilterDlg filterDialog(*filters, this);
+      if (filterDialog.exec() != QDialog::Accepted) return;
+      edited = filterDialog.Filters();
+    }
     const std::string current = edited.GetCurrentFilterName();
     *filters = edited;
     filters->SelectFilter(current);
