@@ -49,6 +49,7 @@ void CSystemLoggingFrame::SetLoggingView(CSystemLoggingView* view) {
   row->addWidget(m_box);
   m_toolBar = new QToolBar(bar);
   m_toolBar->setObjectName(CDialogBuilder::ControlName(IDC_TOOLBAR));
+  m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   for (const Button& b : kButtons) {
     if (b.id == 0) {
       m_toolBar->addSeparator();

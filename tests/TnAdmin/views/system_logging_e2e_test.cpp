@@ -8,6 +8,7 @@
 #include "CRecordTableModel.h"
 #include "CSystemLoggingFrame.h"
 #include "CSystemLoggingView.h"
+#include "CSystemLoggingFilterDlg.h"
 #include "CTraceLogFilter.h"
 #include "ConsoleViewHostFixture.h"
 #include "FakeUserInteraction.h"
@@ -15,7 +16,10 @@
 
 #include "data/CBaseData.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QPixmap>
 #include <QMdiArea>
 #include <QPointer>
 
@@ -80,7 +84,10 @@ class SystemLoggingEndToEnd : public AdminDocServerTest {
     Settle();
     return Shown(view);
   }
-  void Settle() { PumpFor(std::chrono::milliseconds(200)); }
+  void Settle() {
+    PumpFor(std::chrono::milliseconds(200));
+    QApplication::processEvents();
+  }
   std::vector<int> Shown(CSystemLoggingView* view) {
     std::vector<int> out;
     CBaseData* table = view->GetServer()->GetTable(100);
@@ -197,6 +204,58 @@ TEST_F(SystemLoggingEndToEnd, EventsForANodeShowThatNodeAlone) {
   for (int index : shown) EXPECT_EQ((index - 1) % 6, 0) << index;  // every sixth is 7100's
   EXPECT_EQ(frame->FilterBox()->currentText(), "Events for Gateway ISDN");
   EXPECT_GE(frame->FilterBox()->count(), 2);
+}
+
+TEST_F(SystemLoggingEndToEnd, TheFilterBoxChoosesASchemeAndRefreshesAtOnce) {
+  zlmtest::FakeUserInteraction user;
+  CAdminDoc& doc = NewDoc();
+  CKernelData* server = LogIn(doc, "admin");
+  ASSERT_TRUE(server);
+  CSystemLoggingView* view = OpenLog(doc, server);
+  ASSERT_NE(view, nullptr);
+  auto* frame = dynamic_cast<CSystemLoggingFrame*>(views.area.activeSubWindow());
+  ASSERT_TRUE(PumpUntil([&] { return view->Model()->Browser().RecordRowCount() == 50; }));
+  QComboBox* box = frame->FilterBox();
+  ASSERT_EQ(box->count(), 1);
+  EXPECT_EQ(box->currentText(), "Default Filter");
+
+  auto alarms = std::make_unique<CTraceLogFilter>("Alarms", -1);
+  alarms->m_severityMask = 8;
+  view->Filters()->Add(std::move(alarms));
+  frame->FillFilterBox(*view->Filters());
+  doc.CDocument::SetModifiedFlag(false);
+  const int before = Queries();
+  const int at = box->findText("Alarms");
+  ASSERT_GE(at, 0);
+  box->setCurrentIndex(at);
+  emit box->activated(at);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(view->Filters()->GetCurrentFilterName(), "Alarms");
+  // The refresh is posted to the view.
+  ASSERT_TRUE(PumpUntil([&] {
+    QApplication::processEvents();
+    return Queries() == before + 1;
+  }));
+  Settle();
+  const std::vector<int> shown = Shown(view);
+  ASSERT_EQ(shown.size(), size_t(kEvents / 4));
+  for (int index : shown) EXPECT_EQ((index - 1) % 4, 3) << index;  // every fourth is an alarm
+
+  // Pictures of the window and the filter dialog, when asked for.
+  if (const char* dir = std::getenv("ZLM_SCREENSHOT_DIR")) {
+    view->Filters()->SelectFilter("Default Filter");
+    view->OnCmdMsg(CSystemLoggingView::ID_REFRESH_VIEW);
+    ASSERT_TRUE(PumpUntil([&] { return Queries() == before + 2; }));
+    Settle();
+    views.area.resize(1200, 520);
+    frame->showMaximized();
+    Settle();
+    EXPECT_TRUE(frame->grab().save(QDir(dir).filePath("event-log.png")));
+    CSystemLoggingFilterDlg dialog(*view->Filters());
+    dialog.show();
+    Settle();
+    EXPECT_TRUE(dialog.grab().save(QDir(dir).filePath("filter-records.png")));
+  }
 }
 
 }  // namespace
