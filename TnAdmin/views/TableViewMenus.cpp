@@ -22,7 +22,8 @@ std::vector<MenuEntry> TableViewMenu(unsigned templateId) {
   const bool login = templateId == 403;
   const bool ldap = templateId == 406;
   const bool pbx = templateId == 408 || templateId == 409;
-  if (!login && !ldap && !pbx) return {};
+  const bool log = templateId == 404;
+  if (!login && !ldap && !pbx && !log) return {};
   Entries m;
   Append(
       m,
@@ -48,7 +49,7 @@ std::vector<MenuEntry> TableViewMenu(unsigned templateId) {
                MenuSeparator()});
   Append(m, {MenuItem(32859, "&Main"), MenuItem(32860, "&Node Status")});
   if (!login) Append(m, {MenuItem(32844, "&Login Status")});
-  Append(m, {MenuSeparator(), MenuItem(32845, "Event Lo&g")});
+  if (!log) Append(m, {MenuSeparator(), MenuItem(32845, "Event Lo&g")});
   if (login) Append(m, {MenuItem(33069, "L&DAP Servers"), MenuItem(33070, "&Parapet Servers")});
   Append(m, {MenuEnd(), MenuSeparator(), MenuItem(32806, "Zoom &In"), MenuItem(32816, "Zoom Ou&t"),
              MenuItem(32817, "&100%"), MenuSeparator()});
@@ -59,6 +60,11 @@ std::vector<MenuEntry> TableViewMenu(unsigned templateId) {
   Append(m, {MenuPopup("F&ormat"), MenuItem(33020, "&Columns..."), MenuItem(33017, "&Styles..."),
              MenuSeparator(), MenuItem(33018, "Resize Rows"), MenuItem(33019, "Resize C&olumns"),
              MenuEnd()});
+  if (log)
+    Append(m, {MenuPopup("Even&ts"), MenuItem(32846, "Filt&er..."), MenuItem(32847, "&Refresh"),
+               MenuSeparator(), MenuItem(33052, "&Next Events\tCtrl+PgUp"),
+               MenuItem(33053, "&Prior Events\tCtrl+PgDn"), MenuSeparator(),
+               MenuItem(33024, "System &Logging Settings..."), MenuEnd()});
   Append(m, {MenuPopup("Z&lM"), MenuItem(32787, "Login To &New ZLM..."), MenuSeparator(),
              MenuItem(32789, "&Disconnect"), MenuItem(32790, "&Connect"), MenuSeparator(),
              MenuItem(32793, "&Remove\tDel"), MenuItem(32791, "Re&fresh\tF5")});
@@ -78,7 +84,7 @@ void RegisterParapetContextMenu() {
 
 void RegisterTableViewMenus() {
   RegisterParapetContextMenu();
-  static constexpr unsigned kTemplates[] = {403, 406, 408, 409};
+  static constexpr unsigned kTemplates[] = {403, 404, 406, 408, 409};
   static std::vector<MenuEntry> menus[std::size(kTemplates)];
   for (size_t i = 0; i < std::size(kTemplates); ++i) {
     menus[i] = TableViewMenu(kTemplates[i]);

@@ -155,8 +155,12 @@ TEST(TableViewMenus, EachTemplateHasItsOwnEntries) {
                mitel.count(33041));
   EXPECT_EQ(mitel, sonora);
   EXPECT_TRUE(TableViewMenu(410).empty());
+  const auto log = ids(404);
+  EXPECT_TRUE(log.count(32846) && log.count(32847) && log.count(33052) && log.count(33053) &&
+              log.count(33024) && log.count(32844));
+  EXPECT_FALSE(log.count(32845) || login.count(32846));
   // Popups and their ends pair up.
-  for (unsigned id : {403u, 406u, 408u}) {
+  for (unsigned id : {403u, 404u, 406u, 408u}) {
     int depth = 0;
     for (const MenuEntry& e : TableViewMenu(id)) {
       if (e.kind == MenuEntryKind::Popup) ++depth;
