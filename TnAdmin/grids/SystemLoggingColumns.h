@@ -5,7 +5,7 @@
 
 #include "TableColumns.h"
 
-class GridLayoutData;
+struct GridLayoutData;
 
 class CSystemLoggingColumns : public ITableColumns {
  public:
