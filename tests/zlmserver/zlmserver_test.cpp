@@ -128,6 +128,55 @@ ZlmConsole::Match Database(int16_t action) {
   return [action](const Message& m) { return ZlmConsole::IsDatabase(m, action); };
 }
 
+// The event-log query: an administrator above level 1 gets the matching events as table 100
+// (DB_REFRESH); a level-1 administrator, a text outside the grammar and a text without its
+// end are refused with 43 and a text.
+TEST_F(ZlmServerTest, EventLogQueriesAreAnsweredOrRefused) {
+  ZlmServerOptions options = TestOptions();
+  for (int i = 0; i < 10; ++i) options.eventTimes.push_back(1781000000 + i);
+  RunningServer server(options);
+  ASSERT_TRUE(server.started) << server.error;
+  const auto request = [](const ZlmConsole& console, const std::string& text, bool ended) {
+    Message bytes(30 + text.size() + (ended ? 1 : 0), 0);
+    bytes[0] = 18;
+    WriteWire<int32_t>(bytes.data() + 1, console.session);
+    WriteWire<int32_t>(bytes.data() + 5, int32_t(bytes.size()));
+    WriteWire<int32_t>(bytes.data() + 13, 77);
+    std::copy(text.begin(), text.end(), bytes.begin() + 30);
+    return bytes;
+  };
+  const std::string newest = "SELECT TOP 4 * FROM [Tolvan].[TraceLog] ORDER BY Time DESC";
+  for (const char* name : {"admin", "viewer"}) {
+    auto console = LoggedIn(server->Port(), name, name);
+    ASSERT_TRUE(console->SendNoWait(request(*console, newest, true)));
+    auto answer = console->Take(Database(DB_REFRESH));
+    ASSERT_TRUE(answer) << name;
+    CDatabaseMsg rows;
+    ASSERT_TRUE(rows.ParseWireMessage(answer->data(), answer->size()));
+    CBaseData* events = rows.FindTableById(100);
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(events->GetRecordCount(), 4);
+    events->SetCursor(0);
+    int32_t index = 0;
+    events->GetLong("TraceIndex", index);
+    EXPECT_EQ(index, 10);
+  }
+  auto admin = LoggedIn(server->Port(), "admin", "admin");
+  auto guest = LoggedIn(server->Port(), "guest", "guest");
+  const std::pair<ZlmConsole*, Message> refused[] = {
+      {guest.get(), request(*guest, newest, true)},
+      {admin.get(), request(*admin, newest + "; DELETE FROM TraceLog", true)},
+      {admin.get(), request(*admin, newest, false)},
+  };
+  for (const auto& [console, bytes] : refused) {
+    ASSERT_TRUE(console->SendNoWait(bytes));
+    auto error = console->Take(ZlmConsole::Id(43));
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(ErrorText(*error).empty());
+  }
+  EXPECT_EQ(admin->Count(Database(DB_REFRESH)), 0u);
+}
+
 TEST_F(ZlmServerTest, LoginReloadChangeBroadcastErrorsAndPushes) {
   RunningServer server(TestOptions());
   ASSERT_TRUE(server.started) << server.error;
