@@ -4,6 +4,12 @@
 
 #include "CTraceLogFilter.h"
 #include "ConsoleStrings.h"
+#include "GridLayoutData.h"
+#include "RecordFields.h"
+#include "SystemLoggingColumns.h"
+
+#include "data/CBaseData.h"
+#include "tables/ServerTableFactory.h"
 #include "TraceLogQuery.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +221,72 @@ TEST_F(TraceLogQueryTest, ApplicationTypesAreFortyBitsInTableOrder) {
   EXPECT_EQ(ApplicationTypes()[21].value, 0x80000000u);
   EXPECT_EQ(ApplicationTypeName(0x4), "Zone");
   EXPECT_EQ(ApplicationTypeName(0x6), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The event log's columns: texts, the severity style on every cell, the check box of
+// Handled, the rows newest first whatever order the page came in.
+TEST_F(TraceLogQueryTest, ColumnsShowTheEventInItsSeverityStyle) {
+  auto table = CreateServerTable(100);
+  std::vector<uint8_t> record(table->GetRecordLength(), 0);
+  const std::time_t at = Local(2026, 7, 15, 9, 5, 7);
+  const auto add = [&](int index, int32_t time, int severity, const std::string& name) {
+    std::fill(record.begin(), record.end(), 0);
+    RecordFields::SetInt(*table, record.data(), "TraceIndex", index);
+    RecordFields::SetInt(*table, record.data(), "Time", time);
+    RecordFields::SetInt(*table, record.data(), "Severity", severity);
+    RecordFields::SetInt(*table, record.data(), "AppType", 0x80000000);
+    RecordFields::SetInt(*table, record.data(), "Code", -5);
+    RecordFields::SetText(*table, record.data(), "Description", name);
+    table->AddRecord(record.data());
+  };
+  add(7, int32_t(at), 8, "");
+  add(9, int32_t(at), 2, "MCU");
+  add(3, int32_t(at) + 1, 5, "Odd");
+  table->BuildKeys(true);
+
+  CSystemLoggingColumns columns;
+  const uint8_t* alarm = table->GetRecord(0);
+  EXPECT_EQ(columns.GetCellText(*table, alarm, 0), "0");
+  EXPECT_EQ(columns.GetCellText(*table, alarm, 1), "---");
+  EXPECT_EQ(columns.GetCellText(*table, alarm, 2), "Alarm");
+  EXPECT_EQ(columns.GetCellText(*table, alarm, 3), "07/15/26 09:05:07");  // "%x %X" in C
+  EXPECT_EQ(columns.GetCellText(*table, alarm, 4), "Gateway");
+  EXPECT_EQ(columns.GetCellText(*table, alarm, 6), "-5");
+  GridCellStyle handled, name, odd;
+  columns.GetCellStyle(*table, alarm, 0, handled);
+  columns.GetCellStyle(*table, alarm, 1, name);
+  columns.GetCellStyle(*table, table->GetRecord(2), 1, odd);
+  EXPECT_EQ(handled.control, kCellCheckBox);
+  EXPECT_FALSE(handled.readOnly);
+  EXPECT_EQ(handled.baseStyle, "Alarm");
+  EXPECT_TRUE(name.readOnly);
+  EXPECT_EQ(name.baseStyle, "Alarm");
+  EXPECT_EQ(odd.baseStyle, "");  // no such severity: no style
+
+  std::string error;
+  struct NoRow : IGridRowTexts {
+    std::string FieldText(int) const override { return {}; }
+    std::string FieldHeading(int) const override { return {}; }
+  } row;
+  std::vector<uint8_t> edited(alarm, alarm + table->GetRecordLength());
+  EXPECT_TRUE(columns.StoreCellText(*table, 0, "1", edited.data(), row, error));
+  EXPECT_EQ(RecordFields::Int(*table, edited.data(), "Handled"), 1);
+
+  std::vector<int> rows = {0, 1, 2};
+  columns.OrderRows(*table, rows);
+  EXPECT_EQ(rows, (std::vector<int>{2, 1, 0}));  // (Time, TraceIndex) newest first
+
+  GridLayoutData layout;
+  layout.baseStyles[GridLayoutData::kStandard].backColor = 0x123456;
+  layout.styles.push_back(GridStyle{.name = "Warning", .backColor = 0xFFF6C0});
+  CSystemLoggingColumns::EnsureSeverityStyles(layout);
+  ASSERT_EQ(layout.styles.size(), 4u);
+  EXPECT_EQ(layout.FindStyle("Warning")->backColor, 0xFFF6C0u);  // kept as it was
+  EXPECT_EQ(layout.FindStyle("Alarm")->backColor, 0x123456u);    // made from the standard
 }
 
 }  // namespace
