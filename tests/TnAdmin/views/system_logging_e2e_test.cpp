@@ -258,4 +258,40 @@ TEST_F(SystemLoggingEndToEnd, TheFilterBoxChoosesASchemeAndRefreshesAtOnce) {
   }
 }
 
+TEST_F(SystemLoggingEndToEnd, OkInTheFilterDialogStartsOverWithTheNewFilter) {
+  zlmtest::FakeUserInteraction user;
+  CAdminDoc& doc = NewDoc();
+  CKernelData* server = LogIn(doc, "admin");
+  ASSERT_TRUE(server);
+  CSystemLoggingView* view = OpenLog(doc, server);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view->Model()->Browser().RecordRowCount() == 50; }));
+  Settle();
+  Page(view, CSystemLoggingView::ID_PRIOR_EVENTS);
+  ASSERT_EQ(Shown(view), Range(70, 21));
+
+  // The dialog's OK: ten rows of unhandled warnings.
+  int opened = 0;
+  CSystemLoggingView::SetFilterDialog([&](QWidget*, CTraceLogFilterArr& filters) {
+    ++opened;
+    auto warnings = std::make_unique<CTraceLogFilter>(*filters.GetCurrentFilter());
+    warnings->m_name = "Warnings";
+    warnings->m_severityMask = 2;
+    warnings->m_recordCount = 10;
+    filters.Add(std::move(warnings));
+    filters.SelectFilter("Warnings");
+    return true;
+  });
+  doc.CDocument::SetModifiedFlag(false);
+  EXPECT_EQ(Page(view, CSystemLoggingView::ID_FILTER),
+            (std::vector<int>{118, 114, 110, 106, 102, 98, 94, 90, 86, 82}));
+  CSystemLoggingView::SetFilterDialog(nullptr);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(view->Filters()->GetCurrentFilterName(), "Warnings");
+  EXPECT_EQ(view->Filters()->GetSize(), 2);
+  EXPECT_TRUE(view->Paging().newestFirst);
+  EXPECT_FALSE(Enabled(view, CSystemLoggingView::ID_NEXT_EVENTS));  // the newest again
+}
+
 }  // namespace
