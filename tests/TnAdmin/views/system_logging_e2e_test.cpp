@@ -13,13 +13,12 @@
 #include "ConsoleViewHostFixture.h"
 #include "FakeUserInteraction.h"
 #include "NodeItemTypes.h"
+#include "QtTestHelpers.h"
 
 #include "data/CBaseData.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QPixmap>
 #include <QMdiArea>
 #include <QPointer>
 
@@ -241,21 +240,19 @@ TEST_F(SystemLoggingEndToEnd, TheFilterBoxChoosesASchemeAndRefreshesAtOnce) {
   ASSERT_EQ(shown.size(), size_t(kEvents / 4));
   for (int index : shown) EXPECT_EQ((index - 1) % 4, 3) << index;  // every fourth is an alarm
 
-  // Pictures of the window and the filter dialog, when asked for.
-  if (const char* dir = std::getenv("ZLM_SCREENSHOT_DIR")) {
-    view->Filters()->SelectFilter("Default Filter");
-    view->OnCmdMsg(CSystemLoggingView::ID_REFRESH_VIEW);
-    ASSERT_TRUE(PumpUntil([&] { return Queries() == before + 2; }));
-    Settle();
-    views.area.resize(1200, 520);
-    frame->showMaximized();
-    Settle();
-    EXPECT_TRUE(frame->grab().save(QDir(dir).filePath("event-log.png")));
-    CSystemLoggingFilterDlg dialog(*view->Filters());
-    dialog.show();
-    Settle();
-    EXPECT_TRUE(dialog.grab().save(QDir(dir).filePath("filter-records.png")));
-  }
+  // Pictures of the window in its severity styles and of the filter dialog.
+  view->Filters()->SelectFilter("Default Filter");
+  view->OnCmdMsg(CSystemLoggingView::ID_REFRESH_VIEW);
+  ASSERT_TRUE(PumpUntil([&] { return Queries() == before + 2; }));
+  Settle();
+  views.area.resize(1200, 520);
+  frame->showMaximized();
+  Settle();
+  EXPECT_FALSE(zlmtest::SaveScreenshot(frame, "event_log_view").isEmpty());
+  CSystemLoggingFilterDlg dialog(*view->Filters());
+  dialog.show();
+  Settle();
+  EXPECT_FALSE(zlmtest::SaveScreenshot(&dialog, "filter_records_dialog").isEmpty());
 }
 
 TEST_F(SystemLoggingEndToEnd, OkInTheFilterDialogStartsOverWithTheNewFilter) {
@@ -270,7 +267,7 @@ TEST_F(SystemLoggingEndToEnd, OkInTheFilterDialogStartsOverWithTheNewFilter) {
   Page(view, CSystemLoggingView::ID_PRIOR_EVENTS);
   ASSERT_EQ(Shown(view), Range(70, 21));
 
-  // The dialog's OK: ten rows of unhandled warnings.
+  // The dialog's OK: a new scheme of ten warnings a page.
   int opened = 0;
   CSystemLoggingView::SetFilterDialog([&](QWidget*, CTraceLogFilterArr& filters) {
     ++opened;
