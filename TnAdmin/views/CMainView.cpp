@@ -3,6 +3,7 @@
 #include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
 #include "MainViewOptions.h"
+#include "MainTreeDrag.h"
 #include "CNodeSelection.h"
 
 #include "CAdminDoc.h"
@@ -44,6 +45,9 @@ class CMainTreeView : public QTreeView {
   std::function<bool()> confirmChange;
   // Enter on the tree.
   std::function<void()> onEnter;
+  void ResetState() { setState(NoState); }
+  // Every other key before the tree's own handling; true: consumed.
+  std::function<bool(QKeyEvent*)> onKey;
 
  protected:
   void rowsInserted(const QModelIndex& parent, int start, int end) override {
@@ -71,6 +75,7 @@ class CMainTreeView : public QTreeView {
       onEnter();
       return;
     }
+    if (onKey && onKey(event)) return;
     QTreeView::keyPressEvent(event);
   }
 
@@ -144,6 +149,14 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   auto* treeView = static_cast<CMainTreeView*>(m_view);
   treeView->confirmChange = [this] { return ConfirmSelectionChange(); };
   treeView->onEnter = [this] { OnProperties(); };
+  treeView->onKey = [this](QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete) OnTreeKeyDown(46);
+    // The keypad's '/' folds what lies below the focused item; '*' is the tree's own.
+    if (event->key() == Qt::Key_Slash && (event->modifiers() & Qt::KeypadModifier)) OnCollapseAll();
+    return false;
+  };
+  m_drag = new CMainTreeDrag(*this);
+  m_drag->SetTreeStateReset([treeView] { treeView->ResetState(); });
 
   RegisterCommands();
   RegisterFindCommands();
@@ -151,6 +164,7 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   m_tree.SetItemSoundLookup([](ItemType type) -> const std::string& {
     return CMainViewOptions::Instance().EffectiveStyle(type).sound;
   });
+  RegisterKeyCommands();
   connect(m_view, &QWidget::customContextMenuRequested, this, &CMainView::ShowContextMenuAt);
 }
 
@@ -259,7 +273,12 @@ void CMainView::MaybeSaveScreenshot() {
 
 intptr_t CMainView::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
   intptr_t result = 0;
-  if (m_messageHook && m_messageHook(message, wParam, lParam, result)) return result;
+  if (m_messageHook && m_messageHook(message, wParam, lParam, result)) {
+    // A filter now in force shows in the first column's heading.
+    if (message == WM_VIEW_FILTER && result != 0) m_model->HeadingChanged();
+    return result;
+  }
+  if (OnViewMessage(message, wParam, lParam, result)) return result;
   return CViewWidget::WindowProc(message, wParam, lParam);
 }
 
@@ -287,7 +306,8 @@ void CMainView::OnDoubleClick(CTreeItem* item) {
 
 bool CMainView::ConfirmSelectionChange() {
   IMainTreeDocument* doc = m_tree.Document();
-  return doc == nullptr || doc->ConfirmPendingSheetChanges();
+  if (doc == nullptr || m_restoringSelection || !IsActiveViewOfFrame()) return true;
+  return doc->ConfirmPendingSheetChanges();
 }
 
 void CMainView::OnSelectionChanged(const QItemSelection& selected,
@@ -309,7 +329,8 @@ void CMainView::OnSelectionChanged(const QItemSelection& selected,
   m_selectionOrder = live;
   m_tree.SetSelection(m_selectionOrder);
   // An open sheet follows the selection.
-  if (m_selectionOrder != before && !m_selectionOrder.empty())
+  if (m_selectionOrder != before && !m_selectionOrder.empty() && !m_restoringSelection &&
+      IsActiveViewOfFrame())
     if (IMainTreeDocument* doc = m_tree.Document()) {
       CNodeSelection selection;
       m_tree.BuildSelection(selection, false, false);
@@ -324,6 +345,7 @@ void CMainView::CollectDisplayed(std::vector<CTreeItem*>& items) {
 }
 
 void CMainView::ShowContextMenuAt(const QPoint& viewportPos) {
+  if (m_drag->Running()) return;
   // The selection as the tree knows it (the model's order may lag one event).
   OnSelectionChanged({}, {});
   if (!m_tree.Selection().empty()) {

@@ -11,12 +11,14 @@
 #include "MainTreeDrops.h"
 #include "SelectionRules.h"
 
+#include <QPixmap>
 #include <QTreeView>
 
 #include <functional>
 #include <memory>
 
 class CAdminDocCommands;
+class CMainTreeDrag;
 class CMainTreeDelegate;
 class CMainTreeModel;
 class QPrinter;
@@ -125,6 +127,34 @@ class CMainView : public CViewWidget {
   const CNodeSelection& DroppedSelection() const { return m_dropped; }
   const CNodeSelection& DroppedSelectionWithChildren() const { return m_droppedWithChildren; }
 
+  // --- Keys, view messages, state images (MainViewKeys.cpp) ---
+  static constexpr unsigned ID_EXPAND_ALL = 33135, ID_COLLAPSE_ALL = 33136;
+  static constexpr unsigned ID_EDIT_COPY = 57634, ID_EDIT_PASTE = 57637;
+  static constexpr int IDB_STATE_SMALL = 1519, IDB_STATE_LARGE = 1520;
+  // The Delete key (46) on the tree; other keys do nothing here.
+  void OnTreeKeyDown(int key);
+  // The focused item and everything below it, under the wait cursor.
+  void OnExpandAll();
+  void OnCollapseAll();
+  void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
+  // While set, the selection guard asks nothing and the sheet does not follow.
+  void SetRestoringSelection(bool on) { m_restoringSelection = on; }
+  bool RestoringSelection() const { return m_restoringSelection; }
+  // The two state image lists (four pictures each), made once.
+  void CreateStateImageLists();
+  const std::vector<QPixmap>& StateImages(bool large) const {
+    return large ? m_stateLarge : m_stateSmall;
+  }
+
+  // --- Dragging, Copy and Paste (MainTreeDrag.cpp) ---
+  CMainTreeDrag& Drag() { return *m_drag; }
+  void OnEditCopy();
+  bool CanEditCopy();
+  void OnEditPaste();
+  bool CanEditPaste();
+  // The ids of the items of the last Copy (kept by id; items gone since are skipped).
+  const std::vector<uint32_t>& CopiedItemIds() const { return m_copiedIds; }
+
  signals:
   void ItemActivated(uint32_t id);
 
@@ -150,6 +180,20 @@ class CMainView : public CViewWidget {
   void FitColumns();
   // Column 2 grows to hold the state text of these top-level rows.
   void WidenStateColumn(int firstRow, int lastRow);
+
+  void RegisterKeyCommands();
+  // The workspace messages (0x65D, 0x65E); true: handled.
+  bool OnViewMessage(unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result);
+  bool IsActiveViewOfFrame() const;
+  bool m_restoringSelection = false;
+  std::vector<QPixmap> m_stateSmall, m_stateLarge;
+  CMainTreeDrag* m_drag = nullptr;
+  // Copy state: the flags and server of the last Copy update, the server and items of the
+  // last Copy.
+  unsigned m_copyFlags = 0;
+  CKernelData* m_copyFlagsServer = nullptr;
+  CKernelData* m_copySourceServer = nullptr;
+  std::vector<uint32_t> m_copiedIds;
 
   CMainTree m_tree;
   std::unique_ptr<CAdminDocTreeLink> m_link;

@@ -1,0 +1,28 @@
+#pragma once
+
+// The main view's links to windows built elsewhere: the find dialog follows the view's
+// activation, the display options and find settings go with the workspace, the row
+// highlight is switched off while a drag runs, and a finished item sound is closed. Each
+// link is empty until its owner fills it; an empty link does nothing (the row highlight
+// then reads and writes the tree's own setting).
+
+#include <functional>
+
+class CMainView;
+
+struct MainViewLinks {
+  // The view was activated (true) or deactivated (false) as its frame's active view.
+  std::function<void(CMainView&, bool activated)> activation;
+  // A workspace was loaded: display options, column widths and find settings from it.
+  std::function<void(CMainView&)> workspaceLoaded;
+  // A workspace is about to be saved: column widths and find settings into it.
+  std::function<void(CMainView&)> workspaceSaving;
+  // "Highlight entire r&ow": read, and switched with the display options applied again.
+  std::function<bool(CMainView&)> rowHighlight;
+  std::function<void(CMainView&, bool on)> setRowHighlight;
+  // A sound an item style started has ended (its device is closed).
+  std::function<void(CMainView&)> soundEnded;
+};
+
+// The links every main view uses (the shell fills them once at start-up).
+MainViewLinks& MainViewLinksOfAllViews();
