@@ -197,6 +197,7 @@ void CMainView::OnInitialUpdate() {
     mainviewoptions::ApplyOptions(*this, false);
   }
   m_initialized = true;
+  CreateStateImageLists();
   InvalidateSelection();
   m_tree.Fill();
   ApplyHeading();

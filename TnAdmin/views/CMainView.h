@@ -158,6 +158,10 @@ class CMainView : public CViewWidget {
  signals:
   void ItemActivated(uint32_t id);
 
+ protected:
+  // The end of an item sound (the player's notification) besides the base's events.
+  bool event(QEvent* event) override;
+
  private:
   void RegisterCommands();
   void RegisterFindCommands();

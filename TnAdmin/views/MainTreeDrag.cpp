@@ -68,7 +68,7 @@ CMainTreeDrag::CMainTreeDrag(CMainView& view) : QObject(&view), m_view(view) {
 CMainTreeDrag::~CMainTreeDrag() {
   if (QGuiApplication::overrideCursor() != nullptr && m_cursorId != 0)
     QGuiApplication::restoreOverrideCursor();
-  delete m_image;
+  delete m_image.data();
 }
 
 QCursor CMainTreeDrag::Cursor(int id) {
@@ -137,8 +137,7 @@ void CMainTreeDrag::SetDropTarget(CTreeItem* item) {
   m_targetId = item ? item->id : 0;
   QTreeView& tree = m_view.TreeView();
   if (item == nullptr) {
-    delete m_targetMark;
-    m_targetMark = nullptr;
+    delete m_targetMark.data();
     return;
   }
   if (m_targetMark == nullptr) m_targetMark = new CDropMark(tree.viewport());
@@ -159,7 +158,8 @@ bool CMainTreeDrag::OnBeginDrag(const QPoint& pos) {
   if (!index.isValid()) return false;
 
   // The dragged row's picture, held where the row was taken.
-  const QRect rect = tree.visualRect(index);
+  const QRect rect = tree.visualRect(index).intersected(tree.viewport()->rect());
+  if (rect.isEmpty()) return false;
   QPixmap picture = tree.viewport()->grab(rect);
   if (picture.isNull()) return false;
   m_hotSpot = pos - rect.topLeft();
@@ -254,8 +254,7 @@ void CMainTreeDrag::CancelDrag() {
   if (m_rowHighlightWasOn) SetRowHighlight(m_view, true);
   m_rowHighlightWasOn = false;
   m_scrollTimer.stop();
-  delete m_image;
-  m_image = nullptr;
+  delete m_image.data();
   m_view.TreeView().viewport()->releaseMouse();
   SetCursorId(0);
   SetDropTarget(nullptr);

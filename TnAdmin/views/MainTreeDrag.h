@@ -8,14 +8,13 @@
 
 #include "CMainView.h"
 
+#include <QLabel>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
-
-class QLabel;
 
 class CMainTreeDrag : public QObject {
   Q_OBJECT
@@ -40,7 +39,7 @@ class CMainTreeDrag : public QObject {
   // The cursor shown (851, 852, 0 when no drag runs).
   int CursorId() const { return m_cursorId; }
   // The drag image over the MDI area (null when no drag runs), and the drop target.
-  QLabel* Image() const { return m_image; }
+  QLabel* Image() const { return m_image.data(); }
   CTreeItem* DropTarget() const;
   // The window under the last drop.
   QWidget* DropWindow() const { return m_dropWindow; }
@@ -73,13 +72,14 @@ class CMainTreeDrag : public QObject {
   // Drag state.
   unsigned m_flags = 0;
   CKernelData* m_sourceServer = nullptr;
-  QLabel* m_image = nullptr;
+  // Owned by the MDI area, which may go first.
+  QPointer<QLabel> m_image;
   QPoint m_hotSpot;
   bool m_imageHidden = false;
   bool m_rowHighlightWasOn = false;
   QPointer<QWidget> m_dropWindow;
   uint32_t m_targetId = 0;
-  QWidget* m_targetMark = nullptr;
+  QPointer<QWidget> m_targetMark;
   int m_cursorId = 0;
   QTimer m_scrollTimer;
   QPoint m_lastPos;

@@ -9,10 +9,10 @@
 
 #include "CKernelData.h"
 #include "CNodeSelection.h"
+#include "WaveSound.h"
 #include "WindowMessages.h"
 #include "util/UserInteraction.h"
 
-#include <QBitmap>
 #include <QPainter>
 
 MainViewLinks& MainViewLinksOfAllViews() {
@@ -106,6 +106,15 @@ bool CMainView::OnViewMessage(unsigned message, uintptr_t, intptr_t, intptr_t& r
   }
 }
 
+bool CMainView::event(QEvent* event) {
+  if (event->type() == WaveNotifyEvent::EventType()) {
+    // The player has ended with the sound; whoever keeps track of it is told.
+    if (const auto& link = MainViewLinksOfAllViews().soundEnded) link(*this);
+    return true;
+  }
+  return CViewWidget::event(event);
+}
+
 void CMainView::CreateStateImageLists() {
   if (!m_stateSmall.empty()) return;
   // Four pictures each, drawn on white; white is the mask, so it shows as transparent.
@@ -118,10 +127,12 @@ void CMainView::CreateStateImageLists() {
         QPainter painter(&picture);
         painter.drawPixmap(0, 0, MainTreeImages::State(image, size));
       }
-      QPixmap masked = QPixmap::fromImage(picture);
-      masked.setMask(
-          QBitmap::fromImage(picture.createMaskFromColor(qRgb(255, 255, 255), Qt::MaskOutColor)
-                                 .convertToFormat(QImage::Format_Mono)));
+      for (int y = 0; y < size; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size; ++x)
+          if (line[x] == qRgb(255, 255, 255)) line[x] = qRgba(0, 0, 0, 0);
+      }
+      const QPixmap masked = QPixmap::fromImage(picture);
       list.push_back(masked);
     }
   }
