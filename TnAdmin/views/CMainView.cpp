@@ -157,6 +157,7 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
   };
   m_drag = new CMainTreeDrag(*this);
   m_drag->SetTreeStateReset([treeView] { treeView->ResetState(); });
+  m_drag->SetSelectionGuard([this] { return ConfirmSelectionChange(); });
 
   RegisterCommands();
   RegisterFindCommands();

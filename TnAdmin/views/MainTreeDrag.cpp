@@ -378,7 +378,7 @@ bool CMainTreeDrag::eventFilter(QObject* watched, QEvent* event) {
       if (m_heldPress && mouse->button() == Qt::LeftButton) {
         m_heldPress = false;
         const QModelIndex index = tree.indexAt(m_pressPos);
-        if (index.isValid())
+        if (index.isValid() && (!m_selectionGuard || m_selectionGuard()))
           tree.selectionModel()->setCurrentIndex(
               index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return true;

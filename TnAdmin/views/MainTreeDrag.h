@@ -32,6 +32,8 @@ class CMainTreeDrag : public QObject {
   void SetNodeStatusWindow(QWidget* window) { m_nodeStatus = window; }
   // Puts the tree's own mouse state back after a drag took its button.
   void SetTreeStateReset(std::function<void()> reset) { m_resetTreeState = std::move(reset); }
+  // Asked before a held-back click changes the selection; false keeps it.
+  void SetSelectionGuard(std::function<bool()> guard) { m_selectionGuard = std::move(guard); }
 
   bool Running() const { return m_flags != 0; }
   unsigned Flags() const { return m_flags; }
@@ -69,6 +71,7 @@ class CMainTreeDrag : public QObject {
   WindowAt m_windowAt;
   QPointer<QWidget> m_nodeStatus;
   std::function<void()> m_resetTreeState;
+  std::function<bool()> m_selectionGuard;
   // Drag state.
   unsigned m_flags = 0;
   CKernelData* m_sourceServer = nullptr;

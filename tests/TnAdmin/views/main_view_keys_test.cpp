@@ -191,7 +191,13 @@ TEST_F(MainViewKeys, SeveralSelectedRowsAreDraggedTogether) {
   QTest::keyClick(&m_view.TreeView(), Qt::Key_Escape);
   QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, Center(second) + QPoint(0, 20));
   EXPECT_EQ(m_view.Tree().Selection().size(), 2u);
-  // A click without a move selects that row alone.
+  // A click without a move selects that row alone, once the pending sheet changes allow it.
+  m_document.allow = false;
+  const int asked = m_document.asked;
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Center(second));
+  EXPECT_EQ(m_document.asked, asked + 1);
+  EXPECT_EQ(m_view.Tree().Selection().size(), 2u);
+  m_document.allow = true;
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Center(second));
   ASSERT_EQ(m_view.Tree().Selection().size(), 1u);
   EXPECT_EQ(m_view.Tree().Selection()[0], second);
