@@ -290,6 +290,22 @@ TEST_F(MainViewStandIns, RightClickCancelsTheDragAndReachesNothingElse) {
   QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, Center(Item(a, "8100")));
 }
 
+TEST_F(MainViewStandIns, ATreeRebuiltDuringADragDropsNothing) {
+  CTreeItem* node = Item(a, "2000");
+  CTreeItem* bandwidth = Item(a, "6300", ITEM_BANDWIDTH_GROUP);
+  ASSERT_TRUE(node && bandwidth);
+  Select({node});
+  const QPoint drop = Center(bandwidth);
+  DragOver(node, bandwidth);
+  ASSERT_EQ(view.Drag().CursorId(), maindrop::IDC_DROP_ALLOWED);
+  // The items under the drag go; the target is looked up again at the drop and is gone.
+  view.Tree().Fill();
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, drop);
+  EXPECT_FALSE(view.Drag().Running());
+  PumpFor(std::chrono::milliseconds(200));
+  EXPECT_TRUE(Recorded(*zlm).empty()) << zlm->Control("recorded");
+}
+
 TEST_F(MainViewStandIns, CopyAndPasteEnabling) {
   auto enabled = [&](unsigned id) {
     CCommandRoute route;
