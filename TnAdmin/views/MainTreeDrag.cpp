@@ -1,5 +1,6 @@
 #include "MainTreeDrag.h"
 
+#include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
 #include "MainViewLinks.h"
 
@@ -25,15 +26,19 @@ namespace {
 
 bool RowHighlight(CMainView& view) {
   const MainViewLinks& links = MainViewLinksOfAllViews();
-  return links.rowHighlight ? links.rowHighlight(view) : view.TreeView().allColumnsShowFocus();
+  return links.rowHighlight ? links.rowHighlight(view) : view.Delegate().RowHighlight();
 }
 
 void SetRowHighlight(CMainView& view, bool on) {
   const MainViewLinks& links = MainViewLinksOfAllViews();
   if (links.setRowHighlight)
     links.setRowHighlight(view, on);
-  else
+  else {
+    // As the display options set it, without writing the options: the drag's end sets it
+    // back.
+    view.Delegate().SetRowHighlight(on);
     view.TreeView().setAllColumnsShowFocus(on);
+  }
   view.TreeView().viewport()->update();
 }
 

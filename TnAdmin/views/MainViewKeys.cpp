@@ -4,7 +4,9 @@
 #include "CMainView.h"
 
 #include "CMainTreeModel.h"
+#include "CMainViewFindDlg.h"
 #include "MainTreeImages.h"
+#include "MainViewOptions.h"
 #include "MainViewLinks.h"
 
 #include "CKernelData.h"
@@ -85,20 +87,29 @@ void CMainView::OnCollapseAll() {
 
 void CMainView::OnActivateView(bool activate, CView* activated, CView* deactivated) {
   CViewWidget::OnActivateView(activate, activated, deactivated);
-  if (const auto& link = MainViewLinksOfAllViews().activation) link(*this, activate);
+  if (const auto& link = MainViewLinksOfAllViews().activation)
+    link(*this, activate);
+  else
+    CMainViewFindDlg::OnMainViewActivation(*this, activate);
 }
 
 bool CMainView::OnViewMessage(unsigned message, uintptr_t, intptr_t, intptr_t& result) {
   const MainViewLinks& links = MainViewLinksOfAllViews();
   switch (message) {
     case WM_WORKSPACE_LOADED:
-      if (links.workspaceLoaded) links.workspaceLoaded(*this);
+      if (links.workspaceLoaded)
+        links.workspaceLoaded(*this);
+      else
+        mainviewoptions::OnWorkspaceLoaded(*this);
       m_view->doItemsLayout();
       m_view->viewport()->update();
       result = 0;
       return true;
     case WM_WORKSPACE_SAVING:
-      if (links.workspaceSaving) links.workspaceSaving(*this);
+      if (links.workspaceSaving)
+        links.workspaceSaving(*this);
+      else
+        mainviewoptions::OnWorkspaceSaving(*this);
       result = 0;
       return true;
     default:

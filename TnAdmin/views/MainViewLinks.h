@@ -2,9 +2,9 @@
 
 // The main view's links to windows built elsewhere: the find dialog follows the view's
 // activation, the display options and find settings go with the workspace, the row
-// highlight is switched off while a drag runs, and a finished item sound is closed. Each
-// link is empty until its owner fills it; an empty link does nothing (the row highlight
-// then reads and writes the tree's own setting).
+// highlight is switched off while a drag runs, and a finished item sound is told. Each
+// link left empty takes the console's own answer: the find dialog's, the display options',
+// the delegate's row highlight; an empty sound link does nothing. Tests fill them.
 
 #include <functional>
 

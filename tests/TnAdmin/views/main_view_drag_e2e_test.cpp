@@ -4,6 +4,7 @@
 
 #include "AdminDocFixture.h"
 #include "CCommandRouter.h"
+#include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
 #include "CMainView.h"
 #include "IFilterCombo.h"
@@ -258,16 +259,19 @@ TEST_F(MainViewStandIns, GatewayDroppedOnTheOtherServersZoneIsCopiedThere) {
 TEST_F(MainViewStandIns, RightClickCancelsTheDragAndReachesNothingElse) {
   for (const bool highlight : {true, false}) {
     SCOPED_TRACE(highlight ? "row highlight on" : "row highlight off");
+    view.Delegate().SetRowHighlight(highlight);
     view.TreeView().setAllColumnsShowFocus(highlight);
     CTreeItem* node = Item(a, "2000");
     Select({node});
     DragOver(node, Item(a, "6300", ITEM_BANDWIDTH_GROUP));
     ASSERT_TRUE(view.Drag().Running());
+    EXPECT_FALSE(view.Delegate().RowHighlight());
     EXPECT_FALSE(view.TreeView().allColumnsShowFocus());
     const size_t selected = view.Tree().Selection().size();
     QTest::mousePress(Viewport(), Qt::RightButton, {},
                       Center(Item(a, "6300", ITEM_BANDWIDTH_GROUP)));
     EXPECT_FALSE(view.Drag().Running());
+    EXPECT_EQ(view.Delegate().RowHighlight(), highlight);
     EXPECT_EQ(view.TreeView().allColumnsShowFocus(), highlight);
     // The right button neither selected the row under it nor opened a menu.
     EXPECT_EQ(view.Tree().Selection().size(), selected);

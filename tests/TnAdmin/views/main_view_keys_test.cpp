@@ -4,6 +4,7 @@
 // the links that other windows fill (workspace messages, activation, the end of a sound).
 
 #include "CMainTreeModel.h"
+#include "CMainViewFindDlg.h"
 #include "CMainView.h"
 #include "GoldenFixture.h"
 #include "MainTreeDrag.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -336,6 +338,21 @@ TEST_F(MainViewKeys, HoveringOverAnotherMainViewBringsItForwardUnderTheDragImage
   EXPECT_FALSE(source->Drag().Running());
   EXPECT_EQ(source->Drag().DropWindow(), other->TreeView().viewport());
   EXPECT_TRUE(m_commands.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainViewKeys, ActivatingTheViewOnAnEmptyTreeClosesTheFindBox) {
+  m_view.OnCmdMsg(CMainViewFindDlg::ID_EDIT_FIND);
+  QPointer<CMainViewFindDlg> box = CMainViewFindDlg::Instance();
+  ASSERT_FALSE(box.isNull());
+  m_view.Tree().DeleteAllItems();
+  m_view.OnActivateView(true, &m_view, nullptr);
+  for (int i = 0; i < 50 && !box.isNull(); ++i)
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(box.isNull());
 }
 
 }  // namespace
