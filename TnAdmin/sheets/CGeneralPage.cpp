@@ -192,7 +192,6 @@ void CGeneralPage::OnInitDialog() {
   // Number and alias stay read only while a selected Quill is in a conversation.
   SetControlApplicability(IDC_ALIAS, &m_quillRule);
   SetControlApplicability(IDC_NUMBER, &m_quillRule);
-  RecordControlPositions();
   CNodeBasePropertyPage::OnInitDialog();
 }
 

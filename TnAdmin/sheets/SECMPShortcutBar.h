@@ -37,14 +37,22 @@ class SECMPShortcutBar : public QWidget {
   // Lays the items out again and repaints.
   void Relayout();
 
-  SECMPShortcutListCtrl* List() const { return m_list; }
-  QPushButton* GroupButton() const { return m_group; }
+  // The group's button and list are made when first needed: a sheet of one category never
+  // shows its bar, nor lists anything in it.
+  SECMPShortcutListCtrl* List() const { return Parts(); }
+  QPushButton* GroupButton() const {
+    Parts();
+    return m_group;
+  }
 
  signals:
   void CategoryClicked(int category);
 
  private:
-  QPushButton* m_group;
-  SECMPShortcutListCtrl* m_list;
+  SECMPShortcutListCtrl* Parts() const;
+  void showEvent(QShowEvent* event) override;
+
+  mutable QPushButton* m_group = nullptr;
+  mutable SECMPShortcutListCtrl* m_list = nullptr;
   bool m_created = false;
 };

@@ -179,8 +179,7 @@ struct LayoutRow {
 
 // Rows in declaration order; a group box is a row of the dialog's own grid whose frame holds
 // the rows after it.
-void LayOut(QWidget* parent, const DialogTemplate& tpl, const std::vector<QWidget*>& controls) {
-  auto* top = new QGridLayout(parent);
+void LayOut(QGridLayout* top, const DialogTemplate& tpl, const std::vector<QWidget*>& controls) {
   std::vector<LayoutRow> rows;
   QGridLayout* target = top;
   bool lastIsGroup = false;
@@ -285,6 +284,9 @@ QWidget* CDialogBuilder::CreateControl(QWidget* parent, const DlgItem& item) {
 
 std::vector<QWidget*> CDialogBuilder::Build(QWidget* parent, const DialogTemplate& tpl) {
   if (tpl.fontName) parent->setFont(QFont(QString::fromUtf8(tpl.fontName), tpl.pointSize));
+  // The layout comes first: a control shown in a parent without one is sized to its text
+  // there and then, which the layout does again when the dialog shows.
+  QGridLayout* top = tpl.form == DlgForm::Layout ? new QGridLayout(parent) : nullptr;
   std::vector<QWidget*> controls;
   controls.reserve(tpl.count);
   QButtonGroup* radios = nullptr;
@@ -315,7 +317,7 @@ std::vector<QWidget*> CDialogBuilder::Build(QWidget* parent, const DialogTemplat
     parent->resize(size);
     return controls;
   }
-  LayOut(parent, tpl, controls);
+  LayOut(top, tpl, controls);
   // A control moved into a group box is hidden by the move; in a dialog already on screen (a
   // page built when first shown) it would stay so.
   for (std::size_t i = 0; i < tpl.count; ++i)
@@ -334,12 +336,19 @@ std::vector<QWidget*> CDialogBuilder::Build(QWidget* parent, const DialogTemplat
 std::vector<QWidget*> CDialogBuilder::Controls(QWidget* root) {
   std::vector<QWidget*> controls;
   if (root == nullptr) return controls;
+  // Every control carries its name: the inner widgets of edits, lists and combos are passed
+  // over without reading their properties (a property read by name walks the class's list).
+  const QString prefix = QStringLiteral("ctl_");
+  std::vector<std::pair<int, QWidget*>> ordered;
   for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (w->property(kRootProperty).value<QObject*>() == root) controls.push_back(w);
+    if (!w->objectName().startsWith(prefix)) continue;
+    if (w->property(kRootProperty).value<QObject*>() == root)
+      ordered.emplace_back(w->property(kOrderProperty).toInt(), w);
   }
-  std::sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) {
-    return a->property(kOrderProperty).toInt() < b->property(kOrderProperty).toInt();
-  });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  controls.reserve(ordered.size());
+  for (const auto& [order, w] : ordered) controls.push_back(w);
   return controls;
 }
 
@@ -373,7 +382,8 @@ std::vector<QWidget*> CDialogBuilder::ControlRangeThrough(QWidget* root, int fir
 void CDialogBuilder::ShowControls(QWidget* root, int firstId, int nextId, bool show) {
   const std::vector<QWidget*> range = ControlRange(root, firstId, nextId);
   for (QWidget* w : range) w->setVisible(show);
-  Relayout(root, range);
+  // A dialog not on screen lays itself out when it shows.
+  if (root->isVisible()) Relayout(root, range);
 }
 
 void CDialogBuilder::ReplaceControl(QWidget* old, QWidget* replacement) {
