@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -277,37 +278,34 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
 
   // 2. Merge the rows. The fields are located once: a fill may merge thousands of rows. A
   // value that turned "N/A" (or an address that emptied) stays so, so its reads stop there.
+  // The node's own fields come first, in a short pass whose rows do not wait for each other
+  // (each row is far from the last in memory); the aliases, one look-up each, follow.
   const Column mask(nodes, "NodeTypeMask"), descriptionField(nodes, "Description"),
       numberField(nodes, "Number"), buildField(nodes, "BuildNumber"),
       addressField(nodes, "StrIPAddress"), aliasField(h323, "Alias"), typeField(h323, "AliasType");
-  bool aliasSettled = false;
+  std::vector<const uint8_t*> aliasRows;  // rows of the kinds with an alias, in order
+  bool firstHasAlias = false;
+  bool buildMixed = false;
+  if (nodes) aliasRows.reserve(rows.size());
   for (size_t i = 0; i < rows.size() && nodes; ++i) {
     const uint8_t* row = rows[i];
     const uint64_t kinds = uint64_t(mask.Int(row));
     const uint32_t low = uint32_t(kinds), high = uint32_t(kinds >> 32);
     if (!m_template && descriptionField.Is(row, kTemplateName)) m_template = true;
-    if (!aliasSettled && ((low & 0xe101b700u) || (high & 0x88809u))) {
-      if (const uint8_t* aliasRow = server->FindRecord(numberField.Text(row), kH323TableId)) {
-        const uint8_t type = uint8_t(typeField.Int(aliasRow));
-        if (i == 0) {
-          m_alias = aliasField.Text(aliasRow);
-          m_aliasType = type;
-        } else {
-          // A value that turned "N/A" is not read again.
-          if (m_alias != kMixed && !aliasField.Is(aliasRow, m_alias)) m_alias = kMixed;
-          if (type != m_aliasType) m_aliasType = kTypeMixed;
-        }
-        aliasSettled = m_alias == kMixed && m_aliasType == kTypeMixed;
-      }
+    if ((low & 0xe101b700u) || (high & 0x88809u)) {
+      if (i == 0) firstHasAlias = true;
+      aliasRows.push_back(row);
     }
     bool addressTaken = false;
-    if (build != kMixed && ((low & 0x801ba01u) || (high & 0x1a1405u))) {
+    if (!buildMixed && ((low & 0x801ba01u) || (high & 0x1a1405u))) {
       if (i == 0) {
         build = buildField.Text(row);
         address = addressField.Text(row);
         addressTaken = true;
+        buildMixed = build == kMixed;
       } else if (!buildField.Is(row, build)) {
         build = kMixed;
+        buildMixed = true;
       }
     }
     if (!addressTaken && (i == 0 || !address.empty())) {
@@ -322,6 +320,27 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
       const std::string_view rowAddress = addressField.Text(row);
       if (rowAddress.empty() || rowAddress == "0.0.0.0") serviceWithoutAddress = true;
     }
+  }
+  // Only the first row's alias (when it has one) starts the merge; once alias and type both
+  // differ, the rest are not looked up.
+  bool aliasMixed = false;
+  for (size_t k = 0; k < aliasRows.size(); ++k) {
+    const uint8_t* aliasRow = server->FindRecord(numberField.Text(aliasRows[k]), kH323TableId);
+    if (aliasRow == nullptr) continue;
+    const uint8_t type = uint8_t(typeField.Int(aliasRow));
+    if (k == 0 && firstHasAlias) {
+      m_alias = aliasField.Text(aliasRow);
+      m_aliasType = type;
+      aliasMixed = m_alias == kMixed;
+    } else {
+      // A value that turned "N/A" is not read again.
+      if (!aliasMixed && !aliasField.Is(aliasRow, m_alias)) {
+        m_alias = kMixed;
+        aliasMixed = true;
+      }
+      if (type != m_aliasType) m_aliasType = kTypeMixed;
+    }
+    if (aliasMixed && m_aliasType == kTypeMixed) break;
   }
 
   // 3. Rows shown (7 may still hide the number row of a default group).

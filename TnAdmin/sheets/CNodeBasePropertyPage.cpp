@@ -10,7 +10,10 @@ CNodeBasePropertyPage::CNodeBasePropertyPage(const DialogTemplate& tpl, QWidget*
 std::vector<const uint8_t*> CNodeBasePropertyPage::SelectedNodeRows() {
   std::vector<const uint8_t*> rows;
   CKernelData* server = GetServer(0);
-  if (server && m_sheet) server->GetNodesByNumbers(m_sheet->m_selection.Keys(), rows);
+  if (server && m_sheet) {
+    rows.reserve(m_sheet->m_selection.Keys().size());
+    server->GetNodesByNumbers(m_sheet->m_selection.Keys(), rows);
+  }
   return rows;
 }
 

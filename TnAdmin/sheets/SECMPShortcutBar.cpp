@@ -103,7 +103,9 @@ int SECMPShortcutBar::GetItemCategory(int index) const {
   return SECMPShortcutListCtrl::ItemCategory(m_list ? m_list->item(index) : nullptr);
 }
 
-int SECMPShortcutBar::GetCurrentCategory() const { return Parts()->GetCurrentCategory(); }
+int SECMPShortcutBar::GetCurrentCategory() const {
+  return m_list ? m_list->GetCurrentCategory() : SECMPShortcutListCtrl::kNoCategory;
+}
 
 void SECMPShortcutBar::Relayout() {
   if (m_list == nullptr) return;

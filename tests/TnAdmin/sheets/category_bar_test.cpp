@@ -213,6 +213,34 @@ TEST_F(CategoryBar, ABarAskedForBeforeTheWindowShowsWithIt) {
   zlmtest::SaveScreenshot(sheet.get(), QStringLiteral("sheet_category_bar"));
 }
 
+// The bar makes its group and list when first needed: before that it lists nothing, and a
+// bar shown first shows them with it.
+TEST(CategoryBarParts, AnEmptyBarListsNothingAndShowsItsPartsWhenShown) {
+  RegisterConsoleStrings();
+  QWidget host;
+  SECMPShortcutBar bar;
+  bar.Create(&host, 261);
+  EXPECT_EQ(bar.GetItemCount(), 0);
+  EXPECT_EQ(bar.FindCategory(0), -1);
+  EXPECT_EQ(bar.GetItemCategory(0), -1);
+  EXPECT_EQ(bar.GetCurrentCategory(), kNoCategory);
+  EXPECT_FALSE(bar.SelectCategory(0));
+  bar.DeleteItem(0);
+  bar.Relayout();
+  host.resize(300, 200);
+  host.show();
+  bar.setGeometry(0, 0, 100, 200);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  EXPECT_TRUE(bar.GroupButton()->isVisible());
+  EXPECT_EQ(bar.GroupButton()->text(), "Category");
+  EXPECT_TRUE(bar.List()->isVisible());
+  EXPECT_EQ(bar.AddCategory(0), 0);
+  EXPECT_EQ(bar.GetItemCount(), 1);
+  EXPECT_TRUE(bar.SelectCategory(0));
+  EXPECT_EQ(bar.GetCurrentCategory(), 0);
+}
+
 // A click loads the category; with unapplied changes it asks 1042 first, and Cancel keeps
 // both the category and the bar's mark.
 TEST_F(CategoryBar, AClickAsksAboutUnappliedChangesAndCancelKeepsTheMark) {

@@ -639,6 +639,39 @@ TEST_F(PageTest, SeveralNodesShowWhatTheyShareAndNAForValuesThatOnlyBeginAlike) 
   EXPECT_EQ(Edit(Page(), CGeneralPage::IDC_BUILD)->text(), "N/A");
 }
 
+// The aliases merge after the nodes' own fields: only the first row's alias starts the merge,
+// and the types are still compared once the aliases differ.
+TEST_F(PageTest, SeveralNodesMergeAliasAndTypeApart) {
+  struct Case {
+    std::vector<std::string> numbers;
+    std::string alias;
+    uint8_t type;
+  };
+  SetRowInt(server, kH323, "2002", "AliasType", 0);
+  SetRowText(server, kH323, "2002", "Alias", "2000");
+  const Case cases[] = {
+      {{"2000", "7100"}, "N/A", 0},                                 // aliases differ, types alike
+      {{"2000", "7100", "2001"}, "N/A", CGeneralPage::kTypeMixed},  // a later type differs
+      {{"2000", "2002"}, "2000", 0},                                // both alike
+      {{"2002", "2000", "7100"}, "N/A", 0},                         // the third alias differs
+      {{"4000", "2000"}, "N/A", CGeneralPage::kTypeMixed},          // the first kind has no alias
+  };
+  for (const Case& c : cases) {
+    CNodeSelection selection;
+    for (const std::string& number : c.numbers)
+      selection.Add(NodeItemType(server.FindRecord(number, kNodeBaseTableId), &server), number,
+                    &server);
+    Open(selection);
+    CGeneralPage* page = Page();
+    const std::string label = c.numbers.front() + "+" + std::to_string(c.numbers.size());
+    EXPECT_EQ(Edit(page, CGeneralPage::IDC_ALIAS)->text().toStdString(), c.alias) << label;
+    EXPECT_EQ(page->AliasType(), c.type) << label;
+    EXPECT_EQ(page->Control<QComboBox>(CGeneralPage::IDC_ALIAS_TYPE)->currentIndex(),
+              c.type <= 5 ? int(c.type) : -1)
+        << label;
+  }
+}
+
 TEST_F(PageTest, ADatabaseMessageAboutOtherNodesLeavesThePage) {
   Open(Nodes({"2000"}));
   CGeneralPage* page = Page();
