@@ -241,9 +241,7 @@ const char kOrderProperty[] = "controlOrder";
 const char kRootProperty[] = "controlRoot";
 const char kCountProperty[] = "dialogControlCount";
 
-void Remember(QWidget* root, QWidget* control) {
-  const int order = root->property(kCountProperty).toInt();
-  root->setProperty(kCountProperty, order + 1);
+void Remember(QWidget* root, QWidget* control, int order) {
   control->setProperty(kOrderProperty, order);
   control->setProperty(kRootProperty, QVariant::fromValue(static_cast<QObject*>(root)));
 }
@@ -290,10 +288,13 @@ std::vector<QWidget*> CDialogBuilder::Build(QWidget* parent, const DialogTemplat
   std::vector<QWidget*> controls;
   controls.reserve(tpl.count);
   QButtonGroup* radios = nullptr;
+  // Orders go on from what an earlier build below the same root counted.
+  const int firstOrder = parent->property(kCountProperty).toInt();
+  parent->setProperty(kCountProperty, firstOrder + int(tpl.count));
   for (std::size_t i = 0; i < tpl.count; ++i) {
     const DlgItem& item = tpl.items[i];
     QWidget* widget = MakeControl(parent, item, tpl.form);
-    Remember(parent, widget);
+    Remember(parent, widget, firstOrder + int(i));
     // A label's mnemonic moves the focus to the control after it, as in the template.
     if (!controls.empty()) {
       if (auto* label = qobject_cast<QLabel*>(controls.back())) {
