@@ -283,10 +283,11 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
   const Column mask(nodes, "NodeTypeMask"), descriptionField(nodes, "Description"),
       numberField(nodes, "Number"), buildField(nodes, "BuildNumber"),
       addressField(nodes, "StrIPAddress"), aliasField(h323, "Alias"), typeField(h323, "AliasType");
-  std::vector<const uint8_t*> aliasRows;  // rows of the kinds with an alias, in order
+  // Numbers of the rows of the kinds with an alias, in order, read while their row is at hand.
+  std::vector<std::string_view> aliasNumbers;
   bool firstHasAlias = false;
   bool buildMixed = false;
-  if (nodes) aliasRows.reserve(rows.size());
+  if (nodes) aliasNumbers.reserve(rows.size());
   for (size_t i = 0; i < rows.size() && nodes; ++i) {
     const uint8_t* row = rows[i];
     const uint64_t kinds = uint64_t(mask.Int(row));
@@ -294,7 +295,7 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
     if (!m_template && descriptionField.Is(row, kTemplateName)) m_template = true;
     if ((low & 0xe101b700u) || (high & 0x88809u)) {
       if (i == 0) firstHasAlias = true;
-      aliasRows.push_back(row);
+      aliasNumbers.push_back(numberField.Text(row));
     }
     bool addressTaken = false;
     if (!buildMixed && ((low & 0x801ba01u) || (high & 0x1a1405u))) {
@@ -324,8 +325,8 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
   // Only the first row's alias (when it has one) starts the merge; once alias and type both
   // differ, the rest are not looked up.
   bool aliasMixed = false;
-  for (size_t k = 0; k < aliasRows.size(); ++k) {
-    const uint8_t* aliasRow = server->FindRecord(numberField.Text(aliasRows[k]), kH323TableId);
+  for (size_t k = 0; k < aliasNumbers.size(); ++k) {
+    const uint8_t* aliasRow = server->FindRecord(aliasNumbers[k], kH323TableId);
     if (aliasRow == nullptr) continue;
     const uint8_t type = uint8_t(typeField.Int(aliasRow));
     if (k == 0 && firstHasAlias) {
