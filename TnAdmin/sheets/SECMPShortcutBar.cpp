@@ -21,7 +21,7 @@ SECMPShortcutBar::SECMPShortcutBar(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(0);
 }
 
-SECMPShortcutListCtrl* SECMPShortcutBar::Parts() const {
+SECMPShortcutListCtrl* SECMPShortcutBar::EnsureList() const {
   if (m_list) return m_list;
   auto* self = const_cast<SECMPShortcutBar*>(this);
   m_group = new QPushButton(self);
@@ -40,7 +40,7 @@ SECMPShortcutListCtrl* SECMPShortcutBar::Parts() const {
       if (bar) emit bar->CategoryClicked(category);
     });
   });
-  // Made while the bar is on screen: the parts do not show with it by themselves.
+  // Made while the bar is on screen: the group and list do not show with it by themselves.
   if (isVisible()) {
     m_group->show();
     m_list->show();
@@ -49,7 +49,7 @@ SECMPShortcutListCtrl* SECMPShortcutBar::Parts() const {
 }
 
 void SECMPShortcutBar::showEvent(QShowEvent* event) {
-  Parts();
+  EnsureList();
   QWidget::showEvent(event);
 }
 
@@ -70,7 +70,7 @@ int SECMPShortcutBar::AddCategory(int category, int position) {
                                    QString::fromStdString(LoadResString(stringId)));
   item->setData(Qt::UserRole, category);
   item->setToolTip(item->text());
-  SECMPShortcutListCtrl* list = Parts();
+  SECMPShortcutListCtrl* list = EnsureList();
   const int count = list->count();
   const int at = position < 0 || position > count ? count : position;
   list->insertItem(at, item);

@@ -39,9 +39,9 @@ class SECMPShortcutBar : public QWidget {
 
   // The group's button and list are made when first needed: a sheet of one category never
   // shows its bar, nor lists anything in it.
-  SECMPShortcutListCtrl* List() const { return Parts(); }
+  SECMPShortcutListCtrl* List() const { return EnsureList(); }
   QPushButton* GroupButton() const {
-    Parts();
+    EnsureList();
     return m_group;
   }
 
@@ -49,7 +49,7 @@ class SECMPShortcutBar : public QWidget {
   void CategoryClicked(int category);
 
  private:
-  SECMPShortcutListCtrl* Parts() const;
+  SECMPShortcutListCtrl* EnsureList() const;
   void showEvent(QShowEvent* event) override;
 
   mutable QPushButton* m_group = nullptr;

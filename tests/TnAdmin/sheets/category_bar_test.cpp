@@ -215,7 +215,7 @@ TEST_F(CategoryBar, ABarAskedForBeforeTheWindowShowsWithIt) {
 
 // The bar makes its group and list when first needed: before that it lists nothing, and a
 // bar shown first shows them with it.
-TEST(CategoryBarParts, AnEmptyBarListsNothingAndShowsItsPartsWhenShown) {
+TEST(CategoryBarLazyList, AnEmptyBarListsNothingAndShowsItsGroupAndListWhenShown) {
   RegisterConsoleStrings();
   QWidget host;
   SECMPShortcutBar bar;
