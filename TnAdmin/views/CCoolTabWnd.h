@@ -1,0 +1,99 @@
+#pragma once
+
+// The tab window of the node-status window: one node-status view per tab, the data layer
+// they share, the tab strip (double click edits a label, hovering a drag activates a tab) and
+// the four tab buttons. Each tab's layout parameter is kept here by tab name.
+
+#include "INodeStatusTabHost.h"
+
+#include <QPointer>
+#include <QTabBar>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CNodeStatusDB;
+class CNodeStatusView;
+class CNSVParam;
+class INodeStatusDocument;
+class QPushButton;
+class QTabWidget;
+
+// The strip: a double click opens an editor over the label; a drag hovering a tab makes it
+// current.
+class CNodeStatusTabBar : public QTabBar {
+  Q_OBJECT
+ public:
+  explicit CNodeStatusTabBar(QWidget* parent = nullptr);
+  // Opens the label editor of a tab (the double click's action).
+  void EditLabel(int index);
+
+ signals:
+  void LabelEdited(int index, const QString& text);
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+};
+
+class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
+  Q_OBJECT
+
+ public:
+  static constexpr unsigned ID_TAB_ADD = 33000;
+  static constexpr unsigned ID_TAB_REMOVE = 33001;
+  static constexpr unsigned ID_TAB_RIGHT = 33002;
+  static constexpr unsigned ID_TAB_LEFT = 33003;
+  static constexpr int kMaxTabs = 100;
+
+  // names: the tabs to open first (at least three are made).
+  CCoolTabWnd(INodeStatusDocument& document, const std::vector<std::string>& names = {},
+              QWidget* parent = nullptr);
+  ~CCoolTabWnd() override;
+
+  CNodeStatusDB& DB() { return *m_db; }
+  QTabWidget& Tabs() { return *m_tabs; }
+  CNodeStatusTabBar& Bar() { return *m_bar; }
+  CNodeStatusView* View(int index) const;
+  CNodeStatusView* CurrentView() const;
+  QPushButton* Button(unsigned id) const;
+
+  CNodeStatusView* CreateTab(const std::string& name = {});
+  int FindTab(const std::string& name) const;
+  void CloseTabAt(int index, bool deleteLayout);
+  void SetLabel(CNodeStatusView* view, const std::string& label);
+  // The tab's layout, made on first use (a copy of the first tab's when there is one).
+  CNSVParam& ParamOf(const std::string& name);
+  void RenameParam(const std::string& from, const std::string& to);
+  std::map<std::string, std::unique_ptr<CNSVParam>>& Params() { return m_params; }
+
+  bool IsCommandEnabled(unsigned id) const;
+  void OnCommand(unsigned id);
+  void UpdateButtons();
+
+  // --- INodeStatusTabHost ---
+  int GetTabCount() const override;
+  INodeStatusView* GetTab(int index) const override;
+  INodeStatusView* FindOrCreateTab(const std::string& name) override;
+  INodeStatusView* AddAutoNamedTab() override;
+  void CloseTab(INodeStatusView* view, bool keepLayout) override;
+  void PostReload(INodeStatusView* active, const std::string& activate) override;
+
+ private:
+  void RemoveCurrentTab();
+  void MoveCurrent(int by);
+
+  INodeStatusDocument& m_document;
+  std::unique_ptr<CNodeStatusDB> m_db;
+  CNodeStatusTabBar* m_bar;
+  QTabWidget* m_tabs;
+  std::map<unsigned, QPushButton*> m_buttons;
+  std::map<std::string, std::unique_ptr<CNSVParam>> m_params;
+  std::string m_reactivate;
+  // Closed tabs whose views are not deleted yet.
+  std::vector<QPointer<CNodeStatusView>> m_closing;
+};

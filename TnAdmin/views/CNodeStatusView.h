@@ -1,0 +1,127 @@
+#pragma once
+
+// One tab of the node-status window: a grid over the window's data layer. The view keeps no
+// node data; its model asks the data layer for the row count and every cell's text, and the
+// data layer's redraw requests become dataChanged for the cells they name (rows are inserted
+// or removed at the end when the count changes, never a model reset).
+
+#include "CBaseGridView.h"
+#include "INodeStatusView.h"
+
+#include <QAbstractTableModel>
+#include <QPixmap>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCoolTabWnd;
+class CKernelData;
+class CNodeSelection;
+class CNodeStatusDB;
+class CNSVParam;
+
+// The grid's model: model column c is grid column c + 1; grid column 0 is the row header.
+class CNodeStatusModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int kColumns = 16;
+  CNodeStatusModel(CNodeStatusDB& db, INodeStatusView& view, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // Brings the row count in line with the data layer (rows inserted or removed at the end)
+  // and redraws every cell.
+  void Resync();
+  // Redraws cells of one row, grid columns given.
+  void RedrawCells(long row, const std::vector<int>& gridColumns);
+  void SetZoom(int zoom) { m_zoom = zoom; }
+
+ private:
+  CNodeStatusDB& m_db;
+  INodeStatusView& m_view;
+  int m_rows = 0;
+  int m_zoom = 100;
+};
+
+// The picture of an image reference "#HBMP<n>" (node images, then the status images) at a
+// zoom; a null pixmap for any other text.
+QPixmap NodeStatusImage(const std::string& reference, int zoom = 100);
+
+class CNodeStatusView : public CBaseGridView, public INodeStatusView {
+  Q_OBJECT
+
+ public:
+  static constexpr int32_t kLayoutVersion = 8;
+  static constexpr unsigned kNameInUseMessage = 1165;
+
+  CNodeStatusView(CCoolTabWnd& window, const std::string& tabName, QWidget* parent = nullptr);
+  ~CNodeStatusView() override;
+
+  CNodeStatusModel& Model() { return *m_model; }
+  CCoolTabWnd& Window() { return m_window; }
+
+  void OnInitialUpdate() override;
+  void OnUpdate(CView* sender, int hint, CObject* hintObject) override;
+
+  // --- INodeStatusView ---
+  std::string GetTabName() const override { return m_tabName; }
+  void RefreshNodeRow(long row) override;
+  void RefreshStatusCells(long row, const CStatusChangeMask& mask) override;
+  void RefreshCallCells(long row) override;
+  void RefreshCell(long row, int column) override;
+  void RefreshAll() override;
+  void RemoveRowSettings(long firstRow, long count) override;
+  void RenameFromServer(const std::string& name) override;
+  void ApplyAutoHide() override;
+
+  // --- CBaseGridView ---
+  void GetLayoutViews(std::vector<CBaseGridView*>& views) override;
+  void AssignLayoutId() override {}
+  int32_t GetLayoutVersion() const override { return kLayoutVersion; }
+  std::unique_ptr<CGXSharedBrowseParam> CreateParam() override;
+  void ReplaceParam(CGXSharedBrowseParam& param) override;
+
+  // Columns: grid numbers 1..16.
+  bool IsUserFixedColumn(uint32_t column) const;
+  bool IsAutoColumn(uint32_t column) const;
+  bool IsColumnHidden(int column) const;
+  // Hides or shows a column; `remember` adds it to the user's columns, which automatic
+  // hiding leaves alone. True when the column's state changed.
+  bool SetColumnHidden(int column, bool hidden, bool remember);
+  // Whether the column carries nothing, so that automatic hiding hides it.
+  bool IsColumnEmpty(int column);
+
+  // The selected cells (and the current one) as server, node, call and line entries.
+  void BuildSelection(CNodeSelection& selection, bool withCalls);
+  // The user edited the tab's label.
+  void OnTabRenamed(const std::string& label);
+  void AddNodesToTab(const CNodeSelection& selection);
+  bool RemoveNodesFromTab(const CNodeSelection& selection, CNodeStatusView* source = nullptr);
+  // Expands (2), collapses (1) or toggles (0) the node of a grid row.
+  void ToggleExpand(int row, int how);
+  void SetTabName(const std::string& name) { m_tabName = name; }
+  std::pair<int, int> LastVisitedCell() const { return {m_lastRow, m_lastColumn}; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void AddCell(CNodeSelection& selection, int row, int column, bool withCalls);
+  void UpdateSpans();
+  CNSVParam* NsvParam() const;
+
+  CCoolTabWnd& m_window;
+  CNodeStatusDB& m_db;
+  CNodeStatusModel* m_model;
+  std::vector<uint32_t> m_autoColumns{2, 3, 1, 8, 12, 13, 14, 15};
+  std::string m_tabName;
+  bool m_bound = false;
+  int m_lastRow = 0;
+  int m_lastColumn = 0;
+};
