@@ -7,6 +7,7 @@
 #include "CIEFrame.h"
 #include "CIEView.h"
 #include "CKernelData.h"
+#include "CNodeStatusWindowView.h"
 #include "CPlaceholderView.h"
 #include "CSystemLoggingFrame.h"
 #include "CSystemLoggingView.h"
@@ -78,8 +79,14 @@ CConsoleChildFrame* CConsoleViewHost::MakeFrame(unsigned kind, CDocTemplate* tpl
       frame->UpdateFrameTitle();
       return frame;
     }
-    case IDR_FRAME_MAIN_VIEW:
-    case IDR_FRAME_NODE_STATUS: {
+    case IDR_FRAME_NODE_STATUS:
+      if (auto* admin = dynamic_cast<CAdminDoc*>(&doc)) {
+        auto* frame = new CConsoleChildFrame(tpl, &doc, kind);
+        frame->SetView(new CNodeStatusWindowView(*admin));
+        return frame;
+      }
+      [[fallthrough]];
+    case IDR_FRAME_MAIN_VIEW: {
       if (m_frameMaker)
         if (CConsoleChildFrame* made = m_frameMaker(kind, tpl, doc)) return made;
       auto* frame = new CConsoleChildFrame(tpl, &doc, kind);

@@ -1,0 +1,35 @@
+#pragma once
+
+// The view of the node-status window's frame: it holds the tab window, passes each document
+// hint to every tab (over a copy of the tab list, since a hint can close a tab) and takes
+// the nodes the main tree drops on the window into the current tab.
+
+#include "CViewWidget.h"
+#include "MainTreeDrops.h"
+
+#include <memory>
+
+class CAdminDoc;
+class CCoolTabWnd;
+class INodeStatusDocument;
+
+class CNodeStatusWindowView : public CViewWidget, public maindrop::INodeStatusDropTarget {
+  Q_OBJECT
+
+ public:
+  explicit CNodeStatusWindowView(CAdminDoc& document, QWidget* parent = nullptr);
+  ~CNodeStatusWindowView() override;
+
+  CCoolTabWnd& Tabs() { return *m_tabs; }
+
+  void OnInitialUpdate() override;
+  void OnUpdate(CView* sender, int hint, CObject* hintObject) override;
+
+  // --- maindrop::INodeStatusDropTarget (message 1530 into the current tab) ---
+  void PostMessage(unsigned message, CNodeSelection* selection, intptr_t lParam) override;
+  void SendMessage(unsigned message, CNodeSelection* selection, intptr_t lParam) override;
+
+ private:
+  std::unique_ptr<INodeStatusDocument> m_source;
+  CCoolTabWnd* m_tabs;
+};

@@ -1,0 +1,149 @@
+// End to end: the console document logged in to the stand-in on 127.0.0.2. Node Status opens
+// as a window of tabs; three nodes dropped from the main tree reach the stand-in as member
+// rows and show once it sends them back; a call driven through the stand-in's control
+// channel shows on the node's rows and ends with its disconnect text.
+
+#include "AdminDocFixture.h"
+#include "CCoolTabWnd.h"
+#include "CMainView.h"
+#include "CNodeStatusDB.h"
+#include "CNodeStatusView.h"
+#include "CNodeStatusWindowView.h"
+#include "ConsoleViewHostFixture.h"
+#include "FakeUserInteraction.h"
+#include "NodeCommandFixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace admindoc;
+
+class NodeStatusViewEndToEnd : public AdminDocServerTest {
+ protected:
+  void TearDown() override {
+    views.CloseAll();
+    AdminDocServerTest::TearDown();
+  }
+
+  CKernelData* LogIn(CAdminDoc& doc) {
+    prompt.Answer(Login("admin", "admin"));
+    doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
+    CKernelData* server = doc.GetServers().back();
+    EXPECT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+    return server;
+  }
+
+  CNodeStatusWindowView* StatusWindow() {
+    for (QMdiSubWindow* window : views.area.subWindowList())
+      if (auto* frame = dynamic_cast<CBaseChildFrame*>(window))
+        if (auto* view = dynamic_cast<CNodeStatusWindowView*>(frame->View())) return view;
+    return nullptr;
+  }
+
+  // The status texts of the rows of a node (its node row and sub-rows).
+  static std::vector<std::string> Texts(CNodeStatusView& view, const std::string& number) {
+    std::vector<std::string> texts;
+    CNodeStatusModel& model = view.Model();
+    CNodeStatusDB& db = view.Window().DB();
+    for (int r = 0; r < model.rowCount(); ++r) {
+      const std::string owner = db.GetCellText(&view, r, NSC_OWNER_NUMBER);
+      if (owner == number ||
+          (owner == "-1" && db.GetCellText(&view, r, NSC_NUMBER, false) == number))
+        texts.push_back(model.data(model.index(r, NSC_STATUS_TEXT - 1), Qt::DisplayRole)
+                            .toString()
+                            .toStdString());
+    }
+    return texts;
+  }
+  static bool AnyStartsWith(const std::vector<std::string>& texts, const std::string& prefix) {
+    for (const std::string& t : texts)
+      if (t.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  viewhost::ConsoleViewHostFixture views;
+};
+
+TEST_F(NodeStatusViewEndToEnd, DroppedNodesAndALiveCall) {
+  zlmtest::FakeUserInteraction user;
+  CAdminDoc& doc = NewDoc();
+  CMainView main;
+  doc.AddView(&main);
+  main.OnInitialUpdate();
+  CKernelData* server = LogIn(doc);
+  ASSERT_TRUE(server);
+
+  doc.OnViewNodeStatus();
+  CNodeStatusWindowView* window = StatusWindow();
+  ASSERT_NE(window, nullptr);
+  CCoolTabWnd& tabs = window->Tabs();
+  ASSERT_GE(tabs.GetTabCount(), 3);
+  CNodeStatusView* tab = tabs.View(tabs.FindTab("Tab 1"));
+  ASSERT_NE(tab, nullptr);
+  tabs.Tabs().setCurrentWidget(tab);
+  EXPECT_EQ(tab->Model().rowCount(), 0);
+
+  // Three nodes dragged from the main tree and dropped on the window.
+  std::vector<CTreeItem*> items;
+  for (const char* number : {"2006", "2007", "2008"}) {
+    CTreeItem* item =
+        main.Tree().FindItem(main.Tree().FindServerItem(server), number, 0, server, -1, true);
+    ASSERT_NE(item, nullptr) << number;
+    items.push_back(item);
+  }
+  main.Tree().SetSelection(items);
+  main.SetNodeStatusDropTarget(window);
+  zlm->Control("clear");
+  main.TrackDragToNodeStatusMenu(10, 10);
+  // The drop is posted: the window's events run while the server's messages are handled.
+  ASSERT_TRUE(PumpUntil([&] {
+    QCoreApplication::processEvents();
+    return tab->Model().rowCount() == 3;
+  }));
+  main.SetNodeStatusDropTarget(nullptr);
+  // The members as the stand-in stored them, under the tab's new index.
+  const int16_t index = tabs.DB().GetTabIndex(tab, *server);
+  ASSERT_NE(index, -1);
+  CBaseData* members = server->GetTable(kDistributionGroupsTableId);
+  ASSERT_NE(members, nullptr);
+  std::vector<std::string> stored;
+  for (int i = 0; i < members->GetRecordCount(); ++i) {
+    members->SetCursor(i);
+    int16_t at = -1;
+    members->GetShort("TabIndex", at);
+    if (at == index) stored.push_back(members->GetText("MemberNumber"));
+  }
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::string>{"2006", "2007", "2008"}));
+  // The tab is stored now: it may be removed.
+  EXPECT_GT(tabs.DB().GetServerCount(tab), 0);
+  EXPECT_TRUE(tabs.IsCommandEnabled(CCoolTabWnd::ID_TAB_REMOVE));
+
+  // A PBX call on 2008 shows on its rows; the call row is expanded.
+  ASSERT_EQ(zlm->Control("call 2008 pbx 64000 5550100").rfind("OK ", 0), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return AnyStartsWith(Texts(*tab, "2008"), "Talking to"); }));
+  EXPECT_EQ(Texts(*tab, "2008"), (std::vector<std::string>{"Logged In", "Talking to 5550100"}));
+  EXPECT_EQ(tab->Model().rowCount(), 4);
+  window->resize(1000, 300);
+  QDir().mkpath(SCREENSHOT_DIR);
+  EXPECT_TRUE(window->grab().save(QString(SCREENSHOT_DIR) + "/node_status_call.png"));
+
+  // Hung up, then the phone reports the call failed because the far end was busy.
+  ASSERT_EQ(zlm->Control("hangup 2008").rfind("OK", 0), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return !AnyStartsWith(Texts(*tab, "2008"), "Talking to"); }));
+  ASSERT_EQ(zlm->Control("push76 2008 conversations 1 F_CONV_STATE=1 "
+                         "F_CONV_LAST_DICONNECT_REASON=17"),
+            "OK");
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<std::string> texts = Texts(*tab, "2008");
+    return !texts.empty() && texts[0] == "Call failed: remote user busy";
+  }));
+}
+
+}  // namespace
