@@ -115,11 +115,7 @@ QVariant CNodeStatusModel::data(const QModelIndex& index, int role) const {
       return NodeStatusImage(m_db.GetCellText(&m_view, index.row(), column), m_zoom);
     case Qt::FontRole: {
       int offset = 0;
-      if (m_db.EntryOfRow(&m_view, index.row(), &offset) && offset == 0) {
-        QFont font;
-        font.setBold(true);
-        return font;
-      }
+      if (m_db.EntryOfRow(&m_view, index.row(), &offset) && offset == 0) return m_bold;
       return {};
     }
     default:
@@ -134,6 +130,8 @@ QVariant CNodeStatusModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::DisplayRole) return QString();
     return {};
   }
+  if (role == Qt::DisplayRole && section >= 0 && size_t(section) < m_headings.size())
+    return m_headings[size_t(section)];
   return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -209,9 +207,14 @@ void CNodeStatusView::OnInitialUpdate() {
     param.SetColumnListVersion(uint32_t(kLayoutVersion));
   }
   param.SetColumnShown([this](uint32_t column) { return !IsColumnHidden(int(column)); });
+  std::vector<QString> headings;
+  for (const GridColumn& column : param.Layout().columns)
+    headings.push_back(QString::fromStdString(column.heading));
+  m_model->SetHeadings(std::move(headings));
   AttachParam(&param);
   SetModel(m_model);
   m_model->SetZoom(Zoom());
+  m_model->SetFont(Grid().font());
   m_model->Resync();
   UpdateSpans();
   // The user's columns keep the visibility they were saved with.

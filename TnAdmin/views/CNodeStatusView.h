@@ -9,6 +9,7 @@
 #include "INodeStatusView.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QPixmap>
 
 #include <cstdint>
@@ -40,12 +41,20 @@ class CNodeStatusModel : public QAbstractTableModel {
   // Redraws cells of one row, grid columns given.
   void RedrawCells(long row, const std::vector<int>& gridColumns);
   void SetZoom(int zoom) { m_zoom = zoom; }
+  // The headings of the layout and the grid's font (node rows show it bold).
+  void SetHeadings(std::vector<QString> headings) { m_headings = std::move(headings); }
+  void SetFont(const QFont& font) {
+    m_bold = font;
+    m_bold.setBold(true);
+  }
 
  private:
   CNodeStatusDB& m_db;
   INodeStatusView& m_view;
   int m_rows = 0;
   int m_zoom = 100;
+  std::vector<QString> m_headings;
+  QFont m_bold;
 };
 
 // The picture of an image reference "#HBMP<n>" (node images, then the status images) at a

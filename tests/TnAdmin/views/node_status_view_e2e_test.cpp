@@ -131,6 +131,7 @@ TEST_F(NodeStatusViewEndToEnd, DroppedNodesAndALiveCall) {
   EXPECT_EQ(Texts(*tab, "2008"), (std::vector<std::string>{"Logged In", "Talking to 5550100"}));
   EXPECT_EQ(tab->Model().rowCount(), 4);
   window->resize(1000, 300);
+  tab->ResizeColumnsToContents();
   QDir().mkpath(SCREENSHOT_DIR);
   EXPECT_TRUE(window->grab().save(QString(SCREENSHOT_DIR) + "/node_status_call.png"));
 
