@@ -7,6 +7,7 @@
 #include "CNodeStatus.h"
 #include "CNodeStatusDB.h"
 #include "DocumentHints.h"
+#include "data/CDatabaseMsg.h"
 #include "GridLayoutResources.h"
 #include "MainTreeImages.h"
 #include "NodeItemTypes.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <map>
@@ -237,19 +239,35 @@ void CNodeStatusView::OnInitialUpdate() {
 void CNodeStatusView::OnUpdate(CView* /*sender*/, int hint, CObject* hintObject) {
   auto* server = dynamic_cast<CKernelData*>(hintObject);
   if (server == nullptr) return;
+  // Which database changes redraw the whole tab; status hints redraw their own cells.
+  bool refresh = false;
+  if (hint == HINT_DB_AFTER) {
+    CDatabaseMsg& last = server->GetLastMessage();
+    const int16_t action = last.GetAction();
+    if (last.FindTableById(kNodeBaseTableId) && (action == DB_UPDATE || action == DB_DELETE))
+      refresh = true;
+    if (last.FindTableById(kDistributionGroupsTableId) &&
+        (action == DB_ADDNEW || action == DB_DELETE))
+      refresh = true;
+    if (last.FindTableById(kDistributionTabsTableId) &&
+        (action == DB_ADDNEW || action == DB_DELETE))
+      refresh = true;
+  }
   m_db.OnHint(this, hint, server);
   switch (hint) {
     case HINT_SERVER_REMOVED:
     case HINT_SERVER_DISCONNECTED:
     case HINT_SERVER_RELOAD:
-    case HINT_DB_AFTER:
     case HINT_SERVER_DATA_CHANGED:
-      if (m_window.FindTab(m_tabName) >= 0) RefreshAll();
-      m_window.UpdateButtons();
+      refresh = true;
       break;
     default:
       break;
   }
+  if (!refresh) return;
+  // The hint may have closed this tab.
+  if (m_window.Tabs().indexOf(this) >= 0) RefreshAll();
+  m_window.UpdateButtons();
 }
 
 // --- Redraws -----------------------------------------------------------------------------
