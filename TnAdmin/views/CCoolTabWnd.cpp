@@ -78,12 +78,13 @@ void CNodeStatusTabBar::dragMoveEvent(QDragMoveEvent* event) {
 // The tab window
 
 CCoolTabWnd::CCoolTabWnd(INodeStatusDocument& document, const std::vector<std::string>& names,
-                         QWidget* parent)
+                         QWidget* parent, std::map<std::string, std::unique_ptr<CNSVParam>> params)
     : QWidget(parent),
       m_document(document),
       m_db(std::make_unique<CNodeStatusDB>(document, *this)),
       m_bar(new CNodeStatusTabBar(this)),
-      m_tabs(new CNodeStatusTabWidget(m_bar, this)) {
+      m_tabs(new CNodeStatusTabWidget(m_bar, this)),
+      m_params(std::move(params)) {
   setObjectName("nodeStatusTabs");
   m_tabs->setTabPosition(QTabWidget::South);
   auto* layout = new QVBoxLayout(this);

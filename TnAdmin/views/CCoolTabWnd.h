@@ -51,8 +51,10 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   static constexpr int kMaxTabs = 100;
 
   // names: the tabs to open first (at least three are made).
+  // params: saved layouts of tabs by name, taken before the first tab is made.
   CCoolTabWnd(INodeStatusDocument& document, const std::vector<std::string>& names = {},
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr,
+              std::map<std::string, std::unique_ptr<CNSVParam>> params = {});
   ~CCoolTabWnd() override;
 
   CNodeStatusDB& DB() { return *m_db; }

@@ -1,6 +1,10 @@
 #include "CNodeStatusWindowView.h"
 
 #include "CAdminDoc.h"
+#include "CArchiveStream.h"
+#include "CGridLayout.h"
+#include "CNSVParam.h"
+#include "DocumentHints.h"
 #include "CCoolTabWnd.h"
 #include "CNodeSelection.h"
 #include "CNodeStatusDB.h"
@@ -11,10 +15,30 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <set>
+
 CNodeStatusWindowView::CNodeStatusWindowView(CAdminDoc& document, QWidget* parent)
-    : CViewWidget(parent), m_source(MakeDocumentStatusSource(document)) {
+    : CViewWidget(parent), m_document(document), m_source(MakeDocumentStatusSource(document)) {
   setObjectName("nodeStatusWindow");
-  m_tabs = new CCoolTabWnd(*m_source, {}, this);
+  // The tabs of the document's saved layouts, with the layouts they were saved with.
+  std::vector<std::string> names;
+  document.GetGridLayoutNames(names);
+  std::map<std::string, std::unique_ptr<CNSVParam>> params;
+  for (int i = 0; i < document.GetGridLayoutCount(); ++i) {
+    CGridLayout* layout = document.GetGridLayout(i);
+    if (layout == nullptr || layout->Settings().empty()) continue;
+    try {
+      CArchiveStream in(layout->Settings());
+      std::unique_ptr<CObject> object = in.ReadObject(&CGXSharedBrowseParam::classInfo);
+      if (auto* param = dynamic_cast<CNSVParam*>(object.get())) {
+        object.release();
+        params[layout->GetName()].reset(param);
+      }
+    } catch (const CArchiveException&) {
+      // A layout this console cannot read: the tab starts with the standard one.
+    }
+  }
+  m_tabs = new CCoolTabWnd(*m_source, names, this, std::move(params));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_tabs);
@@ -32,7 +56,26 @@ void CNodeStatusWindowView::OnInitialUpdate() {
   m_tabs->UpdateButtons();
 }
 
+void CNodeStatusWindowView::WriteLayouts() {
+  std::set<std::string> open;
+  for (int i = 0; i < m_tabs->GetTabCount(); ++i) {
+    const std::string name = m_tabs->View(i)->GetTabName();
+    open.insert(name);
+    CArchiveStream out;
+    out.WriteObject(&m_tabs->ParamOf(name));
+    int at = m_document.FindGridLayoutIndex(name);
+    if (at < 0) at = m_document.AddGridLayout(std::make_unique<CGridLayout>(name));
+    CGridLayout* layout = m_document.GetGridLayout(at);
+    layout->Settings() = out.Data();
+    layout->SetBoundToGrid(true);
+    if (at != i) m_document.MoveGridLayout(at, i);
+  }
+  for (int i = m_document.GetGridLayoutCount() - 1; i >= 0; --i)
+    if (!open.count(m_document.GetGridLayout(i)->GetName())) m_document.RemoveGridLayout(i);
+}
+
 void CNodeStatusWindowView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
+  if (hint == HINT_DOCUMENT_SAVED) WriteLayouts();
   std::vector<QPointer<CNodeStatusView>> views;
   for (int i = 0; i < m_tabs->GetTabCount(); ++i) views.emplace_back(m_tabs->View(i));
   for (const QPointer<CNodeStatusView>& view : views)

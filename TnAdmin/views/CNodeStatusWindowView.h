@@ -29,7 +29,12 @@ class CNodeStatusWindowView : public CViewWidget, public maindrop::INodeStatusDr
   void PostMessage(unsigned message, CNodeSelection* selection, intptr_t lParam) override;
   void SendMessage(unsigned message, CNodeSelection* selection, intptr_t lParam) override;
 
+  // Before the document is saved: each tab's layout goes into the document's saved grid
+  // layouts under the tab's name, in tab order; layouts of tabs no longer open go.
+  void WriteLayouts();
+
  private:
+  CAdminDoc& m_document;
   std::unique_ptr<INodeStatusDocument> m_source;
   CCoolTabWnd* m_tabs;
 };

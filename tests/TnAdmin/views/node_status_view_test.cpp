@@ -2,7 +2,10 @@
 // the selection a view builds, renaming and the live redraws reaching the model.
 
 #include "CArchiveStream.h"
+#include "CAdminDoc.h"
 #include "CCoolTabWnd.h"
+#include "CGridLayout.h"
+#include "CNodeStatusWindowView.h"
 #include "CNSVParam.h"
 #include "CNodeStatusDB.h"
 #include "CNodeStatusView.h"
@@ -229,6 +232,48 @@ TEST_F(NodeStatusWindow, SelectionRenameAndLiveRedraws) {
   EXPECT_EQ(Labels(window)[2], "Mine");
   EXPECT_EQ(third->GetTabName(), "Mine");
   EXPECT_EQ(window.ParamOf("Mine").Layout().name, "Mine");
+}
+
+}  // namespace
+
+namespace {
+
+// Tabs and their layouts go into the document's saved layouts when it is saved, and a window
+// opened on a document read back from them shows the same tabs with the same columns.
+TEST(NodeStatusLayouts, SavedWithTheDocumentAndReopened) {
+  RegisterConsoleStrings();
+  zlmtest::FakeUserInteraction user;
+  CAdminDoc doc;
+  {
+    CNodeStatusWindowView window(doc);
+    CCoolTabWnd& tabs = window.Tabs();
+    tabs.View(2)->OnTabRenamed("Mine");
+    tabs.View(0)->SetColumnHidden(8, false, true);
+    tabs.OnCommand(CCoolTabWnd::ID_TAB_ADD);
+    window.OnUpdate(nullptr, HINT_DOCUMENT_SAVED, nullptr);
+  }
+  std::vector<std::string> names;
+  doc.GetGridLayoutNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Tab 1", "Tab 2", "Mine", "Tab 3"}));
+
+  // Through the document's own archive form of each layout.
+  CAdminDoc reopened;
+  for (int i = 0; i < doc.GetGridLayoutCount(); ++i) {
+    CArchiveStream out;
+    out.WriteObject(doc.GetGridLayout(i));
+    CArchiveStream in(out.Data());
+    std::unique_ptr<CObject> object = in.ReadObject(&CGXGridParam::classInfo);
+    auto* layout = dynamic_cast<CGridLayout*>(object.get());
+    ASSERT_NE(layout, nullptr);
+    object.release();
+    reopened.AddGridLayout(std::unique_ptr<CGridLayout>(layout));
+  }
+  CNodeStatusWindowView window(reopened);
+  EXPECT_EQ(Labels(window.Tabs()), (std::vector<std::string>{"Tab 1", "Tab 2", "Mine", "Tab 3"}));
+  CNodeStatusView* first = window.Tabs().View(0);
+  EXPECT_TRUE(first->IsUserFixedColumn(8));
+  EXPECT_FALSE(first->IsColumnHidden(8));
+  EXPECT_TRUE(window.Tabs().View(1)->IsColumnHidden(8));
 }
 
 }  // namespace
