@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -243,31 +244,25 @@ namespace {
 TEST(NodeStatusLayouts, SavedWithTheDocumentAndReopened) {
   RegisterConsoleStrings();
   zlmtest::FakeUserInteraction user;
-  CAdminDoc doc;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("tabs.tna").toStdString();
   {
+    CAdminDoc doc;
     CNodeStatusWindowView window(doc);
+    doc.AddView(&window);
     CCoolTabWnd& tabs = window.Tabs();
     tabs.View(2)->OnTabRenamed("Mine");
     tabs.View(0)->SetColumnHidden(8, false, true);
     tabs.OnCommand(CCoolTabWnd::ID_TAB_ADD);
-    window.OnUpdate(nullptr, HINT_DOCUMENT_SAVED, nullptr);
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    std::vector<std::string> names;
+    doc.GetGridLayoutNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Tab 1", "Tab 2", "Mine", "Tab 3"}));
+    doc.RemoveView(&window);
   }
-  std::vector<std::string> names;
-  doc.GetGridLayoutNames(names);
-  EXPECT_EQ(names, (std::vector<std::string>{"Tab 1", "Tab 2", "Mine", "Tab 3"}));
-
-  // Through the document's own archive form of each layout.
   CAdminDoc reopened;
-  for (int i = 0; i < doc.GetGridLayoutCount(); ++i) {
-    CArchiveStream out;
-    out.WriteObject(doc.GetGridLayout(i));
-    CArchiveStream in(out.Data());
-    std::unique_ptr<CObject> object = in.ReadObject(&CGXGridParam::classInfo);
-    auto* layout = dynamic_cast<CGridLayout*>(object.get());
-    ASSERT_NE(layout, nullptr);
-    object.release();
-    reopened.AddGridLayout(std::unique_ptr<CGridLayout>(layout));
-  }
+  ASSERT_TRUE(reopened.OnOpenDocument(path));
   CNodeStatusWindowView window(reopened);
   EXPECT_EQ(Labels(window.Tabs()), (std::vector<std::string>{"Tab 1", "Tab 2", "Mine", "Tab 3"}));
   CNodeStatusView* first = window.Tabs().View(0);
