@@ -82,7 +82,9 @@ CConsoleChildFrame* CConsoleViewHost::MakeFrame(unsigned kind, CDocTemplate* tpl
     case IDR_FRAME_NODE_STATUS:
       if (auto* admin = dynamic_cast<CAdminDoc*>(&doc)) {
         auto* frame = new CConsoleChildFrame(tpl, &doc, kind);
-        frame->SetView(new CNodeStatusWindowView(*admin));
+        auto* view = new CNodeStatusWindowView(*admin);
+        frame->SetView(view);
+        view->OnTitleChanged();
         return frame;
       }
       [[fallthrough]];

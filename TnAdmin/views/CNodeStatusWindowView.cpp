@@ -1,6 +1,7 @@
 #include "CNodeStatusWindowView.h"
 
 #include "CAdminDoc.h"
+#include "CBaseChildFrame.h"
 #include "CArchiveStream.h"
 #include "CGridLayout.h"
 #include "CNSVParam.h"
@@ -10,6 +11,8 @@
 #include "CNodeStatusDB.h"
 #include "CNodeStatusView.h"
 #include "INodeStatusDocument.h"
+
+#include "util/StringTable.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -72,6 +75,12 @@ void CNodeStatusWindowView::WriteLayouts() {
   }
   for (int i = m_document.GetGridLayoutCount() - 1; i >= 0; --i)
     if (!open.count(m_document.GetGridLayout(i)->GetName())) m_document.RemoveGridLayout(i);
+}
+
+void CNodeStatusWindowView::OnTitleChanged() {
+  CBaseChildFrame* frame = ParentChildFrame();
+  if (frame && GetDocument())
+    frame->setWindowTitle(QString::fromStdString(GetDocument()->GetTitle() + LoadResString(1512)));
 }
 
 void CNodeStatusWindowView::OnUpdate(CView* sender, int hint, CObject* hintObject) {

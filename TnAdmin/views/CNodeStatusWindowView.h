@@ -23,6 +23,8 @@ class CNodeStatusWindowView : public CViewWidget, public maindrop::INodeStatusDr
   CCoolTabWnd& Tabs() { return *m_tabs; }
 
   void OnInitialUpdate() override;
+  // The document's title with " - Node Status".
+  void OnTitleChanged() override;
   void OnUpdate(CView* sender, int hint, CObject* hintObject) override;
 
   // --- maindrop::INodeStatusDropTarget (message 1530 into the current tab) ---

@@ -73,6 +73,7 @@ class NodeStatusViewEndToEnd : public AdminDocServerTest {
 TEST_F(NodeStatusViewEndToEnd, DroppedNodesAndALiveCall) {
   zlmtest::FakeUserInteraction user;
   CAdminDoc& doc = NewDoc();
+  doc.SetTitle("Console");
   CMainView main;
   doc.AddView(&main);
   main.OnInitialUpdate();
@@ -82,6 +83,8 @@ TEST_F(NodeStatusViewEndToEnd, DroppedNodesAndALiveCall) {
   doc.OnViewNodeStatus();
   CNodeStatusWindowView* window = StatusWindow();
   ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->parentWidget()->windowTitle().endsWith(" - Node Status"))
+      << window->parentWidget()->windowTitle().toStdString();
   CCoolTabWnd& tabs = window->Tabs();
   ASSERT_GE(tabs.GetTabCount(), 3);
   CNodeStatusView* tab = tabs.View(tabs.FindTab("Tab 1"));
