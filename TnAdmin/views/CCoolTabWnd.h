@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CAdminDoc;
 class CNodeStatusDB;
 class CNodeStatusView;
 class CNSVParam;
@@ -73,6 +74,10 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   void RenameParam(const std::string& from, const std::string& to);
   std::map<std::string, std::unique_ptr<CNSVParam>>& Params() { return m_params; }
 
+  // The console document whose property sheet follows the current cell (none in tests).
+  void SetAdminDocument(CAdminDoc* document) { m_adminDoc = document; }
+  CAdminDoc* AdminDocument() const { return m_adminDoc; }
+
   bool IsCommandEnabled(unsigned id) const;
   void OnCommand(unsigned id);
   void UpdateButtons();
@@ -96,6 +101,7 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   std::map<unsigned, QPushButton*> m_buttons;
   std::map<std::string, std::unique_ptr<CNSVParam>> m_params;
   std::string m_reactivate;
+  CAdminDoc* m_adminDoc = nullptr;
   // Closed tabs whose views are not deleted yet.
   std::vector<QPointer<CNodeStatusView>> m_closing;
 };

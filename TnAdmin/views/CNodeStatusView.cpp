@@ -1,5 +1,6 @@
 #include "CNodeStatusView.h"
 
+#include "CAdminDoc.h"
 #include "CCoolTabWnd.h"
 #include "CKernelData.h"
 #include "CNSVParam.h"
@@ -227,12 +228,15 @@ void CNodeStatusView::OnInitialUpdate() {
   Grid().setSelectionBehavior(QAbstractItemView::SelectItems);
   Grid().horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
   connect(Grid().selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current, const QModelIndex&) {
+          [this](const QModelIndex& current, const QModelIndex& previous) {
             // The expand column never holds the current cell.
-            if (current.isValid() && current.column() == NSC_EXPAND - 1)
+            if (current.isValid() && current.column() == NSC_EXPAND - 1) {
               Grid().selectionModel()->setCurrentIndex(
                   m_model->index(current.row(), NSC_DESCRIPTION - 1),
                   QItemSelectionModel::NoUpdate);
+              return;
+            }
+            FollowWithSheet(current, previous);
           });
 }
 
@@ -268,6 +272,22 @@ void CNodeStatusView::OnUpdate(CView* /*sender*/, int hint, CObject* hintObject)
   // The hint may have closed this tab.
   if (m_window.Tabs().indexOf(this) >= 0) RefreshAll();
   m_window.UpdateButtons();
+}
+
+void CNodeStatusView::FollowWithSheet(const QModelIndex& current, const QModelIndex& previous) {
+  CAdminDoc* doc = m_window.AdminDocument();
+  if (doc == nullptr || m_restoring || !current.isValid()) return;
+  if (previous.isValid() && previous.row() == current.row()) return;
+  // Unapplied changes of the open sheet first; a cancel keeps the old cell.
+  if (!doc->ConfirmPendingSheetChanges()) {
+    m_restoring = true;
+    Grid().selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+    m_restoring = false;
+    return;
+  }
+  CNodeSelection selection;
+  BuildSelection(selection, false);
+  doc->RefreshPropertySheet(selection);
 }
 
 // --- Redraws -----------------------------------------------------------------------------

@@ -123,6 +123,8 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
  private:
   void AddCell(CNodeSelection& selection, int row, int column, bool withCalls);
   void UpdateSpans();
+  // The open property sheet follows the current cell's row.
+  void FollowWithSheet(const QModelIndex& current, const QModelIndex& previous);
   CNSVParam* NsvParam() const;
 
   CCoolTabWnd& m_window;
@@ -131,6 +133,7 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
   std::vector<uint32_t> m_autoColumns{2, 3, 1, 8, 12, 13, 14, 15};
   std::string m_tabName;
   bool m_bound = false;
+  bool m_restoring = false;
   int m_lastRow = 0;
   int m_lastColumn = 0;
 };

@@ -42,6 +42,7 @@ CNodeStatusWindowView::CNodeStatusWindowView(CAdminDoc& document, QWidget* paren
     }
   }
   m_tabs = new CCoolTabWnd(*m_source, names, this, std::move(params));
+  m_tabs->SetAdminDocument(&document);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_tabs);
