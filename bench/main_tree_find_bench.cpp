@@ -14,6 +14,7 @@
 #include "CMainTree.h"
 #include "ConsoleStrings.h"
 #include "MainViewFind.h"
+#include "MainViewFindScan.h"
 
 #include "BenchSupport.h"
 #include "DemoServer.h"
@@ -111,6 +112,7 @@ void BM_FindAgainWithoutMatch(benchmark::State& state) {
   // Folding case is work the plain walk does not do.
   state.counters["fair_reference"] = matchCase ? 1 : 0;
   state.counters["huge_pages"] = 0;
+  state.counters["tuned_find"] = mainviewfind::FoldedScanTuned() ? 1 : 0;
 }
 
 const bool g_registered = [] {

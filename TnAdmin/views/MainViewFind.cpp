@@ -2,12 +2,12 @@
 
 #include "CAdminWorkspaceManager.h"
 #include "CMainTree.h"
+#include "MainViewFindScan.h"
 #include "MainViewOptions.h"
 
 #include <QString>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -26,20 +26,6 @@ void ToUpper(std::string& text) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   }
   if (!ascii) text = QString::fromUtf8(text.data(), qsizetype(text.size())).toUpper().toStdString();
-}
-
-char Upper(unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
-
-bool HasNonAscii(std::string_view text) {
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    high |= word;
-  }
-  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & 0x8080808080808080ull) != 0;
 }
 
 }  // namespace
@@ -103,55 +89,39 @@ CItemMatcher::CItemMatcher(const CMainViewFindContenst& settings)
     for (char c : m_needle) m_byColumn &= static_cast<unsigned char>(c) < 0x80;
 }
 
-int CItemMatcher::FindInColumn(std::string_view text) const {
-  const size_t length = m_needle.size();
-  if (text.size() < length) {
-    // Too short, unless upper-casing lengthens it (a sharp s becomes two letters).
-    return !m_settings.matchCase && HasNonAscii(text) ? -1 : 0;
+// The plain build: every position compared byte by byte.
+int FoldedScanBytes(std::string_view text, std::string_view needle, ScanAccept accept,
+                    const void* context) {
+  bool other = false;
+  for (char c : text) other |= static_cast<unsigned char>(c) >= 0x80;
+  for (size_t at = 0; at + needle.size() <= text.size(); ++at) {
+    size_t k = 0;
+    while (k < needle.size() && UpperAscii(static_cast<unsigned char>(text[at + k])) == needle[k])
+      ++k;
+    if (k == needle.size() && accept(context, text, at)) return 1;
   }
+  return other ? -1 : 0;
+}
+
+bool FoldedScanTuned() { return ZLM_TUNED_FIND != 0; }
+
+int CItemMatcher::FindInColumn(std::string_view text) const {
   if (m_settings.matchCase) {
     for (size_t at = text.find(m_needle); at != std::string_view::npos;
          at = text.find(m_needle, at + 1))
       if (Accept(text, at)) return 1;
     return 0;
   }
-  // Case folded, eight bytes at a time: the first character's two cases are looked for and
-  // the bytes checked to be ASCII in the same pass; candidates are compared upper-cased in
-  // place. A match on ASCII bytes stands as it is; without one, any other byte needs the
-  // Unicode path (upper-casing it may make ASCII letters).
-  const char* p = text.data();
-  const size_t size = text.size();
-  const char* n = m_needle.data();
-  const auto first = static_cast<unsigned char>(n[0]);
-  const unsigned char other = first >= 'A' && first <= 'Z' ? first | 0x20 : first;
-  const size_t last = size - length;
-  auto matchesAt = [&](size_t at) {
-    if (at > last) return false;
-    size_t k = 0;
-    while (k < length && Upper(static_cast<unsigned char>(p[at + k])) == n[k]) ++k;
-    return k == length && Accept(text, at);
+  // A match on ASCII bytes stands as it is; without one, any other byte needs the Unicode
+  // path (upper-casing it may make ASCII letters).
+  const ScanAccept accept = [](const void* self, std::string_view column, size_t at) {
+    return static_cast<const CItemMatcher*>(self)->Accept(column, at);
   };
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  // Bytes that are zero are marked (a byte above a zero one may be marked too: candidates
-  // are checked anyway).
-  auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  const uint64_t upperWord = kOnes * first, otherWord = kOnes * other;
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    high |= word;
-    for (uint64_t hit = zeroBytes(word ^ upperWord) | zeroBytes(word ^ otherWord); hit != 0;
-         hit &= hit - 1)
-      if (matchesAt(i + size_t(__builtin_ctzll(hit) / 8))) return 1;
-  }
-  for (; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    high |= c;
-    if ((c == first || c == other) && matchesAt(i)) return 1;
-  }
-  return (high & kHighs) != 0 ? -1 : 0;
+#if ZLM_TUNED_FIND
+  return FoldedScanWords(text, m_needle, accept, this);
+#else
+  return FoldedScanBytes(text, m_needle, accept, this);
+#endif
 }
 
 bool CItemMatcher::Matches(const CTreeItem& item) {

@@ -10,6 +10,7 @@
 #include "CMainViewFindDlg.h"
 #include "FakeUserInteraction.h"
 #include "MainViewFind.h"
+#include "MainViewFindScan.h"
 #include "MainViewOptions.h"
 #include "TestEnvironment.h"
 #include "TreeFixture.h"
@@ -182,6 +183,13 @@ TEST(MainViewFindMatcher, ColumnByColumnAnswersAsTheComposedText) {
   };
   CMainViewFindContenst& settings = CMainViewFindContenst::Instance();
   int matched = 0;
+  // The two builds of the case-folded scan side by side, with an acceptance that turns some
+  // occurrences down; each answer (found, not found, Unicode path) must come up.
+  const mainviewfind::ScanAccept someOccurrences = [](const void* context, std::string_view,
+                                                      size_t at) {
+    return (at + size_t(*static_cast<const int*>(context))) % 3 != 0;
+  };
+  int answers[3] = {};
   for (int round = 0; round < 20000; ++round) {
     settings.Reset();
     settings.text = text(3);
@@ -205,8 +213,24 @@ TEST(MainViewFindMatcher, ColumnByColumnAnswersAsTheComposedText) {
         << "round " << round << " text [" << settings.text << "] criterions "
         << settings.Criterions() << " columns " << settings.columns << " composed [" << composed
         << "]";
+    std::string needle = settings.text;
+    bool ascii = true;
+    for (char& c : needle) {
+      ascii &= static_cast<unsigned char>(c) < 0x80;
+      c = mainviewfind::UpperAscii(static_cast<unsigned char>(c));
+    }
+    if (!ascii) continue;
+    for (std::string_view column :
+         {std::string_view(item.caption), item.param->m_numberText.View(),
+          std::string_view(item.param->m_stateText), std::string_view(composed)}) {
+      const int words = mainviewfind::FoldedScanWords(column, needle, someOccurrences, &round);
+      ASSERT_EQ(words, mainviewfind::FoldedScanBytes(column, needle, someOccurrences, &round))
+          << "round " << round << " needle [" << needle << "] text [" << column << "]";
+      ++answers[words + 1];
+    }
   }
   EXPECT_GT(matched, 1000);
+  for (int count : answers) EXPECT_GT(count, 1000);
   settings.Reset();
 }
 
