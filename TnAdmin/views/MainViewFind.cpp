@@ -105,18 +105,25 @@ int FoldedScanBytes(std::string_view text, std::string_view needle, ScanAccept a
 
 bool FoldedScanTuned() { return ZLM_TUNED_FIND != 0; }
 
+namespace {
+
+// Kept out of line, so that the folded scan's call stays a bare jump.
+[[gnu::noinline]] int FindExactly(std::string_view text, std::string_view needle, ScanAccept accept,
+                                  const void* context) {
+  for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
+    if (accept(context, text, at)) return 1;
+  return 0;
+}
+
+}  // namespace
+
 int CItemMatcher::FindInColumn(std::string_view text) const {
-  if (m_settings.matchCase) {
-    for (size_t at = text.find(m_needle); at != std::string_view::npos;
-         at = text.find(m_needle, at + 1))
-      if (Accept(text, at)) return 1;
-    return 0;
-  }
-  // A match on ASCII bytes stands as it is; without one, any other byte needs the Unicode
-  // path (upper-casing it may make ASCII letters).
   const ScanAccept accept = [](const void* self, std::string_view column, size_t at) {
     return static_cast<const CItemMatcher*>(self)->Accept(column, at);
   };
+  if (m_settings.matchCase) return FindExactly(text, m_needle, accept, this);
+    // A match on ASCII bytes stands as it is; without one, any other byte needs the Unicode
+    // path (upper-casing it may make ASCII letters).
 #if ZLM_TUNED_FIND
   return FoldedScanWords(text, m_needle, accept, this);
 #else
