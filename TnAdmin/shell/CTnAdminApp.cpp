@@ -1,5 +1,7 @@
 #include "CTnAdminApp.h"
 
+#include "CGuiTestServer.h"
+
 #include "AppMessageBox.h"
 #include "CAdminDoc.h"
 #include "CConsoleSheetServices.h"
@@ -70,6 +72,7 @@ CTnAdminApp::CTnAdminApp(std::string programFolder)
 }
 
 CTnAdminApp::~CTnAdminApp() {
+  m_guiTest.reset();
   delete m_mainFrame;
   m_mainFrame = nullptr;
   if (m_docManager) m_docManager->CloseAllDocuments();
@@ -150,6 +153,7 @@ const char* CCommandLineInfo::Usage() {
   return "Usage: TnAdmin [FILE]\n"
          "The ZLM administration console.\n"
          "  FILE         a configuration (.tna) to open, or a workspace (.tnw) to restore\n"
+         "  --gui-test   answer the GUI-test tool (also ZLM_GUI_TEST=1)\n"
          "  --help       show this text and exit\n"
          "  --version    show the version and exit\n";
 }
@@ -167,6 +171,10 @@ CCommandLineInfo CCommandLineInfo::Parse(const QStringList& args) {
     }
   }
   for (const QString& arg : args) {
+    if (arg == QLatin1String(CGuiTestServer::kSwitch)) {
+      info.guiTest = true;
+      continue;
+    }
     if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
       info.shell = Bad;
       info.error = "unknown option " + arg.toStdString();
@@ -368,6 +376,10 @@ bool CTnAdminApp::init(const QStringList& args, CTnAdminAppServices services) {
   RegisterFileTypes(QCoreApplication::applicationFilePath().toStdString());
   Step("filetypes");
   m_cmdInfo = CCommandLineInfo::Parse(args);
+  if (m_cmdInfo.guiTest || CGuiTestServer::EnabledByEnvironment()) {
+    m_guiTest = std::make_unique<CGuiTestServer>(m_mainFrame);
+    if (!m_guiTest->Start()) m_guiTest.reset();
+  }
   Step("cmdline");
   CheckHelpAvailable();
   Step("help");
@@ -558,6 +570,7 @@ int CTnAdminApp::ExitInstance() {
     CAdminDoc::SetContextMenuTracker(nullptr);
   if (CAdminDoc::GetViewHost() == m_viewHost.get()) CAdminDoc::SetViewHost(nullptr);
   CGatekeeperChildTemplate::SetRestoreAddress({});
+  m_guiTest.reset();
   m_viewHost.reset();
   m_contextMenuTracker.reset();
   m_sheetServices.reset();

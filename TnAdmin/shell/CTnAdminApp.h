@@ -38,6 +38,8 @@ struct CCommandLineInfo {
   Shell shell = FileNew;
   std::string file;
   std::string error;
+  // --gui-test: answer the GUI-test tool.
+  bool guiTest = false;
   static CCommandLineInfo Parse(const QStringList& args);
   static const char* Usage();
 };
@@ -89,6 +91,10 @@ class CTnAdminApp : public CCmdTarget {
   int ExitInstance();
 
   CMainFrame* MainFrame() const { return m_mainFrame; }
+  // The GUI-test responder, null unless the command line or the environment asked for it.
+  class CGuiTestServer* GuiTestServer() const {
+    return m_guiTest.get();
+  }
   CDocManager& DocManager() { return *m_docManager; }
   const CCommandLineInfo& CommandLine() const { return m_cmdInfo; }
   // The steps of the last init, by name, in the order they ran (for tests and traces).
@@ -189,6 +195,7 @@ class CTnAdminApp : public CCmdTarget {
   std::unique_ptr<class CConsoleViewHost> m_viewHost;
   std::unique_ptr<class CConsoleSheetServices> m_sheetServices;
   std::unique_ptr<QPrinter> m_printer;
+  std::unique_ptr<class CGuiTestServer> m_guiTest;
   CCommandLineInfo m_cmdInfo;
   std::vector<std::string> m_steps;
   std::vector<double> m_stepTimes;

@@ -46,8 +46,9 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
   const int size = ImageSize();
   if (index.column() == 0) {
+    const CellParts parts = Layout(rect, index);
     const int stateImage = index.data(CMainTreeModel::StateImageRole).toInt();
-    const QRect box(rect.left() + 1, rect.top() + (rect.height() - size) / 2, size, size);
+    const QRect box = parts.state;
     if (stateImage > 0) {
       if (stateImage == 1 || stateImage == 2) {
         const int lines = index.data(CMainTreeModel::LineStatesRole).toInt();
@@ -66,7 +67,7 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     const int image = index.data(CMainTreeModel::ImageRole).toInt();
     if (image >= 0) {
-      const QRect imageBox(rect.left() + 1, rect.top() + (rect.height() - size) / 2, size, size);
+      const QRect imageBox = parts.image;
       QPixmap pixmap = MainTreeImages::Item(image, size);
       if (greyed) {
         QImage grey = pixmap.toImage().convertToFormat(QImage::Format_Grayscale8);
@@ -95,6 +96,23 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         rect.adjusted(2, 0, -2, 0), align,
         metrics.elidedText(index.data().toString(), Qt::ElideRight, rect.width() - 4));
   painter->restore();
+}
+
+CMainTreeDelegate::CellParts CMainTreeDelegate::Layout(const QRect& cell,
+                                                       const QModelIndex& index) const {
+  CellParts parts;
+  QRect rect = cell;
+  const int size = ImageSize();
+  if (index.data(CMainTreeModel::StateImageRole).toInt() > 0) {
+    parts.state = QRect(rect.left() + 1, rect.top() + (rect.height() - size) / 2, size, size);
+    rect.setLeft(parts.state.right() + 3);
+  }
+  if (index.data(CMainTreeModel::ImageRole).toInt() >= 0) {
+    parts.image = QRect(rect.left() + 1, rect.top() + (rect.height() - size) / 2, size, size);
+    rect.setLeft(parts.image.right() + 4);
+  }
+  parts.label = rect;
+  return parts;
 }
 
 QSize CMainTreeDelegate::sizeHint(const QStyleOptionViewItem& option,

@@ -23,6 +23,12 @@ class CMainTreeDelegate : public QStyledItemDelegate {
   void SetLinesBetweenItems(bool on) { m_itemLines = on; }
   void SetWordWrap(bool on) { m_wordWrap = on; }
 
+  // Where a column-0 cell draws its state image, item image and text (empty: not drawn).
+  struct CellParts {
+    QRect state, image, label;
+  };
+  CellParts Layout(const QRect& cell, const QModelIndex& index) const;
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
