@@ -134,13 +134,19 @@ TEST_F(GuiTestResponder, AProcessOfAnotherUserIsRefused) {
     return -1;
   };
   EXPECT_EQ(runAsNobody(), 2);
-  struct stat dir {};
-  ASSERT_EQ(stat(RuntimeDir().c_str(), &dir), 0);
-  chmod(RuntimeDir().c_str(), 0711);
+  // The runtime directory and the test root above it let anyone pass for a moment.
+  const std::string dirs[] = {RuntimeDir(), RuntimeDir().substr(0, RuntimeDir().rfind('/'))};
+  mode_t modes[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    struct stat st {};
+    ASSERT_EQ(stat(dirs[i].c_str(), &st), 0);
+    modes[i] = st.st_mode & 07777;
+    chmod(dirs[i].c_str(), modes[i] | 0111);
+  }
   chmod(SocketFile().c_str(), 0666);
   const int refusedBefore = server.RefusedPeers();
   EXPECT_EQ(runAsNobody(), 0);
-  chmod(RuntimeDir().c_str(), dir.st_mode & 07777);
+  for (int i = 0; i < 2; ++i) chmod(dirs[i].c_str(), modes[i]);
   EXPECT_EQ(server.RefusedPeers(), refusedBefore + 1);
 }
 
