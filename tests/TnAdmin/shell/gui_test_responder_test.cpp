@@ -279,9 +279,22 @@ TEST_F(GuiTestResponder, RowsOf9000BytesComeInThreePages) {
     got += client.Block().Text();
   }
   EXPECT_EQ(got, expected);
-  // The checked rows the same way, with CR LF (-1): none here, one empty page.
+  // The checked rows the same way, with CR LF (-1): none yet, one empty page.
   EXPECT_EQ(client.Send(0, 32, -1, pump), 1);
   EXPECT_EQ(client.Block().Text(), "");
+  // Every row checked: the same 9000 bytes; -1 builds them and gives the first page.
+  for (const auto& item : view->Tree().Root()->children) {
+    item->stateImage = 2;
+    view->Model().ItemChanged(item.get());
+  }
+  got.clear();
+  for (int32_t page : {-1, 1, 2}) {
+    EXPECT_EQ(client.Send(0, 32, page, pump), page == 2 ? 1 : -1) << page;
+    got += client.Block().Text();
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(client.Send(0, 33, 0, pump), 1);
+  EXPECT_EQ(client.Block().Number(), 100);
 }
 
 }  // namespace
