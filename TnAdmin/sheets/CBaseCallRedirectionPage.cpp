@@ -3,6 +3,7 @@
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
 #include "DocumentHints.h"
+#include "FieldColumn.h"
 
 #include "util/StringTable.h"
 #include "util/UserInteraction.h"
@@ -23,25 +24,6 @@ constexpr const char* kAnyNumber = "*";
 
 constexpr unsigned kNoNumberId = 1031;
 constexpr unsigned kSameExtensionId = 1043;
-
-// A field of a server table, located once for many rows: the list reads every node.
-class Column {
- public:
-  Column(const CBaseData* table, const char* name)
-      : m_at(table ? table->LocateField(name) : CBaseData::FieldLocation{}) {}
-  std::string_view Text(const uint8_t* row) const {
-    if (row == nullptr || m_at.index < 0) return {};
-    const uint8_t* p = row + m_at.offset;
-    return {reinterpret_cast<const char*>(p), FieldTextLength(p, m_at.size)};
-  }
-  int64_t Int(const uint8_t* row) const {
-    if (row == nullptr || m_at.index < 0) return 0;
-    return FieldIntValue(row + m_at.offset, m_at.size, m_at.type == FT_BOOL);
-  }
-
- private:
-  CBaseData::FieldLocation m_at;
-};
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -82,7 +64,7 @@ void CBaseCallRedirectionPage::FillForwardCombos(const std::vector<QComboBox*>& 
   std::vector<const uint8_t*> rows;
   server->GetOtherNodesOfKinds(SelectedNumbers(), rows, kCallableLow, kCallableHigh);
   const CBaseData* users = server->GetTable(kDeskTopUserTableId);
-  const Column number(nodes, "Number"), description(nodes, "Description"),
+  const FieldColumn number(nodes, "Number"), description(nodes, "Description"),
       mask(nodes, "NodeTypeMask"), first(users, "FirstName"), last(users, "LastName");
   // The texts are made once and handed to every combo in one call each.
   QStringList texts;

@@ -5,6 +5,7 @@
 #include "CMultiPropertySheet.h"
 #include "ChangeRows.h"
 #include "DocumentHints.h"
+#include "FieldColumn.h"
 #include "ItemNames.h"
 #include "SheetPrompts.h"
 
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 
 #include <cctype>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -121,33 +121,6 @@ constexpr KindHelp kKindHelp[] = {
 constexpr int kDefaultHelp = 23;
 
 QString Text(unsigned id) { return QString::fromStdString(LoadResString(id)); }
-
-// A field of a server table, located once for many rows.
-class Column {
- public:
-  Column(const CBaseData* table, const char* name)
-      : m_at(table ? table->LocateField(name) : CBaseData::FieldLocation{}) {}
-  std::string_view Text(const uint8_t* row) const {
-    if (row == nullptr || m_at.index < 0) return {};
-    const uint8_t* p = row + m_at.offset;
-    return {reinterpret_cast<const char*>(p), FieldTextLength(p, m_at.size)};
-  }
-  // Whether the field holds `text` exactly, read no further than the text's end: the merges
-  // compare thousands of rows against their first.
-  bool Is(const uint8_t* row, std::string_view text) const {
-    if (row == nullptr || m_at.index < 0) return text.empty();
-    if (text.size() >= m_at.size) return Text(row) == text;
-    const uint8_t* p = row + m_at.offset;
-    return std::memcmp(p, text.data(), text.size()) == 0 && p[text.size()] == 0;
-  }
-  int64_t Int(const uint8_t* row) const {
-    if (row == nullptr || m_at.index < 0) return 0;
-    return FieldIntValue(row + m_at.offset, m_at.size, m_at.type == FT_BOOL);
-  }
-
- private:
-  CBaseData::FieldLocation m_at;
-};
 
 std::string EditText(QWidget* control) {
   return CItemPropertyPage::ControlText(control).toStdString();
@@ -280,7 +253,7 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
   // value that turned "N/A" (or an address that emptied) stays so, so its reads stop there.
   // The node's own fields come first, in a short pass whose rows do not wait for each other
   // (each row is far from the last in memory); the aliases, one look-up each, follow.
-  const Column mask(nodes, "NodeTypeMask"), descriptionField(nodes, "Description"),
+  const FieldColumn mask(nodes, "NodeTypeMask"), descriptionField(nodes, "Description"),
       numberField(nodes, "Number"), buildField(nodes, "BuildNumber"),
       addressField(nodes, "StrIPAddress"), aliasField(h323, "Alias"), typeField(h323, "AliasType");
   // Numbers of the rows of the kinds with an alias, in order, read while their row is at hand.
