@@ -17,7 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -129,7 +129,11 @@ const DialogTemplate& CGWServicesPage::Template() {
   return tpl;
 }
 
-CGWServicesPage::CGWServicesPage() : CNodeBasePropertyPage(Template()) {}
+CGWServicesPage::CGWServicesPage() : CNodeBasePropertyPage(Template()) {
+  // An update of a selected node's dedicated service or bandwidth rules refreshes the page.
+  m_watchedTables.push_back(uint32_t(kDedicatedTableId));
+  m_watchedTables.push_back(uint32_t(kRulesTableId));
+}
 
 int CGWServicesPage::RadioOfRule(int rule) {
   for (size_t i = 0; i < std::size(kRadioRules); ++i)
@@ -209,18 +213,7 @@ void CGWServicesPage::FillFromNodeRecords(const std::vector<const uint8_t*>& row
   const CBaseData* rules = server ? server->GetTable(kRulesTableId) : nullptr;
   CFilling filling(*this);
 
-  // 1.
-  for (int16_t id : {kDedicatedTableId, kRulesTableId})
-    if (std::find(m_watchedTables.begin(), m_watchedTables.end(), uint32_t(id)) ==
-        m_watchedTables.end())
-      m_watchedTables.push_back(uint32_t(id));
-  for (const SpinControl* spin : {&m_higherSpin, &m_lowerSpin})
-    if (spin->Spin()) {
-      const QSignalBlocker block(spin->Spin());
-      spin->Spin()->setRange(kSpinMin, kSpinMax);
-    }
-
-  // 2. Merge.
+  // 1. Merge.
   uint64_t kinds = 0;
   std::string group = kMultiNoneText;
   int rule = kMultiNone, higher = kMultiNone, lower = kMultiNone;
@@ -244,7 +237,7 @@ void CGWServicesPage::FillFromNodeRecords(const std::vector<const uint8_t*>& row
   }
   if (group == kMultiNoneText) group.clear();
 
-  // 3. The rule, the limits and their boxes.
+  // 2. The rule, the limits and their boxes.
   const int radio = IsMultiMarker(rule) ? 0 : RadioOfRule(rule);
   for (int id : kRadios)
     if (auto* button = Control<QRadioButton>(id)) {
@@ -278,7 +271,7 @@ void CGWServicesPage::FillFromNodeRecords(const std::vector<const uint8_t*>& row
     SetSide(side.higher, on);
   }
 
-  // 4.
+  // 3.
   if (QComboBox* combo = Control<QComboBox>(IDC_GROUP)) {
     FillGatewayServiceGroupCombo(combo, group);
     m_groupIndex = combo->currentIndex();

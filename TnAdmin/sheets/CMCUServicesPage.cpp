@@ -15,8 +15,6 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int16_t kDedicatedTableId = 24;
@@ -62,7 +60,11 @@ const DialogTemplate& CMCUServicesPage::Template() {
   return tpl;
 }
 
-CMCUServicesPage::CMCUServicesPage() : CNodeBasePropertyPage(Template()) {}
+CMCUServicesPage::CMCUServicesPage() : CNodeBasePropertyPage(Template()) {
+  // An update of a selected node or of its dedicated service refreshes the page.
+  m_watchedTables.push_back(uint32_t(kDedicatedTableId));
+  m_watchedTables.push_back(uint32_t(kNodeBaseTableId));
+}
 
 void CMCUServicesPage::OnInitDialog() {
   if (QComboBox* c = Control<QComboBox>(IDC_MCU_GROUP))
@@ -101,12 +103,6 @@ void CMCUServicesPage::FillFromNodeRecords(const std::vector<const uint8_t*>& ro
   const CBaseData* nodes = server ? server->GetTable(kNodeBaseTableId) : nullptr;
   CFilling filling(*this);
   // 1.
-  for (int16_t id : {kDedicatedTableId, kNodeBaseTableId})
-    if (std::find(m_watchedTables.begin(), m_watchedTables.end(), uint32_t(id)) ==
-        m_watchedTables.end())
-      m_watchedTables.push_back(uint32_t(id));
-
-  // 2.
   std::string mcuGroup = kMultiNoneText, adHocGroup = kMultiNoneText;
   uint64_t kinds = 0;
   bool isTemplate = false;
@@ -123,7 +119,7 @@ void CMCUServicesPage::FillFromNodeRecords(const std::vector<const uint8_t*>& ro
   if (mcuGroup == kMultiNoneText) mcuGroup.clear();
   if (adHocGroup == kMultiNoneText) adHocGroup.clear();
 
-  // 3.
+  // 2.
   QComboBox* mcuCombo = Control<QComboBox>(IDC_MCU_GROUP);
   QComboBox* adHocCombo = Control<QComboBox>(IDC_ADHOC_GROUP);
   QComboBox* serviceCombo = Control<QComboBox>(IDC_SERVICE);
@@ -133,7 +129,7 @@ void CMCUServicesPage::FillFromNodeRecords(const std::vector<const uint8_t*>& ro
     FillAdHocGroupCombo(adHocCombo, adHocGroup);
   }
 
-  // 4. One node (no template) may have a service of its own.
+  // 3. One node (no template) may have a service of its own.
   std::string current;
   const bool one = rows.size() == 1 && !isTemplate;
   const CBaseData* dedicated = server ? server->GetTable(kDedicatedTableId) : nullptr;
@@ -147,7 +143,7 @@ void CMCUServicesPage::FillFromNodeRecords(const std::vector<const uint8_t*>& ro
   }
   ApplyToControl(serviceCombo, one && adHocCombo && adHocCombo->isEnabled());
 
-  // 5. "No Service" and the ad-hoc services of MCUs and conference bridges (or of none).
+  // 4. "No Service" and the ad-hoc services of MCUs and conference bridges (or of none).
   if (serviceCombo) {
     const QSignalBlocker block(serviceCombo);
     serviceCombo->clear();
@@ -181,7 +177,7 @@ void CMCUServicesPage::FillFromNodeRecords(const std::vector<const uint8_t*>& ro
     serviceCombo->setCurrentIndex(chosen);
   }
 
-  // 6.
+  // 5.
   m_indexes[0] = mcuCombo ? mcuCombo->currentIndex() : -1;
   m_indexes[1] = adHocCombo ? adHocCombo->currentIndex() : -1;
   m_indexes[2] = serviceCombo ? serviceCombo->currentIndex() : -1;
