@@ -676,12 +676,16 @@ void CBandwidthControlPage::FillFromNodeRecords(const std::vector<const uint8_t*
         differs = true;
       }
     }
-    for (const uint8_t* record : records) {
-      const int value = GetRowValue(row, record);
-      if (value == -1) continue;
-      if (row == kMaxRow && (m_storedMaximum < 0 || value < m_storedMaximum))
-        m_storedMaximum = value;
-      if (row == kMinRow) m_storedMinimum = std::max(m_storedMinimum, value);
+    // Only the maximum and minimum rows limit others: the other rows' records are not read
+    // again.
+    if (row == kMaxRow || row == kMinRow) {
+      for (const uint8_t* record : records) {
+        const int value = GetRowValue(row, record);
+        if (value == -1) continue;
+        if (row == kMaxRow && (m_storedMaximum < 0 || value < m_storedMaximum))
+          m_storedMaximum = value;
+        if (row == kMinRow) m_storedMinimum = std::max(m_storedMinimum, value);
+      }
     }
     if (QSpinBox* spin = m_spins[size_t(row)].Spin()) {
       const QSignalBlocker block(spin);
