@@ -17,15 +17,13 @@ constexpr uint32_t kDeskTop = 0x200, kCS12 = 0x400, kOrbis = 0x1000, kKT90 = 0x2
                    kKT70 = 0x10000;
 constexpr uint32_t kQuillHigh = 0x1, kOrbisProHigh = 0x80000;
 
-uint64_t NodeKinds(const CKernelData& server, const std::vector<std::string>& numbers,
-                   size_t* found = nullptr) {
+uint64_t NodeKinds(const CKernelData& server, const std::vector<std::string>& numbers) {
   std::vector<const uint8_t*> rows;
   server.GetNodesByNumbers(numbers, rows);
   const CBaseData* nodes = server.GetTable(kNodeBaseTableId);
   uint64_t kinds = 0;
   for (const uint8_t* row : rows)
     kinds |= uint64_t(CKernelData::RowInt(nodes, row, "NodeTypeMask"));
-  if (found) *found = rows.size();
   return kinds;
 }
 
