@@ -83,6 +83,47 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The node table's fields the dialable test reads, looked up once for many rows.
+struct NodeColumns {
+  explicit NodeColumns(const CBaseData* nodes)
+      : number(ColumnOf(nodes, "Number")),
+        mask(ColumnOf(nodes, "NodeTypeMask")),
+        description(ColumnOf(nodes, "Description")) {}
+  Column number, mask, description;
+};
+
+// The Numbers of the external-prefix rows.
+std::vector<std::string_view> ExternalPrefixes(const CBaseData* nodes, const NodeColumns& c) {
+  std::vector<std::string_view> prefixes;
+  for (int i = 0; i < nodes->GetRecordCount(); ++i)
+    if (uint64_t(IntOf(nodes->GetRecord(i), c.mask)) == kExternalPrefix)
+      prefixes.push_back(TextOf(nodes->GetRecord(i), c.number));
+  return prefixes;
+}
+
+// A text longer than one of the prefixes and starting with it.
+bool HasExternalPrefix(std::string_view text, const std::vector<std::string_view>& prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) {
+    return text.size() > p.size() && StartsWith(text, p);
+  });
+}
+
+// The dialable test of the row a text names: no template, of a kind the bits allow (or not of
+// a kind they exclude), no hunting group of type 7.
+bool IsDialableRow(const CKernelData& data, const NodeColumns& c, const uint8_t* row,
+                   uint64_t kindBits, bool byAllowed) {
+  if (TextOf(row, c.description) == "Template") return false;
+  const uint64_t mask = uint64_t(IntOf(row, c.mask));
+  if (byAllowed ? (mask & kindBits) == 0 : (mask & ~kindBits) == 0) return false;
+  if (mask == kHuntingGroup) {
+    const uint8_t* hunting = data.FindRecord(TextOf(row, c.number), kHuntingGroupsDirTableId);
+    if (hunting != nullptr && CKernelData::RowInt(data.GetTable(kHuntingGroupsDirTableId), hunting,
+                                                  "HuntingGroupType") == 7)
+      return false;
+  }
+  return true;
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -209,15 +250,7 @@ void CKernelData::ResolveNumber(const std::string& dialled, std::string& node, s
 bool CKernelData::IsExternalNumber(const std::string& text) const {
   const CBaseData* nodes = GetTable(kNodeBaseTableId);
   if (nodes == nullptr) return false;
-  const Column number = ColumnOf(nodes, "Number");
-  const Column mask = ColumnOf(nodes, "NodeTypeMask");
-  for (int i = 0; i < nodes->GetRecordCount(); ++i) {
-    const uint8_t* row = nodes->GetRecord(i);
-    if (uint64_t(IntOf(row, mask)) != kExternalPrefix) continue;
-    const std::string_view n = TextOf(row, number);
-    if (text.size() > n.size() && StartsWith(text, n)) return true;
-  }
-  return false;
+  return HasExternalPrefix(text, ExternalPrefixes(nodes, NodeColumns(nodes)));
 }
 
 bool CKernelData::IsInterZoneNumber(const std::string& text) const {
@@ -283,16 +316,8 @@ bool CKernelData::IsDialableNumber(const std::string& text, unsigned* errorId, u
   for (size_t length = 1; row == nullptr && prefix && length < text.size(); ++length)
     row = FindRecord(text.substr(0, length), kNodeBaseTableId);
   if (row == nullptr) return fail();
-  const CBaseData* nodes = GetTable(kNodeBaseTableId);
-  if (RowText(nodes, row, "Description") == "Template") return fail();
-  const uint64_t mask = uint64_t(RowInt(nodes, row, "NodeTypeMask"));
-  if (byAllowed ? (mask & allowed) == 0 : (mask & ~excluded) == 0) return fail();
-  if (mask == kHuntingGroup) {
-    const uint8_t* hunting = FindRecord(RowText(nodes, row, "Number"), kHuntingGroupsDirTableId);
-    if (hunting != nullptr &&
-        RowInt(GetTable(kHuntingGroupsDirTableId), hunting, "HuntingGroupType") == 7)
-      return fail();
-  }
+  const NodeColumns columns(GetTable(kNodeBaseTableId));
+  if (!IsDialableRow(*this, columns, row, byAllowed ? allowed : excluded, byAllowed)) return fail();
   return true;
 }
 
@@ -517,9 +542,7 @@ void CKernelData::GetOtherNodesOfKinds(const std::vector<std::string>& numbers,
         return FindRecord(n, kNodeBaseTableId) != nullptr;
       }))
     return;
-  const Column numberColumn = ColumnOf(nodes, "Number");
-  const Column maskColumn = ColumnOf(nodes, "NodeTypeMask");
-  const Column descriptionColumn = ColumnOf(nodes, "Description");
+  const NodeColumns columns(nodes);
   const uint64_t allowed = (uint64_t(kindHigh) << 32) | kindLow;
   auto take = [&](const uint8_t* row, std::string_view n) {
     if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) return;
@@ -529,46 +552,28 @@ void CKernelData::GetOtherNodesOfKinds(const std::vector<std::string>& numbers,
   if ((allowed & kZone) || (allowed & ~kExternalPrefix) == 0) {
     for (int i = 0; i < nodes->GetRecordCount(); ++i) {
       const uint8_t* row = nodes->GetRecord(i);
-      const std::string n(TextOf(row, numberColumn));
+      const std::string n(TextOf(row, columns.number));
       unsigned error = 0;
       if (IsDialableNumber(n, &error, kindLow, kindHigh, false)) take(row, n);
     }
     return;
   }
-  // The dialable test of every row as IsDialableNumber makes it, with what it would look up
-  // once a row gathered once: the external prefixes (each row's test would scan the table for
-  // them) and the fields.
+  // IsDialableNumber of every row, with the external prefixes gathered once (each row's test
+  // would scan the table for them) and the fields looked up once.
   std::vector<std::string_view> prefixes;
-  if (allowed & kExternalPrefix)
-    for (int i = 0; i < nodes->GetRecordCount(); ++i)
-      if (uint64_t(IntOf(nodes->GetRecord(i), maskColumn)) == kExternalPrefix)
-        prefixes.push_back(TextOf(nodes->GetRecord(i), numberColumn));
+  if (allowed & kExternalPrefix) prefixes = ExternalPrefixes(nodes, columns);
   const uint64_t kinds = allowed & ~kExternalPrefix;
-  const CBaseData* hunting = GetTable(kHuntingGroupsDirTableId);
-  auto isTemplate = [&](const uint8_t* row) {
-    static constexpr char kTemplate[] = "Template";
-    return descriptionColumn.offset >= 0 && descriptionColumn.size >= sizeof kTemplate &&
-           std::memcmp(row + descriptionColumn.offset, kTemplate, sizeof kTemplate) == 0;
-  };
   for (int i = 0; i < nodes->GetRecordCount(); ++i) {
     const uint8_t* row = nodes->GetRecord(i);
-    const std::string_view n = TextOf(row, numberColumn);
+    const std::string_view n = TextOf(row, columns.number);
     if (n.empty()) continue;
-    if (std::any_of(prefixes.begin(), prefixes.end(),
-                    [&](std::string_view p) { return n.size() > p.size() && StartsWith(n, p); })) {
+    if (HasExternalPrefix(n, prefixes)) {
       take(row, n);
       continue;
     }
     // The row the Number names (the last of equal keys), as a dialled text finds it.
     const uint8_t* found = FindRecord(n, kNodeBaseTableId);
-    if (found == nullptr || isTemplate(found)) continue;
-    const uint64_t mask = uint64_t(IntOf(found, maskColumn));
-    if ((mask & kinds) == 0) continue;
-    if (mask == kHuntingGroup && hunting != nullptr) {
-      const uint8_t* dir = FindRecord(TextOf(found, numberColumn), kHuntingGroupsDirTableId);
-      if (dir != nullptr && RowInt(hunting, dir, "HuntingGroupType") == 7) continue;
-    }
-    take(row, n);
+    if (found != nullptr && IsDialableRow(*this, columns, found, kinds, true)) take(row, n);
   }
 }
 
