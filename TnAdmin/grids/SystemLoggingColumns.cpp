@@ -2,7 +2,6 @@
 
 #include "GridLayoutData.h"
 #include "RecordFields.h"
-#include "TraceLogQuery.h"
 
 #include "util/StringTable.h"
 
@@ -95,15 +94,14 @@ void CSystemLoggingColumns::GetCellStyle(const CBaseData& t, const uint8_t* r, i
     s.readOnly = true;
 }
 
+TraceLogMark CSystemLoggingColumns::RowMark(const CBaseData& t, const uint8_t* r) {
+  return {int32_t(RecordFields::Int(t, r, "Time")), int32_t(RecordFields::Int(t, r, "TraceIndex"))};
+}
+
 void CSystemLoggingColumns::OrderRows(const CBaseData& t, std::vector<int>& rows) const {
   std::vector<std::pair<TraceLogMark, int>> keyed;
   keyed.reserve(rows.size());
-  for (int record : rows) {
-    const uint8_t* r = t.GetRecord(record);
-    keyed.push_back(
-        {{int32_t(RecordFields::Int(t, r, "Time")), int32_t(RecordFields::Int(t, r, "TraceIndex"))},
-         record});
-  }
+  for (int record : rows) keyed.push_back({RowMark(t, t.GetRecord(record)), record});
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return b.first < a.first; });
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;

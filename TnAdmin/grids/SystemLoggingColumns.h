@@ -4,6 +4,7 @@
 // only, every cell in the row's severity style. No event is added from the console.
 
 #include "TableColumns.h"
+#include "TraceLogQuery.h"
 
 struct GridLayoutData;
 
@@ -30,6 +31,8 @@ class CSystemLoggingColumns : public ITableColumns {
   static const char* SeverityStyleName(int severity);
   // The severity's own name ("Information", "Warning", ...), empty for others.
   static std::string SeverityName(int severity);
+  // The row's place in the log: its Time and TraceIndex.
+  static TraceLogMark RowMark(const CBaseData& table, const uint8_t* record);
   // Registers each missing severity style as a copy of the standard style.
   static void EnsureSeverityStyles(GridLayoutData& layout);
 };

@@ -161,19 +161,9 @@ void CSystemLoggingView::SendFilterBoxState(bool enable, bool withFilters) {
 void CSystemLoggingView::TakePage() {
   CBaseData* table = GetServer() ? GetServer()->GetTable(kTraceLogTableId) : nullptr;
   std::vector<TraceLogMark> rows;
-  if (table) {
-    const int time = table->GetFieldIndex("Time");
-    const int index = table->GetFieldIndex("TraceIndex");
-    for (int i = 0; i < table->GetRecordCount(); ++i) {
-      const uint8_t* r = table->GetRecord(i);
-      const auto read = [&](int field) {
-        return field < 0 ? 0
-                         : int32_t(FieldIntValue(r + table->GetFieldOffset(field),
-                                                 table->GetFieldSizeByIndex(field), false));
-      };
-      rows.push_back({read(time), read(index)});
-    }
-  }
+  if (table)
+    for (int i = 0; i < table->GetRecordCount(); ++i)
+      rows.push_back(CSystemLoggingColumns::RowMark(*table, table->GetRecord(i)));
   m_paging.TakePage(rows);
 }
 
