@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <ctime>
 
 namespace {
@@ -443,19 +442,20 @@ bool ParseTraceLogTime(std::string_view text, int64_t& out) {
 
 std::vector<TraceEventRow> ReadTraceEvents(const CBaseData& table) {
   std::vector<TraceEventRow> rows;
-  const auto at = [&](const char* name) { return table.GetFieldIndex(name); };
-  const int fIndex = at("TraceIndex"), fType = at("AppType"), fIp = at("AppIP"),
-            fDesc = at("Description"), fSev = at("Severity"), fTime = at("Time"),
-            fCode = at("Code"), fInfo = at("Info"), fUid = at("UniqueID"), fHandled = at("Handled");
-  const auto number = [&](const uint8_t* record, int field) -> int64_t {
-    if (field < 0) return 0;
-    return FieldIntValue(record + table.GetFieldOffset(field), table.GetFieldSizeByIndex(field),
-                         table.GetFieldType(field) == FT_BOOL);
+  using Location = CBaseData::FieldLocation;
+  const auto at = [&](const char* name) { return table.LocateField(name); };
+  const Location fIndex = at("TraceIndex"), fType = at("AppType"), fIp = at("AppIP"),
+                 fDesc = at("Description"), fSev = at("Severity"), fTime = at("Time"),
+                 fCode = at("Code"), fInfo = at("Info"), fUid = at("UniqueID"),
+                 fHandled = at("Handled");
+  const auto number = [](const uint8_t* record, const Location& f) -> int64_t {
+    return f.index < 0 ? 0 : FieldIntValue(record + f.offset, f.size, f.type == FT_BOOL);
   };
-  const auto text = [&](const uint8_t* record, int field) -> std::string {
-    if (field < 0) return {};
-    const char* p = reinterpret_cast<const char*>(record + table.GetFieldOffset(field));
-    return std::string(p, strnlen(p, table.GetFieldSizeByIndex(field)));
+  // Texts end by the tables' one rule, so the stand-in matches what the console shows.
+  const auto text = [](const uint8_t* record, const Location& f) -> std::string {
+    if (f.index < 0) return {};
+    const uint8_t* p = record + f.offset;
+    return std::string(reinterpret_cast<const char*>(p), FieldTextLength(p, f.size));
   };
   rows.reserve(table.GetRecordCount());
   for (int i = 0; i < table.GetRecordCount(); ++i) {
