@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <cstring>
 #include <new>
 #include <sstream>
 

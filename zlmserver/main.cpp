@@ -15,7 +15,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <ctime>
 #include <string>
 #include <thread>
 
