@@ -282,7 +282,10 @@ TEST_F(TraceLogQueryTest, ColumnsShowTheEventInItsSeverityStyle) {
 
   GridLayoutData layout;
   layout.baseStyles[GridLayoutData::kStandard].backColor = 0x123456;
-  layout.styles.push_back(GridStyle{.name = "Warning", .backColor = 0xFFF6C0});
+  GridStyle warning;
+  warning.name = "Warning";
+  warning.backColor = 0xFFF6C0;
+  layout.styles.push_back(warning);
   CSystemLoggingColumns::EnsureSeverityStyles(layout);
   ASSERT_EQ(layout.styles.size(), 4u);
   EXPECT_EQ(layout.FindStyle("Warning")->backColor, 0xFFF6C0u);  // kept as it was
