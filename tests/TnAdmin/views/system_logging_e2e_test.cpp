@@ -60,10 +60,14 @@ class SystemLoggingEndToEnd : public AdminDocServerTest {
     return server;
   }
 
+  // Opens the event log and waits for its first full page; null when either fails.
   CSystemLoggingView* OpenLog(CAdminDoc& doc, CKernelData* server) {
-    if (!views.OpenServerView(doc, server, "System Logging")) return nullptr;
+    if (!server || !views.OpenServerView(doc, server, "System Logging")) return nullptr;
     auto* frame = dynamic_cast<CSystemLoggingFrame*>(views.area.activeSubWindow());
-    return frame ? dynamic_cast<CSystemLoggingView*>(frame->View()) : nullptr;
+    auto* view = frame ? dynamic_cast<CSystemLoggingView*>(frame->View()) : nullptr;
+    if (!view || !PumpUntil([&] { return view->Model()->Browser().RecordRowCount() == 50; }))
+      return nullptr;
+    return view;
   }
 
   int Queries() {
@@ -123,8 +127,6 @@ TEST_F(SystemLoggingEndToEnd, PriorAndNextWalkEveryEventOnceAcrossASharedSecond)
   ASSERT_TRUE(server);
   CSystemLoggingView* view = OpenLog(doc, server);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(
-      PumpUntil([&] { return Queries() >= 1 && view->Model()->Browser().RecordRowCount() == 50; }));
   Settle();
   // The newest 50: the page edge falls inside the second that holds events 31 to 90.
   EXPECT_EQ(Shown(view), Range(120, 71));
@@ -155,7 +157,6 @@ TEST_F(SystemLoggingEndToEnd, TheAdministratorTicksHandledAndTheViewerCannot) {
   ASSERT_TRUE(server);
   CSystemLoggingView* view = OpenLog(doc, server);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return view->Model()->Browser().RecordRowCount() == 50; }));
   CRecordTableModel* model = view->Model();
   EXPECT_FALSE(Handled(model, 0));
   ASSERT_TRUE(view->EditCell(model->index(0, 0), "1"));
@@ -172,7 +173,6 @@ TEST_F(SystemLoggingEndToEnd, TheAdministratorTicksHandledAndTheViewerCannot) {
   ASSERT_TRUE(viewerServer);
   CSystemLoggingView* viewerLog = OpenLog(viewerDoc, viewerServer);
   ASSERT_NE(viewerLog, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return viewerLog->Model()->Browser().RecordRowCount() == 50; }));
   EXPECT_TRUE(viewerLog->IsReadOnly());
   EXPECT_TRUE(Enabled(viewerLog, CSystemLoggingView::ID_FILTER));
   CRecordTableModel* viewerModel = viewerLog->Model();
@@ -213,7 +213,6 @@ TEST_F(SystemLoggingEndToEnd, TheFilterBoxChoosesASchemeAndRefreshesAtOnce) {
   CSystemLoggingView* view = OpenLog(doc, server);
   ASSERT_NE(view, nullptr);
   auto* frame = dynamic_cast<CSystemLoggingFrame*>(views.area.activeSubWindow());
-  ASSERT_TRUE(PumpUntil([&] { return view->Model()->Browser().RecordRowCount() == 50; }));
   QComboBox* box = frame->FilterBox();
   ASSERT_EQ(box->count(), 1);
   EXPECT_EQ(box->currentText(), "Default Filter");
@@ -262,7 +261,6 @@ TEST_F(SystemLoggingEndToEnd, OkInTheFilterDialogStartsOverWithTheNewFilter) {
   ASSERT_TRUE(server);
   CSystemLoggingView* view = OpenLog(doc, server);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return view->Model()->Browser().RecordRowCount() == 50; }));
   Settle();
   Page(view, CSystemLoggingView::ID_PRIOR_EVENTS);
   ASSERT_EQ(Shown(view), Range(70, 21));
