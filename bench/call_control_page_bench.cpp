@@ -28,15 +28,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
 
 int Nodes() {
-  const char* env = std::getenv("ZLM_BENCH_NODES");
-  return env ? std::max(1, std::atoi(env)) : 60000;
+  static const int nodes = bench::NodeSizes("60000").front();
+  return nodes;
 }
 
 QApplication& App() { return bench::OffscreenConsoleApp(RegisterRedirectionServicePages); }
