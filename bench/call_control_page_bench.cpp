@@ -78,6 +78,20 @@ void BM_OpenCallControl(benchmark::State& state) {
     sheet.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // The three combos filled and deleted, from the texts made before.
+  auto threeCombos = [&texts] {
+    for (int c = 0; c < 3; ++c) {
+      auto combo = std::make_unique<QComboBox>();
+      combo->setEditable(true);
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      combo->setMinimumContentsLength(24);
+      combo->addItems(texts);
+      benchmark::DoNotOptimize(combo->count());
+    }
+  };
+  // The first opening above warmed ours; one round warms the reference alike.
+  threeCombos();
   double ours = 0, reference = 0;
   int items = 0;
   for (auto _ : state) {
@@ -92,17 +106,7 @@ void BM_OpenCallControl(benchmark::State& state) {
       sheet.reset();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
-    reference += bench::Seconds([&] {
-      for (int c = 0; c < 3; ++c) {
-        auto combo = std::make_unique<QComboBox>();
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(24);
-        combo->addItems(texts);
-        benchmark::DoNotOptimize(combo->count());
-      }
-    });
+    reference += bench::Seconds(threeCombos);
   }
   state.counters["nodes"] = Nodes();
   state.counters["combo_items"] = items;
