@@ -54,6 +54,8 @@ constexpr int32_t kStart = 1781000000;
 
 const std::vector<TraceEventRow>& StoredEvents() {
   static const std::vector<TraceEventRow> rows = [] {
+    // Before the rows are made: neither side reads them from huge pages.
+    bench::SetHugePages(false);
     std::vector<TraceEventRow> out;
     out.reserve(kStoredEvents);
     static const char* kTexts[] = {"Registration accepted", "Bandwidth limit reached",
