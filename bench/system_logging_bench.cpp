@@ -85,6 +85,14 @@ const char* kQuery =
     "'06/10/2026 10:00:00' AND TraceIndex < 90000)) AND Severity IN (2, 4, 8) AND AppType IN "
     "(1, 4) AND Info LIKE '%down%' AND Handled = 0 ORDER BY Time DESC, TraceIndex DESC";
 
+void FilterCounters(benchmark::State& state, size_t found) {
+  state.counters["events"] = kStoredEvents;
+  state.counters["rows_found"] = double(found);
+  state.counters["huge_pages"] = 0;
+  state.counters["teardown_timed"] = 0;
+  state.counters["fair_reference"] = 1;
+}
+
 void BM_StandInFilter(benchmark::State& state) {
   setenv("TZ", "UTC", 1);
   const std::vector<TraceEventRow>& rows = StoredEvents();
@@ -100,11 +108,7 @@ void BM_StandInFilter(benchmark::State& state) {
     found = page.size();
     benchmark::DoNotOptimize(page.data());
   }
-  state.counters["events"] = kStoredEvents;
-  state.counters["rows_found"] = double(found);
-  state.counters["huge_pages"] = 0;
-  state.counters["teardown_timed"] = 0;
-  state.counters["fair_reference"] = 1;
+  FilterCounters(state, found);
 }
 
 void BM_PlainScan(benchmark::State& state) {
@@ -134,11 +138,7 @@ void BM_PlainScan(benchmark::State& state) {
     found = page.size();
     benchmark::DoNotOptimize(page.data());
   }
-  state.counters["events"] = kStoredEvents;
-  state.counters["rows_found"] = double(found);
-  state.counters["huge_pages"] = 0;
-  state.counters["teardown_timed"] = 0;
-  state.counters["fair_reference"] = 1;
+  FilterCounters(state, found);
 }
 
 // ---------------------------------------------------------------------------------------
