@@ -3,7 +3,8 @@
 // Stand-in: one event-log query (parsed, evaluated, the newest 50 kept) over 100,000 stored
 // events, beside a plain scan of the same rows in the same run: the same conditions written
 // out as C++ (the same pattern matcher for LIKE), the same top-50 partial sort. Both read the
-// same vector, made before the clock; nothing is freed inside the clock but the result.
+// same vector, made before the clock; nothing is freed inside the clock but the result, on
+// both sides alike (teardown_timed=1).
 // The reference does the same work without the interpretation: fair_reference=1.
 //
 // Console: the "System Logging" view opening a 200-row page (layout, model, rows, severity
@@ -89,7 +90,7 @@ void FilterCounters(benchmark::State& state, size_t found) {
   state.counters["events"] = kStoredEvents;
   state.counters["rows_found"] = double(found);
   state.counters["huge_pages"] = 0;
-  state.counters["teardown_timed"] = 0;
+  state.counters["teardown_timed"] = 1;
   state.counters["fair_reference"] = 1;
 }
 
