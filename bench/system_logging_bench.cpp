@@ -292,6 +292,13 @@ void BM_SystemLoggingView(benchmark::State& state) {
   // No server to ask: the page is already in the table.
   CSystemLoggingView::SetQuerySender([](CKernelData*, std::vector<uint8_t>&) {});
   Data& data = PageData();
+  // One round before the clock, as the plain view gets one: both sides start warm.
+  {
+    CAdminDoc doc;
+    CSystemLoggingView* view = OpenView(doc, data);
+    ScrollEndToEnd(view->Grid());
+    CloseView(doc, data, view);
+  }
   int pages = 0;
   for (auto _ : state) {
     auto doc = std::make_unique<CAdminDoc>();
@@ -312,17 +319,26 @@ void BM_PlainTableView(benchmark::State& state) {
   CSystemLoggingView::SetQuerySender([](CKernelData*, std::vector<uint8_t>&) {});
   Data& data = PageData();
   const GridGeometry& geometry = OurGeometry(data);
-  int pages = 0;
-  for (auto _ : state) {
-    auto model = std::make_unique<PlainModel>(data.texts);
+  auto open = [&](PlainModel& model) {
     auto view = std::make_unique<QTableView>();
-    view->setModel(model.get());
+    view->setModel(&model);
     view->resize(geometry.size);
     view->verticalHeader()->setDefaultSectionSize(geometry.rowHeight);
     view->verticalHeader()->setVisible(geometry.rowNumberWidth > 0);
     view->verticalHeader()->setFixedWidth(geometry.rowNumberWidth);
     for (int c = 0; c < kColumns; ++c) view->setColumnWidth(c, geometry.widths[size_t(c)]);
     view->show();
+    return view;
+  };
+  // One round before the clock, as ours gets one.
+  {
+    PlainModel model(data.texts);
+    ScrollEndToEnd(*open(model));
+  }
+  int pages = 0;
+  for (auto _ : state) {
+    auto model = std::make_unique<PlainModel>(data.texts);
+    auto view = open(*model);
     pages = ScrollEndToEnd(*view);
     state.PauseTiming();
     view.reset();
