@@ -25,17 +25,13 @@
 
 #include "BenchApp.h"
 #include "BenchSupport.h"
+#include "GridBench.h"
 
 #include "data/CBaseData.h"
 #include "data/CDatabaseMsg.h"
 #include "tables/ServerTableFactory.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
-#include <QHeaderView>
-#include <QImage>
-#include <QScrollBar>
-#include <QTableView>
 
 #include <array>
 
@@ -111,90 +107,32 @@ Data& DataFor(int rows) {
   return *slot;
 }
 
-class PlainModel : public QAbstractTableModel {
- public:
-  explicit PlainModel(const std::vector<std::array<QString, 5>>& texts) : m_texts(texts) {}
-  int rowCount(const QModelIndex& p = {}) const override {
-    return p.isValid() ? 0 : int(m_texts.size());
-  }
-  int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 5; }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole) return {};
-    return m_texts[size_t(index.row())][size_t(index.column())];
-  }
-
- private:
-  const std::vector<std::array<QString, 5>>& m_texts;
-};
-
-// Every page from the first to the last, painted; the number of pages.
-int ScrollEndToEnd(QTableView& view) {
-  QApplication::processEvents();
-  QScrollBar* bar = view.verticalScrollBar();
-  QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-  const int page = qMax(1, bar->pageStep());
-  int pages = 0;
-  for (int value = 0;; value += page) {
-    bar->setValue(qMin(value, bar->maximum()));
-    view.viewport()->render(&image);
-    ++pages;
-    if (value >= bar->maximum()) break;
-  }
-  return pages;
-}
-
-// Our grid as the view lays it out: the plain view is given the same.
-struct GridGeometry {
-  QSize size;
-  int rowHeight = 0;
-  int rowNumberWidth = 0;
-  std::array<int, 5> widths{};
-};
+using PlainModel = bench::PlainTextModel<5>;
 
 CLoginStatusView* OpenView(CAdminDoc& doc, Data& data) {
-  auto* view = new CLoginStatusView();
-  view->SetServer(&data.server);
-  doc.AddView(view);
-  view->resize(kWidth, kHeight);
-  view->OnInitialUpdate();
-  view->show();
-  return view;
-}
-
-void CloseView(CAdminDoc& doc, Data& data, CLoginStatusView* view) {
-  doc.RemoveView(view);
-  delete view;
-  data.server.GridLayouts().clear();
-}
-
-const GridGeometry& OurGeometry(Data& data) {
-  static const GridGeometry geometry = [&] {
-    CAdminDoc doc;
-    CLoginStatusView* view = OpenView(doc, data);
-    QApplication::processEvents();
-    GridGeometry g;
-    QTableView& grid = view->Grid();
-    g.size = grid.size();
-    g.rowHeight = grid.verticalHeader()->defaultSectionSize();
-    g.rowNumberWidth = grid.verticalHeader()->isVisible() ? grid.verticalHeader()->width() : 0;
-    for (int c = 0; c < 5; ++c) g.widths[size_t(c)] = grid.columnWidth(c);
-    CloseView(doc, data, view);
-    return g;
-  }();
-  return geometry;
+  return bench::OpenGridView<CLoginStatusView>(doc, data.server, kWidth, kHeight);
 }
 
 void BM_LoginStatusView(benchmark::State& state) {
   App();
   Data& data = DataFor(int(state.range(0)));
-  int pages = 0;
-  for (auto _ : state) {
+  // One round before the clock, as the plain view gets one: both sides start warm.
+  {
     CAdminDoc doc;
     CLoginStatusView* view = OpenView(doc, data);
-    pages = ScrollEndToEnd(view->Grid());
+    bench::ScrollEndToEnd(view->Grid());
+    bench::CloseGridView(doc, data.server, view);
+  }
+  int pages = 0;
+  for (auto _ : state) {
+    auto doc = std::make_unique<CAdminDoc>();
+    CLoginStatusView* view = OpenView(*doc, data);
+    pages = bench::ScrollEndToEnd(view->Grid());
     state.PauseTiming();
     benchmark::DoNotOptimize(view->Model()->rowCount());
-    CloseView(doc, data, view);
+    // The document goes with the view, outside the clock as the plain view's model does.
+    bench::CloseGridView(*doc, data.server, view);
+    doc.reset();
     state.ResumeTiming();
   }
   state.counters["rows"] = double(state.range(0));
@@ -210,19 +148,24 @@ void BM_LoginStatusView(benchmark::State& state) {
 void BM_PlainTableView(benchmark::State& state) {
   App();
   Data& data = DataFor(int(state.range(0)));
-  const GridGeometry& geometry = OurGeometry(data);
+  static std::map<int, bench::GridGeometry> geometries;
+  auto measured = geometries.find(int(state.range(0)));
+  if (measured == geometries.end())
+    measured = geometries
+                   .emplace(int(state.range(0)), bench::MeasureGridView<CLoginStatusView>(
+                                                     data.server, kWidth, kHeight, 5))
+                   .first;
+  const bench::GridGeometry& geometry = measured->second;
+  // One round before the clock, as ours gets one.
+  {
+    PlainModel model(data.texts);
+    bench::ScrollEndToEnd(*bench::OpenPlainView(model, geometry));
+  }
   int pages = 0;
   for (auto _ : state) {
     auto model = std::make_unique<PlainModel>(data.texts);
-    auto view = std::make_unique<QTableView>();
-    view->setModel(model.get());
-    view->resize(geometry.size);
-    view->verticalHeader()->setDefaultSectionSize(geometry.rowHeight);
-    view->verticalHeader()->setVisible(geometry.rowNumberWidth > 0);
-    view->verticalHeader()->setFixedWidth(geometry.rowNumberWidth);
-    for (int c = 0; c < 5; ++c) view->setColumnWidth(c, geometry.widths[size_t(c)]);
-    view->show();
-    pages = ScrollEndToEnd(*view);
+    auto view = bench::OpenPlainView(*model, geometry);
+    pages = bench::ScrollEndToEnd(*view);
     state.PauseTiming();
     view.reset();
     model.reset();

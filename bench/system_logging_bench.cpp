@@ -24,17 +24,13 @@
 #include "TraceLogSelect.h"
 
 #include "BenchApp.h"
+#include "GridBench.h"
 
 #include "data/CBaseData.h"
 #include "data/CDatabaseMsg.h"
 #include "tables/ServerTableFactory.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
-#include <QHeaderView>
-#include <QImage>
-#include <QScrollBar>
-#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -208,75 +204,14 @@ Data& PageData() {
   return *slot;
 }
 
-class PlainModel : public QAbstractTableModel {
- public:
-  explicit PlainModel(const std::vector<std::array<QString, kColumns>>& texts) : m_texts(texts) {}
-  int rowCount(const QModelIndex& p = {}) const override {
-    return p.isValid() ? 0 : int(m_texts.size());
-  }
-  int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : kColumns; }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole) return {};
-    return m_texts[size_t(index.row())][size_t(index.column())];
-  }
-
- private:
-  const std::vector<std::array<QString, kColumns>>& m_texts;
-};
-
-int ScrollEndToEnd(QTableView& view) {
-  QApplication::processEvents();
-  QScrollBar* bar = view.verticalScrollBar();
-  QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-  const int page = qMax(1, bar->pageStep());
-  int pages = 0;
-  for (int value = 0;; value += page) {
-    bar->setValue(qMin(value, bar->maximum()));
-    view.viewport()->render(&image);
-    ++pages;
-    if (value >= bar->maximum()) break;
-  }
-  return pages;
-}
+using PlainModel = bench::PlainTextModel<kColumns>;
 
 CSystemLoggingView* OpenView(CAdminDoc& doc, Data& data) {
-  auto* view = new CSystemLoggingView();
-  view->SetServer(&data.server);
-  doc.AddView(view);
-  view->resize(kWidth, kHeight);
-  view->OnInitialUpdate();
-  view->show();
-  return view;
+  return bench::OpenGridView<CSystemLoggingView>(doc, data.server, kWidth, kHeight);
 }
 
 void CloseView(CAdminDoc& doc, Data& data, CSystemLoggingView* view) {
-  doc.RemoveView(view);
-  delete view;
-  data.server.GridLayouts().clear();
-}
-
-struct GridGeometry {
-  QSize size;
-  int rowHeight = 0;
-  int rowNumberWidth = 0;
-  std::array<int, kColumns> widths{};
-};
-
-const GridGeometry& OurGeometry(Data& data) {
-  static const GridGeometry geometry = [&] {
-    CAdminDoc doc;
-    CSystemLoggingView* view = OpenView(doc, data);
-    QApplication::processEvents();
-    GridGeometry g;
-    QTableView& grid = view->Grid();
-    g.size = grid.size();
-    g.rowHeight = grid.verticalHeader()->defaultSectionSize();
-    g.rowNumberWidth = grid.verticalHeader()->isVisible() ? grid.verticalHeader()->width() : 0;
-    for (int c = 0; c < kColumns; ++c) g.widths[size_t(c)] = grid.columnWidth(c);
-    CloseView(doc, data, view);
-    return g;
-  }();
-  return geometry;
+  bench::CloseGridView(doc, data.server, view);
 }
 
 void ViewCounters(benchmark::State& state, int pages) {
@@ -296,14 +231,14 @@ void BM_SystemLoggingView(benchmark::State& state) {
   {
     CAdminDoc doc;
     CSystemLoggingView* view = OpenView(doc, data);
-    ScrollEndToEnd(view->Grid());
+    bench::ScrollEndToEnd(view->Grid());
     CloseView(doc, data, view);
   }
   int pages = 0;
   for (auto _ : state) {
     auto doc = std::make_unique<CAdminDoc>();
     CSystemLoggingView* view = OpenView(*doc, data);
-    pages = ScrollEndToEnd(view->Grid());
+    pages = bench::ScrollEndToEnd(view->Grid());
     state.PauseTiming();
     if (view->Model()->rowCount() != kPageRows) state.SkipWithError("rows missing");
     // The document goes with the view, outside the clock as the plain view's model does.
@@ -318,28 +253,19 @@ void BM_PlainTableView(benchmark::State& state) {
   bench::OffscreenConsoleApp();
   CSystemLoggingView::SetQuerySender([](CKernelData*, std::vector<uint8_t>&) {});
   Data& data = PageData();
-  const GridGeometry& geometry = OurGeometry(data);
-  auto open = [&](PlainModel& model) {
-    auto view = std::make_unique<QTableView>();
-    view->setModel(&model);
-    view->resize(geometry.size);
-    view->verticalHeader()->setDefaultSectionSize(geometry.rowHeight);
-    view->verticalHeader()->setVisible(geometry.rowNumberWidth > 0);
-    view->verticalHeader()->setFixedWidth(geometry.rowNumberWidth);
-    for (int c = 0; c < kColumns; ++c) view->setColumnWidth(c, geometry.widths[size_t(c)]);
-    view->show();
-    return view;
-  };
+  static const bench::GridGeometry geometry =
+      bench::MeasureGridView<CSystemLoggingView>(data.server, kWidth, kHeight, kColumns);
+  auto open = [&](PlainModel& model) { return bench::OpenPlainView(model, geometry); };
   // One round before the clock, as ours gets one.
   {
     PlainModel model(data.texts);
-    ScrollEndToEnd(*open(model));
+    bench::ScrollEndToEnd(*open(model));
   }
   int pages = 0;
   for (auto _ : state) {
     auto model = std::make_unique<PlainModel>(data.texts);
     auto view = open(*model);
-    pages = ScrollEndToEnd(*view);
+    pages = bench::ScrollEndToEnd(*view);
     state.PauseTiming();
     view.reset();
     model.reset();
