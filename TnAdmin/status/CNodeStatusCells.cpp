@@ -5,11 +5,10 @@
 
 #include "CKernelData.h"
 #include "CNodeStatus.h"
+#include "NodeRows.h"
 
 #include "messages/StatusTables.h"
 #include "util/StringTable.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -23,10 +22,7 @@ std::string Image(int index) { return "#HBMP" + std::to_string(index); }
 
 // A string-table text used as a format with one text argument ("%s").
 std::string WithArgument(unsigned id, const std::string& argument) {
-  std::string text = LoadResString(id);
-  const size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, argument);
-  return text;
+  return noderows::FormatPrintf(LoadResString(id), {argument});
 }
 
 struct CallState {
@@ -98,12 +94,7 @@ std::string MlpText(int32_t value) {
 }
 
 std::string CodecWithBandwidth(const std::string& codec, int32_t bandwidth) {
-  std::string text = LoadResString(2099);
-  const size_t s = text.find("%s");
-  if (s != std::string::npos) text.replace(s, 2, codec);
-  const size_t d = text.find("%d");
-  if (d != std::string::npos) text.replace(d, 2, std::to_string(bandwidth / 1000));
-  return text;
+  return noderows::FormatPrintf(LoadResString(2099), {codec, std::to_string(bandwidth / 1000)});
 }
 
 }  // namespace
