@@ -62,10 +62,6 @@ unsigned DisconnectTextId(int32_t reason) {
   }
 }
 
-CBaseData* StatusTable(CNodeStatus& status, int16_t id) {
-  return status.GetStatusTables() ? status.GetStatusTables()->FindTableById(id) : nullptr;
-}
-
 int64_t Field(CBaseData* table, const uint8_t* row, const char* name) {
   return CKernelData::RowInt(table, row, name);
 }
@@ -98,6 +94,10 @@ std::string CodecWithBandwidth(const std::string& codec, int32_t bandwidth) {
 }
 
 }  // namespace
+
+CBaseData* StatusTableOf(const CNodeStatus& status, int16_t tableId) {
+  return status.GetStatusTables() ? status.GetStatusTables()->FindTableById(tableId) : nullptr;
+}
 
 NodeStatusText CallStateText(uint64_t state, const std::string& remote) {
   for (const CallState& entry : kCallStates)
@@ -151,7 +151,7 @@ void CNodeStatusDB::StatusOf(CNodeStatusEntry& entry, CNodeStatus& status, int o
     done = true;
   } else if (offset > 0) {
     // A line row; a line that is gone gives no text.
-    CBaseData* lines = StatusTable(status, STATUS_TABLE_LINES);
+    CBaseData* lines = StatusTableOf(status, STATUS_TABLE_LINES);
     const int index = offset - 1 - callRows;
     if (lines != nullptr && index >= 0 && index < lines->GetRecordCount()) {
       const uint8_t* line = lines->GetRecord(index);
@@ -164,7 +164,7 @@ void CNodeStatusDB::StatusOf(CNodeStatusEntry& entry, CNodeStatus& status, int o
   }
   const uint32_t word = status.GetNodeWord();
   if (!done) {
-    CBaseData* conversations = StatusTable(status, STATUS_TABLE_CONVERSATIONS);
+    CBaseData* conversations = StatusTableOf(status, STATUS_TABLE_CONVERSATIONS);
     const uint8_t* conversation = status.FindConversation(1);
     if (conversations != nullptr && conversation != nullptr) {
       const int state = int(Field(conversations, conversation, "F_CONV_STATE") & 0xff);
@@ -228,7 +228,7 @@ std::string CNodeStatusDB::GetCellText(INodeStatusView* view, long row, int colu
 
 std::string CNodeStatusDB::NodeCell(CNodeStatusEntry& entry, CNodeStatus& status, int column,
                                     bool display, const std::string& given) {
-  CBaseData* conversations = StatusTable(status, STATUS_TABLE_CONVERSATIONS);
+  CBaseData* conversations = StatusTableOf(status, STATUS_TABLE_CONVERSATIONS);
   const uint8_t* conversation = conversations ? status.FindConversation(1) : nullptr;
   const bool inCall =
       conversation != nullptr && (Field(conversations, conversation, "F_CONV_STATE") & 0xff) == 2;
@@ -339,7 +339,7 @@ std::string CNodeStatusDB::SubRowCell(CNodeStatusEntry& entry, CNodeStatus& stat
       return entry.owner ? entry.owner->address : std::string();
     case NSC_DESCRIPTION: {
       if (call != nullptr) return FormatResString(2024, {std::to_string(offset)});
-      CBaseData* lines = StatusTable(status, STATUS_TABLE_LINES);
+      CBaseData* lines = StatusTableOf(status, STATUS_TABLE_LINES);
       const int index = offset - 1 - callRows;
       if (lines == nullptr || index >= lines->GetRecordCount()) return {};
       const uint8_t* line = lines->GetRecord(index);

@@ -265,9 +265,7 @@ int CNodeStatusDB::CountNodeRows(CNodeStatusEntry& entry, bool honourCollapsed) 
                         (calls != 1 && (word & TEL_MULTICAST_SLAVE));
     }
     int count = entry.singleRow ? 1 : 1 + int(status.GetPBXCalls().size());
-    CBaseData* lines = status.GetStatusTables()
-                           ? status.GetStatusTables()->FindTableById(STATUS_TABLE_LINES)
-                           : nullptr;
+    CBaseData* lines = StatusTableOf(status, STATUS_TABLE_LINES);
     if (lines != nullptr) count += lines->GetRecordCount();
     entry.rowCount = count;
   }
@@ -665,9 +663,7 @@ void CNodeStatusDB::OnNodeStatusChanged(INodeStatusView* view, CKernelData& serv
   uint32_t codecBits = 0;
   bool callRowRedraw = false;
 
-  CBaseData* lines = status->GetStatusTables()
-                         ? status->GetStatusTables()->FindTableById(STATUS_TABLE_LINES)
-                         : nullptr;
+  CBaseData* lines = StatusTableOf(*status, STATUS_TABLE_LINES);
   const int lineCount = lines ? lines->GetRecordCount() : 0;
 
   if (flags & NODE_CHANGED_STATE) nodeRow = true;

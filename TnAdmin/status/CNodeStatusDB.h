@@ -197,6 +197,9 @@ class CNodeStatusDB {
   std::map<std::pair<const CKernelData*, INodeStatusView*>, int16_t> m_written;
 };
 
+// One of the node's status tables (STATUS_TABLE_...), null when it has none.
+CBaseData* StatusTableOf(const CNodeStatus& status, int16_t tableId);
+
 // Status texts without the layer, for the tests and the benchmark: the status code (image
 // 47 + code) and the text of one call state, line state or node conversation.
 struct NodeStatusText {

@@ -460,9 +460,7 @@ void CNodeStatusView::AddCell(CNodeSelection& selection, int row, int column, bo
     return;
   }
   if (!entry->singleRow) index -= int(calls.size());
-  CBaseData* lines = status.GetStatusTables()
-                         ? status.GetStatusTables()->FindTableById(STATUS_TABLE_LINES)
-                         : nullptr;
+  CBaseData* lines = StatusTableOf(status, STATUS_TABLE_LINES);
   if (lines == nullptr || index < 0 || index >= lines->GetRecordCount()) return;
   const int64_t id = CKernelData::RowInt(lines, lines->GetRecord(index), "LineID");
   add(ITEM_LINE, entry->number + '\n' + std::to_string(int32_t(id)));
