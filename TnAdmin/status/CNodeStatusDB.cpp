@@ -238,12 +238,7 @@ void CNodeStatusDB::PostRefresh(INodeStatusView* view) {
   const std::string activate = view ? view->GetTabName() : std::string();
   std::vector<CKernelData*> servers;
   for (auto& [server, record] : m_servers) servers.push_back(const_cast<CKernelData*>(server));
-  for (CKernelData* server : servers) {
-    ClearServerFromClipboard(*server);
-    std::vector<int16_t> indexes;
-    for (auto& [index, tab] : m_servers[server]->tabs) indexes.push_back(index);
-    for (int16_t index : indexes) RemoveServerTab(*server, index, false);
-  }
+  for (CKernelData* server : servers) RemoveServer(*server);
   m_written.clear();
   m_host.PostReload(view, activate);
 }
