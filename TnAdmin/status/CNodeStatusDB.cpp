@@ -91,7 +91,7 @@ bool CNodeStatusDB::IsAdminRow(CBaseData* table, int i, const CKernelData& serve
 // ---------------------------------------------------------------------------------------
 // Loading
 
-void CNodeStatusDB::LoadAllServers(INodeStatusView*) {
+void CNodeStatusDB::LoadAllServers() {
   m_document.PruneClipboard();
   for (CKernelData* server : m_document.Servers()) {
     CBaseData* tabs = server->GetTable(kDistributionTabsTableId);
@@ -240,7 +240,7 @@ void CNodeStatusDB::PostRefresh(INodeStatusView* view) {
   for (auto& [server, record] : m_servers) servers.push_back(const_cast<CKernelData*>(server));
   for (CKernelData* server : servers) RemoveServer(*server);
   m_written.clear();
-  m_host.PostReload(view, activate);
+  m_host.PostReload(activate);
 }
 
 // ---------------------------------------------------------------------------------------

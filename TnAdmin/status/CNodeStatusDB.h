@@ -99,7 +99,7 @@ class CNodeStatusDB {
   void SetSender(Sender sender) { m_sender = std::move(sender); }
 
   // --- Loading ---
-  void LoadAllServers(INodeStatusView* view);
+  void LoadAllServers();
   void LoadServerTabs(CBaseData* tabs, CKernelData& server);
   void LoadTabMembers(CBaseData* members, CKernelData& server, int16_t tabIndex);
   void AddMember(INodeStatusView* view, CKernelData& server, const std::string& number);

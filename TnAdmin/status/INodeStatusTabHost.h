@@ -22,5 +22,5 @@ class INodeStatusTabHost {
   virtual void CloseTab(INodeStatusView* view, bool keepLayout) = 0;
   // Later, on the GUI thread: reload every server's tabs, then make the tab named
   // `activate` current again.
-  virtual void PostReload(INodeStatusView* active, const std::string& activate) = 0;
+  virtual void PostReload(const std::string& activate) = 0;
 };

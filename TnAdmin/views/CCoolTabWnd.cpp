@@ -80,7 +80,6 @@ void CNodeStatusTabBar::dragMoveEvent(QDragMoveEvent* event) {
 CCoolTabWnd::CCoolTabWnd(INodeStatusDocument& document, const std::vector<std::string>& names,
                          QWidget* parent, std::map<std::string, std::unique_ptr<CNSVParam>> params)
     : QWidget(parent),
-      m_document(document),
       m_db(std::make_unique<CNodeStatusDB>(document, *this)),
       m_bar(new CNodeStatusTabBar(this)),
       m_tabs(new CNodeStatusTabWidget(m_bar, this)),
@@ -296,14 +295,10 @@ void CCoolTabWnd::CloseTab(INodeStatusView* view, bool keepLayout) {
   if (index >= 0) CloseTabAt(index, !keepLayout);
 }
 
-void CCoolTabWnd::PostReload(INodeStatusView* active, const std::string& activate) {
+void CCoolTabWnd::PostReload(const std::string& activate) {
   m_reactivate = activate;
-  QTimer::singleShot(0, this, [this, active] {
-    // The view may be gone by now: reload for whichever tab is current.
-    INodeStatusView* view = nullptr;
-    for (int i = 0; i < GetTabCount(); ++i)
-      if (GetTab(i) == active) view = active;
-    m_db->LoadAllServers(view ? view : GetTab(0));
+  QTimer::singleShot(0, this, [this] {
+    m_db->LoadAllServers();
     const int index = FindTab(m_reactivate);
     if (index >= 0) m_tabs->setCurrentIndex(index);
     UpdateButtons();

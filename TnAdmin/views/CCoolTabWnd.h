@@ -88,13 +88,12 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   INodeStatusView* FindOrCreateTab(const std::string& name) override;
   INodeStatusView* AddAutoNamedTab() override;
   void CloseTab(INodeStatusView* view, bool keepLayout) override;
-  void PostReload(INodeStatusView* active, const std::string& activate) override;
+  void PostReload(const std::string& activate) override;
 
  private:
   void RemoveCurrentTab();
   void MoveCurrent(int by);
 
-  INodeStatusDocument& m_document;
   std::unique_ptr<CNodeStatusDB> m_db;
   CNodeStatusTabBar* m_bar;
   QTabWidget* m_tabs;

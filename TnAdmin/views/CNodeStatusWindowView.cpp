@@ -54,8 +54,7 @@ CNodeStatusWindowView::~CNodeStatusWindowView() {
 }
 
 void CNodeStatusWindowView::OnInitialUpdate() {
-  CNodeStatusView* view = m_tabs->CurrentView();
-  m_tabs->DB().LoadAllServers(view);
+  m_tabs->DB().LoadAllServers();
   for (int i = 0; i < m_tabs->GetTabCount(); ++i) m_tabs->View(i)->RefreshAll();
   m_tabs->UpdateButtons();
 }

@@ -72,7 +72,7 @@ class FakeTabHost : public INodeStatusTabHost {
         return;
       }
   }
-  void PostReload(INodeStatusView*, const std::string& activate) override {
+  void PostReload(const std::string& activate) override {
     reloads.push_back(activate);
   }
   RecordingView* Find(const std::string& name) const {

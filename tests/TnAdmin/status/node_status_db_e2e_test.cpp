@@ -107,7 +107,7 @@ class NodeStatusEndToEnd : public ::testing::Test, protected zlmtest::KernelData
 };
 
 TEST_F(NodeStatusEndToEnd, MembersComeBackByTheEchoAndCallsShowLive) {
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   // The demo administrator stores two tabs; the unnamed tabs no server stores go down to three.
   EXPECT_EQ(host.Names(), (std::vector<std::string>{"Tab 1", "Endpoints", "Infrastructure"}));
   EXPECT_FALSE(db->EntriesOf(host.Find("Endpoints")).empty());

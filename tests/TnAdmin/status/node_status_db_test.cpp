@@ -196,7 +196,7 @@ TEST_F(NodeStatusDB, CellTextsOfNodeCallAndLineRows) {
                                         {"9001", 0, "2002"},
                                         {"9001", 0, "2003"},
                                         {"9001", 0, "2004"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   INodeStatusView* tab = host.Find("Tab 1");
   ASSERT_NE(tab, nullptr);
   ASSERT_EQ(db->EntriesOf(tab).size(), 5u);
@@ -282,7 +282,7 @@ TEST_F(NodeStatusDB, CellTextsOfNodeCallAndLineRows) {
 TEST_F(NodeStatusDB, ConversationCells) {
   CKernelData& server = Add(MakeServer("127.0.0.2", "ZLM", {{"2000", "Desk", 0x200, 4}},
                                        {{"9001", 0, "Tab 1"}}, {{"9001", 0, "2000"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   INodeStatusView* tab = host.Find("Tab 1");
   {
     Report report("2000");
@@ -325,7 +325,7 @@ TEST_F(NodeStatusDB, FallbackTextsAndMulticastSuffix) {
   CKernelData& server =
       Add(MakeServer("127.0.0.2", "ZLM", {{"2000", "A", 0x200, 4}, {"2001", "B", 0x200, 4}},
                      {{"9001", 0, "Tab 1"}}, {{"9001", 0, "2000"}, {"9001", 0, "2001"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   INodeStatusView* tab = host.Find("Tab 1");
   server.ApplyDistributionStatus(Status("2000", 1, kOn | TEL_FOLLOWON_STATE, 0, 0, "3000"), true);
   server.ApplyDistributionStatus(Status("2001", 1, kOn | TEL_DND_STATE, 0), true);
@@ -366,7 +366,7 @@ TEST_F(NodeStatusDB, SingleRowRule) {
     auto server = MakeServer("127.0.0.2", "ZLM", {{"2000", "A", 0x200, c.maxCalls}},
                              {{"9001", 0, "Tab 1"}}, {{"9001", 0, "2000"}});
     doc.servers = {server.get()};
-    layer.LoadAllServers(nullptr);
+    layer.LoadAllServers();
     // Two calls: a single-row node still shows one row.
     server->ApplyDistributionStatus(
         Status("2000", 0, c.word | TEL_CREATE_NEW_CALL, 1, TEL_STATE_TALKING, "X"), true);
@@ -393,7 +393,7 @@ TEST_F(NodeStatusDB, LoadingTabsAndMembers) {
                   {"9001", 1, "2000"},
                   {"9001", 1, "2001"},
                   {"9002", 0, "2001"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   EXPECT_EQ(document.prunes, 1);
   // "Tab 1" and "Tab 3" were stored by no server and go.
   EXPECT_EQ(host.Names(), (std::vector<std::string>{"Tab 2", "Lobby", "Four", "Five", "Six"}));
@@ -411,7 +411,7 @@ TEST_F(NodeStatusDB, LoadingTabsAndMembers) {
   CNodeStatusDB empty(emptyDoc, emptyHost);
   auto bare = MakeServer("127.0.0.2", "ZLM", {{"2000", "A", 0x200, 4}}, {}, {});
   emptyDoc.servers = {bare.get()};
-  empty.LoadAllServers(nullptr);
+  empty.LoadAllServers();
   EXPECT_EQ(emptyHost.Names(), (std::vector<std::string>{"Tab 1", "Tab 2", "Tab 3"}));
 }
 
@@ -419,7 +419,7 @@ TEST_F(NodeStatusDB, LoadingTabsAndMembers) {
 TEST_F(NodeStatusDB, TabIndexChoice) {
   CKernelData& server = Add(MakeServer("127.0.0.2", "ZLM", {{"2000", "A", 0x200, 4}},
                                        {{"9001", 0, "Tab 1"}, {"9001", 2, "Tab 3"}}, {}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   RecordingView* fresh = static_cast<RecordingView*>(host.FindOrCreateTab("Lab"));
   EXPECT_EQ(db->GetTabIndex(fresh, server), -1);
   EXPECT_EQ(db->GetTabIndex(host.Find("Tab 3"), server), 2);
@@ -445,7 +445,7 @@ TEST_F(NodeStatusDB, MemberRowsAndTheirRights) {
   CKernelData& server =
       Add(MakeServer("127.0.0.2", "ZLM", {{"2000", "A", 0x200, 4}, {"2001", "B", 0x200, 4}},
                      {{"9001", 0, "Tab 1"}}, {{"9001", 0, "2000"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   INodeStatusView* tab = host.Find("Tab 1");
   ASSERT_TRUE(db->SetTabMembers(tab, {"2000", "2001"}, server, DB_ADDNEW));
   ASSERT_EQ(writes.size(), 1u);
@@ -467,7 +467,7 @@ TEST_F(NodeStatusDB, AddingNodesWritesTheTabFirstAndSkipsAFailedServer) {
   CKernelData& two =
       Add(MakeServer("127.0.0.3", "Two", {{"3000", "C", 0x200, 4}}, {{"9001", 0, "Stored"}}, {}));
   CKernelData& three = Add(MakeServer("127.0.0.4", "Three", {{"4000", "D", 0x200, 4}}, {}, {}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   INodeStatusView* tab = host.Find("Tab 1");
   ASSERT_TRUE(db->AddNodes(tab, {{&one, "2000"}, {&two, "3000"}}));
   ASSERT_EQ(writes.size(), 3u);
@@ -505,7 +505,7 @@ TEST_F(NodeStatusDB, RemovingNodesStopsAtTheFirstFailure) {
                                     {{"9001", 0, "Tab 1"}}, {{"9001", 0, "3000"}}));
   CKernelData& three = Add(MakeServer("127.0.0.4", "Three", {{"4000", "D", 0x200, 4}},
                                       {{"9001", 0, "Tab 1"}}, {{"9001", 0, "4000"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   INodeStatusView* tab = host.Find("Tab 1");
   ASSERT_EQ(db->EntriesOf(tab).size(), 3u);
   failAt = 1;
@@ -523,7 +523,7 @@ TEST_F(NodeStatusDB, EchoesOfTabAndMemberRows) {
   CKernelData& server =
       Add(MakeServer("127.0.0.2", "ZLM", {{"2000", "A", 0x200, 4}, {"2001", "B", 0x200, 4}},
                      {{"9001", 0, "Tab 1"}}, {}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   RecordingView* view = host.Find("Tab 1");
   auto echo = [&](int16_t action, auto fill) {
     CDatabaseMsg msg;
@@ -576,7 +576,7 @@ TEST_F(NodeStatusDB, LongHostNamesKeepServersApart) {
                                   {{"9001", 0, "2000"}}));
   CKernelData& b = Add(MakeServer(west, "West", {{"2000", "B", 0x200, 4}}, {{"9001", 0, "Tab 1"}},
                                   {{"9001", 0, "2000"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   INodeStatusView* tab = host.Find("Tab 1");
   ASSERT_EQ(db->GetRowCount(tab), 2);
   EXPECT_EQ(db->GetCellText(tab, 0, NSC_SERVER_ADDRESS), east);
@@ -606,7 +606,7 @@ TEST_F(NodeStatusDB, NodeChangesAndServerRemoval) {
   CKernelData& server =
       Add(MakeServer("127.0.0.2", "ZLM", {{"2000", "A", 0x200, 4}, {"2001", "B", 0x200, 4}},
                      {{"9001", 0, "Tab 1"}}, {{"9001", 0, "2000"}, {"9001", 0, "2001"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   RecordingView* tab = host.Find("Tab 1");
   document.clipboard = std::make_unique<CNodeSelection>();
   document.clipboard->Add(ItemType(0x200), "2000", &server);
@@ -651,7 +651,7 @@ TEST_F(NodeStatusDB, RedrawsPerChangeFlag) {
       "127.0.0.2", "ZLM",
       {{"1000", "Before", 0x200, 4}, {"2000", "Phone", 0x80, 1}, {"3000", "Gateway", 0x200, 4}},
       {{"9001", 0, "Tab 1"}}, {{"9001", 0, "1000"}, {"9001", 0, "2000"}, {"9001", 0, "3000"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   RecordingView* tab = host.Find("Tab 1");
   auto status = [&](const CDistributionStatusMsg& m) {
     server.ApplyDistributionStatus(m, true);
@@ -738,7 +738,7 @@ TEST_F(NodeStatusDB, CollapsingASharedEntryReachesEveryTab) {
   CKernelData& server = Add(MakeServer("127.0.0.2", "ZLM", {{"2000", "A", 0x200, 4}},
                                        {{"9001", 0, "Tab 1"}, {"9001", 1, "Tab 2"}},
                                        {{"9001", 0, "2000"}, {"9001", 1, "2000"}}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   RecordingView* one = host.Find("Tab 1");
   RecordingView* two = host.Find("Tab 2");
   server.ApplyDistributionStatus(
@@ -780,7 +780,7 @@ TEST_F(NodeStatusDB, RenameAndDeleteReachEveryServerThatStoresTheTab) {
   CKernelData& one = Add(MakeServer("127.0.0.2", "One", {}, {{"9001", 0, "Tab 1"}}, {}));
   Add(MakeServer("127.0.0.3", "Two", {}, {{"9001", 4, "Other"}}, {}));
   CKernelData& three = Add(MakeServer("127.0.0.4", "Three", {}, {{"9001", 2, "Tab 1"}}, {}));
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   INodeStatusView* tab = host.Find("Tab 1");
   ASSERT_TRUE(db->RenameTabOnServers(tab, "Lobby"));
   ASSERT_EQ(writes.size(), 2u);
@@ -795,7 +795,7 @@ TEST_F(NodeStatusDB, RenameAndDeleteReachEveryServerThatStoresTheTab) {
   EXPECT_EQ(writes[1].action, DB_DELETE);
   EXPECT_EQ(host.reloads, (std::vector<std::string>{"Tab 1"}));
   // The reload brings the stored state back.
-  db->LoadAllServers(nullptr);
+  db->LoadAllServers();
   EXPECT_EQ(db->GetTabIndex(tab, three), 2);
   EXPECT_EQ(db->GetServerCount(tab), 2);
 }

@@ -139,7 +139,7 @@ TEST_F(NodeStatusWindow, SelectionRenameAndLiveRedraws) {
   CCoolTabWnd window(document);
   window.resize(900, 400);
   window.show();
-  window.DB().LoadAllServers(window.View(0));
+  window.DB().LoadAllServers();
   CNodeStatusView* view = window.View(0);
   ASSERT_EQ(view->GetTabName(), "Tab 1");
   view->RefreshAll();
