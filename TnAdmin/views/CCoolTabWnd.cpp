@@ -62,11 +62,7 @@ void CNodeStatusTabBar::mouseDoubleClickEvent(QMouseEvent* event) {
   QTabBar::mouseDoubleClickEvent(event);
 }
 
-void CNodeStatusTabBar::dragEnterEvent(QDragEnterEvent* event) {
-  event->acceptProposedAction();
-  const int index = tabAt(event->position().toPoint());
-  if (index >= 0 && index != currentIndex()) setCurrentIndex(index);
-}
+void CNodeStatusTabBar::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void CNodeStatusTabBar::dragMoveEvent(QDragMoveEvent* event) {
   event->acceptProposedAction();
@@ -190,8 +186,8 @@ CNSVParam& CCoolTabWnd::ParamOf(const std::string& name) {
     CNodeStatusView* first = View(0);
     auto model = first ? m_params.find(first->GetTabName()) : m_params.end();
     if (model != m_params.end() && model->second && model->first != name) {
+      // The user's columns come along.
       slot->CopyFrom(*model->second);
-      slot->UserColumns() = model->second->UserColumns();
     } else {
       LoadGridLayoutResource(CNSVParam::kLayoutResource, slot->Layout());
     }
