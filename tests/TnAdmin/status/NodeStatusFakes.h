@@ -9,6 +9,7 @@
 #include "KernelDataFixtures.h"
 
 #include "data/CDatabaseMsg.h"
+#include "messages/CDistributionStatusMsg.h"
 #include "messages/CStatusChangeMask.h"
 
 #include <memory>
@@ -72,9 +73,7 @@ class FakeTabHost : public INodeStatusTabHost {
         return;
       }
   }
-  void PostReload(const std::string& activate) override {
-    reloads.push_back(activate);
-  }
+  void PostReload(const std::string& activate) override { reloads.push_back(activate); }
   RecordingView* Find(const std::string& name) const {
     for (const auto& tab : tabs)
       if (tab->name == name) return tab.get();
@@ -163,6 +162,21 @@ inline CBaseData* AddMembers(CDatabaseMsg& msg, const std::vector<MemberRow>& ro
     table.BuildKeys(true);
   }
   return msg.AddTableCopy(&table);
+}
+
+// A PBX call's status message of `node`.
+inline CDistributionStatusMsg Status(const std::string& node, uint32_t state, uint32_t word,
+                                     int32_t callId, uint64_t event = 0,
+                                     const std::string& text = "") {
+  CDistributionStatusMsg m;
+  m.nodeNumber = node;
+  m.stateWord = state;
+  m.nodeWord = word;
+  m.callId = callId;
+  m.callEvent = event;
+  m.text = text;
+  m.callType = CALL_TYPE_PBX;
+  return m;
 }
 
 // A server at `address` whose administrator is node 9001, loaded with the rows.

@@ -81,19 +81,6 @@ class NodeStatusDB : public ::testing::Test {
   int failAt = -1;
 };
 
-CDistributionStatusMsg Status(const std::string& node, uint32_t state, uint32_t word,
-                              int32_t callId, uint64_t event = 0, const std::string& text = "") {
-  CDistributionStatusMsg m;
-  m.nodeNumber = node;
-  m.stateWord = state;
-  m.nodeWord = word;
-  m.callId = callId;
-  m.callEvent = event;
-  m.text = text;
-  m.callType = CALL_TYPE_PBX;
-  return m;
-}
-
 // A status report of `node` with the tables given; every given table marked changed.
 struct Report {
   CDatabaseMsg tables;

@@ -40,19 +40,6 @@ std::vector<std::string> Labels(CCoolTabWnd& window) {
   return labels;
 }
 
-CDistributionStatusMsg Status(const std::string& node, uint32_t state, uint32_t word,
-                              int32_t callId, uint64_t event = 0, const std::string& text = "") {
-  CDistributionStatusMsg m;
-  m.nodeNumber = node;
-  m.stateWord = state;
-  m.nodeWord = word;
-  m.callId = callId;
-  m.callEvent = event;
-  m.text = text;
-  m.callType = CALL_TYPE_PBX;
-  return m;
-}
-
 class NodeStatusWindow : public ::testing::Test {
  protected:
   void SetUp() override { RegisterConsoleStrings(); }
