@@ -34,10 +34,11 @@ bool LoadDocument(CAdminDoc& doc, const uint8_t* data, size_t size) {
   return false;
 }
 
-// The bytes as one stored layout: refused or read whole, and what is read stores and reads
-// back the same.
-void AsSharedLayout(const uint8_t* data, size_t size) {
-  CGXSharedBrowseParam param;
+// The bytes as one stored layout of the kind: refused or read whole, and what is read stores
+// and reads back the same (its layout, and what `same` compares of the rest).
+template <typename Param, typename Same>
+void AsLayout(const uint8_t* data, size_t size, Same same) {
+  Param param;
   try {
     CArchiveStream in(data, size);
     param.Serialize(in);
@@ -48,33 +49,25 @@ void AsSharedLayout(const uint8_t* data, size_t size) {
   }
   CArchiveStream out;
   param.Serialize(out);
-  CGXSharedBrowseParam again;
+  Param again;
   CArchiveStream in(out.Data());
   again.Serialize(in);
-  if (!(again.Layout() == param.Layout()) || again.GetLayoutVersion() != param.GetLayoutVersion())
-    std::abort();
+  if (!(again.Layout() == param.Layout()) || !same(again, param)) std::abort();
 }
 
-// The same for a node-status tab's layout, with its user columns.
+// One of the table views' shared layouts.
+void AsSharedLayout(const uint8_t* data, size_t size) {
+  AsLayout<CGXSharedBrowseParam>(data, size, [](const auto& a, const auto& b) {
+    return a.GetLayoutVersion() == b.GetLayoutVersion();
+  });
+}
+
+// A node-status tab's layout, with its user columns.
 void AsNodeStatusLayout(const uint8_t* data, size_t size) {
-  CNSVParam param;
-  try {
-    CArchiveStream in(data, size);
-    param.Serialize(in);
-  } catch (const CArchiveException&) {
-    return;
-  } catch (const CUserException&) {
-    return;
-  }
-  CArchiveStream out;
-  param.Serialize(out);
-  CNSVParam again;
-  CArchiveStream in(out.Data());
-  again.Serialize(in);
-  if (!(again.Layout() == param.Layout()) || again.UserColumns() != param.UserColumns() ||
-      again.GetVisibilityWord() != param.GetVisibilityWord() ||
-      again.GetColumnListVersion() != param.GetColumnListVersion())
-    std::abort();
+  AsLayout<CNSVParam>(data, size, [](const auto& a, const auto& b) {
+    return a.UserColumns() == b.UserColumns() && a.GetVisibilityWord() == b.GetVisibilityWord() &&
+           a.GetColumnListVersion() == b.GetColumnListVersion();
+  });
 }
 
 void ThroughTheDocument(const uint8_t* data, size_t size) {
