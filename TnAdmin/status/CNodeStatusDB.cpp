@@ -410,7 +410,8 @@ bool CNodeStatusDB::SetTabMembers(INodeStatusView* view, const std::vector<std::
     auto written = m_written.find({&server, view});
     if (written != m_written.end()) index = written->second;
   }
-  const ViewState* state = m_views.count(view) ? &m_views[view] : nullptr;
+  auto viewState = m_views.find(view);
+  const ViewState* state = viewState == m_views.end() ? nullptr : &viewState->second;
   for (const std::string& number : numbers) {
     if (action == DB_ADDNEW && state != nullptr &&
         std::any_of(state->entries.begin(), state->entries.end(), [&](CNodeStatusEntry* e) {
@@ -561,11 +562,10 @@ void CNodeStatusDB::OnTabsDeleted(CBaseData* tabs, CKernelData& server) {
 }
 
 void CNodeStatusDB::OnMembersDeleted(CBaseData* members, CKernelData& server) {
-  if (members == nullptr) return;
+  auto it = m_servers.find(&server);
+  if (members == nullptr || it == m_servers.end()) return;
+  CNodeStatusServer& record = *it->second;
   for (int i = 0; i < members->GetRecordCount(); ++i) {
-    auto it = m_servers.find(&server);
-    if (it == m_servers.end()) return;
-    CNodeStatusServer& record = *it->second;
     if (!IsAdminRow(members, i, server)) continue;
     const std::string number = Text(members, i, "MemberNumber");
     auto member = record.members.find(number);
