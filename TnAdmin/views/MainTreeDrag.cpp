@@ -42,6 +42,17 @@ void SetRowHighlight(CMainView& view, bool on) {
   view.TreeView().viewport()->update();
 }
 
+// A drop or a Paste by the target's kind; `source` null: the view's selection.
+void DropByKind(CMainView& view, CTreeItem* target, const std::vector<CTreeItem*>* source) {
+  const ItemType type = target->Type();
+  if (type == ITEM_GROUP)
+    view.DropOnGroup(target, source);
+  else if (type == ITEM_ZONE)
+    view.CopyToZone(target, source);
+  else if (type == ITEM_BANDWIDTH_GROUP)
+    view.DropOnBandwidthGroup(target, source);
+}
+
 // A frame over the drop-target row; it takes no mouse.
 class CDropMark : public QWidget {
  public:
@@ -287,15 +298,7 @@ void CMainTreeDrag::OnLButtonUp(const QPoint& pos) {
   m_dropWindow = window;
   const Under under = Classify(window, nullptr);
   if (under == Under::ThisView) {
-    CKernelData* server = target ? target->Server() : nullptr;
-    if (server == nullptr || server->GetAdminLevel() < 3) return;
-    const ItemType type = target->Type();
-    if (type == ITEM_GROUP && (flags & kDragGroup) && source == server)
-      m_view.DropOnGroup(target);
-    else if (type == ITEM_ZONE && (flags & kDragZone) && source != server)
-      m_view.CopyToZone(target);
-    else if (type == ITEM_BANDWIDTH_GROUP && (flags & kDragBandwidth) && source == server)
-      m_view.DropOnBandwidthGroup(target);
+    if (DropAllowed(target, flags, source)) DropByKind(m_view, target, nullptr);
     return;
   }
   if (under == Under::NodeStatus && (flags & kDragBandwidth))
@@ -426,16 +429,7 @@ bool CMainView::CanEditPaste() {
   OnSelectionChanged({}, {});
   const std::vector<CTreeItem*>& selected = m_tree.Selection();
   if (doc == nullptr || selected.size() != 1 || m_copiedIds.empty()) return false;
-  const CTreeItem* target = selected.front();
-  CKernelData* server = target->Server();
-  if (server == nullptr || server->GetAdminLevel() < 3) return false;
-  const ItemType type = target->Type();
-  if (type != ITEM_GROUP && type != ITEM_ZONE && type != ITEM_BANDWIDTH_GROUP) return false;
-  const unsigned flags = doc->GetClipboardSelection();
-  if (flags == 0) return false;
-  if (server != m_copySourceServer) return type == ITEM_ZONE && (flags & kDragZone);
-  return (type == ITEM_GROUP && (flags & kDragGroup)) ||
-         (type == ITEM_BANDWIDTH_GROUP && (flags & kDragBandwidth));
+  return DropAllowed(selected.front(), doc->GetClipboardSelection(), m_copySourceServer);
 }
 
 void CMainView::OnEditPaste() {
@@ -444,12 +438,5 @@ void CMainView::OnEditPaste() {
   for (uint32_t id : m_copiedIds)
     if (CTreeItem* item = m_tree.ItemById(id)) copied.push_back(item);
   if (copied.empty() || m_tree.Selection().empty()) return;
-  CTreeItem* target = m_tree.Selection().front();
-  const ItemType type = target->Type();
-  if (type == ITEM_GROUP)
-    DropOnGroup(target, &copied);
-  else if (type == ITEM_ZONE)
-    CopyToZone(target, &copied);
-  else if (type == ITEM_BANDWIDTH_GROUP)
-    DropOnBandwidthGroup(target, &copied);
+  DropByKind(*this, m_tree.Selection().front(), &copied);
 }

@@ -122,18 +122,19 @@ HoverResult HoverFeedback(DropWindow window, CTreeItem* item, unsigned flags,
     if (flags & kDragBandwidth) result.cursor = IDC_DROP_ALLOWED;
     return result;
   }
-  if (window != DropWindow::ThisMainView || item == nullptr) return result;
-  const CKernelData* server = item->Server();
-  if (server == nullptr || server->GetAdminLevel() <= 2) return result;
-  const ItemType type = item->Type();
-  bool allowed;
-  if (server != dragServer)
-    allowed = type == ITEM_ZONE && (flags & kDragZone);
-  else
-    allowed = (type == ITEM_GROUP && (flags & kDragGroup)) ||
-              (type == ITEM_BANDWIDTH_GROUP && (flags & kDragBandwidth));
-  if (allowed) result.cursor = IDC_DROP_ALLOWED;
+  if (window == DropWindow::ThisMainView && DropAllowed(item, flags, dragServer))
+    result.cursor = IDC_DROP_ALLOWED;
   return result;
+}
+
+bool DropAllowed(const CTreeItem* target, unsigned flags, const CKernelData* dragServer) {
+  if (target == nullptr) return false;
+  const CKernelData* server = target->Server();
+  if (server == nullptr || server->GetAdminLevel() <= 2) return false;
+  const ItemType type = target->Type();
+  if (server != dragServer) return type == ITEM_ZONE && (flags & kDragZone);
+  return (type == ITEM_GROUP && (flags & kDragGroup)) ||
+         (type == ITEM_BANDWIDTH_GROUP && (flags & kDragBandwidth));
 }
 
 namespace {

@@ -46,6 +46,9 @@ struct HoverResult {
 };
 HoverResult HoverFeedback(DropWindow window, CTreeItem* itemUnderCursor, unsigned flags,
                           const CKernelData* dragServer);
+// Whether a drag (or a copy) with these flags from the drag server may land on the item: a
+// group or bandwidth group of the same server, a zone of another, at admin level 3 or more.
+bool DropAllowed(const CTreeItem* target, unsigned flags, const CKernelData* dragServer);
 
 // The group-drop dialog: true on OK with the two switches.
 class IGroupDropQuestion {
