@@ -192,7 +192,6 @@ bool CMainTreeDrag::OnBeginDrag(const QPoint& pos) {
   m_image->setPixmap(picture);
   m_image->resize(picture.size() / picture.devicePixelRatio());
   m_image->setWindowOpacity(0.7);
-  m_imageHidden = false;
   MoveImage(tree.viewport()->mapToGlobal(pos));
   m_image->show();
   SetCursorId(IDC_DROP_REFUSED);
@@ -263,10 +262,6 @@ void CMainTreeDrag::OnMouseMove(const QPoint& pos) {
 }
 
 void CMainTreeDrag::CancelDrag() {
-  if (m_image != nullptr) {
-    m_image->hide();
-    m_imageHidden = true;
-  }
   if (m_rowHighlightWasOn) SetRowHighlight(m_view, true);
   m_rowHighlightWasOn = false;
   m_scrollTimer.stop();

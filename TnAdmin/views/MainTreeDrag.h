@@ -78,7 +78,6 @@ class CMainTreeDrag : public QObject {
   // Owned by the MDI area, which may go first.
   QPointer<QLabel> m_image;
   QPoint m_hotSpot;
-  bool m_imageHidden = false;
   bool m_rowHighlightWasOn = false;
   QPointer<QWidget> m_dropWindow;
   uint32_t m_targetId = 0;
