@@ -263,11 +263,12 @@ void CMainViewOptions::Save() {
     if (g_workspace) g_workspace->SetStringProperty(key + "\\Item Sound", style.Sound());
   }
   RebuildEffective();
+  // The values just written are those in force: the views apply them without reading back.
   // A view may go away while another redraws: walk a copy.
   const std::vector<CMainView*> views = m_views;
   for (CMainView* view : views)
     if (std::find(m_views.begin(), m_views.end(), view) != m_views.end())
-      mainviewoptions::ApplyOptions(*view, true);
+      mainviewoptions::ApplyCurrentOptions(*view, true);
 }
 
 void CMainViewOptions::RebuildEffective() {
@@ -318,8 +319,12 @@ const QFont& LargeFont(const QFont& treeFont) {
 }
 
 void ApplyOptions(CMainView& view, bool redraw) {
-  CMainViewOptions& options = CMainViewOptions::Instance();
-  options.Read();
+  CMainViewOptions::Instance().Read();
+  ApplyCurrentOptions(view, redraw);
+}
+
+void ApplyCurrentOptions(CMainView& view, bool redraw) {
+  const CMainViewOptions& options = CMainViewOptions::Instance();
   QTreeView& tree = view.TreeView();
   CMainTreeDelegate& delegate = view.Delegate();
   // Qt animates at its own pace: the speed is kept and shown, not handed on.
@@ -373,8 +378,6 @@ void OnWorkspaceLoaded(CMainView& view) {
   ApplyOptions(view, false);
   ReadColumnWidths(view);
   CMainViewFindContenst::Instance().LoadFromWorkspace();
-  view.TreeView().doItemsLayout();
-  view.TreeView().viewport()->update();
 }
 
 void OnWorkspaceSaving(CMainView& view) {

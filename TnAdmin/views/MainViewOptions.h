@@ -101,11 +101,13 @@ namespace mainviewoptions {
 // Reads the options and applies them to one view: headers, row highlight, lines, word wrap,
 // large images with their font, animation.
 void ApplyOptions(CMainView& view, bool redraw);
+// The same with the values in force, without reading the workspace.
+void ApplyCurrentOptions(CMainView& view, bool redraw);
 // Column widths: a stored width above 0 is set; the current widths are stored.
 void ReadColumnWidths(CMainView& view);
 void WriteColumnWidths(CMainView& view);
-// The view's answers to a workspace load (options, widths, find settings once) and to the
-// save that follows (widths, find settings).
+// The view's answers to a workspace load (options, widths, find settings once; the view lays
+// its items out again after) and to the save that follows (widths, find settings).
 void OnWorkspaceLoaded(CMainView& view);
 void OnWorkspaceSaving(CMainView& view);
 // The double-height "Arial" font of large images, made once.
