@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -63,6 +64,16 @@ const DlgItem kItems[] = {
 };
 const DialogTemplate kTemplate = {T::kDialogId, "Main View", "MS Sans Serif", 8,
                                   250,          164,         kItems,          std::size(kItems)};
+
+// The "Tree Styles" check boxes and the values they show.
+constexpr std::pair<int, int CMainViewOptions::*> kStyleBoxes[] = {
+    {T::IDC_COLUMN_HEADERS, &CMainViewOptions::columnHeaders},
+    {T::IDC_ROW_HIGHLIGHT, &CMainViewOptions::hilightSubItems},
+    {T::IDC_COLUMN_LINES, &CMainViewOptions::linesBetweenColumns},
+    {T::IDC_ITEM_LINES, &CMainViewOptions::linesBetweenItems},
+    {T::IDC_WORD_WRAP, &CMainViewOptions::wordWrap},
+    {T::IDC_LARGE_IMAGES, &CMainViewOptions::largeImages},
+    {T::IDC_ANIMATE, &CMainViewOptions::animate}};
 
 T::ColorChooser g_colorChooser;
 T::SoundChooser g_soundChooser;
@@ -124,14 +135,8 @@ void CMainViewOptionsTab::OnInitDialog() {
 
   CMainViewOptions& options = CMainViewOptions::Instance();
   options.Read();
-  const std::pair<int, int*> boxes[] = {{IDC_COLUMN_HEADERS, &options.columnHeaders},
-                                        {IDC_ROW_HIGHLIGHT, &options.hilightSubItems},
-                                        {IDC_COLUMN_LINES, &options.linesBetweenColumns},
-                                        {IDC_ITEM_LINES, &options.linesBetweenItems},
-                                        {IDC_WORD_WRAP, &options.wordWrap},
-                                        {IDC_LARGE_IMAGES, &options.largeImages},
-                                        {IDC_ANIMATE, &options.animate}};
-  for (const auto& [id, value] : boxes) Control<QCheckBox>(id)->setChecked(*value != 0);
+  for (const auto& [id, value] : kStyleBoxes)
+    Control<QCheckBox>(id)->setChecked(options.*value != 0);
 
   // The speed runs up to the screen's height in icons, or further when a larger one is kept.
   const int icon = options.largeImages ? 32 : 16;
@@ -340,13 +345,7 @@ void CMainViewOptionsTab::OnPlaySound() {
 bool CMainViewOptionsTab::OnApply() {
   if (!IsCreated()) return true;
   CMainViewOptions& options = CMainViewOptions::Instance();
-  options.columnHeaders = Control<QCheckBox>(IDC_COLUMN_HEADERS)->isChecked();
-  options.hilightSubItems = Control<QCheckBox>(IDC_ROW_HIGHLIGHT)->isChecked();
-  options.linesBetweenColumns = Control<QCheckBox>(IDC_COLUMN_LINES)->isChecked();
-  options.linesBetweenItems = Control<QCheckBox>(IDC_ITEM_LINES)->isChecked();
-  options.wordWrap = Control<QCheckBox>(IDC_WORD_WRAP)->isChecked();
-  options.largeImages = Control<QCheckBox>(IDC_LARGE_IMAGES)->isChecked();
-  options.animate = Control<QCheckBox>(IDC_ANIMATE)->isChecked();
+  for (const auto& [id, value] : kStyleBoxes) options.*value = Control<QCheckBox>(id)->isChecked();
   options.maxAnimate = m_speed->value();
   KeepCurrentEdits();
   for (const auto& [type, style] : m_work) options.Style(type) = style;
