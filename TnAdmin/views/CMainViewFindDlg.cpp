@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 using D = CMainViewFindDlg;
@@ -45,6 +47,12 @@ const DialogTemplate kTemplate = {.id = D::kDialogId,
 QPointer<CMainViewFindDlg> g_dialog;
 std::function<bool()> g_activeMainView;
 
+// The criteria's check boxes and the settings they show.
+constexpr std::pair<int, bool CMainViewFindContenst::*> kCriterionBoxes[] = {
+    {D::IDC_WHOLE_WORD, &CMainViewFindContenst::wholeWord},
+    {D::IDC_EXACT_PHRASE, &CMainViewFindContenst::exactPhrase},
+    {D::IDC_MATCH_CASE, &CMainViewFindContenst::matchCase},
+    {D::IDC_BACKWARDS, &CMainViewFindContenst::backwards}};
 constexpr int kColumnIds[3] = {D::IDC_COLUMN0, D::IDC_COLUMN1, D::IDC_COLUMN2};
 constexpr unsigned kColumnHeadings[3] = {1111, 1112, 2031};
 
@@ -87,10 +95,8 @@ CMainViewFindDlg::CMainViewFindDlg(CMainView& view) : QDialog(&view), m_view(&vi
   const CMainViewFindContenst& settings = CMainViewFindContenst::Instance();
   auto* what = FindControl<QLineEdit>(this, IDC_WHAT);
   what->setText(QString::fromStdString(settings.text));
-  FindControl<QCheckBox>(this, IDC_WHOLE_WORD)->setChecked(settings.wholeWord);
-  FindControl<QCheckBox>(this, IDC_EXACT_PHRASE)->setChecked(settings.exactPhrase);
-  FindControl<QCheckBox>(this, IDC_MATCH_CASE)->setChecked(settings.matchCase);
-  FindControl<QCheckBox>(this, IDC_BACKWARDS)->setChecked(settings.backwards);
+  for (const auto& [id, value] : kCriterionBoxes)
+    FindControl<QCheckBox>(this, id)->setChecked(settings.*value);
   for (int i = 0; i < 3; ++i) {
     auto* box = FindControl<QCheckBox>(this, kColumnIds[i]);
     box->setText(QString::fromStdString(LoadResString(kColumnHeadings[i])));
@@ -119,10 +125,8 @@ void CMainViewFindDlg::UpdateFindNext() {
 void CMainViewFindDlg::StoreSettings() {
   CMainViewFindContenst& settings = CMainViewFindContenst::Instance();
   settings.text = FindControl<QLineEdit>(this, IDC_WHAT)->text().toStdString();
-  settings.wholeWord = FindControl<QCheckBox>(this, IDC_WHOLE_WORD)->isChecked();
-  settings.exactPhrase = FindControl<QCheckBox>(this, IDC_EXACT_PHRASE)->isChecked();
-  settings.matchCase = FindControl<QCheckBox>(this, IDC_MATCH_CASE)->isChecked();
-  settings.backwards = FindControl<QCheckBox>(this, IDC_BACKWARDS)->isChecked();
+  for (const auto& [id, value] : kCriterionBoxes)
+    settings.*value = FindControl<QCheckBox>(this, id)->isChecked();
   int columns = 0;
   for (int i = 0; i < 3; ++i)
     if (FindControl<QCheckBox>(this, kColumnIds[i])->isChecked()) columns |= 1 << i;
