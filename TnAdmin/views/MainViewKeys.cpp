@@ -69,21 +69,18 @@ void SetExpandedBelow(QTreeView& view, const QModelIndex& index, bool expand) {
   view.setExpanded(index, expand);
 }
 
+void SetExpandedBelowFocused(QTreeView& view, bool expand) {
+  const QModelIndex focused = view.currentIndex().siblingAtColumn(0);
+  if (!focused.isValid()) return;
+  CWaitCursor wait;
+  SetExpandedBelow(view, focused, expand);
+}
+
 }  // namespace
 
-void CMainView::OnExpandAll() {
-  const QModelIndex focused = m_view->currentIndex().siblingAtColumn(0);
-  if (!focused.isValid()) return;
-  CWaitCursor wait;
-  SetExpandedBelow(*m_view, focused, true);
-}
+void CMainView::OnExpandAll() { SetExpandedBelowFocused(*m_view, true); }
 
-void CMainView::OnCollapseAll() {
-  const QModelIndex focused = m_view->currentIndex().siblingAtColumn(0);
-  if (!focused.isValid()) return;
-  CWaitCursor wait;
-  SetExpandedBelow(*m_view, focused, false);
-}
+void CMainView::OnCollapseAll() { SetExpandedBelowFocused(*m_view, false); }
 
 void CMainView::OnActivateView(bool activate, CView* activated, CView* deactivated) {
   CViewWidget::OnActivateView(activate, activated, deactivated);
