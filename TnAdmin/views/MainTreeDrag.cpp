@@ -2,7 +2,6 @@
 
 #include "CMainTreeDelegate.h"
 #include "CMainTreeModel.h"
-#include "MainViewLinks.h"
 
 #include "CAdminDoc.h"
 #include "CKernelData.h"
@@ -24,21 +23,10 @@ using namespace maindrop;
 
 namespace {
 
-bool RowHighlight(CMainView& view) {
-  const MainViewLinks& links = MainViewLinksOfAllViews();
-  return links.rowHighlight ? links.rowHighlight(view) : view.Delegate().RowHighlight();
-}
-
+// As the display options set it, without writing the options: the drag's end sets it back.
 void SetRowHighlight(CMainView& view, bool on) {
-  const MainViewLinks& links = MainViewLinksOfAllViews();
-  if (links.setRowHighlight)
-    links.setRowHighlight(view, on);
-  else {
-    // As the display options set it, without writing the options: the drag's end sets it
-    // back.
-    view.Delegate().SetRowHighlight(on);
-    view.TreeView().setAllColumnsShowFocus(on);
-  }
+  view.Delegate().SetRowHighlight(on);
+  view.TreeView().setAllColumnsShowFocus(on);
   view.TreeView().viewport()->update();
 }
 
@@ -181,7 +169,7 @@ bool CMainTreeDrag::OnBeginDrag(const QPoint& pos) {
   m_hotSpot = pos - rect.topLeft();
   if (selected.size() > 1) m_hotSpot.rx() += tree.indentation();
 
-  m_rowHighlightWasOn = RowHighlight(m_view);
+  m_rowHighlightWasOn = m_view.Delegate().RowHighlight();
   if (m_rowHighlightWasOn) SetRowHighlight(m_view, false);
   m_scrollTimer.start();
   m_flags = flags;

@@ -1,10 +1,9 @@
 #pragma once
 
 // The main view's links to windows built elsewhere: the find dialog follows the view's
-// activation, the display options and find settings go with the workspace, the row
-// highlight is switched off while a drag runs, and a finished item sound is told. Each
-// link left empty takes the console's own answer: the find dialog's, the display options',
-// the delegate's row highlight; an empty sound link does nothing. Tests fill them.
+// activation, the display options and find settings go with the workspace, and a finished
+// item sound is told. Each link left empty takes the console's own answer: the find
+// dialog's, the display options'; an empty sound link does nothing. Tests fill them.
 
 #include <functional>
 
@@ -17,9 +16,6 @@ struct MainViewLinks {
   std::function<void(CMainView&)> workspaceLoaded;
   // A workspace is about to be saved: column widths and find settings into it.
   std::function<void(CMainView&)> workspaceSaving;
-  // "Highlight entire r&ow": read, and switched with the display options applied again.
-  std::function<bool(CMainView&)> rowHighlight;
-  std::function<void(CMainView&, bool on)> setRowHighlight;
   // A sound an item style started has ended (its device is closed).
   std::function<void(CMainView&)> soundEnded;
 };
