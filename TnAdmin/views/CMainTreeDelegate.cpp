@@ -87,14 +87,12 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   painter->setFont(font);
   painter->setPen(text);
   const int align = index.data(Qt::TextAlignmentRole).toInt();
-  const QFontMetrics metrics(font);
+  const QString label = index.data().toString();
   if (m_wordWrap)
-    painter->drawText(rect.adjusted(2, 0, -2, 0), align | Qt::TextWordWrap,
-                      index.data().toString());
+    painter->drawText(rect.adjusted(2, 0, -2, 0), align | Qt::TextWordWrap, label);
   else
-    painter->drawText(
-        rect.adjusted(2, 0, -2, 0), align,
-        metrics.elidedText(index.data().toString(), Qt::ElideRight, rect.width() - 4));
+    painter->drawText(rect.adjusted(2, 0, -2, 0), align,
+                      QFontMetrics(font).elidedText(label, Qt::ElideRight, rect.width() - 4));
   painter->restore();
 }
 
