@@ -40,7 +40,7 @@ std::vector<int> DependentTables(int bit) {
     case 10:
     case 12:
     case 51:
-      return {49, 50, 53, 103, 118};
+      return {49, 50, 53, 103, 118, 120};
     case 13:
       return {49, 50, 53, 57, 56};
     case 16:

@@ -93,7 +93,8 @@ const char* kHelp =
     "[calltype] [text] | push76 <number> <table> <key> [<field>=<value>...] [mask=<fields>] | "
     "call <number> [endpoint|pbx] [bit/s] [remote] | multicast <bit/s> <master> "
     "<slave>... | hangup <number> [callid] | calls | announce <action> <table> [key...] "
-    "[remote=<uid>] | update <table> <key> <field>=<value>... | drop <id>|all | delay <ms> | "
+    "[remote=<uid>] | update <table> <key> <field>=<value>... | upgrade <number> <mode> "
+    "[command line] | drop <id>|all | delay <ms> | "
     "refuse <text> | loginresult <code> | order ack|broadcast | live on|off | recorded | "
     "clear | save | port | agentlogin <code> [subcode] [address] | agentstate <result> "
     "<reason> <uid> | agentevents | agentport";
@@ -795,6 +796,7 @@ std::string CZlmServer::Execute(const std::string& line) {
       BroadcastRows(rows, DB_UPDATE);
       return "OK";
     }
+    if (command == "upgrade" && words.size() >= 3) return Upgrade(line, words);
     if (command == "drop" && words.size() >= 2) {
       std::vector<int> ids;
       for (auto& [id, s] : m_sessions)
@@ -846,4 +848,41 @@ std::string CZlmServer::Execute(const std::string& line) {
   }
   if (std::optional<std::string> answer = ExecuteAgentCommand(words)) return *answer;
   return "ERR unknown command (try help): " + command;
+}
+
+std::string CZlmServer::Upgrade(const std::string& line, const std::vector<std::string>& words) {
+  // The command line is the rest of the line after the mode, blanks inside kept.
+  size_t at = 0;
+  for (int w = 0; w < 3; ++w) {
+    at = line.find_first_not_of(" \t", at);
+    at = line.find_first_of(" \t", at);
+  }
+  std::string runUrl = at == std::string::npos ? std::string() : line.substr(at);
+  runUrl.erase(0, runUrl.find_first_not_of(" \t"));
+  CBaseData* table = m_database.Tables().FindTableByName("AppUpgrade");
+  if (table == nullptr) return "ERR no table AppUpgrade";
+  if (runUrl.size() >= table->GetFieldSize("RunURL")) return "ERR command line too long";
+  int row = -1;
+  for (int i = 0; i < table->GetRecordCount() && row < 0; ++i) {
+    table->SetCursor(i);
+    if (table->GetText("Number") == words[1]) row = i;
+  }
+  const bool added = row < 0;
+  if (added) {
+    table->AddRecord();
+    row = table->GetRecordCount() - 1;
+    table->SetCursor(row);
+    table->SetText("Number", words[1]);
+  }
+  table->SetCursor(row);
+  table->SetShort("UpdateMode", int16_t(Number(words[2])));
+  table->SetText("RunURL", runUrl);
+  table->BuildKeys(true);
+  SaveDatabase();
+  CDatabaseMsg rows;
+  CBaseData* announced = rows.AddEmptyTableCopy(table);
+  if (announced == nullptr) return "ERR table not copied";
+  announced->AddRecord(table->GetRecord(row), table->GetKey(row));
+  BroadcastRows(rows, added ? DB_ADDNEW : DB_UPDATE);
+  return "OK";
 }

@@ -132,6 +132,8 @@ class CZlmServer {
   void Broadcast(const std::vector<uint8_t>& message, bool withSessionCode);
   void BroadcastRows(CDatabaseMsg& rows, int16_t action);
   void SaveDatabase();
+  // Control "upgrade": sets the node's AppUpgrade row (mode and command line) and sends it.
+  std::string Upgrade(const std::string& line, const std::vector<std::string>& words);
 
   std::string Execute(const std::string& line);
   // True when a Reset among them closed connections (the caller's poll set is stale).

@@ -479,7 +479,7 @@ void CAdminDoc::OnKernelDatabaseMsg(CServerConnection* connection, const uint8_t
   if (server->GetTables() && server->GetTables()->GetRelationCount() == 0 &&
       last.GetRelationCount() > 0)
     server->GetTables()->CopyRelations(last);
-  if (CheckSelfUpgrade(server)) return;
+  if (CheckConsoleUpgrade(server)) return;
   NotifyAllViews(nullptr, HINT_DB_BEFORE, server);
   if (IndexOfServerPtr(server) < 0) return;
   if (action == DB_ADDNEW) {
@@ -495,8 +495,6 @@ void CAdminDoc::OnKernelDatabaseMsg(CServerConnection* connection, const uint8_t
   if (server->GetConnection() && server->GetConnection()->IsConnected())
     NotifyAllViews(nullptr, HINT_DB_AFTER, server);
 }
-
-bool CAdminDoc::CheckSelfUpgrade(CKernelData*) { return false; }
 
 void CAdminDoc::OnDistributionStatus(CServerConnection* connection, const uint8_t* message) {
   CKernelData* server = ServerOf(connection);

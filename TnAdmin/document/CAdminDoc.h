@@ -290,13 +290,28 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   // Asks the deletion's questions and fills the plan; false when nothing is to be sent.
   bool CollectNodesToDelete(const CNodeSelection& selection, CNodeDeletion& plan);
   static void RemoveEmptyTables(CDatabaseMsg& changes);
+
+  // --- Users file import (CAdminDocImport.cpp) ---
+  // Command 33154: asks for the file, then imports it.
+  void ImportUsersFile(const CNodeSelection& selection);
+  // One desktop client per user line on the selection's server (under the zone when the
+  // selection is exactly one zone), then a summary box; false when the file cannot be read.
+  bool ImportUsersFromPath(const CNodeSelection& selection, const std::string& path);
+
+  // --- Self-upgrade (CAdminDocUpgrade.cpp) ---
+  // The installed update agent, the one program a server may have the console start (empty:
+  // none, every upgrade is refused).
+  static void SetUpdateAgentPath(std::string path);
+  static const std::string& GetUpdateAgentPath();
+  // Closes the application once the agent started; without one the console stays open.
+  static void SetApplicationCloser(std::function<void()> close);
   // Sends one change set of a node command (the server's answer shown by the server object).
   virtual bool SendNodeChanges(CKernelData* server, CDatabaseMsg& changes, int16_t action,
                                unsigned msgId);
 
  protected:
   // The self-upgrade check run on every database message; true when it acted (no merge).
-  virtual bool CheckSelfUpgrade(CKernelData* server);
+  virtual bool CheckConsoleUpgrade(CKernelData* server);
 
  private:
   CKernelData* ServerOf(CServerConnection* connection) const;

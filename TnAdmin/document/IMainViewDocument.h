@@ -62,6 +62,8 @@ class IMainViewDocument : public INodeOperations {
   virtual void DeleteNodes(const CNodeSelection& selection) = 0;
   virtual void ChangeNumbers(const CNodeSelection& selection) = 0;
   virtual void MakePermanent(const CNodeSelection& selection) = 0;
+  // The server's entry, or the one zone the users are created under.
+  virtual void ImportUsersFile(const CNodeSelection& selection) = 0;
   // loginRow: the server's LoginStatus row, or null.
   virtual void GrantLoginPermission(CKernelData* server, const uint8_t* loginRow) = 0;
   // The selected nodes pinned into the bandwidth group of that UniqueID (-1: unpinned).

@@ -27,4 +27,10 @@ class INodeCommandDialogs {
   virtual bool AskBridgeServices(CBridgeServicesAnswer& answer) = 0;
   // The change-number-range dialog over the selection, which sends what it changes.
   virtual void ChangeNumberRange(CAdminDoc& document, const CNodeSelection& selection) = 0;
+  // The open-file dialog of the users import (an existing file); true with the path on OK.
+  virtual bool ChooseUsersFile(const std::string& title, const std::string& filter,
+                               std::string& path) {
+    (void)title, (void)filter, (void)path;
+    return false;
+  }
 };

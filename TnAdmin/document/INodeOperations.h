@@ -2,7 +2,7 @@
 
 // The node operations of the console document that act outside the tree: calls and their
 // hang-up, the routing test, reboots, device web pages, ping, launching programs and outside
-// tools, the node-status view, web reports, endpoint software and the users-file import. Until
+// tools, the node-status view, web reports and endpoint software. Until
 // the document carries them, the console installs operations that tell the user so.
 
 class CNodeSelection;
@@ -32,6 +32,4 @@ class INodeOperations {
   virtual void ShowInNodeStatusView(const CNodeSelection& selection) = 0;
   virtual void OpenWebReporting(const CNodeSelection& selection) = 0;
   virtual void OpenStewardHomePage(const CNodeSelection& selection) = 0;
-  // `server`: one entry, the server whose users the file adds.
-  virtual void ImportUsersFile(const CNodeSelection& server) = 0;
 };

@@ -10,6 +10,8 @@
 #include "util/UserInteraction.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QStringList>
 
 CShellNodeDialogs::CShellNodeDialogs() {
   CAdminDoc::SetNodeCommandDialogs(this);
@@ -46,5 +48,21 @@ bool CShellNodeDialogs::Ask(bool foldersSeen, bool parentsSeen, bool& makeGroups
   if (dialog.exec() != QDialog::Accepted) return false;
   makeGroups = dialog.m_bMakeGroups;
   takeContents = dialog.m_bTakeContents;
+  return true;
+}
+
+bool CShellNodeDialogs::ChooseUsersFile(const std::string& title, const std::string& filter,
+                                        std::string& path) {
+  // "Name (*.x)|*.x|": the names carry their patterns, as Qt's filters do.
+  const QStringList parts = QString::fromStdString(filter).split('|', Qt::SkipEmptyParts);
+  QStringList filters;
+  for (int i = 0; i < parts.size(); i += 2) filters << parts[i];
+  QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters(filters);
+  dialog.setSizeGripEnabled(true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  path = dialog.selectedFiles().front().toStdString();
   return true;
 }

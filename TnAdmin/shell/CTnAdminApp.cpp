@@ -73,6 +73,7 @@ CTnAdminApp::CTnAdminApp(std::string programFolder)
 
 CTnAdminApp::~CTnAdminApp() {
   m_guiTest.reset();
+  CAdminDoc::SetApplicationCloser({});
   delete m_mainFrame;
   m_mainFrame = nullptr;
   if (m_docManager) m_docManager->CloseAllDocuments();
@@ -488,6 +489,12 @@ bool CTnAdminApp::CreateMainFrame(CXRInstanceManager& guard) {
   RegisterCommands();
   m_mainFrame = new CMainFrame(m_docManager.get());
   m_mainFrame->SetApplicationTarget(this);
+  // A server's self-upgrade may start only the agent installed beside the console, and
+  // closes the console once it runs.
+  CAdminDoc::SetUpdateAgentPath(m_programFolder + "SUCourier");
+  CAdminDoc::SetApplicationCloser([this] {
+    if (m_mainFrame) PostWindowMessage(m_mainFrame, WM_COMMAND, 57665);
+  });
   if (m_services.idleTimer) m_mainFrame->SetIdleTimer(m_services.idleTimer());
   m_mainFrame->SetIdleDocumentAccess(ConsoleIdleAccess());
   const std::string profile = GetProfileKey();

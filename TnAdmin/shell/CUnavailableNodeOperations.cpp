@@ -50,4 +50,3 @@ void CUnavailableNodeOperations::UpdateEndpointSoftware(const CNodeSelection&) {
 void CUnavailableNodeOperations::ShowInNodeStatusView(const CNodeSelection&) { TellNotAvailable(); }
 void CUnavailableNodeOperations::OpenWebReporting(const CNodeSelection&) { TellNotAvailable(); }
 void CUnavailableNodeOperations::OpenStewardHomePage(const CNodeSelection&) { TellNotAvailable(); }
-void CUnavailableNodeOperations::ImportUsersFile(const CNodeSelection&) { TellNotAvailable(); }

@@ -32,7 +32,6 @@ class CUnavailableNodeOperations : public INodeOperations {
   void ShowInNodeStatusView(const CNodeSelection& selection) override;
   void OpenWebReporting(const CNodeSelection& selection) override;
   void OpenStewardHomePage(const CNodeSelection& selection) override;
-  void ImportUsersFile(const CNodeSelection& server) override;
 
  private:
   INodeOperations* m_previous = nullptr;

@@ -191,5 +191,5 @@ void CAdminDocCommands::OpenStewardHomePage(const CNodeSelection& s) {
   Operate([&](INodeOperations& o) { o.OpenStewardHomePage(s); });
 }
 void CAdminDocCommands::ImportUsersFile(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.ImportUsersFile(s); });
+  if (m_document) m_document->ImportUsersFile(s);
 }

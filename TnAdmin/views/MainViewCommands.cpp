@@ -170,6 +170,9 @@ void CMainView::RegisterCommands() {
     IMainViewDocument* doc = CommandDocument();
     const CNodeSelection selection = CommandSelection();
     if (doc == nullptr || selection.IsEmpty()) return;
+    // One selected zone goes as it is: the users are created under it.
+    if (selection.GetCount() == 1 && selection.GetType(0) == ITEM_ZONE)
+      return doc->ImportUsersFile(selection);
     CNodeSelection server;
     server.Add(ITEM_SERVER, std::string(), selection.GetServer(0));
     doc->ImportUsersFile(server);

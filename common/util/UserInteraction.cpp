@@ -37,7 +37,10 @@ class SilentUserInteraction : public IUserInteraction {
   void Beep(unsigned) override {}
   bool StartProcess(const std::vector<std::string>& argv,
                     const std::string& workingDirectory) override {
-    if (argv.empty() || argv[0].empty()) return false;
+    if (argv.empty() || argv[0].empty()) {
+      errno = EINVAL;
+      return false;
+    }
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,6 +54,7 @@ class SilentUserInteraction : public IUserInteraction {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       dbg_Print(DBG_ERROR, "StartProcess %s failed (%d)\n", argv[0].c_str(), rc);
+      errno = rc;
       return false;
     }
     // Reap the child when it ends so that it does not linger as a zombie.

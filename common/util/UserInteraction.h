@@ -63,7 +63,8 @@ class IUserInteraction {
 
   // Starts a program detached from this one: argv[0] is the program (looked up in PATH when
   // it holds no "/"), the rest its arguments, passed as they are (no shell). An empty
-  // working directory keeps the current one. True when the program was started.
+  // working directory keeps the current one. True when the program was started; on failure
+  // errno says why.
   virtual bool StartProcess(const std::vector<std::string>& argv,
                             const std::string& workingDirectory) = 0;
 };

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 struct ButtonAnswer {
@@ -99,9 +102,19 @@ void QtUserInteraction::Beep(unsigned) { QApplication::beep(); }
 
 bool QtUserInteraction::StartProcess(const std::vector<std::string>& argv,
                                      const std::string& workingDirectory) {
-  if (argv.empty() || argv[0].empty()) return false;
+  if (argv.empty() || argv[0].empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  // QProcess does not tell why a start failed: a program given by its path that cannot be
+  // run is found out here, with its reason.
+  if (argv[0].find('/') != std::string::npos && access(argv[0].c_str(), X_OK) != 0) return false;
   QStringList arguments;
   for (size_t i = 1; i < argv.size(); ++i) arguments << QString::fromStdString(argv[i]);
-  return QProcess::startDetached(QString::fromStdString(argv[0]), arguments,
-                                 QString::fromStdString(workingDirectory));
+  errno = 0;
+  if (QProcess::startDetached(QString::fromStdString(argv[0]), arguments,
+                              QString::fromStdString(workingDirectory)))
+    return true;
+  if (errno == 0) errno = ENOEXEC;
+  return false;
 }

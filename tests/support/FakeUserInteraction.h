@@ -6,6 +6,7 @@
 
 #include "util/UserInteraction.h"
 
+#include <cerrno>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -31,10 +32,11 @@ class FakeUserInteraction : public IUserInteraction {
     std::lock_guard<std::mutex> guard(m_lock);
     m_answers.insert(m_answers.end(), answers);
   }
-  // Result of later StartProcess calls.
-  void SetStartResult(bool result) {
+  // Result of later StartProcess calls; a failure leaves `error` in errno.
+  void SetStartResult(bool result, int error = ENOENT) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_startResult = result;
+    m_startError = error;
   }
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
@@ -63,6 +65,7 @@ class FakeUserInteraction : public IUserInteraction {
     std::lock_guard<std::mutex> guard(m_lock);
     processes.push_back(argv);
     directories.push_back(workingDirectory);
+    if (!m_startResult) errno = m_startError;
     return m_startResult;
   }
 
@@ -78,6 +81,7 @@ class FakeUserInteraction : public IUserInteraction {
   std::mutex m_lock;
   std::deque<int> m_answers;
   bool m_startResult = true;
+  int m_startError = ENOENT;
   IUserInteraction* m_previous = nullptr;
 };
 

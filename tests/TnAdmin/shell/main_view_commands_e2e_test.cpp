@@ -244,9 +244,8 @@ TEST(ConsoleNodeOperations, TheConsoleInstallsOperationsThatSaySo) {
     CNodeSelection one;
     one.Add(ITEM_ZONE, "6000", nullptr);
     commands.RebootNode(one);
-    commands.ImportUsersFile(one);
-    ASSERT_EQ(user.boxes.size(), 2u);
-    EXPECT_EQ(user.boxes[1].text, "This command is not available in this version of the console.");
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_EQ(user.boxes[0].text, "This command is not available in this version of the console.");
     EXPECT_FALSE(commands.SupportsWebManagement(one));
   }
   EXPECT_EQ(CAdminDocCommands::GetNodeOperations(), nullptr);

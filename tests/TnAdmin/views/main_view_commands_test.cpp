@@ -435,6 +435,17 @@ TEST_F(MainViewCommands, ImportUsersTakesTheFirstItemsServerOnly) {
   EXPECT_FALSE(Enabled(33154));
 }
 
+TEST_F(MainViewCommands, ImportUsersKeepsOneSelectedZone) {
+  Select({Item("6000")});
+  ASSERT_TRUE(m_view.OnCmdMsg(33154));
+  ASSERT_EQ(m_doc.Ops(), std::vector<std::string>{"ImportUsersFile"});
+  const CNodeSelection& s = m_doc.calls[0].selection;
+  ASSERT_EQ(s.GetCount(), 1);
+  EXPECT_EQ(s.GetType(0), ITEM_ZONE);
+  EXPECT_EQ(s.GetKey(0), "6000");
+  EXPECT_EQ(s.GetServer(0), &m_a);
+}
+
 // The rules that read the selected rows' names (Delete, Change Numbers) follow a change of a
 // row's Description once the document's update reaches the view, on the server of the
 // selected item only.
