@@ -6,10 +6,16 @@
 #include "CTnBGrantServicesDlg.h"
 #include "ConsoleStrings.h"
 #include "FakeUserInteraction.h"
+#include "TestEnvironment.h"
 
+#include <fstream>
+
+#include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +75,39 @@ TEST(ShellNodeDialogs, InstalledForTheirLifetime) {
     EXPECT_EQ(CAdminDoc::GetNodeCommandDialogs(), &dialogs);
   }
   EXPECT_EQ(CAdminDoc::GetNodeCommandDialogs(), nullptr);
+}
+
+// The users import's file dialog: an existing file, the title and filter given; Cancel gives
+// nothing.
+TEST(ShellNodeDialogs, UsersFileDialog) {
+  const std::string folder = zlmtest::MakeTempDir("usersdlg");
+  const std::string file = folder + "/users.txt";
+  std::ofstream(file) << "OB;a\n";
+  CShellNodeDialogs dialogs;
+  for (bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "OK" : "Cancel");
+    bool seen = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || seen) return;
+      seen = true;
+      EXPECT_EQ(dialog->windowTitle(), "Choose Users accounts file");
+      EXPECT_EQ(dialog->nameFilters(), QStringList{"Key Files (*.txt)"});
+      EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+      if (!accept) return dialog->reject();
+      dialog->selectFile(QString::fromStdString(file));
+      dialog->accept();
+    });
+    driver.start();
+    std::string path;
+    EXPECT_EQ(
+        dialogs.ChooseUsersFile("Choose Users accounts file", "Key Files (*.txt)|*.txt|", path),
+        accept);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(path, accept ? file : std::string());
+  }
 }
 
 }  // namespace
