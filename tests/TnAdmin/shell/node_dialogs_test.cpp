@@ -98,7 +98,7 @@ TEST(ShellNodeDialogs, UsersFileDialog) {
       EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
       if (!accept) return dialog->reject();
       dialog->selectFile(QString::fromStdString(file));
-      dialog->accept();
+      QMetaObject::invokeMethod(dialog, "accept");
     });
     driver.start();
     std::string path;
