@@ -7,6 +7,10 @@
 #include "CAdminDoc.h"
 #include "CKernelData.h"
 
+#include "data/CBaseData.h"
+#include "data/CDatabaseMsg.h"
+#include "tables/ServerTableFactory.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -15,10 +19,34 @@
 #include <QTableView>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace bench {
+
+// The server's console tables as after a first load holding only the administrator "admin" at
+// level 3; the benchmark adds its own table to them.
+inline void LoadAdministrator(CKernelData& server) {
+  server.SetUserName("admin");
+  server.SetAdminNodeNumber("admin");
+  server.ResetData();
+  auto admins = CreateServerTable(3);
+  admins->AddRecord();
+  admins->SetText("AdminName", "admin");
+  admins->SetByte("AdminLevel", 3);
+  admins->BuildKeys(true);
+  server.SetFirstLoadPending(true);
+  CDatabaseMsg load;
+  load.AddTableCopy(admins.get());
+  const uint8_t* wire = load.BuildWireMessage(DB_ADDNEW, 0, true);
+  if (!wire || !server.ParseDatabaseMessage(wire, load.GetWireLength()) ||
+      !server.ApplyLastMessage() || !server.GetTables()) {
+    std::fprintf(stderr, "the administrator did not load\n");
+    std::exit(1);
+  }
+}
 
 // Every page from the first to the last, painted (rendered into an image); the number of pages.
 inline int ScrollEndToEnd(QTableView& view) {

@@ -61,16 +61,6 @@ Data& DataFor(int rows) {
   if (slot) return *slot;
   slot = std::make_unique<Data>();
   CKernelData& server = slot->server;
-  server.SetUserName("admin");
-  server.SetAdminNodeNumber("admin");
-  server.ResetData();
-  // The console's tables: an empty set given the Admin and LoginStatus tables directly.
-  CDatabaseMsg load;
-  auto admins = CreateServerTable(3);
-  admins->AddRecord();
-  admins->SetText("AdminName", "admin");
-  admins->SetByte("AdminLevel", 3);
-  admins->BuildKeys(true);
   auto logins = CreateServerTable(71);
   logins->Reserve(rows);
   const uint64_t kinds[] = {0x200, 0x1000000, 1ull << 32, 0x1000, 0x400, 0x2000, 0x80};
@@ -89,14 +79,7 @@ Data& DataFor(int rows) {
     logins->AddRecord(record.data());
   }
   // The administrator arrives as a first load does; the big table joins the server's set.
-  server.SetFirstLoadPending(true);
-  load.AddTableCopy(admins.get());
-  const uint8_t* wire = load.BuildWireMessage(DB_ADDNEW, 0, true);
-  if (!wire || !server.ParseDatabaseMessage(wire, load.GetWireLength()) ||
-      !server.ApplyLastMessage() || !server.GetTables()) {
-    std::fprintf(stderr, "the administrator did not load\n");
-    std::exit(1);
-  }
+  bench::LoadAdministrator(server);
   CBaseData* table = server.GetTables()->AddTable(logins.release());
   CLoginStatusColumns columns;
   slot->texts.resize(size_t(rows));

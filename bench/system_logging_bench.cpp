@@ -156,15 +156,6 @@ Data& PageData() {
   RegisterConsoleStrings();
   slot = std::make_unique<Data>();
   CKernelData& server = slot->server;
-  server.SetUserName("admin");
-  server.SetAdminNodeNumber("admin");
-  server.ResetData();
-  CDatabaseMsg load;
-  auto admins = CreateServerTable(3);
-  admins->AddRecord();
-  admins->SetText("AdminName", "admin");
-  admins->SetByte("AdminLevel", 3);
-  admins->BuildKeys(true);
   auto events = CreateServerTable(100);
   std::vector<uint8_t> record(events->GetRecordLength(), 0);
   for (int i = 0; i < kPageRows; ++i) {
@@ -181,14 +172,7 @@ Data& PageData() {
     events->AddRecord(record.data());
   }
   events->BuildKeys(true);
-  server.SetFirstLoadPending(true);
-  load.AddTableCopy(admins.get());
-  const uint8_t* wire = load.BuildWireMessage(DB_ADDNEW, 0, true);
-  if (!wire || !server.ParseDatabaseMessage(wire, load.GetWireLength()) ||
-      !server.ApplyLastMessage() || !server.GetTables()) {
-    std::fprintf(stderr, "the administrator did not load\n");
-    std::exit(1);
-  }
+  bench::LoadAdministrator(server);
   CBaseData* table = server.GetTables()->AddTable(events.release());
   CSystemLoggingColumns columns;
   std::vector<int> order;
