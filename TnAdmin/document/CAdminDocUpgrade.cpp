@@ -84,11 +84,8 @@ bool CAdminDoc::CheckConsoleUpgrade(CKernelData* server) {
 
   UpgradeCommand command;
   const UpgradeRefusal refusal = ParseUpgradeCommand(runUrl, g_agentPath, command);
-  if (refusal != UpgradeRefusal::None || g_agentPath.empty()) {
-    const unsigned reason =
-        refusal == UpgradeRefusal::None
-            ? IDS_UPGRADE_REASON_FIRST + unsigned(UpgradeRefusal::NotTheAgent) - 1
-            : IDS_UPGRADE_REASON_FIRST + unsigned(refusal) - 1;
+  if (refusal != UpgradeRefusal::None) {
+    const unsigned reason = IDS_UPGRADE_REASON_FIRST + unsigned(refusal) - 1;
     dbg_PrintModule(TRC_MAIN, DBG_ERROR, "Refused the upgrade command of %s (%s)\n",
                     serverAddress.c_str(), LoadResString(reason).c_str());
     ShowMessageBox(FormatResString(IDS_UPGRADE_REFUSED, {serverAddress, LoadResString(reason)}),

@@ -33,16 +33,13 @@ bool HasForbiddenCharacter(const std::string& word) {
   });
 }
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool NamesTheAgent(const std::string& program, const std::string& agentPath) {
+  // Without an installed agent nothing is the agent.
+  if (agentPath.empty()) return false;
   if (program.find_first_of("/\\") == std::string::npos)
     return program == kAgentName || strcasecmp(program.c_str(), "SUCourier.exe") == 0;
   // A path must be the installed agent's own: not a copy of that name elsewhere.
-  return !agentPath.empty() && program == agentPath;
+  return program == agentPath;
 }
 
 }  // namespace

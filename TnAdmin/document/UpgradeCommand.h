@@ -26,8 +26,8 @@ enum class UpgradeRefusal {
 // Splits at blanks; double quotes group a value with blanks (the quotes are dropped).
 bool SplitUpgradeCommandLine(const std::string& line, std::vector<std::string>& words);
 
-// Checks the line against the installed agent's path (absolute). On success the argument list
-// to start the agent with.
+// Checks the line against the installed agent's path (absolute; empty: no agent, every line
+// is refused). On success the argument list to start the agent with.
 UpgradeRefusal ParseUpgradeCommand(const std::string& line, const std::string& agentPath,
                                    UpgradeCommand& out);
 

@@ -62,9 +62,10 @@ TEST(UpgradeCommand, AnythingElseIsRefused) {
     EXPECT_EQ(ParseUpgradeCommand(c.line, kAgent, command), c.refusal) << c.line;
     EXPECT_TRUE(command.arguments.empty()) << c.line;
   }
-  // Without an installed agent a path never matches.
+  // Without an installed agent neither a path nor the bare name matches.
   UpgradeCommand command;
   EXPECT_EQ(ParseUpgradeCommand("/x/SUCourier -ins a", "", command), UpgradeRefusal::NotTheAgent);
+  EXPECT_EQ(ParseUpgradeCommand("SUCourier -ins a", "", command), UpgradeRefusal::NotTheAgent);
 }
 
 TEST(UpgradeCommand, ArgumentsAreShownQuotedWithPasswordsHidden) {
