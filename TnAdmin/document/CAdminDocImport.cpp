@@ -158,11 +158,8 @@ bool CAdminDoc::ImportUsersFromPath(const CNodeSelection& selection, const std::
     const uint64_t kind = user.pro ? kOrbisProKind : kOrbisKind;
     CDatabaseMsg changes;
     std::string number = user.number;
-    if (number.empty() && !ProposeNumber(server, kind, created, number)) {
-      note(FormatResString(IDS_IMPORT_NO_TEMPLATE, {at, user.user}));
-      continue;
-    }
-    if (!CreateNodeFromTemplate(uint32_t(kind), uint32_t(kind >> 32), changes, server, &number,
+    if ((number.empty() && !ProposeNumber(server, kind, created, number)) ||
+        !CreateNodeFromTemplate(uint32_t(kind), uint32_t(kind >> 32), changes, server, &number,
                                 parent, false) ||
         changes.GetTableCount() == 0) {
       note(FormatResString(IDS_IMPORT_NO_TEMPLATE, {at, user.user}));
