@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < command.arguments.size(); ++i) {
     const std::string& a = command.arguments[i];
     for (char c : a) Check(static_cast<unsigned char>(c) >= 0x20 && !std::strchr(";|&`$<>*", c));
-    if (i % 2 == 0) Check(a.size() > 1 && a[0] == '-' && a != "-imp");
+    // Names read as options by the agent, values never.
+    const bool looksLikeOption = a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9');
+    Check(looksLikeOption == (i % 2 == 0));
+    if (i % 2 == 0) Check(a != "-imp");
   }
   ShowUpgradeArguments(command.arguments);
   return 0;

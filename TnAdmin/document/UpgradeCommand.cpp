@@ -82,7 +82,9 @@ UpgradeRefusal ParseUpgradeCommand(const std::string& line, const std::string& a
     if (!LooksLikeOption(name)) return UpgradeRefusal::MissingValue;
     if (!IsAgentOption(name)) return UpgradeRefusal::UnknownOption;
     if (!seen.insert(name).second) return UpgradeRefusal::RepeatedOption;
-    if (i + 1 >= words.size()) return UpgradeRefusal::MissingValue;
+    // The agent reads a value that looks like an option as the next option, with no value
+    // of its own: so it would start with an option left out here ("-ins -imp -zlmu 1").
+    if (i + 1 >= words.size() || LooksLikeOption(words[i + 1])) return UpgradeRefusal::MissingValue;
   }
   out.arguments.assign(words.begin() + 1, words.end());
   return UpgradeRefusal::None;

@@ -56,6 +56,9 @@ TEST(UpgradeCommand, AnythingElseIsRefused) {
       {"SUCourier -ins", UpgradeRefusal::MissingValue},
       {"SUCourier value -ins a", UpgradeRefusal::MissingValue},
       {"SUCourier -ins a stray", UpgradeRefusal::MissingValue},
+      // A value the agent would read as an option: here one only the service may set.
+      {"SUCourier -ins -imp -zlmu 1", UpgradeRefusal::MissingValue},
+      {"SUCourier -ins a -u -p -zlmu 1", UpgradeRefusal::MissingValue},
   };
   for (const auto& c : cases) {
     UpgradeCommand command;
