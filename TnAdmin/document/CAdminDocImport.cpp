@@ -44,14 +44,6 @@ constexpr uint64_t kOrbisProKind = Bit(51);
 // Lines listed in the summary; the rest are counted.
 constexpr size_t kListedLines = 20;
 
-int32_t ZoneParentOf(const CNodeSelection& selection) {
-  if (selection.GetCount() != 1 || selection.GetType(0) != ITEM_ZONE) return -1;
-  const CKernelData* server = selection.GetServer(0);
-  const CBaseData* nodes = server ? server->GetTable(kNodeBase) : nullptr;
-  const uint8_t* row = nodes ? server->FindRecord(selection.GetKey(0), kNodeBase) : nullptr;
-  return row ? int32_t(CKernelData::RowInt(nodes, row, "UniqueID")) : -1;
-}
-
 void FillRows(CDatabaseMsg& changes, const std::string& number, const UsersFileLine& user,
               const std::string& scrambled) {
   if (CBaseData* nodes = changes.FindTableById(kNodeBase))
@@ -116,7 +108,7 @@ bool CAdminDoc::ImportUsersFromPath(const CNodeSelection& selection, const std::
     ShowMessageBox(std::strerror(error != 0 ? error : ENOENT), MB_OK | MB_ICONERROR);
     return false;
   }
-  const int32_t parent = ZoneParentOf(selection);
+  const int32_t parent = SelectedZoneId(selection);
   std::set<std::string> created;   // Numbers of the nodes this import made
   std::vector<std::string> notes;  // refused and skipped lines, in file order
   size_t unlisted = 0;

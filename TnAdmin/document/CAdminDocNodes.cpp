@@ -55,15 +55,9 @@ std::string RelationText(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
-// The UniqueID of the selected zone when the selection is exactly one zone item, else -1.
+// The selected zone's UniqueID as the new node's parent (a zone has none), else -1.
 int32_t ZoneParent(const CNodeSelection& selection, uint64_t kind) {
-  if (kind == kZoneKind || selection.GetCount() != 1 || selection.GetType(0) != ITEM_ZONE)
-    return -1;
-  const CKernelData* server = selection.GetServer(0);
-  if (server == nullptr) return -1;
-  const CBaseData* nodes = server->GetTable(kNodeBase);
-  const uint8_t* row = server->FindRecord(selection.GetKey(0), kNodeBase);
-  return row ? int32_t(CKernelData::RowInt(nodes, row, "UniqueID")) : -1;
+  return kind == kZoneKind ? -1 : SelectedZoneId(selection);
 }
 
 // The row of the change set's table with that Number (field "Number"), or -1.

@@ -6,6 +6,7 @@
 #include "CAdminDoc.h"
 
 #include "DocumentHints.h"
+#include "NodeRows.h"
 #include "UpgradeCommand.h"
 
 #include "data/CDatabaseMsg.h"
@@ -30,12 +31,6 @@ constexpr const char* kUpdateIpKey = "SOFTWARE\\Tolvan\\UpdateIP";
 
 std::string g_agentPath;
 std::function<void()> g_closeApplication;
-
-std::string ReplaceLd(std::string text, long value) {
-  const size_t at = text.find("%ld");
-  if (at != std::string::npos) text.replace(at, 3, std::to_string(value));
-  return text;
-}
 
 }  // namespace
 
@@ -117,7 +112,9 @@ bool CAdminDoc::CheckConsoleUpgrade(CKernelData* server) {
   if (!UserInteraction().StartProcess(argv, std::string())) {
     const long error = errno;
     dbg_PrintModule(TRC_MAIN, DBG_ERROR, "SU CreateProcess failed with error %ld", error);
-    ShowMessageBox(ReplaceLd(LoadResString(IDS_UPGRADE_START_FAILED), error), MB_OK | MB_ICONERROR);
+    ShowMessageBox(
+        noderows::FormatPrintf(LoadResString(IDS_UPGRADE_START_FAILED), {std::to_string(error)}),
+        MB_OK | MB_ICONERROR);
     return true;
   }
   if (g_closeApplication) g_closeApplication();

@@ -1,5 +1,9 @@
 #include "NodeRows.h"
 
+#include "CKernelData.h"
+#include "CNodeSelection.h"
+#include "NodeItemTypes.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +110,15 @@ std::unique_ptr<CBaseData> CopyOfRows(const CBaseData& source, const std::vector
   return copy;
 }
 
+int32_t SelectedZoneId(const CNodeSelection& selection) {
+  if (selection.GetCount() != 1 || selection.GetType(0) != ITEM_ZONE) return -1;
+  const CKernelData* server = selection.GetServer(0);
+  if (server == nullptr) return -1;
+  const CBaseData* nodes = server->GetTable(kNodeBase);
+  const uint8_t* row = server->FindRecord(selection.GetKey(0), kNodeBase);
+  return row ? int32_t(CKernelData::RowInt(nodes, row, "UniqueID")) : -1;
+}
+
 std::string FormatPrintf(const std::string& pattern, std::initializer_list<std::string> args) {
   std::string out;
   auto next = args.begin();
@@ -117,9 +130,10 @@ std::string FormatPrintf(const std::string& pattern, std::initializer_list<std::
         ++i;
         continue;
       }
-      if ((c == 's' || c == 'd') && next != args.end()) {
+      const bool longInt = c == 'l' && i + 2 < pattern.size() && pattern[i + 2] == 'd';
+      if ((c == 's' || c == 'd' || longInt) && next != args.end()) {
         out += *next++;
-        ++i;
+        i += longInt ? 2 : 1;
         continue;
       }
     }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CNodeSelection;
+
 namespace noderows {
 
 // Table ids the node commands read and write.
@@ -59,7 +61,10 @@ std::unique_ptr<CBaseData> EmptyCopy(const CBaseData& source);
 // A table of the source's layout holding copies of those rows under their keys.
 std::unique_ptr<CBaseData> CopyOfRows(const CBaseData& source, const std::vector<int>& rows);
 
-// "%s" and "%d" in order from the arguments (each taken as text); "%%" stays one "%".
+// The UniqueID of the selected zone when the selection is exactly one zone item, else -1.
+int32_t SelectedZoneId(const CNodeSelection& selection);
+
+// "%s", "%d" and "%ld" in order from the arguments (each taken as text); "%%" stays one "%".
 std::string FormatPrintf(const std::string& pattern, std::initializer_list<std::string> args);
 
 }  // namespace noderows

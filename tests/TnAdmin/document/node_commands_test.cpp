@@ -620,3 +620,21 @@ TEST(CopyNodeWithDependents, OntoAnExistingNodeOfAnotherServer) {
 }
 
 }  // namespace
+
+// The messages' printf-style fields, filled in order; "%ld" is one field (1684's error code).
+TEST(NodeRowsFormat, FieldsFilledInOrder) {
+  struct Case {
+    const char* pattern;
+    std::initializer_list<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Node %s has %d calls", {"2001", "3"}, "Node 2001 has 3 calls"},
+      {"(CreateProcess failure code %ld)", {"2"}, "(CreateProcess failure code 2)"},
+      {"100%% of %s", {"x"}, "100% of x"},
+      {"%s and %s", {"a"}, "a and %s"},
+      {"ends with %l", {"a"}, "ends with %l"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(noderows::FormatPrintf(c.pattern, c.args), c.expected) << c.pattern;
+}
