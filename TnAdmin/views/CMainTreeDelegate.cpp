@@ -63,7 +63,6 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         }
       }
       painter->drawPixmap(box, MainTreeImages::State(stateImage, size));
-      rect.setLeft(box.right() + 3);
     }
     const int image = index.data(CMainTreeModel::ImageRole).toInt();
     if (image >= 0) {
@@ -78,8 +77,8 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
       painter->setOpacity(1.0);
       if (index.data(CMainTreeModel::OverlayRole).toInt() == 1)
         painter->drawPixmap(imageBox, MainTreeImages::Overlay(size));
-      rect.setLeft(imageBox.right() + 4);
     }
+    rect = parts.label;
   }
   QFont font = option.font;
   const QVariant styleFont = index.data(Qt::FontRole);
