@@ -76,6 +76,14 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// The rows shown whose box is checked (state image 2), top to bottom.
+std::vector<uint32_t> CheckedRows(const IGuiTestTree& tree) {
+  std::vector<uint32_t> checked;
+  for (uint32_t row : tree.Rows())
+    if (tree.StateImage(row) == 2) checked.push_back(row);
+  return checked;
+}
+
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -207,20 +215,18 @@ int32_t CWRAgentSvc::CheckBoxPoint(IGuiTestTree& tree, ParamBlock& block) {
   if (!tree.FullRect(item, full)) return 0;
   if (!tree.IconRect(item, icon) && !tree.LabelRect(item, icon)) return 0;
   const int32_t y = full.top + (full.bottom - full.top) / 2;
+  // The first run of points on the state image; it ends at the first point off it.
   int32_t first = 0, last = 0;
-  bool inRun = false, found = false;
+  bool found = false;
   for (int32_t x = full.left; x <= icon.left; x += 2) {
     bool onState = false;
     const bool on = tree.HitTest({x, y}, &onState) == item && onState;
-    if (!inRun && on && !found) {
-      inRun = found = true;
-      first = last = x;
-    } else if (inRun) {
+    if (found) {
       last = x;
-      if (!on) {
-        inRun = false;
-        break;
-      }
+      if (!on) break;
+    } else if (on) {
+      found = true;
+      first = last = x;
     }
   }
   Point answer;
@@ -296,22 +302,15 @@ int32_t CWRAgentSvc::TreeRequest(IGuiTestTree& tree, int32_t code) {
       const int32_t page = block.Number();
       if (page < -1) return 0;
       if (page == 0 || page == -1) {
-        std::vector<uint32_t> checked;
-        for (uint32_t row : tree.Rows())
-          if (tree.StateImage(row) == 2) checked.push_back(row);
         const std::string separator =
             page == 0 ? (m_separator ? m_separator() : std::string()) : std::string(kCrLf);
-        m_checkedText = JoinPaths(tree, checked, separator);
+        m_checkedText = JoinPaths(tree, CheckedRows(tree), separator);
       }
       return Page(block, m_checkedText, std::max(page, 0));
     }
-    case kCheckedCount: {
-      int32_t count = 0;
-      for (uint32_t row : tree.Rows())
-        if (tree.StateImage(row) == 2) ++count;
-      block.SetNumber(count);
+    case kCheckedCount:
+      block.SetNumber(static_cast<int32_t>(CheckedRows(tree).size()));
       return 1;
-    }
     case kCheckState: {
       if (!tree.Exists(item)) return 0;
       const int state = tree.StateImage(item);
