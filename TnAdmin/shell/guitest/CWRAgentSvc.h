@@ -1,7 +1,7 @@
 #pragma once
 
-// The console's answers to the GUI-test tool: one instance for the program, made on the
-// first request. Each request gets the parameter block first (status 0 when it cannot be
+// The console's answers to the GUI-test tool: one instance for the program, made when the
+// responder starts. Each request gets the parameter block first (status 0 when it cannot be
 // had), then runs the command on the tree or the toolbar it addresses. Failures answer 0
 // and leave the block as it was unless a command says otherwise.
 
