@@ -4,14 +4,10 @@
 // the node's new list, so after one alias is removed and another added the console holds
 // exactly the new list, live and again after a reload.
 
-#include "AdminDocFixture.h"
 #include "CAdditionalIDsPage.h"
-#include "CMultiPropertySheet.h"
-#include "CPropertySheetHost.h"
 #include "FakeUserInteraction.h"
-#include "NodeItemTypes.h"
 #include "PageCategories.h"
-#include "PageTableSheets.h"
+#include "SheetServerTest.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -26,18 +22,9 @@ namespace {
 
 using namespace admindoc;
 
-class AdditionalIDsEndToEnd : public AdminDocServerTest {
+class AdditionalIDsEndToEnd : public SheetServerTest {
  protected:
-  void SetUp() override {
-    address = "127.0.0.22";
-    StartServer({});
-    sheets.Install();
-  }
-  void TearDown() override {
-    docs.clear();
-    sheets.Remove();
-    AdminDocServerTest::TearDown();
-  }
+  AdditionalIDsEndToEnd() { address = "127.0.0.22"; }
   // The node's aliases in the console's tables, as "alias/type".
   static std::set<std::string> Aliases(CKernelData* server, const std::string& number) {
     std::set<std::string> out;
@@ -80,18 +67,13 @@ class AdditionalIDsEndToEnd : public AdminDocServerTest {
     }
     return nullptr;
   }
-
-  PageTableSheets sheets;
 };
 
 TEST_F(AdditionalIDsEndToEnd, AnAliasAddedAndAnotherRemovedLeaveExactlyTheNewList) {
   zlmtest::FakeUserInteraction user;
   CAdminDoc& doc = NewDoc();
-  prompt.Answer(Login());
-  doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
-  ASSERT_EQ(doc.GetServerCount(), 1);
-  CKernelData* server = doc.GetServers().back();
-  ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+  CKernelData* server = LogIn(doc);
+  ASSERT_NE(server, nullptr);
   ASSERT_EQ(server->GetAdminLevel(), 3);
   ASSERT_TRUE(Aliases(server, "2000").empty());
 

@@ -3,12 +3,8 @@
 // table. Typed limits go out as one update of the node's row in bit/s, and the rows the server
 // pushes back refresh the page.
 
-#include "AdminDocFixture.h"
 #include "CBandwidthControlPage.h"
-#include "CMultiPropertySheet.h"
-#include "CPropertySheetHost.h"
-#include "NodeItemTypes.h"
-#include "PageTableSheets.h"
+#include "SheetServerTest.h"
 
 #include "data/CBaseData.h"
 
@@ -23,36 +19,8 @@ namespace {
 using namespace admindoc;
 using Page = CBandwidthControlPage;
 
-class BandwidthControlEndToEnd : public AdminDocServerTest {
+class BandwidthControlEndToEnd : public SheetServerTest {
  protected:
-  void SetUp() override {
-    StartServer({});
-    sheets.Install();
-  }
-  void TearDown() override {
-    docs.clear();
-    sheets.Remove();
-    AdminDocServerTest::TearDown();
-  }
-  CKernelData* LogIn(CAdminDoc& doc) {
-    prompt.Answer(Login());
-    doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
-    if (doc.GetServerCount() != 1) return nullptr;
-    CKernelData* server = doc.GetServers().back();
-    return PumpUntil([&] { return LoggedIn(server); }) ? server : nullptr;
-  }
-  Page* OpenPage(CAdminDoc& doc, CKernelData* server, const char* number) {
-    CNodeSelection selection;
-    const uint8_t* row = server->FindRecord(number, kNodeBaseTableId);
-    if (row == nullptr) return nullptr;
-    selection.Add(NodeItemType(row, server), number, server);
-    doc.ShowPropertySheet(selection, true, 0, Page::kClassName, true);
-    sheet = CPropertySheetHost::SheetOf(doc);
-    if (sheet == nullptr || !QTest::qWaitForWindowExposed(sheet)) return nullptr;
-    auto* page = dynamic_cast<Page*>(sheet->FindPage(Page::kClassName));
-    if (page) page->EnsureCreated();
-    return page;
-  }
   static void Type(QLineEdit* edit, const char* text) {
     edit->setFocus();
     edit->selectAll();
@@ -63,9 +31,6 @@ class BandwidthControlEndToEnd : public AdminDocServerTest {
     return CKernelData::RowInt(server->GetTable(kNodeBaseTableId),
                                server->FindRecord(number, kNodeBaseTableId), field);
   }
-
-  PageTableSheets sheets;
-  CMultiPropertySheet* sheet = nullptr;
 };
 
 TEST_F(BandwidthControlEndToEnd, TypedLimitsReachTheServerAsOneUpdateAndThePushedRowsRefresh) {
@@ -76,7 +41,7 @@ TEST_F(BandwidthControlEndToEnd, TypedLimitsReachTheServerAsOneUpdateAndThePushe
 
   // The demo's H.323 endpoint: both its call limit and its maximum are the console's to set.
   const char* endpoint = "2005";
-  Page* page = OpenPage(doc, server, endpoint);
+  Page* page = OpenPage<Page>(doc, server, endpoint);
   ASSERT_NE(page, nullptr) << "the page took its placeholder's place";
   auto* calls = page->Control<QLineEdit>(Page::IDC_CALLS);
   auto* maximum = page->Control<QLineEdit>(Page::IDC_MAX);
@@ -105,7 +70,7 @@ TEST_F(BandwidthControlEndToEnd, TypedLimitsReachTheServerAsOneUpdateAndThePushe
   EXPECT_FALSE(page->RowDirty(Page::kMaxRow));
 
   // A desktop's maximum alone: the desktop keeps its call limit to itself.
-  Page* desk = OpenPage(doc, server, "2000");
+  Page* desk = OpenPage<Page>(doc, server, "2000");
   ASSERT_NE(desk, nullptr);
   EXPECT_FALSE(desk->Control<QCheckBox>(Page::IDC_CALLS_CHECK)->isVisible());
   EXPECT_EQ(desk->SetupBandwidth(), 2048);

@@ -3,14 +3,9 @@
 // and description go out as one update under the node's old key; the server carries the
 // node's H323 and SecondaryAliases rows to the new Number, and the sheet follows the rename.
 
-#include "AdminDocFixture.h"
 #include "CGeneralPage.h"
 #include "CMainTreeModel.h"
-#include "CMainView.h"
-#include "CMultiPropertySheet.h"
-#include "CPropertySheetHost.h"
-#include "NodeItemTypes.h"
-#include "PageTableSheets.h"
+#include "SheetServerTest.h"
 
 #include "CStaticLink.h"
 #include "data/CBaseData.h"
@@ -27,18 +22,9 @@ using namespace admindoc;
 constexpr int16_t kH323 = 49;
 constexpr int16_t kAliases = 94;
 
-class GeneralPageEndToEnd : public AdminDocServerTest {
+class GeneralPageEndToEnd : public SheetServerTest {
  protected:
-  void SetUp() override {
-    address = "127.0.0.21";
-    StartServer({});
-    sheets.Install();
-  }
-  void TearDown() override {
-    docs.clear();
-    sheets.Remove();
-    AdminDocServerTest::TearDown();
-  }
+  GeneralPageEndToEnd() { address = "127.0.0.21"; }
   static std::vector<std::string> AliasesOf(CKernelData* server, const std::string& number) {
     std::vector<std::string> aliases;
     const CBaseData* table = server->GetTable(kAliases);
@@ -47,27 +33,14 @@ class GeneralPageEndToEnd : public AdminDocServerTest {
         aliases.push_back(CKernelData::RowText(table, table->GetRecord(r), "Alias"));
     return aliases;
   }
-
-  PageTableSheets sheets;
 };
 
 TEST_F(GeneralPageEndToEnd, ANewNumberAndDescriptionReachTheServerAndTheSheetFollows) {
   zlmtest::FakeUserInteraction user;
   CAdminDoc& doc = NewDoc();
-  CMainView view;
-  doc.AddView(&view);
-  // The view leaves the document however the test ends.
-  struct Detach {
-    CAdminDoc& doc;
-    CMainView& view;
-    ~Detach() { doc.RemoveView(&view); }
-  } detach{doc, view};
-  view.OnInitialUpdate();
-  prompt.Answer(Login());
-  doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
-  ASSERT_EQ(doc.GetServerCount(), 1);
-  CKernelData* server = doc.GetServers().back();
-  ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+  CMainView& view = AttachMainView(doc);
+  CKernelData* server = LogIn(doc);
+  ASSERT_NE(server, nullptr);
 
   // The node gets an additional ID, so that its rows of table 94 can be seen to follow.
   {
@@ -91,17 +64,8 @@ TEST_F(GeneralPageEndToEnd, ANewNumberAndDescriptionReachTheServerAndTheSheetFol
   const size_t places = treeItems("2000").size();
   ASSERT_GE(places, 1u);
 
-  CNodeSelection selection;
-  const uint8_t* row = server->FindRecord("2000", kNodeBaseTableId);
-  ASSERT_NE(row, nullptr);
-  selection.Add(NodeItemType(row, server), "2000", server);
-  doc.ShowPropertySheet(selection, true, 0, CGeneralPage::kClassName, true);
-  CMultiPropertySheet* sheet = CPropertySheetHost::SheetOf(doc);
-  ASSERT_NE(sheet, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-  auto* page = dynamic_cast<CGeneralPage*>(sheet->FindPage(CGeneralPage::kClassName));
+  auto* page = OpenPage<CGeneralPage>(doc, server, "2000");
   ASSERT_NE(page, nullptr) << "the General page took its placeholder's place";
-  page->EnsureCreated();
   auto* number = page->Control<QLineEdit>(CGeneralPage::IDC_NUMBER);
   auto* description = page->Control<QLineEdit>(CGeneralPage::IDC_DESCRIPTION);
   ASSERT_EQ(number->text(), "2000");

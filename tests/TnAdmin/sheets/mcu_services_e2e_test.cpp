@@ -3,14 +3,9 @@
 // the ad-hoc service another endpoint holds asks first: No sends nothing at all, Yes moves the
 // dedication in one apply, and the server's pushed rows refresh the page.
 
-#include "AdminDocFixture.h"
 #include "CGWServicesPage.h"
 #include "CMCUServicesPage.h"
-#include "CMainView.h"
-#include "CMultiPropertySheet.h"
-#include "CPropertySheetHost.h"
-#include "NodeItemTypes.h"
-#include "PageTableSheets.h"
+#include "SheetServerTest.h"
 
 #include "data/CBaseData.h"
 #include "util/StringTable.h"
@@ -30,18 +25,9 @@ using namespace admindoc;
 constexpr int16_t kDedicated = 24;
 constexpr int16_t kMCUService = 72;
 
-class MCUServicesEndToEnd : public AdminDocServerTest {
+class MCUServicesEndToEnd : public SheetServerTest {
  protected:
-  void SetUp() override {
-    address = "127.0.0.2";
-    StartServer({});
-    sheets.Install();
-  }
-  void TearDown() override {
-    docs.clear();
-    sheets.Remove();
-    AdminDocServerTest::TearDown();
-  }
+  MCUServicesEndToEnd() { address = "127.0.0.2"; }
   static std::string OwnerOf(CKernelData* server, const std::string& service) {
     const CBaseData* table = server->GetTable(kDedicated);
     for (int r = 0; table && r < table->GetRecordCount(); ++r)
@@ -49,26 +35,14 @@ class MCUServicesEndToEnd : public AdminDocServerTest {
         return CKernelData::RowText(table, table->GetRecord(r), "OwnerNumber");
     return {};
   }
-
-  PageTableSheets sheets;
 };
 
 TEST_F(MCUServicesEndToEnd, AnApplyCancelledAt2112SendsNothingAndYesMovesTheDedication) {
   zlmtest::FakeUserInteraction user;
   CAdminDoc& doc = NewDoc();
-  CMainView view;
-  doc.AddView(&view);
-  struct Detach {
-    CAdminDoc& doc;
-    CMainView& view;
-    ~Detach() { doc.RemoveView(&view); }
-  } detach{doc, view};
-  view.OnInitialUpdate();
-  prompt.Answer(Login());
-  doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
-  ASSERT_EQ(doc.GetServerCount(), 1);
-  CKernelData* server = doc.GetServers().back();
-  ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+  AttachMainView(doc);
+  CKernelData* server = LogIn(doc);
+  ASSERT_NE(server, nullptr);
 
   // The demo's MCU service becomes an ad-hoc one, dedicated to endpoint 2001.
   {
@@ -92,17 +66,8 @@ TEST_F(MCUServicesEndToEnd, AnApplyCancelledAt2112SendsNothingAndYesMovesTheDedi
     ASSERT_TRUE(PumpUntil([&] { return OwnerOf(server, "7201") == "2001"; }));
   }
 
-  CNodeSelection selection;
-  const uint8_t* row = server->FindRecord("2000", kNodeBaseTableId);
-  ASSERT_NE(row, nullptr);
-  selection.Add(NodeItemType(row, server), "2000", server);
-  doc.ShowPropertySheet(selection, true, 0, CMCUServicesPage::kClassName, true);
-  CMultiPropertySheet* sheet = CPropertySheetHost::SheetOf(doc);
-  ASSERT_NE(sheet, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-  auto* page = dynamic_cast<CMCUServicesPage*>(sheet->FindPage(CMCUServicesPage::kClassName));
+  auto* page = OpenPage<CMCUServicesPage>(doc, server, "2000");
   ASSERT_NE(page, nullptr) << "the MCU Services page took its placeholder's place";
-  page->EnsureCreated();
   auto* services = page->Control<QComboBox>(CMCUServicesPage::IDC_SERVICE);
   ASSERT_EQ(services->currentText(), "No Service");
   const int index = services->findText("MCU Service");
@@ -133,21 +98,12 @@ TEST_F(MCUServicesEndToEnd, AnApplyCancelledAt2112SendsNothingAndYesMovesTheDedi
 TEST_F(MCUServicesEndToEnd, GatewayRulesGoOutAsOneUpdateOfTheNodesRulesRow) {
   zlmtest::FakeUserInteraction user;
   CAdminDoc& doc = NewDoc();
-  prompt.Answer(Login());
-  doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
-  ASSERT_EQ(doc.GetServerCount(), 1);
-  CKernelData* server = doc.GetServers().back();
-  ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+  CKernelData* server = LogIn(doc);
+  ASSERT_NE(server, nullptr);
   ASSERT_NE(server->FindRecord("2000", 45), nullptr) << "an endpoint keeps its rules row";
 
-  CNodeSelection selection;
-  selection.Add(NodeItemType(server->FindRecord("2000", kNodeBaseTableId), server), "2000", server);
-  doc.ShowPropertySheet(selection, true, 0, CGWServicesPage::kClassName, true);
-  CMultiPropertySheet* sheet = CPropertySheetHost::SheetOf(doc);
-  ASSERT_NE(sheet, nullptr);
-  auto* page = dynamic_cast<CGWServicesPage*>(sheet->FindPage(CGWServicesPage::kClassName));
+  auto* page = OpenPage<CGWServicesPage>(doc, server, "2000");
   ASSERT_NE(page, nullptr) << "the Gateway Services page took its placeholder's place";
-  page->EnsureCreated();
   EXPECT_TRUE(page->Control<QRadioButton>(CGWServicesPage::IDC_HIGHER)->isChecked());
   QTest::mouseClick(page->Control<QRadioButton>(CGWServicesPage::IDC_HIGHER_THEN_LOWER),
                     Qt::LeftButton);
