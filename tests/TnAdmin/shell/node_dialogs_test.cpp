@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,17 +88,27 @@ TEST(ShellNodeDialogs, UsersFileDialog) {
   for (bool accept : {true, false}) {
     SCOPED_TRACE(accept ? "OK" : "Cancel");
     bool seen = false;
+    int tries = 0;
     QTimer driver;
     driver.setInterval(20);
+    // The file name is typed: selectFile leaves the name box alone while it has the focus,
+    // which the dialog may or may not have given it yet. A refused pick (a box) is closed and
+    // the pick tried again, a bounded number of times.
     QObject::connect(&driver, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr || seen) return;
-      seen = true;
-      EXPECT_EQ(dialog->windowTitle(), "Choose Users accounts file");
-      EXPECT_EQ(dialog->nameFilters(), QStringList{"Key Files (*.txt)"});
-      EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-      if (!accept) return dialog->reject();
-      dialog->selectFile(QString::fromStdString(file));
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) return box->reject();
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) return;
+      if (!seen) {
+        seen = true;
+        EXPECT_EQ(dialog->windowTitle(), "Choose Users accounts file");
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Key Files (*.txt)"});
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+      }
+      if (!accept || ++tries > 250) return dialog->reject();
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (name == nullptr) return dialog->reject();
+      name->setText(QString::fromStdString(file));
       QMetaObject::invokeMethod(dialog, "accept");
     });
     driver.start();
