@@ -171,6 +171,10 @@ CMainView::CMainView(QWidget* parent) : CViewWidget(parent) {
 
 CMainView::~CMainView() {
   CMainViewOptions::Instance().Unregister(this);
+  // The drag filters the tree's events: it goes before the tree, which still sends events
+  // while the widgets below this view are destroyed.
+  delete m_drag;
+  m_drag = nullptr;
   // The model goes first: it detaches from the tree.
   m_view->setModel(nullptr);
   delete m_model;
@@ -347,7 +351,7 @@ void CMainView::CollectDisplayed(std::vector<CTreeItem*>& items) {
 }
 
 void CMainView::ShowContextMenuAt(const QPoint& viewportPos) {
-  if (m_drag->Running()) return;
+  if (m_drag == nullptr || m_drag->Running()) return;
   // The selection as the tree knows it (the model's order may lag one event).
   OnSelectionChanged({}, {});
   if (!m_tree.Selection().empty()) {
