@@ -80,10 +80,10 @@ class CTreeTarget : public guitest::IGuiTestTree {
     return true;
   }
   bool LabelRect(uint32_t item, Rect& rect) const override {
-    return Part(item, rect, &CMainTreeDelegate::CellParts::label);
+    return AreaOf(item, rect, &CMainTreeDelegate::CellAreas::label);
   }
   bool IconRect(uint32_t item, Rect& rect) const override {
-    return Part(item, rect, &CMainTreeDelegate::CellParts::image);
+    return AreaOf(item, rect, &CMainTreeDelegate::CellAreas::image);
   }
   bool FullRect(uint32_t item, Rect& rect) const override {
     const QRect cell = m_tv.visualRect(Index(item));
@@ -157,7 +157,7 @@ class CTreeTarget : public guitest::IGuiTestTree {
     CTreeItem* item = Item(id);
     return item ? m_model.IndexOf(item, 0) : QModelIndex();
   }
-  bool Part(uint32_t item, Rect& rect, QRect CMainTreeDelegate::CellParts::*which) const {
+  bool AreaOf(uint32_t item, Rect& rect, QRect CMainTreeDelegate::CellAreas::*which) const {
     const QModelIndex index = Index(item);
     const QRect cell = m_tv.visualRect(index);
     if (!index.isValid() || !cell.isValid()) return false;

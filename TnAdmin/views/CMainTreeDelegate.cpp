@@ -46,7 +46,7 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
   const int size = ImageSize();
   if (index.column() == 0) {
-    const CellParts parts = Layout(rect, index);
+    const CellAreas parts = Layout(rect, index);
     const int stateImage = index.data(CMainTreeModel::StateImageRole).toInt();
     const QRect box = parts.state;
     if (stateImage > 0) {
@@ -95,9 +95,9 @@ void CMainTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   painter->restore();
 }
 
-CMainTreeDelegate::CellParts CMainTreeDelegate::Layout(const QRect& cell,
+CMainTreeDelegate::CellAreas CMainTreeDelegate::Layout(const QRect& cell,
                                                        const QModelIndex& index) const {
-  CellParts parts;
+  CellAreas parts;
   QRect rect = cell;
   const int size = ImageSize();
   if (index.data(CMainTreeModel::StateImageRole).toInt() > 0) {

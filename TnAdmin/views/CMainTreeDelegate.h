@@ -24,10 +24,10 @@ class CMainTreeDelegate : public QStyledItemDelegate {
   void SetWordWrap(bool on) { m_wordWrap = on; }
 
   // Where a column-0 cell draws its state image, item image and text (empty: not drawn).
-  struct CellParts {
+  struct CellAreas {
     QRect state, image, label;
   };
-  CellParts Layout(const QRect& cell, const QModelIndex& index) const;
+  CellAreas Layout(const QRect& cell, const QModelIndex& index) const;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
