@@ -342,7 +342,7 @@ TEST_F(KernelDataLiveStatus, RefreshDestroyAndAnotherConsolesAdd) {
   EXPECT_TRUE(server.GetGroupNumber("Engineering", number));
 }
 
-// Live mode: a seeded run of calls, PBX calls, multicast sessions and hang-ups; once every
+// Live mode: a repeatable run of calls, PBX calls, multicast sessions and hang-ups; once every
 // call is hung up, the console's totals are back to zero.
 class KernelDataLiveMode : public KernelDataLiveStatus {
  protected:

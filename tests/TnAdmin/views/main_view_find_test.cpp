@@ -169,16 +169,17 @@ TEST_F(MainViewFind, TableOfCases) {
 // The columns searched one by one (the quick way) answer as the composed text does, for any
 // texts, non-ASCII and line feeds included.
 TEST(MainViewFindMatcher, ColumnByColumnAnswersAsTheComposedText) {
-  const char* pieces[] = {"a",  "A",  "b",        "I",        "P",  "ip", " ",
-                          "\n", "\t", "\xc3\xa9", "\xc3\x9f", "SS", "x"};
-  uint32_t seed = 12345;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
+  const char* fragments[] = {"a",  "A",  "b",        "I",        "P",  "ip", " ",
+                             "\n", "\t", "\xc3\xa9", "\xc3\x9f", "SS", "x"};
+  // A fixed pseudo-random sequence, so a failure repeats.
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
   };
   auto text = [&](uint32_t most) {
     std::string t;
-    for (uint32_t i = next(most + 1); i > 0; --i) t += pieces[next(std::size(pieces))];
+    for (uint32_t i = next(most + 1); i > 0; --i) t += fragments[next(std::size(fragments))];
     return t;
   };
   CMainViewFindContenst& settings = CMainViewFindContenst::Instance();

@@ -1,4 +1,4 @@
-// The golden database through a long seeded run of updates, deletions and additions of node
+// The golden database through a long repeatable run of updates, deletions and additions of node
 // rows and filter changes, as messages arrive: each step keeps every item where its parent
 // says it is (run under the address sanitizer, a removed item read again shows as well).
 
@@ -14,7 +14,7 @@ namespace {
 
 using namespace treetest;
 
-TEST(MainTreeChurn, SeededUpdatesKeepTheTreeWhole) {
+TEST(MainTreeChurn, RepeatableUpdatesKeepTheTreeWhole) {
   CKernelData server;
   ASSERT_TRUE(LoadGoldenServer(server));
   CFakeDocument document;
