@@ -298,6 +298,39 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   // selection is exactly one zone), then a summary box; false when the file cannot be read.
   bool ImportUsersFromPath(const CNodeSelection& selection, const std::string& path);
 
+  // --- Node operations on live nodes and servers ---
+  // Calls, hang-up, backup, the routing test, connection and call state, web access, endpoint
+  // software (CAdminDocNodeOps.cpp).
+  void HangUpCalls(const CNodeSelection& selection, bool confirm);
+  void BackupServerDatabases(const CNodeSelection& selection, int32_t moreInfo);
+  void InitiateP2PCall(const CNodeSelection& selection);
+  void InitiateISDNCall(const CNodeSelection& selection);
+  void TestLCRRules(const CNodeSelection& selection);
+  void OpenNodeStatusView(const std::string& tabName);
+  void UpdateEndpointSoftware(const CNodeSelection& selection);
+  bool AreNodesConnected(const CNodeSelection& selection);
+  bool IsAnyNodeInCall(const CNodeSelection& selection);
+  bool EnableQuillRemoteAccess(const CNodeSelection& selection, unsigned messageId, int seconds);
+  bool EnableKTWebServer(const CNodeSelection& selection, unsigned messageId, int seconds);
+  // Watching nodes in the node-status view (CAdminDocCallStatus.cpp).
+  void ShowInNodeStatusView(const CNodeSelection& selection);
+  // Reboot through a node command (CAdminDocReboot.cpp).
+  void RebootNode(const CNodeSelection& selection);
+  // What reaches outside the console: ping, launch, web pages and reports, the makers' tools
+  // and telnet (CAdminDocOutsideOps.cpp). The path out is the registration's web path.
+  bool SupportsWebManagement(const CNodeSelection& selection, std::string* path = nullptr);
+  void OpenDeviceWebPage(const CNodeSelection& selection);
+  void OpenDeviceWebPageExternal(const CNodeSelection& selection);
+  void PingNode(const CNodeSelection& selection);
+  void LaunchApplication(const CNodeSelection& selection);
+  void RunQuillUpgradeUtility(const CNodeSelection& selection);
+  void RunKTUpgradeUtility(const CNodeSelection& selection);
+  void RunDataUtility(const CNodeSelection& selection);
+  void RunXQBUtility(const CNodeSelection& selection);
+  void RunTelnet(const CNodeSelection& selection);
+  void OpenWebReporting(const CNodeSelection& selection);
+  void OpenStewardHomePage(const CNodeSelection& selection);
+
   // --- Self-upgrade (CAdminDocUpgrade.cpp) ---
   // The installed update agent, the one program a server may have the console start (empty:
   // none, every upgrade is refused).

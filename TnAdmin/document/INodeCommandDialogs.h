@@ -27,6 +27,20 @@ class INodeCommandDialogs {
   virtual bool AskBridgeServices(CBridgeServicesAnswer& answer) = 0;
   // The change-number-range dialog over the selection, which sends what it changes.
   virtual void ChangeNumberRange(CAdminDoc& document, const CNodeSelection& selection) = 0;
+  // The call dialogs over the selection, modal; true on OK. watchTab: the node-status tab the
+  // call is to be shown in, left empty when it is not to be watched.
+  virtual bool RunP2PCallDialog(CAdminDoc& document, const CNodeSelection& selection,
+                                std::string& watchTab) {
+    (void)document, (void)selection, (void)watchTab;
+    return false;
+  }
+  virtual bool RunISDNCallDialog(CAdminDoc& document, const CNodeSelection& selection,
+                                 std::string& watchTab) {
+    (void)document, (void)selection, (void)watchTab;
+    return false;
+  }
+  // The launch-application dialog for a node's address, modal.
+  virtual void RunLaunchDialog(const std::string& address) { (void)address; }
   // The open-file dialog of the users import (an existing file); true with the path on OK.
   virtual bool ChooseUsersFile(const std::string& title, const std::string& filter,
                                std::string& path) {

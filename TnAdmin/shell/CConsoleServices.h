@@ -10,7 +10,6 @@
 #include "CKeychainPasswordStore.h"
 #include "CQtDocumentClipboard.h"
 #include "CShellNodeDialogs.h"
-#include "CUnavailableNodeOperations.h"
 #include "QtDocumentDialogs.h"
 #include "QtServerHandOver.h"
 
@@ -36,6 +35,5 @@ class CConsoleServices {
   CQtDocumentClipboard m_clipboard;
   QtDocumentDialogs m_dialogs;
   CShellNodeDialogs m_nodeDialogs;
-  CUnavailableNodeOperations m_nodeOperations;
   IDocumentDialogs* m_previousDialogs = nullptr;
 };

@@ -4,24 +4,6 @@
 #include "CNodeSelection.h"
 #include "MainTreeDrops.h"
 
-namespace {
-
-INodeOperations* g_operations = nullptr;
-
-// Runs an operation on the installed node operations, when there are any.
-template <class F>
-void Operate(F&& f) {
-  if (g_operations != nullptr) f(*g_operations);
-}
-
-}  // namespace
-
-void CAdminDocCommands::SetNodeOperations(INodeOperations* operations) {
-  g_operations = operations;
-}
-
-INodeOperations* CAdminDocCommands::GetNodeOperations() { return g_operations; }
-
 std::vector<CKernelData*> CAdminDocCommands::Servers() {
   return m_document ? m_document->GetServers() : std::vector<CKernelData*>{};
 }
@@ -134,61 +116,61 @@ bool CAdminDocCommands::SendChanges(CKernelData* server, CDatabaseMsg& changes, 
 }
 
 void CAdminDocCommands::HangUpCalls(const CNodeSelection& s, bool confirm) {
-  Operate([&](INodeOperations& o) { o.HangUpCalls(s, confirm); });
+  if (m_document) m_document->HangUpCalls(s, confirm);
 }
 void CAdminDocCommands::InitiateP2PCall(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.InitiateP2PCall(s); });
+  if (m_document) m_document->InitiateP2PCall(s);
 }
 void CAdminDocCommands::InitiateISDNCall(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.InitiateISDNCall(s); });
+  if (m_document) m_document->InitiateISDNCall(s);
 }
 void CAdminDocCommands::TestLCRRules(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.TestLCRRules(s); });
+  if (m_document) m_document->TestLCRRules(s);
 }
 void CAdminDocCommands::RebootNode(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.RebootNode(s); });
+  if (m_document) m_document->RebootNode(s);
 }
 bool CAdminDocCommands::SupportsWebManagement(const CNodeSelection& s) {
-  return g_operations != nullptr && g_operations->SupportsWebManagement(s);
+  return m_document != nullptr && m_document->SupportsWebManagement(s);
 }
 void CAdminDocCommands::OpenDeviceWebPage(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.OpenDeviceWebPage(s); });
+  if (m_document) m_document->OpenDeviceWebPage(s);
 }
 void CAdminDocCommands::OpenDeviceWebPageExternal(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.OpenDeviceWebPageExternal(s); });
+  if (m_document) m_document->OpenDeviceWebPageExternal(s);
 }
 void CAdminDocCommands::PingNode(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.PingNode(s); });
+  if (m_document) m_document->PingNode(s);
 }
 void CAdminDocCommands::LaunchApplication(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.LaunchApplication(s); });
+  if (m_document) m_document->LaunchApplication(s);
 }
 void CAdminDocCommands::RunQuillUpgradeUtility(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.RunQuillUpgradeUtility(s); });
+  if (m_document) m_document->RunQuillUpgradeUtility(s);
 }
 void CAdminDocCommands::RunKTUpgradeUtility(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.RunKTUpgradeUtility(s); });
+  if (m_document) m_document->RunKTUpgradeUtility(s);
 }
 void CAdminDocCommands::RunDataUtility(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.RunDataUtility(s); });
+  if (m_document) m_document->RunDataUtility(s);
 }
 void CAdminDocCommands::RunXQBUtility(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.RunXQBUtility(s); });
+  if (m_document) m_document->RunXQBUtility(s);
 }
 void CAdminDocCommands::RunTelnet(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.RunTelnet(s); });
+  if (m_document) m_document->RunTelnet(s);
 }
 void CAdminDocCommands::UpdateEndpointSoftware(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.UpdateEndpointSoftware(s); });
+  if (m_document) m_document->UpdateEndpointSoftware(s);
 }
 void CAdminDocCommands::ShowInNodeStatusView(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.ShowInNodeStatusView(s); });
+  if (m_document) m_document->ShowInNodeStatusView(s);
 }
 void CAdminDocCommands::OpenWebReporting(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.OpenWebReporting(s); });
+  if (m_document) m_document->OpenWebReporting(s);
 }
 void CAdminDocCommands::OpenStewardHomePage(const CNodeSelection& s) {
-  Operate([&](INodeOperations& o) { o.OpenStewardHomePage(s); });
+  if (m_document) m_document->OpenStewardHomePage(s);
 }
 void CAdminDocCommands::ImportUsersFile(const CNodeSelection& s) {
   if (m_document) m_document->ImportUsersFile(s);

@@ -1,8 +1,6 @@
 #pragma once
 
-// The main view's commands on the console document: the server, view, sheet and node
-// commands go to CAdminDoc, the node operations to the installed INodeOperations (none
-// installed: they do nothing and web management is never offered).
+// The main view's commands on the console document: each goes to CAdminDoc.
 
 #include "IMainViewDocument.h"
 
@@ -11,10 +9,6 @@ class CAdminDoc;
 class CAdminDocCommands : public IMainViewDocument {
  public:
   explicit CAdminDocCommands(CAdminDoc* document) : m_document(document) {}
-
-  // Process-wide, installed by the application (null: none).
-  static void SetNodeOperations(INodeOperations* operations);
-  static INodeOperations* GetNodeOperations();
 
   std::vector<CKernelData*> Servers() override;
   bool CanConnectServers(const CNodeSelection& selection) override;

@@ -13,7 +13,6 @@
 #include "CMultiPropertySheet.h"
 #include "CPageTableSets.h"
 #include "CPropertySheetHost.h"
-#include "CUnavailableNodeOperations.h"
 #include "CAdminDocCommands.h"
 #include "CConsoleServices.h"
 #include "ConsoleStrings.h"
@@ -206,49 +205,6 @@ TEST_F(MainViewCommandsE2E, ALevelOneDeleteDoesNothing) {
   EXPECT_TRUE(m_user.boxes.empty());
   EXPECT_EQ(Recorded().find("change"), std::string::npos) << Recorded();
   EXPECT_NE(server->FindRecord(number, 76), nullptr);
-}
-
-TEST_F(MainViewCommandsE2E, ANodeOperationNotCarriedYetSaysSo) {
-  CUnavailableNodeOperations operations;
-  CAdminDoc& doc = NewDoc();
-  Console console(doc);
-  CKernelData* server = LogIn(doc, "admin");
-  ASSERT_NE(server, nullptr);
-  const std::vector<CTreeItem*> zones = console.Zones(server);
-  ASSERT_FALSE(zones.empty());
-  console.Select(zones.front());
-  zlm->Control("clear");
-  // From the menu (a call between endpoints) and straight through the router (ping): one box
-  // each, and the server hears nothing.
-  QAction* call = console.Entry(33085);
-  ASSERT_NE(call, nullptr);
-  ASSERT_TRUE(call->isEnabled());
-  call->trigger();
-  ASSERT_EQ(m_user.boxes.size(), 1u);
-  EXPECT_EQ(m_user.boxes[0].text, "This command is not available in this version of the console.");
-  EXPECT_TRUE(console.router.Execute(33139));
-  ASSERT_EQ(m_user.boxes.size(), 2u);
-  EXPECT_EQ(m_user.boxes[1].text, m_user.boxes[0].text);
-  PumpFor(std::chrono::milliseconds(100));
-  EXPECT_EQ(Recorded().find("change"), std::string::npos) << Recorded();
-}
-
-// The running console's services put those operations in place, and take them away.
-TEST(ConsoleNodeOperations, TheConsoleInstallsOperationsThatSaySo) {
-  RegisterConsoleStrings();
-  ASSERT_EQ(CAdminDocCommands::GetNodeOperations(), nullptr);
-  {
-    CConsoleServices services;
-    zlmtest::FakeUserInteraction user;  // over the console's boxes
-    CAdminDocCommands commands(nullptr);
-    CNodeSelection one;
-    one.Add(ITEM_ZONE, "6000", nullptr);
-    commands.RebootNode(one);
-    ASSERT_EQ(user.boxes.size(), 1u);
-    EXPECT_EQ(user.boxes[0].text, "This command is not available in this version of the console.");
-    EXPECT_FALSE(commands.SupportsWebManagement(one));
-  }
-  EXPECT_EQ(CAdminDocCommands::GetNodeOperations(), nullptr);
 }
 
 }  // namespace
