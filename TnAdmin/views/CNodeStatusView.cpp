@@ -177,6 +177,7 @@ CNodeStatusView::CNodeStatusView(CCoolTabWnd& window, const std::string& tabName
   setProperty("helpId", 59);
   Grid().installEventFilter(this);
   Grid().viewport()->installEventFilter(this);
+  InitColumnCommands();
 }
 
 CNodeStatusView::~CNodeStatusView() { m_db.OnViewClosed(this); }

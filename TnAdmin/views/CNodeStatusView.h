@@ -18,6 +18,7 @@
 
 class CCoolTabWnd;
 class CKernelData;
+class QMenu;
 class CNodeSelection;
 class CNodeStatusDB;
 class CNSVParam;
@@ -115,6 +116,45 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
   void ToggleExpand(int row, int how);
   void SetTabName(const std::string& name) { m_tabName = name; }
   std::pair<int, int> LastVisitedCell() const { return {m_lastRow, m_lastColumn}; }
+
+  // --- Column commands and the column heading menu ---
+  static constexpr unsigned ID_SHOW_HIDE_COLUMNS = 33098;
+  static constexpr unsigned ID_HIDE_COLUMNS = 33099;
+  static constexpr unsigned ID_SHOW_ALL_COLUMNS = 33100;
+  static constexpr unsigned ID_SHOW_COLUMN_FIRST = 33101;
+  static constexpr unsigned ID_SHOW_COLUMN_LAST = 33120;
+  static constexpr unsigned IDR_COLUMN_MENU = 551;
+  // The first grid column after the layout's frozen ones.
+  int FirstUnfrozenColumn() const;
+  // A grid column's heading as the grid shows it.
+  QString ColumnHeading(int column) const;
+  // The hidden columns after the frozen ones, in column order.
+  std::vector<int> HiddenColumns() const;
+  // Menu 551 for a right click on a column's heading: Hide (that column), Show with Show All
+  // Columns and one entry per hidden column, Show/Hide Columns. Null for a frozen column or
+  // none; the caller owns the menu.
+  QMenu* BuildColumnMenu(int column);
+  // Hides the columns of the selected cells (the current cell's column when none is
+  // selected), or the given column; they stay hidden whatever later rows hold.
+  void HideColumns(int column = -1);
+  void ShowAllColumns();
+  // Shows the k-th hidden column (from 1).
+  void ShowHiddenColumn(int k);
+  // The Show/Hide Columns dialog; on OK its lists are applied.
+  void ShowHideColumns();
+  // Flips the visibility of `flip` (fixing them), gives `automatic` back to automatic
+  // hiding and fixes the other automatic columns as they are; true when anything changed.
+  bool ApplyColumnChoices(const std::vector<uint32_t>& flip,
+                          const std::vector<uint32_t>& automatic);
+
+ protected:
+  void OnPaneAdded(CGridTableView& pane) override;
+
+ private:
+  void InitColumnCommands();
+  void WatchColumnHeadings(CGridTableView& pane);
+  void MarkDocumentModified();
+  // --- end of the column commands ---
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
