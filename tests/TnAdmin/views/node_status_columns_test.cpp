@@ -15,11 +15,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -132,6 +135,33 @@ TEST_F(NodeStatusColumns, HeadingMenuOffersEachHiddenColumn) {
   view.OnCmdMsg(33105);
   EXPECT_EQ(Hidden(view), (std::vector<int>{5, 11}));
   EXPECT_FALSE(doc.IsModified());
+}
+
+// A right click on a heading opens the menu over that heading; its Hide hides that column.
+TEST_F(NodeStatusColumns, RightClickOnAHeadingHidesThatColumn) {
+  CNodeStatusWindowView window(doc);
+  window.resize(1200, 300);
+  window.show();
+  V& view = *window.Tabs().View(0);
+  QHeaderView& header = *view.Grid().horizontalHeader();
+  const int section = NSC_BANDWIDTH - 1;
+  const QPoint at(header.sectionViewportPosition(section) + 5, header.height() / 2);
+  QStringList texts;
+  QTimer::singleShot(0, [&] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : popup->actions()) texts << action->text();
+      popup->setActiveAction(popup->actions().first());
+      QTest::keyClick(popup, Qt::Key_Return);
+    }
+  });
+  QTimer::singleShot(10000, [] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) popup->close();
+  });
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, header.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(header.viewport(), &click);
+  EXPECT_EQ(texts, (QStringList{"&Hide", "&Show", "", "Show/&Hide Columns..."}));
+  EXPECT_TRUE(view.IsColumnHidden(NSC_BANDWIDTH));
+  EXPECT_TRUE(view.IsUserFixedColumn(NSC_BANDWIDTH));
 }
 
 TEST_F(NodeStatusColumns, HideIsOffWhenEveryColumnIsHiddenAndFrozenColumnsHaveNoMenu) {
