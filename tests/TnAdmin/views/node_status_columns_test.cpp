@@ -162,6 +162,10 @@ TEST_F(NodeStatusColumns, RightClickOnAHeadingHidesThatColumn) {
   EXPECT_EQ(texts, (QStringList{"&Hide", "&Show", "", "Show/&Hide Columns..."}));
   EXPECT_TRUE(view.IsColumnHidden(NSC_BANDWIDTH));
   EXPECT_TRUE(view.IsUserFixedColumn(NSC_BANDWIDTH));
+  // The second pane of a split window offers the same menu.
+  view.ToggleSplit();
+  ASSERT_NE(view.SecondPane(), nullptr);
+  EXPECT_EQ(view.SecondPane()->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 TEST_F(NodeStatusColumns, HideIsOffWhenEveryColumnIsHiddenAndFrozenColumnsHaveNoMenu) {
