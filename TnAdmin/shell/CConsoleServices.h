@@ -9,6 +9,7 @@
 #include "CConsoleUserInteraction.h"
 #include "CKeychainPasswordStore.h"
 #include "CQtDocumentClipboard.h"
+#include "CQtOutsideServices.h"
 #include "CShellNodeDialogs.h"
 #include "QtDocumentDialogs.h"
 #include "QtServerHandOver.h"
@@ -35,5 +36,6 @@ class CConsoleServices {
   CQtDocumentClipboard m_clipboard;
   QtDocumentDialogs m_dialogs;
   CShellNodeDialogs m_nodeDialogs;
+  CQtOutsideServices m_outside;
   IDocumentDialogs* m_previousDialogs = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "CChangeNumberRangeDlg.h"
 #include "CGroupDropping.h"
+#include "CLaunchApp.h"
 #include "CMainView.h"
 #include "CNewServicesDlg.h"
 #include "CTnBGrantServicesDlg.h"
@@ -65,4 +66,9 @@ bool CShellNodeDialogs::ChooseUsersFile(const std::string& title, const std::str
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   path = dialog.selectedFiles().front().toStdString();
   return true;
+}
+
+void CShellNodeDialogs::RunLaunchDialog(const std::string& address) {
+  CLaunchApp dialog(address, QApplication::activeWindow());
+  dialog.exec();
 }

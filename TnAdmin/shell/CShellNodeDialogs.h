@@ -17,6 +17,7 @@ class CShellNodeDialogs : public INodeCommandDialogs, public maindrop::IGroupDro
   bool AskNewServices(const std::string& nodeName, const std::string& services) override;
   bool AskBridgeServices(CBridgeServicesAnswer& answer) override;
   void ChangeNumberRange(CAdminDoc& document, const CNodeSelection& selection) override;
+  void RunLaunchDialog(const std::string& address) override;
   bool ChooseUsersFile(const std::string& title, const std::string& filter,
                        std::string& path) override;
   bool Ask(bool foldersSeen, bool parentsSeen, bool& makeGroups, bool& takeContents) override;

@@ -6,12 +6,13 @@
 // stop and reload the page (accelerator table 407).
 
 #include "CGatekeeperChildFrame.h"
+#include "IWebBrowserFrame.h"
 
 class CBusyAnimation;
 class CIEView;
 class QComboBox;
 
-class CIEFrame : public CGatekeeperChildFrame {
+class CIEFrame : public CGatekeeperChildFrame, public IWebBrowserFrame {
   Q_OBJECT
 
  public:
@@ -31,6 +32,10 @@ class CIEFrame : public CGatekeeperChildFrame {
   void StartAnimation();
   void StopAnimation();
   void OpenAnimation(int clipId);
+
+  // IWebBrowserFrame: what the document does when it shows a device's pages here.
+  void SetFrameAnimation(int clipId) override { OpenAnimation(clipId); }
+  void Navigate(const std::string& url) override { NavigateTo(QString::fromStdString(url)); }
 
   QComboBox* AddressBox() const { return m_address; }
   CBusyAnimation* Animation() const { return m_animation; }
