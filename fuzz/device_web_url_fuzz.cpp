@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> argv;
   if (outside::SplitCommandLine(input, argv))
-    for (const std::string& piece : argv) Check(piece.find('"') == std::string::npos);
+    for (const std::string& word : argv) Check(word.find('"') == std::string::npos);
   return 0;
 }

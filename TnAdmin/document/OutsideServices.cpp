@@ -92,23 +92,23 @@ bool DeviceWebUrl(const std::string& address, const std::string& path, std::stri
 
 bool SplitCommandLine(const std::string& line, std::vector<std::string>& argv) {
   argv.clear();
-  std::string piece;
-  bool inPiece = false, quoted = false;
+  std::string word;
+  bool inWord = false, quoted = false;
   for (char c : line) {
     if (c == '"') {
       quoted = !quoted;
-      inPiece = true;
+      inWord = true;
     } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (inPiece) argv.push_back(piece);
-      piece.clear();
-      inPiece = false;
+      if (inWord) argv.push_back(word);
+      word.clear();
+      inWord = false;
     } else {
-      piece += c;
-      inPiece = true;
+      word += c;
+      inWord = true;
     }
   }
   if (quoted) return false;
-  if (inPiece) argv.push_back(piece);
+  if (inWord) argv.push_back(word);
   return true;
 }
 

@@ -59,7 +59,7 @@ bool IsIPv4Address(const std::string& text);
 bool DeviceWebUrl(const std::string& address, const std::string& path, std::string& url);
 
 // Splits a command line at blanks into program and arguments; a double-quoted stretch is
-// one piece without its quotation marks. False when a quotation mark is not closed.
+// one word without its quotation marks. False when a quotation mark is not closed.
 bool SplitCommandLine(const std::string& line, std::vector<std::string>& argv);
 
 // The executable regular file the program names: a name with "/" as it is, a bare name

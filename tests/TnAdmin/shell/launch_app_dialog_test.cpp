@@ -3,13 +3,16 @@
 // is no executable file, the bare address among them, starts nothing and says so.
 #include "CDialogBuilder.h"
 #include "CLaunchApp.h"
+#include "CShellNodeDialogs.h"
 #include "ConsoleStrings.h"
 #include "FakeUserInteraction.h"
 #include "TestEnvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +89,7 @@ TEST_F(LaunchDialog, RunStartsTheProgramWithTheAddressAsOneArgument) {
   } cases[] = {
       {tool, false, {tool, "10.1.2.3"}},
       {tool, true, {tool, "10.1.2.3"}},
-      // A blank in the path: the program stays one piece.
+      // A blank in the path: the program stays one word.
       {spaced, false, {spaced, "10.1.2.3"}},
   };
   for (const auto& c : cases) {
@@ -145,6 +148,24 @@ TEST_F(LaunchDialog, ProgramFromPathRunsByItsFullName) {
   Run(dlg);
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(user.processes, (std::vector<Strings>{{tool, "10.1.2.3", "-x"}}));
+}
+
+// The console's node dialogs show it modally for the address the document passes.
+TEST_F(LaunchDialog, ConsoleShowsItModallyForTheAddress) {
+  CShellNodeDialogs dialogs;
+  QString shown;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CLaunchApp*>(QApplication::activeModalWidget());
+    if (dlg == nullptr) return;
+    shown = Line(*dlg)->text();
+    FindControl<QPushButton>(dlg, IDCANCEL)->click();
+  });
+  driver.start();
+  dialogs.RunLaunchDialog("10.1.2.3");
+  EXPECT_EQ(shown, "\"10.1.2.3\"");
+  EXPECT_TRUE(user.processes.empty());
 }
 
 }  // namespace
