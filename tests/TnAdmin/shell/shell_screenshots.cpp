@@ -1,8 +1,9 @@
-// Saves pictures of a Yes/No box with its check box and of the start-up splash as PNG files
-// (build/screenshots unless a folder is given) for a person to look at.
+// Saves pictures of a Yes/No box with its check box, the start-up splash and the launch dialog
+// as PNG files (build/screenshots unless a folder is given) for a person to look at.
 
 #include "AppMessageBox.h"
 #include "CAppMessageBox.h"
+#include "CLaunchApp.h"
 #include "CTnAdminApp.h"
 #include "CXRSplashWnd.h"
 #include "ConsoleStrings.h"
@@ -67,5 +68,11 @@ int main(int argc, char** argv) {
   const QString path = dir + QStringLiteral("/splash.png");
   splash.grab().save(path);
   std::printf("%s\n", qPrintable(path));
+
+  CLaunchApp launch("10.1.2.3");
+  launch.show();
+  const QString launchPath = dir + QStringLiteral("/launch_application.png");
+  launch.grab().save(launchPath);
+  std::printf("%s\n", qPrintable(launchPath));
   return 0;
 }
