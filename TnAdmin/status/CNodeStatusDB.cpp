@@ -274,12 +274,19 @@ void CNodeStatusDB::EnsureRows(INodeStatusView* view) {
   for (int i = int(state.entries.size()) - 1; i >= 0; --i)
     if (state.entries[size_t(i)]->references < 0) RemoveEntry(i, view);
   state.firstRows.clear();
+  state.indexOf.clear();
   long total = 0;
   for (CNodeStatusEntry* entry : state.entries) {
+    state.indexOf.emplace(entry, state.firstRows.size());
     state.firstRows.push_back(total);
     total += CountNodeRows(*entry, true);
   }
   state.rowCount = total;
+}
+
+long CNodeStatusDB::RowsInModel(const ViewState& state, size_t index) const {
+  const long end = index + 1 < state.firstRows.size() ? state.firstRows[index + 1] : state.rowCount;
+  return end - state.firstRows[index];
 }
 
 long CNodeStatusDB::GetRowCount(INodeStatusView* view) {
@@ -302,8 +309,8 @@ CNodeStatusEntry* CNodeStatusDB::EntryOfRow(INodeStatusView* view, long row, int
 long CNodeStatusDB::FirstRowOf(INodeStatusView* view, const CNodeStatusEntry* entry) {
   EnsureRows(view);
   ViewState& state = StateOf(view);
-  const int i = FindEntryIndex(state, entry);
-  return i < 0 ? -1 : state.firstRows[size_t(i)];
+  auto it = state.indexOf.find(entry);
+  return it == state.indexOf.end() ? -1 : state.firstRows[it->second];
 }
 
 void CNodeStatusDB::FullRefresh(INodeStatusView* view) {
@@ -717,6 +724,14 @@ void CNodeStatusDB::OnNodeStatusChanged(INodeStatusView* view, CKernelData& serv
     nodeRow = true;
     nodeBandwidth = true;
   }
+  // Any change may change the entry's rows (calls, lines, or a multicast role that turns the
+  // single-row rule): rows the view's model does not hold yet move every row below them.
+  entry.rowCount = -1;
+  const ViewState& state = StateOf(view);
+  auto index = state.indexOf.find(&entry);
+  if (index == state.indexOf.end() ||
+      CountNodeRows(entry, true) != RowsInModel(state, index->second))
+    return FullRefresh(view);
 
   if (nodeRow) view->RefreshNodeRow(first);
   if (nodeBandwidth) view->RefreshCell(first, NSC_BANDWIDTH);

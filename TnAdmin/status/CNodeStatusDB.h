@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CBaseData;
@@ -164,11 +165,16 @@ class CNodeStatusDB {
     long rowCount = -1;
     int serverCount = 0;
     std::vector<long> firstRows;  // per entry, valid with rowCount
+    // Entry to its index in `entries`, made with firstRows: a status change finds its rows
+    // without walking the tab.
+    std::unordered_map<const CNodeStatusEntry*, size_t> indexOf;
   };
 
   ViewState& StateOf(INodeStatusView* view);
   void MarkViewsStale();
   void EnsureRows(INodeStatusView* view);
+  // The rows the view's current row model gives entry `index` (EnsureRows first).
+  long RowsInModel(const ViewState& state, size_t index) const;
   int FindEntryIndex(const ViewState& state, const CNodeStatusEntry* entry) const;
   void ReleaseView(INodeStatusView* view, bool close);
   void ClearServerFromClipboard(const CKernelData& server);
