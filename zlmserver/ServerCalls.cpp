@@ -160,6 +160,23 @@ uint32_t CServerCalls::StartMessages(const std::string& number, const ZlmSimCall
   return word;
 }
 
+std::pair<int32_t, int32_t> CServerCalls::StartPair(const std::string& caller,
+                                                    const std::string& callee, uint32_t type,
+                                                    int32_t bandwidth, Messages& out) {
+  const int32_t first = Start(caller, type, bandwidth, callee, out);
+  const int32_t second = Start(callee, type, bandwidth, caller, out);
+  auto link = [&](const std::string& number, int32_t id, const std::string& peer, int32_t other) {
+    for (ZlmSimCall& call : m_calls[number])
+      if (call.id == id) {
+        call.peer = peer;
+        call.peerCall = other;
+      }
+  };
+  link(caller, first, callee, second);
+  link(callee, second, caller, first);
+  return {first, second};
+}
+
 int32_t CServerCalls::StartMulticast(const std::string& master,
                                      const std::vector<std::string>& slaves, int32_t bandwidth,
                                      Messages& out) {
@@ -184,7 +201,8 @@ int32_t CServerCalls::StartMulticast(const std::string& master,
   return call.id;
 }
 
-void CServerCalls::EndOne(const std::string& numberRef, int32_t callId, Messages& out, int& ended) {
+void CServerCalls::EndOne(const std::string& numberRef, int32_t callId, Messages& out, int& ended,
+                          int32_t cause) {
   const std::string number = numberRef;  // the map entry may go below
   auto node = m_calls.find(number);
   if (node == m_calls.end()) return;
@@ -211,24 +229,28 @@ void CServerCalls::EndOne(const std::string& numberRef, int32_t callId, Messages
     return;
   }
   out.push_back(Status(number, state, kConnectedNode | TEL_DESTROY_CALL, 0, call, ""));
-  if (call.type == 1) {
+  if (call.type == 1 || cause >= 0) {
     Message report;
     std::string error;
-    const Fields fields = {{"F_CONV_STATE", "0"},
-                           {"F_CONV_LAST_DICONNECT_REASON", std::to_string(kNormalClearing)},
-                           {"F_CONV_BANDWIDTH", "0"}};
-    if (Report(number, "0", call.convId, fields, "", report, error)) out.push_back(report);
+    // A PBX call has no conversation row of its own: its cause goes to the first.
+    const Fields fields = {
+        {"F_CONV_STATE", cause >= 0 ? "1" : "0"},
+        {"F_CONV_LAST_DICONNECT_REASON", std::to_string(cause >= 0 ? cause : kNormalClearing)},
+        {"F_CONV_BANDWIDTH", "0"}};
+    if (Report(number, "0", call.type == 1 ? call.convId : 1, fields, "", report, error))
+      out.push_back(report);
   }
+  if (!call.peer.empty()) EndOne(call.peer, call.peerCall, out, ended, cause);
 }
 
-int CServerCalls::End(const std::string& number, int32_t callId, Messages& out) {
+int CServerCalls::End(const std::string& number, int32_t callId, Messages& out, int32_t cause) {
   const std::vector<ZlmSimCall>* calls = CallsOf(number);
   if (calls == nullptr) return 0;
   std::vector<int32_t> ids;
   for (const ZlmSimCall& c : *calls)
     if (callId == -1 || c.id == callId) ids.push_back(c.id);
   int ended = 0;
-  for (int32_t id : ids) EndOne(number, id, out, ended);
+  for (int32_t id : ids) EndOne(number, id, out, ended, cause);
   return ended;
 }
 

@@ -30,6 +30,8 @@ struct ZlmSimCall {
   int32_t masterCall = 0;  // a multicast call: the master's call id
   int32_t convId = 0;      // an endpoint call: its row of the conversations table
   std::string text;        // the text of its first message: remote party, or the master
+  std::string peer;        // a call between two nodes: the other end's node and call
+  int32_t peerCall = 0;
 };
 
 class CServerCalls {
@@ -45,13 +47,20 @@ class CServerCalls {
   // Returns the new call id.
   int32_t Start(const std::string& number, uint32_t type, int32_t bandwidth,
                 const std::string& remote, Messages& out);
+  // One call between two nodes: a call on each, talking to the other's Number; ending
+  // either end ends both. Returns the two call ids.
+  std::pair<int32_t, int32_t> StartPair(const std::string& caller, const std::string& callee,
+                                        uint32_t type, int32_t bandwidth, Messages& out);
   // A multicast session: the master's call and one call per slave, all PBX calls.
   // Returns the master's call id.
   int32_t StartMulticast(const std::string& master, const std::vector<std::string>& slaves,
                          int32_t bandwidth, Messages& out);
   // Ends the node's call with that id, or every call of the node for -1; ending a multicast
-  // master's call ends its whole session. Returns the number of calls ended.
-  int End(const std::string& number, int32_t callId, Messages& out);
+  // master's call ends its whole session, and ending one end of a call between two nodes the
+  // other. A `cause` of 0 or more is each ended call's disconnect reason: its node's
+  // conversation row reports it (F_CONV_STATE 1); without one an endpoint call's row reports
+  // normal clearing. Returns the number of calls ended.
+  int End(const std::string& number, int32_t callId, Messages& out, int32_t cause = -1);
   // Ends every call on the server.
   int EndAll(Messages& out);
 
@@ -94,7 +103,8 @@ class CServerCalls {
   Message BuildReport(const std::string& number, int tableId, const std::vector<int>& fields,
                       bool tableChanged);
   uint32_t NodeState(const std::string& number) const;
-  void EndOne(const std::string& number, int32_t callId, Messages& out, int& ended);
+  void EndOne(const std::string& number, int32_t callId, Messages& out, int& ended,
+              int32_t cause = -1);
 
   std::map<std::string, std::vector<ZlmSimCall>> m_calls;
   std::map<std::string, std::unique_ptr<CDatabaseMsg>> m_status;

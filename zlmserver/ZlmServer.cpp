@@ -91,9 +91,11 @@ bool OnlyOwnStatusTabs(CDatabaseMsg& changes, const std::string& adminNumber) {
 const char* kHelp =
     "OK commands: sessions | push24 <number> <state> <nodeword> <event> <callid> [oldcallid] "
     "[calltype] [text] | push76 <number> <table> <key> [<field>=<value>...] [mask=<fields>] | "
-    "call <number> [endpoint|pbx] [bit/s] [remote] | multicast <bit/s> <master> "
-    "<slave>... | hangup <number> [callid] | calls | announce <action> <table> [key...] "
-    "[remote=<uid>] | update <table> <key> <field>=<value>... | upgrade <number> <mode> "
+    "call <number> [endpoint|pbx] [bit/s] [remote] | call <number> to <number> [endpoint|pbx] "
+    "[bit/s] | churn <per second> <seconds> <number>|<first>-<last>... | churn stop | "
+    "multicast <bit/s> <master> <slave>... | hangup <number> [callid] [cause=<n>] | calls | "
+    "announce <action> <table> [key...] [remote=<uid>] | update <table> <key> "
+    "<field>=<value>... | upgrade <number> <mode> "
     "[command line] | drop <id>|all | delay <ms> | "
     "refuse <text> | loginresult <code> | order ack|broadcast | live on|off | recorded | "
     "clear | save | port | agentlogin <code> [subcode] [address] | agentstate <result> "
@@ -190,6 +192,7 @@ void CZlmServer::ResetState() {
   m_refuseNext.reset();
   m_delayNextMs = 0;
   m_calls = CServerCalls();
+  m_churn = Churn();
   m_agents = ZlmAgentPeerState();
   m_options = m_startOptions;
   m_random = std::mt19937(m_options.liveSeed);
@@ -272,6 +275,7 @@ void CZlmServer::Run() {
     auto now = std::chrono::steady_clock::now();
     auto next = now + std::chrono::seconds(1);
     if (m_options.live) next = std::min(next, m_nextLiveTick);
+    next = std::min(next, ChurnTick(now));
     for (const Delayed& d : m_delayed) next = std::min(next, d.due);
     int timeout = int(std::max<int64_t>(
         0, std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()));

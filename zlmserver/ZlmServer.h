@@ -146,6 +146,10 @@ class CZlmServer {
   // Commands of the live calls, status reports and announced tables; nullopt for others.
   std::optional<std::string> ExecuteLive(const std::vector<std::string>& words);
   std::string Announce(const std::vector<std::string>& words);
+  // Control "churn": node status changes at a steady rate (ZlmServerChurn.cpp).
+  std::optional<std::string> ExecuteChurn(const std::vector<std::string>& words);
+  // Sends the changes due by `now`; the time of the next one (max() when none).
+  std::chrono::steady_clock::time_point ChurnTick(std::chrono::steady_clock::time_point now);
   void BroadcastStatus(const CServerCalls::Messages& messages);
   Session* FindSession(int id);
 
@@ -179,4 +183,15 @@ class CZlmServer {
   CServerCalls m_calls;
   std::mt19937 m_random;
   std::chrono::steady_clock::time_point m_nextLiveTick;
+
+  // Status changes at a steady rate: each a follow-on of the next node to the change's
+  // sequence number.
+  struct Churn {
+    std::vector<std::string> numbers;
+    double perSecond = 0;
+    uint64_t total = 0;  // changes to send
+    uint64_t sent = 0;
+    std::chrono::steady_clock::time_point start;
+  };
+  Churn m_churn;
 };

@@ -165,6 +165,7 @@ std::string CZlmServer::Announce(const std::vector<std::string>& words) {
 
 std::optional<std::string> CZlmServer::ExecuteLive(const std::vector<std::string>& words) {
   const std::string& command = words[0];
+  if (std::optional<std::string> answer = ExecuteChurn(words)) return answer;
   if (command == "push24" && words.size() >= 6) {
     CDistributionStatusMsg status;
     status.nodeNumber = words[1];
@@ -199,6 +200,20 @@ std::optional<std::string> CZlmServer::ExecuteLive(const std::vector<std::string
     return "OK";
   }
   int64_t mask = 0;
+  if (command == "call" && words.size() >= 4 && words[2] == "to") {
+    // Both ends of one call: each node talks to the other.
+    for (size_t i : {size_t(1), size_t(3)})
+      if (!NodeMask(m_database.Tables(), words[i], mask)) return "ERR no node " + words[i];
+    if (words[1] == words[3]) return "ERR a node does not call itself";
+    const bool pbx = words.size() > 4 && words[4] == "pbx";
+    if (words.size() > 4 && !pbx && words[4] != "endpoint") return "ERR call type endpoint|pbx";
+    const int32_t bandwidth =
+        words.size() > 5 ? int32_t(Number(words[5])) : (pbx ? kPBXBandwidth : kEndpointBandwidth);
+    CServerCalls::Messages out;
+    const auto [first, second] = m_calls.StartPair(words[1], words[3], pbx ? 0 : 1, bandwidth, out);
+    BroadcastStatus(out);
+    return "OK " + std::to_string(first) + " " + std::to_string(second);
+  }
   if (command == "call" && words.size() >= 2) {
     if (!NodeMask(m_database.Tables(), words[1], mask)) return "ERR no node " + words[1];
     const bool pbx = words.size() > 2 && words[2] == "pbx";
@@ -223,7 +238,16 @@ std::optional<std::string> CZlmServer::ExecuteLive(const std::vector<std::string
   }
   if (command == "hangup" && words.size() >= 2) {
     CServerCalls::Messages out;
-    const int ended = m_calls.End(words[1], words.size() > 2 ? int32_t(Number(words[2])) : -1, out);
+    int32_t callId = -1, cause = -1;
+    for (size_t i = 2; i < words.size(); ++i) {
+      if (words[i].rfind("cause=", 0) != 0) {
+        callId = int32_t(Number(words[i]));
+        continue;
+      }
+      cause = int32_t(Number(words[i].substr(6)));
+      if (cause < 0) return "ERR cause must be 0 or more";
+    }
+    const int ended = m_calls.End(words[1], callId, out, cause);
     if (ended == 0) return "ERR no call";
     BroadcastStatus(out);
     return "OK " + std::to_string(ended);

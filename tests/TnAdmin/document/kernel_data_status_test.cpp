@@ -87,22 +87,30 @@ TEST(KernelDataStatus, TotalsFollowCallsAndMulticastMasters) {
 }
 
 TEST(KernelDataStatus, MirrorNodeByBandwidthGroupOrParent) {
-  CKernelData server;
-  server.ResetData();
-  CDatabaseMsg load;
-  kdtest::NodeTable(load, {{"BW", "group", 1ll << 53, 50},
-                           {"2000", "desk", 0x200, 51, -1, 50},
-                           {"P1", "parent", 0x4, 60},
-                           {"T1", "bridge service", 1ll << 53 | 0, 61, 60},
-                           {"T2", "service", int64_t(0x200000) << 32, 62, 60},
-                           {"2001", "desk", 0x200, 63, -1, 99}});
-  ASSERT_TRUE(kdtest::Deliver(server, load, DB_ADDNEW));
-  CBaseData* nodes = server.GetTable(kNodeBaseTableId);
-  EXPECT_EQ(CKernelData::RowText(nodes, server.GetMirrorNode("2000"), "Number"), "BW");
-  // High-word bit 0x200000: the last node with the same parent, possibly itself.
-  EXPECT_EQ(CKernelData::RowText(nodes, server.GetMirrorNode("T2"), "Number"), "T2");
-  EXPECT_EQ(server.GetMirrorNode("2001"), nullptr);
-  EXPECT_EQ(server.GetMirrorNode("none"), nullptr);
+  // A small table is searched row by row, a large one through its value index: the same
+  // answers either way.
+  for (int filler : {0, 40}) {
+    SCOPED_TRACE(filler);
+    CKernelData server;
+    server.ResetData();
+    CDatabaseMsg load;
+    std::vector<kdtest::Node> rows = {{"BW", "group", 1ll << 53, 50},
+                                      {"2000", "desk", 0x200, 51, -1, 50},
+                                      {"P1", "parent", 0x4, 60},
+                                      {"T1", "bridge service", 1ll << 53 | 0, 61, 60},
+                                      {"T2", "service", int64_t(0x200000) << 32, 62, 60},
+                                      {"2001", "desk", 0x200, 63, -1, 99}};
+    for (int i = 0; i < filler; ++i)
+      rows.push_back({std::to_string(5000 + i), "desk", 0x200, 1000 + i, -1, 0});
+    kdtest::NodeTable(load, rows);
+    ASSERT_TRUE(kdtest::Deliver(server, load, DB_ADDNEW));
+    CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+    EXPECT_EQ(CKernelData::RowText(nodes, server.GetMirrorNode("2000"), "Number"), "BW");
+    // High-word bit 0x200000: the last node with the same parent, possibly itself.
+    EXPECT_EQ(CKernelData::RowText(nodes, server.GetMirrorNode("T2"), "Number"), "T2");
+    EXPECT_EQ(server.GetMirrorNode("2001"), nullptr);
+    EXPECT_EQ(server.GetMirrorNode("none"), nullptr);
+  }
 }
 
 TEST(KernelDataStatus, ResetAndDropClearStatusAndTotals) {

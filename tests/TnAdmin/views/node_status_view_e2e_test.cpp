@@ -1,7 +1,8 @@
 // End to end: the console document logged in to the stand-in on 127.0.0.2. Node Status opens
 // as a window of tabs; three nodes dropped from the main tree reach the stand-in as member
 // rows and show once it sends them back; a call driven through the stand-in's control
-// channel shows on the node's rows and ends with its disconnect text.
+// channel shows on the node's rows and ends with its disconnect text, and one call between
+// two watched nodes shows "Talking to" on both nodes' rows and ends on both.
 
 #include "AdminDocFixture.h"
 #include "CCoolTabWnd.h"
@@ -148,6 +149,22 @@ TEST_F(NodeStatusViewEndToEnd, DroppedNodesAndALiveCall) {
     const std::vector<std::string> texts = Texts(*tab, "2008");
     return !texts.empty() && texts[0] == "Call failed: remote user busy";
   }));
+
+  // One call between two watched nodes: each end talks to the other.
+  const std::string pair = zlm->Control("call 2006 to 2007 pbx");
+  ASSERT_EQ(pair.rfind("OK ", 0), 0u) << pair;
+  ASSERT_TRUE(PumpUntil([&] {
+    return AnyStartsWith(Texts(*tab, "2006"), "Talking to 2007") &&
+           AnyStartsWith(Texts(*tab, "2007"), "Talking to 2006");
+  }));
+  // Hung up at one end with cause 41 (temporary failure): both ends end, and each node row
+  // shows the disconnect text of the cause; the call rows go.
+  ASSERT_EQ(zlm->Control("hangup 2007 cause=41"), "OK 2");
+  const std::vector<std::string> ended{"Call disconnect reason 41"};
+  ASSERT_TRUE(
+      PumpUntil([&] { return Texts(*tab, "2006") == ended && Texts(*tab, "2007") == ended; }));
+  // 2008 keeps its own text: the pair's end reached only its two nodes.
+  EXPECT_EQ(Texts(*tab, "2008"), std::vector<std::string>{"Call failed: remote user busy"});
 }
 
 }  // namespace
