@@ -274,7 +274,7 @@ void BM_NodeStatusStream(benchmark::State& state) {
       failure = "members not shown";
     mark("members shown");
 
-    uint64_t resets = 0, rowChanges = 0, shown = 0, wrong = 0;
+    uint64_t resets = 0, rowChanges = 0, shown = 0;
     std::vector<char> seen;
     if (failure.empty()) {
       CNodeStatusModel& model = tab->Model();
@@ -372,7 +372,6 @@ void BM_NodeStatusStream(benchmark::State& state) {
                    Percentile(d, 0.5) * 1e3, Percentile(d, 0.99) * 1e3, Percentile(d, 0.999) * 1e3,
                    (unsigned long long)resets, (unsigned long long)rowChanges, perChange * 1e6,
                    total ? cpu / double(total) * 1e6 : 0);
-      (void)wrong;
     }
     views.CloseAll();
     for (CKernelData* s : doc.GetServers())
