@@ -32,8 +32,9 @@ std::optional<std::string> CZlmServer::ExecuteChurn(const std::vector<std::strin
   if (words.size() < 4) return "ERR churn <per second> <seconds> <number>|<first>-<last>...";
   const double perSecond = std::stod(words[1]);
   const double seconds = std::stod(words[2]);
-  if (!(perSecond > 0) || !(seconds > 0) || perSecond * seconds > 1e9)
-    return "ERR churn: rate and seconds must be above 0";
+  if (!(perSecond > 0) || !(seconds > 0)) return "ERR churn: rate and seconds must be above 0";
+  // A round of the server's loop sends at most a thousand; the whole run stays bounded.
+  if (perSecond > 1e6 || seconds > 86400) return "ERR churn: at most 1000000 a second for a day";
   CBaseData* nodes = m_database.Tables().FindTableById(76);
   if (nodes == nullptr) return "ERR no NodeBase";
   std::vector<std::string> all;

@@ -107,6 +107,7 @@ TEST_F(StandInControl, ChurnSendsTheChangesItWasAskedForInTurn) {
       {"churn 100 1", "ERR churn <per second>"},
       {"churn 0 1 2000", "ERR churn: rate and seconds must be above 0"},
       {"churn 100 0 2000", "ERR churn: rate and seconds must be above 0"},
+      {"churn 2000000 1 2000", "ERR churn: at most 1000000 a second for a day"},
       {"churn 100 1 1999", "ERR no node 1999"},
       {"churn 100 1 90000-90010", "ERR no node in 90000-90010"},
   };
