@@ -76,6 +76,7 @@ void CNodeStatusTabBar::dragMoveEvent(QDragMoveEvent* event) {
 CCoolTabWnd::CCoolTabWnd(INodeStatusDocument& document, const std::vector<std::string>& names,
                          QWidget* parent, std::map<std::string, std::unique_ptr<CNSVParam>> params)
     : QWidget(parent),
+      m_document(document),
       m_db(std::make_unique<CNodeStatusDB>(document, *this)),
       m_bar(new CNodeStatusTabBar(this)),
       m_tabs(new CNodeStatusTabWidget(m_bar, this)),
@@ -112,6 +113,8 @@ CCoolTabWnd::CCoolTabWnd(INodeStatusDocument& document, const std::vector<std::s
   connect(m_tabs, &QTabWidget::currentChanged, this, [this](int) { UpdateButtons(); });
 
   std::vector<std::string> first = names;
+  // Tabs made without saved layouts give way to layouts the document reads later.
+  m_syncArmed = names.empty();
   if (first.empty()) first.push_back("Tab 1");
   for (const std::string& name : first) CreateTab(name);
   while (GetTabCount() < 3) CreateTab();
@@ -164,7 +167,8 @@ void CCoolTabWnd::CloseTabAt(int index, bool deleteLayout) {
   if (view == nullptr) return;
   const int current = m_tabs->currentIndex();
   m_tabs->removeTab(index);
-  if (deleteLayout) m_params.erase(view->GetTabName());
+  // A tab the user removed loses its layout however it closes.
+  if (deleteLayout || view->IsMarkedDeleted()) m_params.erase(view->GetTabName());
   // Closed later: the call may come from the view's own hint handling.
   view->hide();
   m_closing.emplace_back(view);
@@ -254,8 +258,15 @@ void CCoolTabWnd::RemoveCurrentTab() {
   }
   if (ShowMessageBox(LoadResString(kRemoveStoredQuestion), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  // The tab closes when the servers' deletions come back.
-  m_db->DeleteTabOnServers(view);
+  // The tab closes when the servers' deletions come back; its layout goes with it.
+  view->MarkDeleted(m_tabs->currentIndex());
+  for (CKernelData* server : m_document.Servers()) {
+    if (server == nullptr || m_db->GetTabIndex(view, *server) == -1) continue;
+    if (!view->RemoveTabFromServer(*server)) {
+      m_db->PostRefresh(view);
+      return;
+    }
+  }
 }
 
 void CCoolTabWnd::MoveCurrent(int by) {
@@ -293,10 +304,56 @@ void CCoolTabWnd::CloseTab(INodeStatusView* view, bool keepLayout) {
 
 void CCoolTabWnd::PostReload(const std::string& activate) {
   m_reactivate = activate;
-  QTimer::singleShot(0, this, [this] {
-    m_db->LoadAllServers();
-    const int index = FindTab(m_reactivate);
-    if (index >= 0) m_tabs->setCurrentIndex(index);
-    UpdateButtons();
-  });
+  QTimer::singleShot(0, this, [this] { OnRefreshTab(); });
+}
+
+void CCoolTabWnd::OnRefreshTab() {
+  m_db->LoadAllServers();
+  const int index = FindTab(m_reactivate);
+  if (index >= 0) m_tabs->setCurrentIndex(index);
+  UpdateButtons();
+}
+
+void CCoolTabWnd::ActivateTab(int index) {
+  if (index >= 0 && index < m_tabs->count() && index != m_tabs->currentIndex())
+    m_tabs->setCurrentIndex(index);
+  UpdateButtons();
+}
+
+bool CCoolTabWnd::SyncWithLoadedLayouts(const std::vector<std::string>& names,
+                                        std::map<std::string, std::unique_ptr<CNSVParam>> params) {
+  if (!m_syncArmed || names.empty()) return false;
+  m_syncArmed = false;
+  // The window's own tabs go first, with their layouts, so that a loaded layout of the same
+  // name is not taken for one of them.
+  while (m_tabs->count() > 0) CloseTabAt(m_tabs->count() - 1, true);
+  for (auto& [name, param] : params)
+    if (param) m_params[name] = std::move(param);
+  for (const std::string& name : names)
+    if (FindTab(name) < 0) CreateTab(name);
+  while (GetTabCount() < 3) CreateTab();
+  m_tabs->setCurrentIndex(0);
+  m_db->LoadAllServers();
+  UpdateButtons();
+  return true;
+}
+
+CNSVParam& CCoolTabWnd::ReplaceStoredParam(const std::string& name,
+                                           std::unique_ptr<CNSVParam> fresh) {
+  std::string temporary;
+  for (int n = 1; temporary.empty(); ++n) {
+    const std::string candidate = "Temporary Sheet " + std::to_string(n);
+    if (m_params.find(candidate) == m_params.end()) temporary = candidate;
+  }
+  const bool undo = fresh->Layout().properties.undoRecording;
+  fresh->Layout().properties.undoRecording = false;
+  fresh->Layout().name = temporary;
+  CNSVParam* made = fresh.get();
+  m_params[temporary] = std::move(fresh);
+  // The new layout takes the old one's place and name.
+  m_params[name] = std::move(m_params[temporary]);
+  m_params.erase(temporary);
+  made->Layout().name = name;
+  made->Layout().properties.undoRecording = undo;
+  return *made;
 }

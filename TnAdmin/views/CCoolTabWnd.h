@@ -82,6 +82,25 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   void OnCommand(unsigned id);
   void UpdateButtons();
 
+  // Message 1925: the tab at `index` becomes current (nothing when it is already); the
+  // buttons are refreshed either way.
+  void ActivateTab(int index);
+  // Message 1529: the servers' stored tabs are read again and the tab named by the last
+  // SetPendingTab (or PostReload) becomes current.
+  void OnRefreshTab();
+  void SetPendingTab(const std::string& name) { m_reactivate = name; }
+  const std::string& PendingTab() const { return m_reactivate; }
+  // Message 1531: when every tab was made before the document held saved layouts and it
+  // holds some now (it was read since), the tabs of those layouts replace them. True when
+  // the tabs were replaced.
+  bool SyncWithLoadedLayouts(const std::vector<std::string>& names,
+                             std::map<std::string, std::unique_ptr<CNSVParam>> params);
+  // The tabs were made from saved layouts, or written into them: no later sync.
+  void DisarmSync() { m_syncArmed = false; }
+  // A stored layout too old to merge: a new layout takes its place under its name (a free
+  // "Temporary Sheet %d" name while both exist). Returns the new one.
+  CNSVParam& ReplaceStoredParam(const std::string& name, std::unique_ptr<CNSVParam> fresh);
+
   // --- INodeStatusTabHost ---
   int GetTabCount() const override;
   INodeStatusView* GetTab(int index) const override;
@@ -94,6 +113,7 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   void RemoveCurrentTab();
   void MoveCurrent(int by);
 
+  INodeStatusDocument& m_document;
   std::unique_ptr<CNodeStatusDB> m_db;
   CNodeStatusTabBar* m_bar;
   QTabWidget* m_tabs;
@@ -101,6 +121,7 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   std::map<std::string, std::unique_ptr<CNSVParam>> m_params;
   std::string m_reactivate;
   CAdminDoc* m_adminDoc = nullptr;
+  bool m_syncArmed = false;
   // Closed tabs whose views are not deleted yet.
   std::vector<QPointer<CNodeStatusView>> m_closing;
 };

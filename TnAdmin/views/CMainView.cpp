@@ -424,11 +424,25 @@ maindrop::HoverResult CMainView::HoverFeedback(maindrop::DropWindow window, CTre
   return maindrop::HoverFeedback(window, item, flags, dragServer);
 }
 
+maindrop::INodeStatusDropTarget* CMainView::NodeStatusDropTarget() const {
+  if (m_dropTarget != nullptr) return m_dropTarget;
+  CDocument* doc = GetDocument();
+  if (doc == nullptr) return nullptr;
+  for (CView* view : doc->GetViews())
+    if (auto* target = dynamic_cast<maindrop::INodeStatusDropTarget*>(view)) return target;
+  return nullptr;
+}
+
+QWidget* CMainView::NodeStatusWindow() const {
+  return dynamic_cast<QWidget*>(NodeStatusDropTarget());
+}
+
 void CMainView::TrackDragToNodeStatusMenu(int x, int y) {
-  if (m_dropTarget == nullptr) return;
+  maindrop::INodeStatusDropTarget* target = NodeStatusDropTarget();
+  if (target == nullptr) return;
   CQtDropMenu qtMenu(this);
   maindrop::TrackDragToNodeStatusMenu(m_tree, m_dropped, m_droppedWithChildren,
-                                      m_dropMenu ? *m_dropMenu : qtMenu, *m_dropTarget, x, y);
+                                      m_dropMenu ? *m_dropMenu : qtMenu, *target, x, y);
 }
 
 void CMainView::DropOnGroup(CTreeItem* target, const std::vector<CTreeItem*>* source) {

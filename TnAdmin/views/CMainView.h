@@ -119,6 +119,10 @@ class CMainView : public CViewWidget {
   // The window that takes dragged nodes (the node-status view; none until it exists), and
   // stand-ins of the group-drop dialog and the drop menu for tests (null: the widgets).
   void SetNodeStatusDropTarget(maindrop::INodeStatusDropTarget* target) { m_dropTarget = target; }
+  // Where dragged nodes go: the target set above, else the open node-status window of the
+  // document (null when none is open, so a closed window is never a target).
+  maindrop::INodeStatusDropTarget* NodeStatusDropTarget() const;
+  QWidget* NodeStatusWindow() const;
   void SetGroupDropQuestion(maindrop::IGroupDropQuestion* question) { m_groupQuestion = question; }
   void SetDropMenu(maindrop::IDropMenu* menu) { m_dropMenu = menu; }
   // The group-drop dialog of every main view (the shell installs it).

@@ -17,6 +17,7 @@
 #include "messages/StatusTables.h"
 #include "util/StringTable.h"
 #include "util/UserInteraction.h"
+#include "WindowMessageEvent.h"
 
 #include <QApplication>
 #include <QFont>
@@ -178,6 +179,8 @@ CNodeStatusView::CNodeStatusView(CCoolTabWnd& window, const std::string& tabName
   Grid().installEventFilter(this);
   Grid().viewport()->installEventFilter(this);
   InitColumnCommands();
+  OnCommand(ID_DELETE_RECORDS, [this] { DeleteSelectedRecords(); });
+  OnUpdateCommand(ID_DELETE_RECORDS, [this](CCmdUI& ui) { ui.Enable(CanDeleteRecords()); });
 }
 
 CNodeStatusView::~CNodeStatusView() { m_db.OnViewClosed(this); }
@@ -191,11 +194,20 @@ std::unique_ptr<CGXSharedBrowseParam> CNodeStatusView::CreateParam() {
 }
 
 void CNodeStatusView::ReplaceParam(CGXSharedBrowseParam& param) {
-  // A layout too old to merge: the resource's layout under the old one's name.
-  auto fresh = CreateParam();
-  const std::string name = param.Layout().name;
-  param.CopyFrom(*fresh);
-  param.Layout().name = name;
+  // A layout too old to merge becomes a node-status layout with the same grid layout; the
+  // user's column choices of the old one are not carried over.
+  auto fresh = std::make_unique<CNSVParam>(kLayoutVersion);
+  fresh->CGXSharedBrowseParam::CopyFrom(param);
+  // Of this view's version from now on, so the next attach keeps it (and its user columns).
+  fresh->SetLayoutVersion(kLayoutVersion);
+  fresh->SetColumnListVersion(uint32_t(kLayoutVersion));
+  // The layouts are kept by tab name.
+  m_window.ReplaceStoredParam(m_tabName, std::move(fresh));
+}
+
+void CNodeStatusView::AssignLayoutId() {
+  const int sheet = m_window.Tabs().indexOf(this);
+  m_layoutId = sheet < 0 ? 0 : uint32_t(sheet) & 0xFFFFu;
 }
 
 void CNodeStatusView::OnInitialUpdate() {
@@ -204,8 +216,10 @@ void CNodeStatusView::OnInitialUpdate() {
     return;
   }
   m_bound = true;
+  AssignLayoutId();
+  // Older layouts are replaced, newer ones merged; the replacement is a new object.
+  CheckParamVersion(m_window.ParamOf(m_tabName), kLayoutVersion);
   CNSVParam& param = m_window.ParamOf(m_tabName);
-  if (int32_t(param.GetLayoutVersion()) != kLayoutVersion) ReplaceParam(param);
   if (param.GetColumnListVersion() != uint32_t(kLayoutVersion)) {
     param.UserColumns().clear();
     param.SetColumnListVersion(uint32_t(kLayoutVersion));
@@ -487,6 +501,40 @@ bool CNodeStatusView::RemoveNodesFromTab(const CNodeSelection& selection, CNodeS
   return ok;
 }
 
+bool CNodeStatusView::RemoveTabFromServer(CKernelData& server) {
+  // The rows name their server by the server itself, never by an address text.
+  CNodeSelection nodes;
+  const long rows = m_db.GetRowCount(this);
+  for (long row = 0; row < rows; ++row) {
+    int offset = 0;
+    CNodeStatusEntry* entry = m_db.EntryOfRow(this, row, &offset);
+    if (entry != nullptr && offset == 0 && entry->server == &server)
+      m_db.AddRowToSelection(this, row, nodes);
+  }
+  if (!RemoveNodesFromTab(nodes)) return false;
+  return m_db.DeleteTab(this, server);
+}
+
+bool CNodeStatusView::CanDeleteRecords() {
+  QItemSelectionModel* model = Grid().selectionModel();
+  return Param() != nullptr && model != nullptr && model->hasSelection();
+}
+
+void CNodeStatusView::DeleteSelectedRecords() {
+  if (!CanDeleteRecords()) return;
+  std::set<int> rows;
+  for (const QModelIndex& index : Grid().selectionModel()->selectedIndexes())
+    rows.insert(index.row());
+  // Node rows only: a call or line row is not a member of the tab.
+  CNodeSelection nodes;
+  for (int row : rows) m_db.AddRowToSelection(this, row, nodes);
+  if (nodes.IsEmpty()) return;
+  if (ShowMessageBox(LoadResString(kDeleteRecordsQuestion), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  // Only the tab's members go; the nodes stay on the servers.
+  RemoveNodesFromTab(nodes);
+}
+
 void CNodeStatusView::GetLayoutViews(std::vector<CBaseGridView*>& views) {
   for (int i = 0; i < m_window.GetTabCount(); ++i)
     if (CNodeStatusView* view = m_window.View(i)) views.push_back(view);
@@ -537,6 +585,12 @@ void CNodeStatusView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CNodeStatusView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Grid().viewport() && event->type() == QEvent::Paint) {
+    // A drag from the main tree holds the mouse: the tree draws its drag image again over
+    // the repainted grid. Posted, so it comes after this paint.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+      PostWindowMessage(grabber, WM_DRAG_IMAGE_REDRAW, 0, 0);
+  }
   if (watched == &Grid() && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (!key->isAutoRepeat() && (key->text() == "+" || key->text() == "-")) {

@@ -91,7 +91,7 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
 
   // --- CBaseGridView ---
   void GetLayoutViews(std::vector<CBaseGridView*>& views) override;
-  void AssignLayoutId() override {}
+  void AssignLayoutId() override;
   int32_t GetLayoutVersion() const override { return kLayoutVersion; }
   std::unique_ptr<CGXSharedBrowseParam> CreateParam() override;
   void ReplaceParam(CGXSharedBrowseParam& param) override;
@@ -116,6 +116,25 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
   void ToggleExpand(int row, int how);
   void SetTabName(const std::string& name) { m_tabName = name; }
   std::pair<int, int> LastVisitedCell() const { return {m_lastRow, m_lastColumn}; }
+
+  // --- Tab removal, record deletion and the drag's redraw ---
+  static constexpr unsigned ID_DELETE_RECORDS = 32772;
+  static constexpr unsigned kDeleteRecordsQuestion = 1051;
+  // The layout-share identifier: the view's sheet number in the tab window.
+  uint32_t LayoutId() const { return m_layoutId; }
+  // Set by the tab window when the user removes the tab: its layout goes when it closes.
+  void MarkDeleted(int layoutIndex) {
+    m_deleted = true;
+    m_deletedIndex = layoutIndex;
+  }
+  bool IsMarkedDeleted() const { return m_deleted; }
+  int DeletedLayoutIndex() const { return m_deletedIndex; }
+  // Takes the server's nodes out of the tab, then deletes the tab's row on that server;
+  // false when either failed.
+  bool RemoveTabFromServer(CKernelData& server);
+  // Command 32772: the node rows of the selected rows leave the tab after message 1051.
+  bool CanDeleteRecords();
+  void DeleteSelectedRecords();
 
   // --- Column commands and the column heading menu ---
   static constexpr unsigned ID_SHOW_HIDE_COLUMNS = 33098;
@@ -176,4 +195,7 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
   bool m_restoring = false;
   int m_lastRow = 0;
   int m_lastColumn = 0;
+  uint32_t m_layoutId = 0;
+  bool m_deleted = false;
+  int m_deletedIndex = -1;
 };

@@ -11,6 +11,7 @@
 #include "CNodeStatusDB.h"
 #include "CNodeStatusView.h"
 #include "INodeStatusDocument.h"
+#include "WindowMessageEvent.h"
 
 #include "util/StringTable.h"
 
@@ -20,12 +21,11 @@
 
 #include <set>
 
-CNodeStatusWindowView::CNodeStatusWindowView(CAdminDoc& document, QWidget* parent)
-    : CViewWidget(parent), m_document(document), m_source(MakeDocumentStatusSource(document)) {
-  setObjectName("nodeStatusWindow");
-  // The tabs of the document's saved layouts, with the layouts they were saved with.
-  std::vector<std::string> names;
-  document.GetGridLayoutNames(names);
+namespace {
+
+// The document's saved layouts by name. A plain grid layout becomes a node-status layout
+// with the same grid layout and its own version, which the tab's version check then treats.
+std::map<std::string, std::unique_ptr<CNSVParam>> ReadLayoutParams(CAdminDoc& document) {
   std::map<std::string, std::unique_ptr<CNSVParam>> params;
   for (int i = 0; i < document.GetGridLayoutCount(); ++i) {
     CGridLayout* layout = document.GetGridLayout(i);
@@ -36,12 +36,29 @@ CNodeStatusWindowView::CNodeStatusWindowView(CAdminDoc& document, QWidget* paren
       if (auto* param = dynamic_cast<CNSVParam*>(object.get())) {
         object.release();
         params[layout->GetName()].reset(param);
+      } else if (auto* plain = dynamic_cast<CGXSharedBrowseParam*>(object.get())) {
+        auto converted = std::make_unique<CNSVParam>(plain->GetLayoutVersion());
+        converted->CGXSharedBrowseParam::CopyFrom(*plain);
+        params[layout->GetName()] = std::move(converted);
       }
     } catch (const CArchiveException&) {
       // A layout this console cannot read: the tab starts with the standard one.
+    } catch (const CUserException&) {
+      // Refused and already told to the user: the same.
     }
   }
-  m_tabs = new CCoolTabWnd(*m_source, names, this, std::move(params));
+  return params;
+}
+
+}  // namespace
+
+CNodeStatusWindowView::CNodeStatusWindowView(CAdminDoc& document, QWidget* parent)
+    : CViewWidget(parent), m_document(document), m_source(MakeDocumentStatusSource(document)) {
+  setObjectName("nodeStatusWindow");
+  // The tabs of the document's saved layouts, with the layouts they were saved with.
+  std::vector<std::string> names;
+  document.GetGridLayoutNames(names);
+  m_tabs = new CCoolTabWnd(*m_source, names, this, ReadLayoutParams(document));
   m_tabs->SetAdminDocument(&document);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -57,9 +74,38 @@ void CNodeStatusWindowView::OnInitialUpdate() {
   m_tabs->DB().LoadAllServers();
   for (int i = 0; i < m_tabs->GetTabCount(); ++i) m_tabs->View(i)->RefreshAll();
   m_tabs->UpdateButtons();
+  // The document may be read after its windows were made: the tabs follow it then.
+  PostWindowMessage(this, WM_STATUS_SYNC_TABS);
+}
+
+void CNodeStatusWindowView::ShowTab(const std::string& name) {
+  m_tabs->SetPendingTab(name);
+  PostWindowMessage(this, WM_STATUS_REFRESH_TAB);
+}
+
+intptr_t CNodeStatusWindowView::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case WM_STATUS_REFRESH_TAB:
+      m_tabs->OnRefreshTab();
+      return 0;
+    case WM_STATUS_SYNC_TABS: {
+      std::vector<std::string> names;
+      m_document.GetGridLayoutNames(names);
+      if (!names.empty() && m_tabs->SyncWithLoadedLayouts(names, ReadLayoutParams(m_document)))
+        for (int i = 0; i < m_tabs->GetTabCount(); ++i) m_tabs->View(i)->RefreshAll();
+      return 0;
+    }
+    case WM_ACTIVATE_TAB:
+      m_tabs->ActivateTab(int(wParam));
+      return 0;
+    default:
+      return CViewWidget::WindowProc(message, wParam, lParam);
+  }
 }
 
 void CNodeStatusWindowView::WriteLayouts() {
+  // The document's layouts are this window's from now on.
+  m_tabs->DisarmSync();
   std::set<std::string> open;
   for (int i = 0; i < m_tabs->GetTabCount(); ++i) {
     const std::string name = m_tabs->View(i)->GetTabName();

@@ -188,11 +188,16 @@ bool CMainTreeDrag::OnBeginDrag(const QPoint& pos) {
   return true;
 }
 
+QWidget* CMainTreeDrag::NodeStatusWindow() const {
+  return m_nodeStatus ? m_nodeStatus.data() : m_view.NodeStatusWindow();
+}
+
 CMainTreeDrag::Under CMainTreeDrag::Classify(QWidget* window, CMainView** otherView) const {
   if (window == nullptr) return Under::Other;
+  QWidget* nodeStatus = NodeStatusWindow();
   for (QWidget* w = window; w != nullptr; w = w->parentWidget()) {
     if (w == m_view.TreeView().viewport() || w == &m_view) return Under::ThisView;
-    if (m_nodeStatus && w == m_nodeStatus) return Under::NodeStatus;
+    if (nodeStatus && w == nodeStatus) return Under::NodeStatus;
     if (auto* main = qobject_cast<CMainView*>(w)) {
       if (main->GetDocument() != m_view.GetDocument()) return Under::Other;
       if (otherView) *otherView = main;
@@ -218,8 +223,9 @@ void CMainTreeDrag::OnMouseMove(const QPoint& pos) {
   if (m_flags & kDragBandwidth) {
     // Hovering brings another view of the document forward, and a tab of the node-status
     // view under the cursor becomes its current tab.
+    QWidget* nodeStatus = NodeStatusWindow();
     QWidget* front = under == Under::OtherMainView ? static_cast<QWidget*>(other)
-                     : under == Under::NodeStatus  ? m_nodeStatus.data()
+                     : under == Under::NodeStatus  ? nodeStatus
                                                    : nullptr;
     for (QWidget* w = front; w != nullptr; w = w->parentWidget())
       if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
@@ -228,11 +234,11 @@ void CMainTreeDrag::OnMouseMove(const QPoint& pos) {
         break;
       }
     if (under == Under::NodeStatus)
-      for (QWidget* w = window; w != nullptr && w != m_nodeStatus; w = w->parentWidget())
+      for (QWidget* w = window; w != nullptr && w != nodeStatus; w = w->parentWidget())
         if (auto* tabs = qobject_cast<QTabBar*>(w)) {
           const int tab = tabs->tabAt(tabs->mapFromGlobal(global));
           if (tab >= 0 && tab != tabs->currentIndex())
-            PostWindowMessage(m_nodeStatus, WM_ACTIVATE_TAB, uintptr_t(tab));
+            PostWindowMessage(nodeStatus, WM_ACTIVATE_TAB, uintptr_t(tab));
           break;
         }
   }

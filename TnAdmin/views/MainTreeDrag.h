@@ -28,8 +28,10 @@ class CMainTreeDrag : public QObject {
   // window manager is needed.
   using WindowAt = std::function<QWidget*(const QPoint& global)>;
   void SetWindowAt(WindowAt windowAt) { m_windowAt = std::move(windowAt); }
-  // The node-status view's window (null: none yet) that takes dragged nodes.
+  // The node-status view's window that takes dragged nodes; without one set here, the
+  // document's open node-status window (the main view finds it).
   void SetNodeStatusWindow(QWidget* window) { m_nodeStatus = window; }
+  QWidget* NodeStatusWindow() const;
   // Puts the tree's own mouse state back after a drag took its button.
   void SetTreeStateReset(std::function<void()> reset) { m_resetTreeState = std::move(reset); }
   // Asked before a held-back click changes the selection; false keeps it.
