@@ -12,12 +12,17 @@
 #include "CNodeStatusWindowView.h"
 #include "ConsoleViewHostFixture.h"
 #include "FakeUserInteraction.h"
+#include "CMainTreeModel.h"
+#include "MainTreeDrag.h"
 #include "NodeCommandFixtures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +170,123 @@ TEST_F(NodeStatusViewEndToEnd, DroppedNodesAndALiveCall) {
       PumpUntil([&] { return Texts(*tab, "2006") == ended && Texts(*tab, "2007") == ended; }));
   // 2008 keeps its own text: the pair's end reached only its two nodes.
   EXPECT_EQ(Texts(*tab, "2008"), std::vector<std::string>{"Call failed: remote user busy"});
+}
+
+// The console's own wiring: the main view finds the document's open Node Status window
+// without being told, a drag hovering a tab makes it current and the drop lands there; the
+// closed window is no target. Then the document saved and opened again, logged in with its
+// stored password, shows the same tabs with their layouts and the stand-in's members.
+TEST_F(NodeStatusViewEndToEnd, RealDragThenSavedAndReopened) {
+  zlmtest::FakeUserInteraction user;
+  const std::string path = zlmtest::MakeTempDir("nsv-reopen") + "/status.tna";
+  std::vector<std::string> saved;
+  {
+    CAdminDoc& doc = NewDoc();
+    doc.SetTitle("Console");
+    CMainView main;
+    doc.AddView(&main);
+    main.resize(500, 900);
+    main.OnInitialUpdate();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    prompt.Answer(Login("admin", "admin", true));
+    doc.OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
+    CKernelData* server = doc.GetServers().back();
+    ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+    EXPECT_EQ(main.NodeStatusDropTarget(), nullptr);
+
+    doc.OnViewNodeStatus();
+    CNodeStatusWindowView* window = StatusWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(main.NodeStatusDropTarget(), window);
+    CCoolTabWnd& tabs = window->Tabs();
+    tabs.Tabs().setCurrentIndex(2);
+    CNodeStatusView* tab = tabs.View(tabs.FindTab("Tab 1"));
+    ASSERT_NE(tab, nullptr);
+
+    std::vector<CTreeItem*> items;
+    for (const char* number : {"2006", "2007", "2008"}) {
+      CTreeItem* item =
+          main.Tree().FindItem(main.Tree().FindServerItem(server), number, 0, server, -1, true);
+      ASSERT_NE(item, nullptr) << number;
+      items.push_back(item);
+    }
+    main.Tree().SetSelection(items);
+    QTreeView& tree = main.TreeView();
+    const QModelIndex first = main.Model().IndexOf(items.front());
+    tree.scrollTo(first);
+    const QPoint start = tree.visualRect(first).center();
+    // The cursor over "Tab 1" in the window's strip.
+    QTabBar& bar = tabs.Bar();
+    const QPoint overTab = tree.viewport()->mapFromGlobal(bar.mapToGlobal(bar.tabRect(0).center()));
+    QWidget* under = &bar;
+    main.Drag().SetWindowAt([&](const QPoint&) { return under; });
+    zlm->Control("clear");
+    ASSERT_TRUE(main.Drag().OnBeginDrag(start));
+    main.Drag().OnMouseMove(overTab);
+    EXPECT_EQ(main.Drag().CursorId(), maindrop::IDC_DROP_ALLOWED);
+    ASSERT_TRUE(PumpUntil([&] {
+      QCoreApplication::processEvents();
+      return tabs.Tabs().currentWidget() == tab;
+    }));
+    main.Drag().OnLButtonUp(overTab);
+    ASSERT_TRUE(PumpUntil([&] {
+      QCoreApplication::processEvents();
+      return tab->Model().rowCount() == 3;
+    }));
+
+    // The layouts: a column the user showed in one tab, one hidden in another.
+    ASSERT_GE(tabs.GetTabCount(), 2);
+    tab->SetColumnHidden(8, false, true);
+    CNodeStatusView* second = tabs.View(1);
+    ASSERT_NE(second, tab);
+    second->SetColumnHidden(NSC_BANDWIDTH, true, true);
+    for (int i = 0; i < tabs.GetTabCount(); ++i) saved.push_back(tabs.View(i)->GetTabName());
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+
+    // Closed, the window takes no more drops: the same drag is refused over where it was.
+    views.CloseAll();
+    ASSERT_EQ(StatusWindow(), nullptr);
+    EXPECT_EQ(main.NodeStatusDropTarget(), nullptr);
+    EXPECT_EQ(main.Drag().NodeStatusWindow(), nullptr);
+    under = views.area.viewport();
+    ASSERT_TRUE(main.Drag().OnBeginDrag(start));
+    main.Drag().OnMouseMove(overTab);
+    EXPECT_EQ(main.Drag().CursorId(), maindrop::IDC_DROP_REFUSED);
+    main.Drag().CancelDrag();
+    doc.RemoveView(&main);
+    doc.DeleteContents();
+  }
+  // Until the stand-in saw the first console go, the next login would be refused.
+  ASSERT_TRUE(
+      PumpUntil([&] { return zlm->Control("sessions").find("admin@") == std::string::npos; }));
+  CAdminDoc& reopened = NewDoc();
+  reopened.SetTitle("Console");
+  ASSERT_TRUE(reopened.OnOpenDocument(path));
+  ASSERT_EQ(reopened.GetServerCount(), 1);
+  CKernelData* server = reopened.GetServer(0);
+  ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+  reopened.OnViewNodeStatus();
+  CNodeStatusWindowView* window = StatusWindow();
+  ASSERT_NE(window, nullptr);
+  CCoolTabWnd& tabs = window->Tabs();
+  std::vector<std::string> labels;
+  for (int i = 0; i < tabs.GetTabCount(); ++i) labels.push_back(tabs.View(i)->GetTabName());
+  EXPECT_EQ(labels, saved);
+  CNodeStatusView* tab = tabs.View(tabs.FindTab("Tab 1"));
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    tab->RefreshAll();
+    return tab->Model().rowCount() == 3;
+  }));
+  EXPECT_GT(tabs.DB().GetServerCount(tab), 0);
+  EXPECT_TRUE(tab->IsUserFixedColumn(8));
+  EXPECT_FALSE(tab->IsColumnHidden(8));
+  EXPECT_FALSE(tab->IsColumnHidden(NSC_BANDWIDTH));
+  CNodeStatusView* second = tabs.View(1);
+  EXPECT_TRUE(second->IsUserFixedColumn(NSC_BANDWIDTH));
+  EXPECT_TRUE(second->IsColumnHidden(NSC_BANDWIDTH));
+  EXPECT_TRUE(second->IsColumnHidden(8));
 }
 
 }  // namespace
