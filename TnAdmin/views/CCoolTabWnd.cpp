@@ -263,6 +263,8 @@ void CCoolTabWnd::RemoveCurrentTab() {
   for (CKernelData* server : m_document.Servers()) {
     if (server == nullptr || m_db->GetTabIndex(view, *server) == -1) continue;
     if (!view->RemoveTabFromServer(*server)) {
+      // The tab stays: it keeps its layout whenever it closes later.
+      view->ClearDeletedMark();
       m_db->PostRefresh(view);
       return;
     }

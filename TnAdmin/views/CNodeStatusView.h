@@ -127,6 +127,10 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
     m_deleted = true;
     m_deletedIndex = layoutIndex;
   }
+  void ClearDeletedMark() {
+    m_deleted = false;
+    m_deletedIndex = -1;
+  }
   bool IsMarkedDeleted() const { return m_deleted; }
   int DeletedLayoutIndex() const { return m_deletedIndex; }
   // Takes the server's nodes out of the tab, then deletes the tab's row on that server;

@@ -191,7 +191,7 @@ TEST_F(NodeStatusWindowParts, DragHoverAndMessageActivateTabs) {
 
 // Removing a stored tab asks 1161, then on each server takes that server's members out and
 // deletes its tab row, in that order; the tab closes with its layout when the servers' echoes
-// arrive. A failure stops the removal and reloads the tabs.
+// arrive. A failure stops the removal and reloads the tabs; the tab then keeps its layout.
 TEST_F(NodeStatusWindowParts, RemovingAStoredTabServerByServer) {
   zlmtest::FakeUserInteraction user;
   TwoServersWithTab1();
@@ -269,7 +269,12 @@ TEST_F(NodeStatusWindowParts, RemovingAStoredTabStopsAtTheFirstFailure) {
     // The tabs are read again from the servers, "Tab 1" current again.
     EXPECT_EQ(window.PendingTab(), "Tab 1") << fail;
     EXPECT_EQ(window.FindTab("Tab 1"), 0) << fail;
+    // Kept, the tab keeps its layout when it closes later.
+    EXPECT_FALSE(window.View(0)->IsMarkedDeleted()) << fail;
     QApplication::processEvents();
+    window.ParamOf("Tab 1");
+    window.CloseTab(window.View(window.FindTab("Tab 1")), true);
+    EXPECT_EQ(window.Params().count("Tab 1"), 1u) << fail;
   }
 }
 
