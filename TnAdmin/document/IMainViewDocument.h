@@ -41,6 +41,10 @@ class IMainViewDocument : public INodeOperations {
   virtual void ShowLoginRequest(const CNodeSelection& selection, const std::string& recordKey) = 0;
   virtual void ViewNodeEvents(const CNodeSelection& selection) = 0;
   virtual void RunSoftwareUpdateWizard(const CNodeSelection& selection) = 0;
+  // The database backup request to each server of the selection (one entry per server).
+  virtual void BackupServerDatabases(const CNodeSelection& selection, int32_t moreInfo) {
+    (void)selection, (void)moreInfo;
+  }
 
   // --- Property sheets ---
   virtual void ShowPropertySheet(const CNodeSelection& selection, bool activate, int category,

@@ -15,6 +15,8 @@ class CConsoleUserInteraction : public QtUserInteraction {
   CConsoleUserInteraction& operator=(const CConsoleUserInteraction&) = delete;
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  int MessageBoxWithHelp(const std::string& text, const std::string& caption, unsigned flags,
+                         unsigned helpId) override;
 
  private:
   IUserInteraction* m_previous = nullptr;

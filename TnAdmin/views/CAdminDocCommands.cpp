@@ -57,6 +57,9 @@ void CAdminDocCommands::ViewNodeEvents(const CNodeSelection& s) {
 void CAdminDocCommands::RunSoftwareUpdateWizard(const CNodeSelection& s) {
   if (m_document) m_document->RunSoftwareUpdateWizard(s);
 }
+void CAdminDocCommands::BackupServerDatabases(const CNodeSelection& s, int32_t moreInfo) {
+  if (m_document) m_document->BackupServerDatabases(s, moreInfo);
+}
 
 void CAdminDocCommands::ShowPropertySheet(const CNodeSelection& s, bool activate, int category,
                                           const std::string& pageClass, bool refresh) {

@@ -28,6 +28,7 @@ class CAdminDocCommands : public IMainViewDocument {
   void ShowLoginRequest(const CNodeSelection& selection, const std::string& recordKey) override;
   void ViewNodeEvents(const CNodeSelection& selection) override;
   void RunSoftwareUpdateWizard(const CNodeSelection& selection) override;
+  void BackupServerDatabases(const CNodeSelection& selection, int32_t moreInfo) override;
 
   void ShowPropertySheet(const CNodeSelection& selection, bool activate, int category,
                          const std::string& pageClass, bool refresh) override;

@@ -103,6 +103,11 @@ intptr_t CNodeStatusWindowView::WindowProc(unsigned message, uintptr_t wParam, i
   }
 }
 
+void CNodeStatusWindowView::ShowNodeStatusTab(const std::string& name) {
+  // The tab may have come with a server's echo: the tabs are reloaded first.
+  m_tabs->PostReload(name);
+}
+
 void CNodeStatusWindowView::WriteLayouts() {
   // The document's layouts are this window's from now on.
   m_tabs->DisarmSync();

@@ -5,6 +5,7 @@
 // the nodes the main tree drops on the window into the current tab.
 
 #include "CViewWidget.h"
+#include "INodeStatusTabTarget.h"
 #include "MainTreeDrops.h"
 
 #include <memory>
@@ -13,7 +14,9 @@ class CAdminDoc;
 class CCoolTabWnd;
 class INodeStatusDocument;
 
-class CNodeStatusWindowView : public CViewWidget, public maindrop::INodeStatusDropTarget {
+class CNodeStatusWindowView : public CViewWidget,
+                              public maindrop::INodeStatusDropTarget,
+                              public INodeStatusTabTarget {
   Q_OBJECT
 
  public:
@@ -30,6 +33,9 @@ class CNodeStatusWindowView : public CViewWidget, public maindrop::INodeStatusDr
   // --- maindrop::INodeStatusDropTarget (message 1530 into the current tab) ---
   void PostMessage(unsigned message, CNodeSelection* selection, intptr_t lParam) override;
   void SendMessage(unsigned message, CNodeSelection* selection, intptr_t lParam) override;
+
+  // --- INodeStatusTabTarget ---
+  void ShowNodeStatusTab(const std::string& name) override;
 
   // Before the document is saved: each tab's layout goes into the document's saved grid
   // layouts under the tab's name, in tab order; layouts of tabs no longer open go.

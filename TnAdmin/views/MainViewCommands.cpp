@@ -189,7 +189,16 @@ void CMainView::RegisterCommands() {
   rule(33093, [](const CNodeSelection& s) { return CanOpenWebPages(s); });
   command(33097, &IMainViewDocument::OpenStewardHomePage);
   rule(33097, [](const CNodeSelection& s) { return CanOpenWebPages(s); });
-  OnCommand(33022, [] {});
+  // Backup of the selected servers' databases. No menu, toolbar or key carries it and its
+  // update handler keeps it disabled, as the console has always had it.
+  OnCommand(33022, [this] {
+    IMainViewDocument* doc = CommandDocument();
+    if (doc == nullptr) return;
+    CNodeSelection servers;
+    GetSelectionServers(CommandSelection(), servers);
+    constexpr int32_t kBackupMoreInfo = 8;
+    if (!servers.IsEmpty()) doc->BackupServerDatabases(servers, kBackupMoreInfo);
+  });
   OnUpdateCommand(33022, [](CCmdUI& ui) { ui.Enable(false); });
 
   // --- Views ---

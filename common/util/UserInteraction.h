@@ -53,6 +53,13 @@ class IUserInteraction {
   // Shows text with the given buttons and icon and returns the button pressed (IDOK ...).
   // An empty caption means the application's title.
   virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+  // The same box with a Help button that opens the help page helpId; an implementation
+  // without help pages shows the plain box.
+  virtual int MessageBoxWithHelp(const std::string& text, const std::string& caption,
+                                 unsigned flags, unsigned helpId) {
+    (void)helpId;
+    return MessageBox(text, caption, flags);
+  }
 
   // Busy cursor; calls nest, each Begin is ended by one End.
   virtual void BeginWaitCursor() = 0;
@@ -80,6 +87,10 @@ IUserInteraction* SetUserInteraction(IUserInteraction* implementation);
 inline int ShowMessageBox(const std::string& text, unsigned flags = MB_OK,
                           const std::string& caption = {}) {
   return UserInteraction().MessageBox(text, caption, flags);
+}
+
+inline int ShowMessageBoxWithHelp(const std::string& text, unsigned flags, unsigned helpId) {
+  return UserInteraction().MessageBoxWithHelp(text, {}, flags, helpId);
 }
 
 // Shows the wait cursor for the life of the object.

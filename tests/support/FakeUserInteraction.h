@@ -20,6 +20,7 @@ class FakeUserInteraction : public IUserInteraction {
     std::string text;
     std::string caption;
     unsigned flags;
+    unsigned helpId = 0;  // the Help button's page; 0: no Help button
   };
 
   FakeUserInteraction() { m_previous = SetUserInteraction(this); }
@@ -41,10 +42,17 @@ class FakeUserInteraction : public IUserInteraction {
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
     std::lock_guard<std::mutex> guard(m_lock);
-    boxes.push_back({text, caption, flags});
+    boxes.push_back({text, caption, flags, 0});
     if (m_answers.empty()) return DefaultMessageBoxAnswer(flags);
     const int answer = m_answers.front();
     m_answers.pop_front();
+    return answer;
+  }
+  int MessageBoxWithHelp(const std::string& text, const std::string& caption, unsigned flags,
+                         unsigned helpId) override {
+    const int answer = MessageBox(text, caption, flags);
+    std::lock_guard<std::mutex> guard(m_lock);
+    boxes.back().helpId = helpId;
     return answer;
   }
   void BeginWaitCursor() override {
