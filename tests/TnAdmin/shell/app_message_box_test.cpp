@@ -275,6 +275,16 @@ TEST_F(AppMessageBoxTest, ConsoleUserInteractionUsesTheBox) {
   }));
   EXPECT_EQ(ShowMessageBox("Device busy", MB_OK, "MCI Error"), IDOK);
   EXPECT_EQ(seen.title, "MCI Error");
+  // A box with a page of help: its Help button, and that page asked for while it is up.
+  unsigned prompt = 0;
+  WhenShown(std::function<void(CAppMessageBox&)>([&](CAppMessageBox& box) {
+    seen = Inspect(box);
+    prompt = *app->HelpPromptAddress();
+    Click(box, IDYES);
+  }));
+  EXPECT_EQ(ShowMessageBoxWithHelp("Hang up?", MB_YESNO, 128), IDYES);
+  EXPECT_EQ(seen.buttons, (std::vector<int>{IDYES, IDNO, IDHELP}));
+  EXPECT_EQ(prompt, 0x20000u + 128);
 }
 
 // Kept answers, against the tests' temporary registry.
