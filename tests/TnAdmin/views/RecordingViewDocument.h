@@ -66,6 +66,9 @@ class CRecordingViewDocument : public IMainViewDocument {
   void RunSoftwareUpdateWizard(const CNodeSelection& s) override {
     Rec("RunSoftwareUpdateWizard", s);
   }
+  void BackupServerDatabases(const CNodeSelection& s, int32_t moreInfo) override {
+    Rec("BackupServerDatabases", s, {}, {moreInfo});
+  }
   void ShowPropertySheet(const CNodeSelection& s, bool activate, int category,
                          const std::string& pageClass, bool refresh) override {
     Rec("ShowPropertySheet", s, pageClass, {activate, category, refresh});

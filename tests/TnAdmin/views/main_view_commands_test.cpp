@@ -435,6 +435,18 @@ TEST_F(MainViewCommands, ImportUsersTakesTheFirstItemsServerOnly) {
   EXPECT_FALSE(Enabled(33154));
 }
 
+TEST_F(MainViewCommands, BackupStaysDisabledAndGoesOncePerServer) {
+  Select({Item("2000"), Item("2000", &m_b), Item("6000")});
+  EXPECT_FALSE(Run(33022));
+  EXPECT_TRUE(m_doc.calls.empty());
+  // Sent to the view as it is, the command asks each server once, with MoreInfo 8.
+  ASSERT_TRUE(m_view.OnCmdMsg(33022));
+  ASSERT_EQ(m_doc.Ops(), std::vector<std::string>{"BackupServerDatabases"});
+  const CNodeSelection& s = m_doc.calls[0].selection;
+  EXPECT_EQ(s.Servers(), (std::vector<CKernelData*>{&m_a, &m_b}));
+  EXPECT_EQ(m_doc.calls[0].args, std::vector<int64_t>{8});
+}
+
 TEST_F(MainViewCommands, ImportUsersKeepsOneSelectedZone) {
   Select({Item("6000")});
   ASSERT_TRUE(m_view.OnCmdMsg(33154));
