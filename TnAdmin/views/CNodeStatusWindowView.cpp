@@ -78,11 +78,6 @@ void CNodeStatusWindowView::OnInitialUpdate() {
   PostWindowMessage(this, WM_STATUS_SYNC_TABS);
 }
 
-void CNodeStatusWindowView::ShowTab(const std::string& name) {
-  m_tabs->SetPendingTab(name);
-  PostWindowMessage(this, WM_STATUS_REFRESH_TAB);
-}
-
 intptr_t CNodeStatusWindowView::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
     case WM_STATUS_REFRESH_TAB:
@@ -105,7 +100,8 @@ intptr_t CNodeStatusWindowView::WindowProc(unsigned message, uintptr_t wParam, i
 
 void CNodeStatusWindowView::ShowNodeStatusTab(const std::string& name) {
   // The tab may have come with a server's echo: the tabs are reloaded first.
-  m_tabs->PostReload(name);
+  m_tabs->SetPendingTab(name);
+  PostWindowMessage(this, WM_STATUS_REFRESH_TAB);
 }
 
 void CNodeStatusWindowView::WriteLayouts() {

@@ -35,15 +35,14 @@ class CNodeStatusWindowView : public CViewWidget,
   void SendMessage(unsigned message, CNodeSelection* selection, intptr_t lParam) override;
 
   // --- INodeStatusTabTarget ---
+  // Shows the named tab: the servers' stored tabs are read again (message 1529, posted) and
+  // the tab of that name becomes current.
   void ShowNodeStatusTab(const std::string& name) override;
 
   // Before the document is saved: each tab's layout goes into the document's saved grid
   // layouts under the tab's name, in tab order; layouts of tabs no longer open go.
   void WriteLayouts();
 
-  // Shows the named tab: the servers' stored tabs are read again (message 1529, posted) and
-  // the tab of that name becomes current.
-  void ShowTab(const std::string& name);
   // Messages 1529 (reload and re-activate), 1531 (take layouts read since the window was
   // made) and 1925 (activate a tab by index, also posted by the main tree's drag).
   intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;

@@ -464,11 +464,11 @@ TEST_F(NodeStatusWindowParts, WindowMadeBeforeTheDocumentWasReadTakesItsLayouts)
 TEST_F(NodeStatusWindowParts, ShowTabActivatesTheNamedTabAfterTheReload) {
   CAdminDoc doc;
   CNodeStatusWindowView window(doc);
-  window.ShowTab("Tab 3");
+  window.ShowNodeStatusTab("Tab 3");
   EXPECT_EQ(window.Tabs().Tabs().currentIndex(), 0);
   QApplication::processEvents();
   EXPECT_EQ(window.Tabs().Tabs().currentIndex(), 2);
-  window.ShowTab("No such tab");
+  window.ShowNodeStatusTab("No such tab");
   QApplication::processEvents();
   EXPECT_EQ(window.Tabs().Tabs().currentIndex(), 2);
 }
