@@ -241,10 +241,11 @@ CKernelData* CAdminDoc::ServerOf(CServerConnection* connection) const {
 
 void CAdminDoc::RegisterClipboardFormat() {
   if (!m_clipboardFormat.empty()) return;
-  char name[64];
-  std::snprintf(name, sizeof name, "XR_TNADMIN_DOC%llu",
-                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
-  m_clipboardFormat = name;
+  // A number of its own per document: an address could come back for a later document,
+  // which would then take an earlier one's clipboard word for its own, and any program that
+  // reads the clipboard would learn where the process keeps its heap.
+  static unsigned s_documents = 0;
+  m_clipboardFormat = "XR_TNADMIN_DOC" + std::to_string(++s_documents);
 }
 
 void CAdminDoc::SetClipboardSelection(uint32_t word) {

@@ -51,6 +51,14 @@ class IMainViewDocument : public INodeOperations {
                                  const std::string& pageClass, bool refresh) = 0;
   virtual void ShowPropertiesAtPage(const CNodeSelection& selection, int row, int column) = 0;
   virtual bool CanShowPropertiesOfView(const CNodeSelection& selection) = 0;
+  // Whether unapplied changes of the open sheet are settled (saved or dropped), so that it may
+  // show another selection; false when the user cancelled.
+  virtual bool ConfirmPendingSheetChanges() { return true; }
+  // The document's node menu of the selection at a screen point; the chosen command goes
+  // through the command route. Returns the command chosen, 0 for none.
+  virtual unsigned ShowContextMenu(const CNodeSelection& /*selection*/, int /*x*/, int /*y*/) {
+    return 0;
+  }
   virtual void ShowPropertiesOfView(const CNodeSelection& selection, int row, int column) = 0;
 
   // --- Nodes ---

@@ -401,3 +401,26 @@ bool CanRunSoftwareUpdateWizard(const CNodeSelection& selection) {
   return CanApplyToSelection(selection, 0, 0, false, false, 3, true) &&
          selection.GetServer(0) != nullptr;
 }
+
+bool CanViewNodeEvents(const CNodeSelection& selection) {
+  if (selection.GetCount() != 1 || !CanApplyToSelection(selection, 0, 0, false, false, 2, false))
+    return false;
+  CKernelData* server = selection.GetServer(0);
+  const uint8_t* row = server->FindRecord(selection.GetKey(0), kNodeBaseTableId);
+  return row != nullptr &&
+         CKernelData::RowText(server->GetTable(kNodeBaseTableId), row, "Description") != "Template";
+}
+
+bool CanUpdateEndpointSoftware(const CNodeSelection& selection) {
+  constexpr uint64_t kUpdatable = 0x0090700000000000ull;
+  return selection.GetCount() == 1 &&
+         CanApplyToSelection(selection, Lo(kUpdatable), Hi(kUpdatable), true, true, 3, true);
+}
+
+bool CanOpenDeviceWebPage(const CNodeSelection& selection,
+                          const std::function<bool()>& supportsWebManagement) {
+  if (selection.GetCount() != 1) return false;
+  const ItemType type = selection.GetType(0);
+  if ((type & (ITEM_QUILL | ITEM_KT70)) != 0 || type == ITEM_ZONE) return true;
+  return supportsWebManagement && supportsWebManagement();
+}

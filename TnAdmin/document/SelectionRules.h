@@ -7,6 +7,7 @@
 #include "CNodeSelection.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CKernelData;
@@ -88,3 +89,11 @@ bool CanOpenMitelPBXView(const CNodeSelection& selection,
                          const std::vector<CKernelData*>& documentServers);
 bool CanOpenWebPages(const CNodeSelection& selection);
 bool CanRunSoftwareUpdateWizard(const CNodeSelection& selection);
+// One node whose events can be shown: level 2, a NodeBase row that is not a template.
+bool CanViewNodeEvents(const CNodeSelection& selection);
+// One Orbis, MiRO, software-only, KT 90 or Orbis Pro node (templates by their node), level 3.
+bool CanUpdateEndpointSoftware(const CNodeSelection& selection);
+// One item: a Quill, a KT 70 or a zone have a web page of their own; anything else only
+// when the document says so (asked last, since it may look at the node's registration).
+bool CanOpenDeviceWebPage(const CNodeSelection& selection,
+                          const std::function<bool()>& supportsWebManagement);

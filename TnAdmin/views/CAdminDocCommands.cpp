@@ -71,6 +71,12 @@ void CAdminDocCommands::ShowPropertiesAtPage(const CNodeSelection& s, int row, i
 bool CAdminDocCommands::CanShowPropertiesOfView(const CNodeSelection& s) {
   return m_document != nullptr && m_document->CanShowPropertiesOfView(s);
 }
+bool CAdminDocCommands::ConfirmPendingSheetChanges() {
+  return m_document != nullptr && m_document->ConfirmPendingSheetChanges();
+}
+unsigned CAdminDocCommands::ShowContextMenu(const CNodeSelection& s, int x, int y) {
+  return m_document ? m_document->ShowContextMenu(s, x, y) : 0;
+}
 void CAdminDocCommands::ShowPropertiesOfView(const CNodeSelection& s, int row, int column) {
   if (m_document) m_document->ShowPropertiesOfView(s, row, column);
 }

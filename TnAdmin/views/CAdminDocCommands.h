@@ -34,6 +34,8 @@ class CAdminDocCommands : public IMainViewDocument {
                          const std::string& pageClass, bool refresh) override;
   void ShowPropertiesAtPage(const CNodeSelection& selection, int row, int column) override;
   bool CanShowPropertiesOfView(const CNodeSelection& selection) override;
+  bool ConfirmPendingSheetChanges() override;
+  unsigned ShowContextMenu(const CNodeSelection& selection, int x, int y) override;
   void ShowPropertiesOfView(const CNodeSelection& selection, int row, int column) override;
 
   void AddNode(uint32_t kindLow, uint32_t kindHigh, const CNodeSelection& selection) override;

@@ -138,6 +138,12 @@ CNodeStatusView* CCoolTabWnd::View(int index) const {
 
 CNodeStatusView* CCoolTabWnd::CurrentView() const { return View(m_tabs->currentIndex()); }
 
+CNodeStatusView* CCoolTabWnd::CutSource() const {
+  // A closed tab's view may wait for its deletion a little: it no longer counts.
+  CNodeStatusView* view = m_cutSource.data();
+  return view && m_tabs->indexOf(view) >= 0 ? view : nullptr;
+}
+
 QPushButton* CCoolTabWnd::Button(unsigned id) const {
   auto it = m_buttons.find(id);
   return it == m_buttons.end() ? nullptr : it->second;

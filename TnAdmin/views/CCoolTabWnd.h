@@ -78,6 +78,10 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   void SetAdminDocument(CAdminDoc* document) { m_adminDoc = document; }
   CAdminDoc* AdminDocument() const { return m_adminDoc; }
 
+  // The view of the window's last node Cut; null when none, or when it was closed since.
+  CNodeStatusView* CutSource() const;
+  void SetCutSource(CNodeStatusView* view) { m_cutSource = view; }
+
   bool IsCommandEnabled(unsigned id) const;
   void OnCommand(unsigned id);
   void UpdateButtons();
@@ -124,4 +128,5 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   bool m_syncArmed = false;
   // Closed tabs whose views are not deleted yet.
   std::vector<QPointer<CNodeStatusView>> m_closing;
+  QPointer<CNodeStatusView> m_cutSource;
 };

@@ -181,6 +181,7 @@ CNodeStatusView::CNodeStatusView(CCoolTabWnd& window, const std::string& tabName
   InitColumnCommands();
   OnCommand(ID_DELETE_RECORDS, [this] { DeleteSelectedRecords(); });
   OnUpdateCommand(ID_DELETE_RECORDS, [this](CCmdUI& ui) { ui.Enable(CanDeleteRecords()); });
+  RegisterNodeCommands();
 }
 
 CNodeStatusView::~CNodeStatusView() { m_db.OnViewClosed(this); }
@@ -494,8 +495,10 @@ void CNodeStatusView::AddNodesToTab(const CNodeSelection& selection) {
 bool CNodeStatusView::RemoveNodesFromTab(const CNodeSelection& selection, CNodeStatusView* source) {
   CNodeStatusView* target = source ? source : this;
   std::vector<std::pair<CKernelData*, std::string>> nodes;
+  // Server entries (a server cell selected with the nodes) name no member.
   for (int i = 0; i < selection.GetCount(); ++i)
-    if (selection.GetServer(i)) nodes.emplace_back(selection.GetServer(i), selection.GetKey(i));
+    if (selection.GetServer(i) && !selection.GetKey(i).empty())
+      nodes.emplace_back(selection.GetServer(i), selection.GetKey(i));
   const bool ok = m_db.RemoveNodes(target, nodes);
   if (ok) target->UndoStack().clear();
   return ok;

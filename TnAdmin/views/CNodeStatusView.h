@@ -6,13 +6,16 @@
 // or removed at the end when the count changes, never a model reset).
 
 #include "CBaseGridView.h"
+#include "IMainViewDocument.h"
 #include "INodeStatusView.h"
 
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QPixmap>
+#include <QPointer>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@ class QMenu;
 class CNodeSelection;
 class CNodeStatusDB;
 class CNSVParam;
+class QItemSelectionModel;
 
 // The grid's model: model column c is grid column c + 1; grid column 0 is the row header.
 class CNodeStatusModel : public QAbstractTableModel {
@@ -178,6 +182,43 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
   void WatchColumnHeadings(CGridTableView& pane);
   void MarkDocumentModified();
   // --- end of the column commands ---
+
+  // --- Node commands, context menus and the node clipboard (NodeStatusViewCommands.cpp) ---
+ public:
+  static constexpr unsigned ID_REMOVE_FROM_VIEW = 33127;
+  static constexpr unsigned IDR_REMOVE_RECORD_MENU = 563;
+  static constexpr unsigned ID_FIRST_PAGE = 34400;
+  static constexpr unsigned ID_LAST_PAGE = 34699;
+  static constexpr unsigned kPagesPerCategory = 20;
+  // Every node command the view handles, with the clipboard's and Remove from view.
+  static const std::vector<unsigned>& NodeCommandIds();
+  // Where the node commands go; by default the window's console document.
+  IMainViewDocument* CommandDocument();
+  void SetCommandDocument(IMainViewDocument* document) { m_commandDoc = document; }
+  // The context menu at a screen point (x -1: opened from the keyboard, shown at the last
+  // cell the selection visited); column: the grid column clicked, -1 for the current cell's
+  // (0 is the row header).
+  void ShowContextMenu(int x, int y, int column = -1);
+
+ private:
+  void RegisterNodeCommands();
+  CNodeSelection CommandSelection(bool withCalls);
+  // The row header's menu: the row is selected first unless it is already.
+  void OnRowHeaderMenu(const QPoint& position);
+  // The selection the update handlers ask about, built again only after the grid's selection
+  // or rows changed (the idle pass asks for every command of the toolbars many times a
+  // second).
+  const CNodeSelection& UpdateSelection(bool withCalls);
+  void WatchSelectionModel();
+  IMainViewDocument* m_commandDoc = nullptr;
+  std::unique_ptr<IMainViewDocument> m_ownCommands;
+  struct SelectionCache {
+    std::unique_ptr<CNodeSelection> selection;
+    unsigned long generation = 0;
+  };
+  SelectionCache m_updateSelection[2];
+  unsigned long m_selectionGeneration = 1;
+  QPointer<QItemSelectionModel> m_watchedSelection;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

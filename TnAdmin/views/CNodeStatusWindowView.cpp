@@ -138,6 +138,11 @@ void CNodeStatusWindowView::OnUpdate(CView* sender, int hint, CObject* hintObjec
     if (view && m_tabs->Tabs().indexOf(view.data()) >= 0) view->OnUpdate(sender, hint, hintObject);
 }
 
+CCmdTarget* CNodeStatusWindowView::CommandTarget() {
+  CNodeStatusView* view = m_tabs ? m_tabs->CurrentView() : nullptr;
+  return view ? static_cast<CCmdTarget*>(view) : this;
+}
+
 void CNodeStatusWindowView::PostMessage(unsigned message, CNodeSelection* selection,
                                         intptr_t lParam) {
   if (selection == nullptr) return;

@@ -29,6 +29,8 @@ class CNodeStatusWindowView : public CViewWidget,
   // The document's title with " - Node Status".
   void OnTitleChanged() override;
   void OnUpdate(CView* sender, int hint, CObject* hintObject) override;
+  // The window's commands are those of its current tab.
+  CCmdTarget* CommandTarget() override;
 
   // --- maindrop::INodeStatusDropTarget (message 1530 into the current tab) ---
   void PostMessage(unsigned message, CNodeSelection* selection, intptr_t lParam) override;

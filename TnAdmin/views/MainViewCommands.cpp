@@ -216,13 +216,7 @@ void CMainView::RegisterCommands() {
   }
   command(33155, &IMainViewDocument::ShowInNodeStatusView);
   command(33087, &IMainViewDocument::ViewNodeEvents);
-  rule(33087, [](const CNodeSelection& s) {
-    if (s.GetCount() != 1 || !CanApplyToSelection(s, 0, 0, false, false, 2, false)) return false;
-    CKernelData* server = s.GetServer(0);
-    const uint8_t* row = server->FindRecord(s.GetKey(0), kNodeBaseTable);
-    return row != nullptr &&
-           CKernelData::RowText(server->GetTable(kNodeBaseTable), row, "Description") != "Template";
-  });
+  rule(33087, [](const CNodeSelection& s) { return CanViewNodeEvents(s); });
   OnCommand(34001, [this] {
     IMainViewDocument* doc = CommandDocument();
     const CNodeSelection selection = CommandSelection();
@@ -352,10 +346,7 @@ void CMainView::RegisterCommands() {
   command(33077, &IMainViewDocument::OpenDeviceWebPageExternal);
   for (unsigned id : {33074u, 33077u})
     rule(id, [this](const CNodeSelection& s) {
-      if (s.GetCount() != 1) return false;
-      const ItemType type = s.GetType(0);
-      if ((type & (ITEM_QUILL | ITEM_KT70)) != 0 || type == ITEM_ZONE) return true;
-      return CommandDocument()->SupportsWebManagement(s);
+      return CanOpenDeviceWebPage(s, [&] { return CommandDocument()->SupportsWebManagement(s); });
     });
   command(33139, &IMainViewDocument::PingNode);
   rule(33139, single);
@@ -372,11 +363,7 @@ void CMainView::RegisterCommands() {
   command(33153, &IMainViewDocument::RunTelnet);
   rule(33153, [](const CNodeSelection& s) { return CanRunTelnet(s); });
   command(33133, &IMainViewDocument::UpdateEndpointSoftware);
-  rule(33133, [](const CNodeSelection& s) {
-    constexpr uint64_t kUpdatable = Kind(0x907000, 0);
-    return s.GetCount() == 1 &&
-           CanApplyToSelection(s, Lo(kUpdatable), Hi(kUpdatable), true, true, 3, true);
-  });
+  rule(33133, [](const CNodeSelection& s) { return CanUpdateEndpointSoftware(s); });
 
   // --- Tree ---
   // The drop menu's entries: the menu's own tracker acts on the choice.

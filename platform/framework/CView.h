@@ -48,6 +48,10 @@ class CView : public CCmdTarget, public IWindowMessageTarget {
   // The grid's pending-edit question (1938) before a save or close: nonzero refuses.
   virtual intptr_t OnQueryPendingEdit() { return 0; }
 
+  // Where the commands of the view's frame go first: the view itself, or a part of it that
+  // holds the current selection (a window of tabs sends them to its current tab).
+  virtual CCmdTarget* CommandTarget() { return this; }
+
   // The frame holding the view; null for views without one (tests).
   virtual IDocFrame* GetParentFrame() const { return nullptr; }
   // Closes the frame that holds the view (the document is closing).

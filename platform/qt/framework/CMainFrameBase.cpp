@@ -74,7 +74,7 @@ CCommandRoute CMainFrameBase::Route() const {
   CCommandRoute route;
   if (CBaseChildFrame* child = ActiveChildFrame()) {
     CView* view = child->GetActiveView();
-    route.targets[0] = view;
+    route.targets[0] = view ? view->CommandTarget() : nullptr;
     route.targets[1] = view ? static_cast<CCmdTarget*>(view->GetDocument()) : nullptr;
     route.targets[2] = child;
   }

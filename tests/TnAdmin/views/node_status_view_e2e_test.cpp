@@ -5,6 +5,10 @@
 // two watched nodes shows "Talking to" on both nodes' rows and ends on both.
 
 #include "AdminDocFixture.h"
+#include "CCommandRouter.h"
+#include "ContextMenuModel.h"
+#include "IPropertySheetHost.h"
+#include "NodeItemTypes.h"
 #include "CCoolTabWnd.h"
 #include "CMainView.h"
 #include "CNodeStatusDB.h"
@@ -287,6 +291,134 @@ TEST_F(NodeStatusViewEndToEnd, RealDragThenSavedAndReopened) {
   EXPECT_TRUE(second->IsUserFixedColumn(NSC_BANDWIDTH));
   EXPECT_TRUE(second->IsColumnHidden(NSC_BANDWIDTH));
   EXPECT_TRUE(second->IsColumnHidden(8));
+}
+
+// Menus as the console tracks them: the entry of the chosen command, if the menu has it, is
+// run through the command route; the sheets record what they were asked to show.
+class ChoosingTracker : public IContextMenuTracker {
+ public:
+  explicit ChoosingTracker(CCommandRouter& router) : router(router) {}
+  unsigned TrackPopupMenu(const CMenuModel& menu, int, int) override {
+    shown.push_back(menu);
+    if (!menu.HasCommand(choose) || !router.Execute(choose)) return 0;
+    return choose;
+  }
+  CCommandRouter& router;
+  unsigned choose = 0;
+  std::vector<CMenuModel> shown;
+};
+
+class RecordingSheets : public IPropertySheetHost {
+ public:
+  void ShowPropertySheet(CAdminDoc&, const CNodeSelection& selection, bool, int, const std::string&,
+                         bool) override {
+    shown.push_back(selection);
+  }
+  bool ShowPropertySheetModal(CAdminDoc&, const CNodeSelection&, int, const std::string&,
+                              bool) override {
+    return false;
+  }
+  bool ShowNewItemSheet(CAdminDoc&, CKernelData*, CDatabaseMsg&, const std::string&, ItemType,
+                        bool) override {
+    return false;
+  }
+  bool ConfirmPendingSheetChanges(CAdminDoc&) override { return true; }
+  void RefreshPropertySheet(CAdminDoc&, const CNodeSelection&) override {}
+  std::vector<CNodeSelection> shown;
+};
+
+TEST_F(NodeStatusViewEndToEnd, PropertiesAndRemoveFromViewThroughTheMenus) {
+  zlmtest::FakeUserInteraction user;
+  CAdminDoc& doc = NewDoc();
+  CMainView main;
+  doc.AddView(&main);
+  main.OnInitialUpdate();
+  CKernelData* server = LogIn(doc);
+  ASSERT_TRUE(server);
+  doc.OnViewNodeStatus();
+  CNodeStatusWindowView* window = StatusWindow();
+  ASSERT_NE(window, nullptr);
+  CCoolTabWnd& tabs = window->Tabs();
+  CNodeStatusView* tab = tabs.View(tabs.FindTab("Tab 1"));
+  ASSERT_NE(tab, nullptr);
+  tabs.Tabs().setCurrentWidget(tab);
+
+  // The frame's commands go to the current tab.
+  CCommandRouter router;
+  router.SetRouteProvider([&] {
+    CCommandRoute route;
+    route.targets[0] = window->CommandTarget();
+    route.targets[1] = &doc;
+    return route;
+  });
+  ASSERT_EQ(window->CommandTarget(), static_cast<CCmdTarget*>(tab));
+  ChoosingTracker tracker(router);
+  IContextMenuTracker* previousTracker = CAdminDoc::GetContextMenuTracker();
+  CAdminDoc::SetContextMenuTracker(&tracker);
+  RecordingSheets sheets;
+  IPropertySheetHost* previousSheets = CAdminDoc::GetPropertySheetHost();
+  CAdminDoc::SetPropertySheetHost(&sheets);
+  struct Restore {
+    IContextMenuTracker* tracker;
+    IPropertySheetHost* sheets;
+    ~Restore() {
+      CAdminDoc::SetContextMenuTracker(tracker);
+      CAdminDoc::SetPropertySheetHost(sheets);
+    }
+  } restore{previousTracker, previousSheets};
+
+  // Two nodes on the tab, stored by the stand-in.
+  CNodeSelection nodes;
+  for (const char* number : {"2006", "2007"})
+    nodes.Add(NodeItemTypeOrTemplate(server->FindRecord(number, kNodeBaseTableId), server, true),
+              number, server);
+  tab->AddNodesToTab(nodes);
+  ASSERT_TRUE(PumpUntil([&] { return tab->Model().rowCount() == 2; }));
+  auto rowOf = [&](const std::string& number) {
+    for (int r = 0; r < tab->Model().rowCount(); ++r)
+      if (tabs.DB().GetCellText(tab, r, NSC_NUMBER, false) == number) return r;
+    return -1;
+  };
+  auto select = [&](const std::string& number) {
+    tab->Grid().selectionModel()->setCurrentIndex(
+        tab->Model().index(rowOf(number), NSC_DESCRIPTION - 1),
+        QItemSelectionModel::ClearAndSelect);
+  };
+
+  // Properties from the node menu of 2006.
+  select("2006");
+  tracker.choose = 32792;
+  tab->ShowContextMenu(100, 100);
+  ASSERT_EQ(tracker.shown.size(), 1u);
+  ASSERT_EQ(sheets.shown.size(), 1u);
+  ASSERT_EQ(sheets.shown[0].GetCount(), 1);
+  EXPECT_EQ(sheets.shown[0].GetKey(0), "2006");
+  EXPECT_EQ(sheets.shown[0].GetServer(0), server);
+
+  // Remove from view from the row header's menu: the member row leaves the stand-in, and the
+  // grid row goes when the server's deletion comes back.
+  const int16_t index = tabs.DB().GetTabIndex(tab, *server);
+  ASSERT_NE(index, -1);
+  auto member = [&](const std::string& number) {
+    CBaseData* members = server->GetTable(kDistributionGroupsTableId);
+    for (int i = 0; members && i < members->GetRecordCount(); ++i) {
+      members->SetCursor(i);
+      int16_t at = -1;
+      members->GetShort("TabIndex", at);
+      if (at == index && members->GetText("MemberNumber") == number) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(member("2007"));
+  select("2007");
+  tracker.choose = CNodeStatusView::ID_REMOVE_FROM_VIEW;
+  tab->ShowContextMenu(10, 100, 0);
+  ASSERT_EQ(tracker.shown.size(), 2u);
+  EXPECT_EQ(tracker.shown[1].FindCommand(CNodeStatusView::ID_REMOVE_FROM_VIEW), 0);
+  ASSERT_TRUE(PumpUntil([&] { return tab->Model().rowCount() == 1; }));
+  EXPECT_FALSE(member("2007"));
+  EXPECT_TRUE(member("2006"));
+  EXPECT_EQ(rowOf("2006"), 0);
 }
 
 }  // namespace
