@@ -68,6 +68,7 @@ CNodeStatusWindowView::CNodeStatusWindowView(CAdminDoc& document, QWidget* paren
 CNodeStatusWindowView::~CNodeStatusWindowView() {
   // The tabs use the document source: they go first.
   delete m_tabs;
+  m_tabs = nullptr;
 }
 
 void CNodeStatusWindowView::OnInitialUpdate() {

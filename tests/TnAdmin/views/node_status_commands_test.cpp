@@ -21,6 +21,9 @@
 #include "messages/CDistributionStatusMsg.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -476,6 +479,29 @@ TEST_F(NodeStatusCommands, ContextMenus) {
   Select(view, {});
   view.ShowContextMenu(10, 10);
   EXPECT_EQ(doc.menus.size(), 3u);
+
+  // The widgets' own events: a right click in the cells, one that a heading passed on to the
+  // grid, and the row header's.
+  Select(view, {{node, NSC_NUMBER}});
+  const QPoint inCell = view.Grid().visualRect(view.Model().index(node, NSC_NUMBER - 1)).center();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, inCell,
+                          view.Grid().viewport()->mapToGlobal(inCell));
+  QCoreApplication::sendEvent(view.Grid().viewport(), &click);
+  ASSERT_EQ(doc.menus.size(), 4u);
+  EXPECT_EQ(Keys(doc.menus[3].selection), std::vector<std::string>{"1000"});
+  QContextMenuEvent passedOn(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+  QCoreApplication::sendEvent(&view.Grid(), &passedOn);
+  EXPECT_EQ(doc.menus.size(), 4u);
+  const int other = Row(view, "2000");
+  QHeaderView* header = view.Grid().verticalHeader();
+  emit header->customContextMenuRequested(
+      QPoint(2, header->sectionViewportPosition(other) + header->sectionSize(other) / 2));
+  ASSERT_EQ(tracker.shown.size(), 2u);
+  EXPECT_EQ(tracker.shown[1].items[0].id, CNodeStatusView::ID_REMOVE_FROM_VIEW);
+  // The row clicked became the selection.
+  CNodeSelection selected;
+  view.BuildSelection(selected, false);
+  EXPECT_EQ(Keys(selected), std::vector<std::string>{"2000"});
 }
 
 TEST_F(NodeStatusCommands, RemoveFromViewDeletesTheMemberRowsOnly) {
@@ -486,6 +512,13 @@ TEST_F(NodeStatusCommands, RemoveFromViewDeletesTheMemberRowsOnly) {
   view.OnCmdMsg(CNodeStatusView::ID_REMOVE_FROM_VIEW);
   EXPECT_EQ(MemberSets(DB_DELETE), std::vector<std::string>{"0:1000"});
   EXPECT_TRUE(doc.calls.empty());  // the tab's own, no document command
+  // A held selection with a server entry (a Cut's) removes its nodes only too.
+  sets.clear();
+  CNodeSelection held;
+  held.Add(ITEM_SERVER, std::string(), a);
+  held.Add(ITEM_DESKTOP, "1000", a);
+  EXPECT_TRUE(view.RemoveNodesFromTab(held, &Tab(0)));
+  EXPECT_EQ(MemberSets(DB_DELETE), std::vector<std::string>{"0:1000"});
 }
 
 TEST_F(NodeStatusCommands, CutInOneTabAndPasteInAnotherMovesTheNodes) {
@@ -534,6 +567,18 @@ TEST_F(NodeStatusCommands, CopyKeepsTheCellTextsAndNeverMoves) {
   Tab(1).OnCmdMsg(57637);
   EXPECT_EQ(MemberSets(DB_ADDNEW).size(), 1u);
   EXPECT_TRUE(MemberSets(DB_DELETE).empty());
+
+  // The main tree's Copy (its nodes and the word 1): a Paste adds them.
+  sets.clear();
+  auto fromTree = std::make_unique<CNodeSelection>();
+  fromTree->Add(ITEM_DESKTOP, "7000", b);
+  admin.SetClipboardNodes(std::move(fromTree));
+  admin.SetClipboardSelection(1);
+  Tab(1).OnCmdMsg(57637);
+  ASSERT_EQ(sets.size(), 2u);  // the tab made on server B first, then its member
+  EXPECT_EQ(sets[0].table, kDistributionTabsTableId);
+  EXPECT_EQ(sets[1].server, b);
+  EXPECT_EQ(sets[1].members.size(), 1u);
 }
 
 // Any program may write the document's format: the word alone moves nothing.
