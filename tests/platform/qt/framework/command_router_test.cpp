@@ -91,7 +91,9 @@ class TestView : public CViewWidget {
     received.push_back(message);
     return message == WM_VIEW_QUERY_CLOSE ? 40 + intptr_t(wParam) : 0;
   }
+  CCmdTarget* CommandTarget() override { return part ? part : this; }
   std::vector<unsigned> received;
+  CCmdTarget* part = nullptr;  // a part that takes the view's commands (a current tab)
 };
 
 class RouterTest : public ::testing::Test {
@@ -174,6 +176,23 @@ TEST_F(RouterTest, FirstHandlerOnTheRouteWinsAndNoHandlerMeansDisabled) {
   log.clear();
   EXPECT_TRUE(router.RouteCommand(40002));
   EXPECT_EQ(log, std::vector<std::string>{"main:40002"});
+}
+
+TEST_F(RouterTest, AViewsCommandsGoToThePartItNames) {
+  RecordingTarget part{"part", log};
+  part.Handle(40020);
+  view->OnCommand(40020, [this] { log.push_back("view:40020"); });
+  doc->OnCommand(40021, [this] { log.push_back("doc:40021"); });
+  view->part = &part;
+  CCommandRouter& router = frame->Router();
+  EXPECT_EQ(router.CurrentRoute().targets[0], &part);
+  EXPECT_TRUE(router.Execute(40020));
+  EXPECT_TRUE(router.Execute(40021));  // the document still follows
+  EXPECT_EQ(log, (std::vector<std::string>{"part:40020", "doc:40021"}));
+  view->part = nullptr;
+  log.clear();
+  EXPECT_TRUE(router.Execute(40020));
+  EXPECT_EQ(log, std::vector<std::string>{"view:40020"});
 }
 
 TEST_F(RouterTest, UpdateHandlersAreAskedAlongTheWholeRouteBeforeCommandHandlers) {
