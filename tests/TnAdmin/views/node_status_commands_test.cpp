@@ -489,9 +489,14 @@ TEST_F(NodeStatusCommands, ContextMenus) {
   QCoreApplication::sendEvent(view.Grid().viewport(), &click);
   ASSERT_EQ(doc.menus.size(), 4u);
   EXPECT_EQ(Keys(doc.menus[3].selection), std::vector<std::string>{"1000"});
+  EXPECT_EQ(doc.menus[3].x, view.Grid().viewport()->mapToGlobal(inCell).x());
   QContextMenuEvent passedOn(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
   QCoreApplication::sendEvent(&view.Grid(), &passedOn);
   EXPECT_EQ(doc.menus.size(), 4u);
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
+  QCoreApplication::sendEvent(&view.Grid(), &key);
+  ASSERT_EQ(doc.menus.size(), 5u);
+  EXPECT_NE(std::make_pair(doc.menus[4].x, doc.menus[4].y), std::make_pair(5, 5));
   const int other = Row(view, "2000");
   QHeaderView* header = view.Grid().verticalHeader();
   emit header->customContextMenuRequested(
