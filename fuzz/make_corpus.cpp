@@ -16,10 +16,12 @@
 #include "ZlmServerOptions.h"
 
 #include "data/CBaseData.h"
+#include "data/CFieldBlock.h"
 #include "link/MsgHeader.h"
 #include "messages/CGKRegisterMsg.h"
 #include "messages/CH323CSRegisterMsg.h"
 #include "messages/CH323RegisterMsg.h"
+#include "messages/CRemoteCallInitiation.h"
 #include "messages/CTolvanRegisterMsg.h"
 #include "scrambler/Scrambler.h"
 
@@ -358,6 +360,83 @@ void NodeStatusLayouts() {
   Save("document_reader_fuzz", "node_status_layout_only", alone.Data());
 }
 
+// ---------------------------------------------------------------------------------------
+// Remote call initiations: as the console's call dialog builds them, one of an older layout,
+// and a console's stream to the stand-in with a call between two of its nodes.
+
+Bytes CallInitiation(int32_t session, std::initializer_list<RemoteCallDescription> calls,
+                     bool encrypted) {
+  CRemoteCallInitiation request;
+  for (const RemoteCallDescription& call : calls) request.AddCall(call);
+  request.SetEncryption(encrypted);
+  request.SessionId = session;
+  const uint8_t* built = request.BuildMessage(true, true);
+  if (built == nullptr) {
+    std::fprintf(stderr, "a call initiation did not build\n");
+    std::exit(1);
+  }
+  return Bytes(built, built + request.GetMessageLength());
+}
+
+RemoteCallDescription Call(const char* a, const char* b, int32_t kbps) {
+  RemoteCallDescription call;
+  call.callName = "Weekly";
+  call.nodeA = a;
+  call.nodeB = b;
+  call.bandwidth = kbps * 1000;
+  call.initiator = a;
+  call.ignoreBandwidthLimits = true;
+  call.conferenceDescription = "Weekly";
+  return call;
+}
+
+void RemoteCallInitiations() {
+  Save("remote_call_initiation_fuzz", "two_calls_encrypted",
+       CallInitiation(12, {Call("2000", "2001", 384), Call("5550100", "10.0.0.7", 128)}, true));
+  Save("remote_call_initiation_fuzz", "one_call",
+       CallInitiation(7, {Call("2000", "2000", 64)}, false));
+  // The older layout: common flags, no name, no bandwidth-limit field.
+  CDatabaseMsg older;
+  auto* block = new CFieldBlock("RemoteCallInitiationBaseData", kRemoteCallInitiationTableId);
+  block->AddField("NodeA", 33, FT_TEXT, 1, 0);
+  block->AddField("NodeB", 33, FT_TEXT, 1, 0);
+  block->AddField("lBW", 4, FT_INT32, 1, 0);
+  block->AddField("AudioMute", 1, FT_BOOL, 0, 0);
+  block->AddField("VideoMute", 1, FT_BOOL, 0, 0);
+  older.AddTable(block);
+  block->AddRecord();
+  block->SetText("NodeA", "1000");
+  block->SetText("NodeB", "1001");
+  block->SetLong("lBW", 384000);
+  block->SetBool("AudioMute", true);
+  block->BuildKeys(true);
+  const uint8_t* built = older.BuildWireMessage(DB_UPDATE, 0, true);
+  Bytes bytes(built, built + older.GetWireLength());
+  bytes[0] = kRemoteCallInitiationMsgId;
+  Save("remote_call_initiation_fuzz", "older_layout", bytes);
+
+  ZlmServerOptions options;
+  options.nodes = 2;  // as the stand-in target's server
+  CServerDatabase database;
+  database.Generate(options);
+  ZlmAdminAccount admin;
+  const std::vector<std::string> endpoints = database.EndpointNumbers();
+  if (!database.FindAdmin("admin", admin) || endpoints.size() < 2) {
+    std::fprintf(stderr, "the demo database has no admin or too few endpoints\n");
+    std::exit(1);
+  }
+  CTolvanRegisterMsg request(1, 0);
+  request.SetZRTVersion(kConsoleZRTVersion);
+  request.SetLoginName("admin");
+  request.SetPassword(Scrambled("admin"));
+  Save("zlmserver_message_fuzz", "login_call_initiation",
+       Join({Built(request, 1),
+             CallInitiation(admin.uniqueId, {Call(endpoints[0].c_str(), endpoints[1].c_str(), 384)},
+                            true),
+             CallInitiation(admin.uniqueId, {Call("9+123", endpoints[0].c_str(), 64)}, false),
+             CallInitiation(admin.uniqueId + 1, {Call("1", "2", 64)}, false)}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -372,5 +451,6 @@ int main(int argc, char** argv) {
   NodeCommandDatabases();
   GridLayoutDocuments();
   NodeStatusLayouts();
+  RemoteCallInitiations();
   return 0;
 }

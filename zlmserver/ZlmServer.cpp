@@ -1,5 +1,6 @@
 #include "ZlmServer.h"
 
+#include "messages/CRemoteCallInitiation.h"
 #include "messages/CRemoteCallOnHookMsg.h"
 #include "messages/CTolvanRegisterMsg.h"
 #include "trace/DebugTrace.h"
@@ -596,6 +597,8 @@ bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t leng
       return OnChangeSet(session, message, length);
     case kRemoteCallOnHookMsgId:
       return OnHangUp(session, message, length);
+    case kRemoteCallInitiationMsgId:
+      return OnCallInitiation(session, message, length);
     default:
       m_recorded.push_back("message " + std::to_string(id) + " " + session.account.number);
       return true;

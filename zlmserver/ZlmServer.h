@@ -117,6 +117,9 @@ class CZlmServer {
   // The event-log query (MoreInfo 77): the matching events as table 100, or a refusal.
   bool OnTraceLogQuery(Session& session, const uint8_t* message, size_t length);
   bool OnHangUp(Session& session, const uint8_t* message, size_t length);
+  // The remote call initiation (64): recorded, refused below level 2, else the call starts
+  // between the parties that name nodes (ZlmServerCallRequests.cpp).
+  bool OnCallInitiation(Session& session, const uint8_t* message, size_t length);
   // A request (5, 18, 69) must carry the session's own code in its header.
   bool HasSessionCode(const Session& session, const uint8_t* message) const;
 
