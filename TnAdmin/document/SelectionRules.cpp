@@ -330,7 +330,9 @@ bool CanHangUpCalls(const CNodeSelection& selection) {
 }
 
 bool CanInitiateP2PCall(const CNodeSelection& selection) {
-  return selection.GetCount() <= 2 && CanApplyToSelection(selection, 0, 0, false, false, 1, true);
+  // The server sets the call up whatever the bandwidth limits: not for a monitoring
+  // administrator (level 1).
+  return selection.GetCount() <= 2 && CanApplyToSelection(selection, 0, 0, false, false, 2, true);
 }
 
 bool CanInitiateISDNCall(const CNodeSelection& selection) {

@@ -2,6 +2,8 @@
 
 #include "CChangeNumberRangeDlg.h"
 #include "CGroupDropping.h"
+#include "CHistoryCombo.h"
+#include "CInitiateP2PCallDlg.h"
 #include "CLaunchApp.h"
 #include "CMainView.h"
 #include "CNewServicesDlg.h"
@@ -11,17 +13,20 @@
 #include "util/UserInteraction.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QStringList>
 
 CShellNodeDialogs::CShellNodeDialogs() {
   CAdminDoc::SetNodeCommandDialogs(this);
   CMainView::SetDefaultGroupDropQuestion(this);
+  IComboHistory::Install(this);
 }
 
 CShellNodeDialogs::~CShellNodeDialogs() {
   if (CAdminDoc::GetNodeCommandDialogs() == this) CAdminDoc::SetNodeCommandDialogs(nullptr);
   CMainView::SetDefaultGroupDropQuestion(nullptr);
+  if (IComboHistory::Installed() == this) IComboHistory::Install(nullptr);
 }
 
 bool CShellNodeDialogs::AskNewServices(const std::string& nodeName, const std::string& services) {
@@ -71,4 +76,28 @@ bool CShellNodeDialogs::ChooseUsersFile(const std::string& title, const std::str
 void CShellNodeDialogs::RunLaunchDialog(const std::string& address) {
   CLaunchApp dialog(address, QApplication::activeWindow());
   dialog.exec();
+}
+
+bool CShellNodeDialogs::RunP2PCallDialog(CAdminDoc&, const CNodeSelection& selection,
+                                         std::string& watchTab) {
+  CInitiateP2PCallDlg dialog(selection, QApplication::activeWindow());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  watchTab = dialog.WatchTab();
+  return true;
+}
+
+void CShellNodeDialogs::Attach(QComboBox* combo, const std::string& section, int maxCount) {
+  if (combo == nullptr) return;
+  // The history lives as long as the combo box.
+  auto* history = new CHistoryCombo(combo);
+  history->SetMaxHistory(maxCount);
+  const QString text = combo->currentText();
+  history->Attach(combo, section);
+  combo->setEditText(text);
+}
+
+void CShellNodeDialogs::AddToHistory(QComboBox* combo, const std::string& text) {
+  if (combo == nullptr) return;
+  if (auto* history = combo->findChild<CHistoryCombo*>(QString(), Qt::FindDirectChildrenOnly))
+    history->AddToHistory(text);
 }

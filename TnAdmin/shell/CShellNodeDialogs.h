@@ -3,10 +3,13 @@
 // The dialogs of the document's node commands and of the main tree's group drop, as the
 // console shows them.
 
+#include "IComboHistory.h"
 #include "INodeCommandDialogs.h"
 #include "MainTreeDrops.h"
 
-class CShellNodeDialogs : public INodeCommandDialogs, public maindrop::IGroupDropQuestion {
+class CShellNodeDialogs : public INodeCommandDialogs,
+                          public maindrop::IGroupDropQuestion,
+                          public IComboHistory {
  public:
   // Installs itself for its lifetime.
   CShellNodeDialogs();
@@ -20,5 +23,10 @@ class CShellNodeDialogs : public INodeCommandDialogs, public maindrop::IGroupDro
   void RunLaunchDialog(const std::string& address) override;
   bool ChooseUsersFile(const std::string& title, const std::string& filter,
                        std::string& path) override;
+  bool RunP2PCallDialog(CAdminDoc& document, const CNodeSelection& selection,
+                        std::string& watchTab) override;
+  // The call dialogs' histories, through CHistoryCombo.
+  void Attach(QComboBox* combo, const std::string& section, int maxCount) override;
+  void AddToHistory(QComboBox* combo, const std::string& text) override;
   bool Ask(bool foldersSeen, bool parentsSeen, bool& makeGroups, bool& takeContents) override;
 };

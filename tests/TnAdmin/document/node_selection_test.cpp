@@ -329,7 +329,8 @@ TEST_F(SelectionTest, EnablingMatrix) {
       {"own administrator node", Of({{ITEM_ZUDOZEROVOZOZ, "9001", &a}}), "00100011111001000001111"},
       {"default group", Of({{ITEM_GROUP, "6300", &a}}), "00100011111011000001111"},
       {"service under a bridge", Of({{ITEM_TNB_SERVICE_B, "7301", &a}}), "00101111111001000001111"},
-      {"level-1 administrator", Of({{ITEM_DESKTOP, "2000", &guest}}), "00000000000001010000000"},
+      // A call set up past the bandwidth limits is no monitoring administrator's command.
+      {"level-1 administrator", Of({{ITEM_DESKTOP, "2000", &guest}}), "00000000000000010000000"},
       {"level-2 administrator", Of({{ITEM_DESKTOP, "2000", &viewer}}), "00000000000001010001110"},
   };
   for (const auto& row : rows) {
