@@ -365,12 +365,12 @@ void NodeStatusLayouts() {
 // and a console's stream to the stand-in with a call between two of its nodes.
 
 Bytes CallInitiation(int32_t session, std::initializer_list<RemoteCallDescription> calls,
-                     bool encrypted) {
+                     bool encrypted, bool compressed = true) {
   CRemoteCallInitiation request;
   for (const RemoteCallDescription& call : calls) request.AddCall(call);
   request.SetEncryption(encrypted);
   request.SessionId = session;
-  const uint8_t* built = request.BuildMessage(true, true);
+  const uint8_t* built = request.BuildMessage(true, compressed);
   if (built == nullptr) {
     std::fprintf(stderr, "a call initiation did not build\n");
     std::exit(1);
@@ -395,6 +395,9 @@ void RemoteCallInitiations() {
        CallInitiation(12, {Call("2000", "2001", 384), Call("5550100", "10.0.0.7", 128)}, true));
   Save("remote_call_initiation_fuzz", "one_call",
        CallInitiation(7, {Call("2000", "2000", 64)}, false));
+  // Uncompressed, so that a fuzzer mutates the blocks themselves.
+  Save("remote_call_initiation_fuzz", "one_call_plain",
+       CallInitiation(7, {Call("2000", "2001", 64)}, true, false));
   // The older layout: common flags, no name, no bandwidth-limit field.
   CDatabaseMsg older;
   auto* block = new CFieldBlock("RemoteCallInitiationBaseData", kRemoteCallInitiationTableId);

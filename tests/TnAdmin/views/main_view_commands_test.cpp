@@ -197,6 +197,9 @@ TEST_F(MainViewCommands, EnablingMatrix) {
     // Pinning into a bandwidth group writes the selected nodes: Super User only.
     if (c.level < 3 && !c.items().empty())
       expected.erase(std::find(expected.begin(), expected.end(), 34700u));
+    // A point-to-point call is set up past the bandwidth limits: not at level 1.
+    if (c.level < 2)
+      expected.erase(std::remove(expected.begin(), expected.end(), 33085u), expected.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(EnabledSet()), Names(expected)) << c.name << " at level " << c.level;
     EXPECT_FALSE(Enabled(33022));
