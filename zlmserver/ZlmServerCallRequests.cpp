@@ -63,9 +63,12 @@ bool CZlmServer::OnCallInitiation(Session& session, const uint8_t* message, size
       continue;
     }
     // Talking calls whose text names the other party, which is what the node-status view
-    // shows of a call ("Talking to ...").
-    if (a) m_calls.Start(call.nodeA, 0, call.bandwidth, call.nodeB, out);
-    if (b && call.nodeB != call.nodeA)
+    // shows of a call ("Talking to ..."); between two nodes one call, whose end ends both.
+    if (a && b && call.nodeA != call.nodeB)
+      m_calls.StartPair(call.nodeA, call.nodeB, 0, call.bandwidth, out);
+    else if (a)
+      m_calls.Start(call.nodeA, 0, call.bandwidth, call.nodeB, out);
+    else
       m_calls.Start(call.nodeB, 0, call.bandwidth, call.nodeA, out);
   }
   BroadcastStatus(out);

@@ -100,8 +100,9 @@ TEST_F(CallInitiationTest, AnAdministratorAboveLevelOneStartsTheCall) {
     EXPECT_TRUE(std::includes(talking.begin(), talking.end(), expected.begin(), expected.end()));
     EXPECT_EQ(Calls(), (std::set<std::string>{"2006", "2007"}));
     EXPECT_TRUE(Recorded("[call request 2006 2007 384000 ignore=1 encryption=1 by "));
-    ASSERT_EQ((*server)->Control("hangup 2006"), "OK 1");
-    ASSERT_EQ((*server)->Control("hangup 2007"), "OK 1");
+    // One call: ending one end ends both.
+    ASSERT_EQ((*server)->Control("hangup 2006"), "OK 2");
+    EXPECT_TRUE(Calls().empty());
     ASSERT_EQ((*server)->Control("clear"), "OK");
   }
 }
