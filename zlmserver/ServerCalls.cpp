@@ -123,7 +123,8 @@ int32_t CServerCalls::Start(const std::string& number, uint32_t type, int32_t ba
   if (type == 1) {
     Message report;
     std::string error;
-    const Fields fields = {{"F_CONV_STATE", "1"},
+    // 2: the conversation runs (1 is a call that failed or ended with a reason).
+    const Fields fields = {{"F_CONV_STATE", "2"},
                            {"F_CONV_DIRECTION", "1"},
                            {"F_CONV_LAST_DICONNECT_REASON", "0"},
                            {"F_CONV_BANDWIDTH", std::to_string(bandwidth)},
