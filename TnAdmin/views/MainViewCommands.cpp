@@ -11,6 +11,7 @@
 #include "CMainTreeModel.h"
 #include "CNodeSelection.h"
 #include "CTreeItemParam.h"
+#include "NodeCommandTables.h"
 #include "NodeItemTypes.h"
 #include "SelectionRules.h"
 
@@ -38,36 +39,14 @@ constexpr int kNoPageCategory = 21;
 
 uint32_t Lo(uint64_t v) { return uint32_t(v); }
 uint32_t Hi(uint64_t v) { return uint32_t(v >> 32); }
-constexpr uint64_t Kind(uint32_t high, uint32_t low) { return (uint64_t(high) << 32) | low; }
+using nodecommands::kBandwidthGroupKind;
+using nodecommands::Kind;
+using nodecommands::kNewNodes;
+using nodecommands::kNewServices;
 
 int Level(const CKernelData* server) { return server ? server->GetAdminLevel() : 0; }
 
-// The New-node commands that call AddNode with their kind.
-struct NewNodeCommand {
-  unsigned id;
-  uint64_t kind;
-};
-constexpr NewNodeCommand kNewNodeCommands[] = {
-    {33051, Kind(0, 0x200)},   {33132, Kind(0x80000, 0)},   {33066, Kind(0x1, 0)},
-    {33142, Kind(0, 0x10000)}, {33145, Kind(0, 0x2000)},    {33049, Kind(0, 0x80000000)},
-    {33130, Kind(0x80, 0)},    {33050, Kind(0, 0x1000000)}, {33048, Kind(0, 0x40000000)},
-    {32807, Kind(0, 0x1)},     {32804, Kind(0, 0x20000)},   {33062, Kind(0x2, 0)},
-    {33080, Kind(0x10, 0)},    {33134, Kind(0x4000, 0)},    {33081, Kind(0, 0x4)},
-    {33084, Kind(0, 0x10)},    {33088, Kind(0, 0x40)},
-};
 constexpr uint64_t kAdministrativeGroupKind = Kind(0, 0x40000);
-constexpr uint64_t kBandwidthGroupKind = Kind(0x200000, 0);
-
-// The service commands: the new node's kind and the kinds of item it goes under.
-struct ServiceCommand {
-  unsigned id;
-  uint64_t kind;
-  uint64_t parents;
-};
-constexpr ServiceCommand kServiceCommands[] = {
-    {33043, Kind(0, 0x20000000), Kind(0x400, 0x1000)},
-    {33044, Kind(0, 0x100), Kind(0x1400001, 0x400)},
-};
 
 // The row of the selected login request in its server's LoginStatus table: its key image
 // (empty when the item or the server has none).
@@ -135,7 +114,7 @@ const std::vector<unsigned>& CMainView::CommandIds() {
         33126, 33148, 33155, 33087, 34001, 33042, 32799, 33091, 33094, 33043, 33044, 32792, 34003,
         32798, 33045, 32811, 34008, 34002, 34010, 33085, 33095, 33125, 33082, 33121, 33074, 33077,
         33139, 33141, 33083, 33146, 33150, 33152, 33153, 33133, 33032, 33033, 57607, 57609};
-    for (const NewNodeCommand& c : kNewNodeCommands) out.push_back(c.id);
+    for (const nodecommands::NewNode& c : kNewNodes) out.push_back(c.id);
     return out;
   }();
   return ids;
@@ -229,7 +208,7 @@ void CMainView::RegisterCommands() {
   });
 
   // --- New nodes ---
-  for (const NewNodeCommand& c : kNewNodeCommands) {
+  for (const nodecommands::NewNode& c : kNewNodes) {
     const uint64_t kind = c.kind;
     OnCommand(c.id, [this, kind] {
       if (IMainViewDocument* doc = CommandDocument())
@@ -261,8 +240,8 @@ void CMainView::RegisterCommands() {
   rule(33091, [](const CNodeSelection& s) { return CanAddAccordMeetingRoom(s); });
   command(33094, &IMainViewDocument::AddMitelPhone);
   rule(33094, [](const CNodeSelection& s) { return CanAddMitelPhone(s); });
-  for (const ServiceCommand& c : kServiceCommands) {
-    const ServiceCommand service = c;
+  for (const nodecommands::NewService& c : kNewServices) {
+    const nodecommands::NewService service = c;
     OnCommand(c.id, [this, service] {
       AddChildToSelection(Lo(service.kind), Hi(service.kind), Lo(service.parents),
                           Hi(service.parents));

@@ -13,6 +13,7 @@
 #include "CNodeSelection.h"
 #include "CNodeStatusDB.h"
 #include "ContextMenuModel.h"
+#include "NodeCommandTables.h"
 #include "NodeItemTypes.h"
 #include "NodeStatusClipboard.h"
 #include "SelectionRules.h"
@@ -27,53 +28,25 @@ namespace {
 
 uint32_t Lo(uint64_t v) { return uint32_t(v); }
 uint32_t Hi(uint64_t v) { return uint32_t(v >> 32); }
-constexpr uint64_t Kind(uint32_t high, uint32_t low) { return (uint64_t(high) << 32) | low; }
+
+using nodecommands::kBandwidthGroupKind;
+using nodecommands::Kind;
+using nodecommands::kNewNodes;
+using nodecommands::kNewServices;
 
 constexpr unsigned ID_BACKUP = 33022;
 constexpr unsigned ID_HANG_UP = 33082;
 constexpr unsigned ID_REFRESH = 32791;
 constexpr int kNoPageCategory = 21;
 
-// New-node commands: the kind created and the kind the enabling test is asked about (New
-// Orbis Pro is allowed where an Orbis may be added).
-struct NewNodeCommand {
-  unsigned id;
-  uint64_t created;
-  uint64_t tested;
-};
-constexpr NewNodeCommand kNewNodeCommands[] = {
-    {32804, Kind(0, 0x20000), Kind(0, 0x20000)},
-    {32807, Kind(0, 0x1), Kind(0, 0x1)},
-    {33048, Kind(0, 0x40000000), Kind(0, 0x40000000)},
-    {33049, Kind(0, 0x80000000), Kind(0, 0x80000000)},
-    {33050, Kind(0, 0x1000000), Kind(0, 0x1000000)},
-    {33051, Kind(0, 0x200), Kind(0, 0x200)},
-    {33062, Kind(0x2, 0), Kind(0x2, 0)},
-    {33066, Kind(0x1, 0), Kind(0x1, 0)},
-    {33080, Kind(0x10, 0), Kind(0x10, 0)},
-    {33081, Kind(0, 0x4), Kind(0, 0x4)},
-    {33084, Kind(0, 0x10), Kind(0, 0x10)},
-    {33088, Kind(0, 0x40), Kind(0, 0x40)},
-    {33130, Kind(0x80, 0), Kind(0x80, 0)},
-    {33132, Kind(0x80000, 0), Kind(0, 0x1000)},
-    {33134, Kind(0x4000, 0), Kind(0x4000, 0)},
-    {33142, Kind(0, 0x10000), Kind(0, 0x10000)},
-    {33145, Kind(0, 0x2000), Kind(0, 0x2000)},
-};
-constexpr uint64_t kBandwidthGroupKind = Kind(0x200000, 0);
+// The kind a New command's enabling test asks about: New Orbis Pro is allowed where an Orbis
+// may be added.
+uint64_t TestedKind(const nodecommands::NewNode& c) {
+  constexpr uint64_t kOrbisKind = Kind(0, 0x1000);
+  return c.id == nodecommands::ID_NEW_ORBIS_PRO ? kOrbisKind : c.kind;
+}
 
-// New Service: the child's kind and the kinds of item it goes under.
-struct ServiceCommand {
-  unsigned id;
-  uint64_t kind;
-  uint64_t parents;
-};
-constexpr ServiceCommand kServiceCommands[] = {
-    {33043, Kind(0, 0x20000000), Kind(0x400, 0x1000)},
-    {33044, Kind(0, 0x100), Kind(0x1400001, 0x400)},
-};
-
-bool ServiceRule(const ServiceCommand& c, const CNodeSelection& s) {
+bool ServiceRule(const nodecommands::NewService& c, const CNodeSelection& s) {
   if (s.GetCount() != 1) return false;
   const ItemType type = s.GetType(0);
   if ((type & c.parents) == 0) return false;
@@ -125,7 +98,7 @@ const std::vector<unsigned>& CNodeStatusView::NodeCommandIds() {
         33022, 33043, 33044, 33069, 33074, 33077,        33082,       33083,        33085, 33087,
         33091, 33094, 33095, 33121, 33123, 33125,        33126,       33133,        33139, 33141,
         33146, 33150, 33152, 33153, 33127, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE};
-    for (const NewNodeCommand& c : kNewNodeCommands) out.push_back(c.id);
+    for (const nodecommands::NewNode& c : kNewNodes) out.push_back(c.id);
     return out;
   }();
   return ids;
@@ -187,14 +160,15 @@ void CNodeStatusView::RegisterNodeCommands() {
   auto single = [](IMainViewDocument&, const CNodeSelection& s) { return s.GetCount() == 1; };
 
   // --- New nodes ---
-  for (const NewNodeCommand& c : kNewNodeCommands) {
-    const NewNodeCommand node = c;
-    OnCommand(c.id, [this, node] {
+  for (const nodecommands::NewNode& c : kNewNodes) {
+    const uint64_t created = c.kind;
+    const uint64_t tested = TestedKind(c);
+    OnCommand(c.id, [this, created] {
       if (IMainViewDocument* doc = CommandDocument())
-        doc->AddNode(Lo(node.created), Hi(node.created), CommandSelection(false));
+        doc->AddNode(Lo(created), Hi(created), CommandSelection(false));
     });
-    rule(c.id, [node](IMainViewDocument&, const CNodeSelection& s) {
-      return CanAddNode(Lo(node.tested), Hi(node.tested), s);
+    rule(c.id, [tested](IMainViewDocument&, const CNodeSelection& s) {
+      return CanAddNode(Lo(tested), Hi(tested), s);
     });
   }
   OnCommand(32799, [this] {
@@ -211,8 +185,8 @@ void CNodeStatusView::RegisterNodeCommands() {
   rule(33091, plain(&CanAddAccordMeetingRoom));
   command(33094, &IMainViewDocument::AddMitelPhone);
   rule(33094, plain(&CanAddMitelPhone));
-  for (const ServiceCommand& c : kServiceCommands) {
-    const ServiceCommand service = c;
+  for (const nodecommands::NewService& c : kNewServices) {
+    const nodecommands::NewService service = c;
     OnCommand(c.id, [this, service] {
       IMainViewDocument* doc = CommandDocument();
       const CNodeSelection s = CommandSelection(false);
