@@ -186,12 +186,8 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
   // --- Node commands, context menus and the node clipboard (NodeStatusViewCommands.cpp) ---
  public:
   static constexpr unsigned ID_REMOVE_FROM_VIEW = 33127;
-  static constexpr unsigned IDR_REMOVE_RECORD_MENU = 563;
   static constexpr unsigned ID_FIRST_PAGE = 34400;
   static constexpr unsigned ID_LAST_PAGE = 34699;
-  static constexpr unsigned kPagesPerCategory = 20;
-  // Every node command the view handles, with the clipboard's and Remove from view.
-  static const std::vector<unsigned>& NodeCommandIds();
   // Where the node commands go; by default the window's console document.
   IMainViewDocument* CommandDocument();
   void SetCommandDocument(IMainViewDocument* document) { m_commandDoc = document; }

@@ -91,19 +91,6 @@ class ContextMenuFilter : public QObject {
 
 }  // namespace
 
-const std::vector<unsigned>& CNodeStatusView::NodeCommandIds() {
-  static const std::vector<unsigned> ids = [] {
-    std::vector<unsigned> out = {
-        32789, 32790, 32791, 32792, 32793, 32798,        32799,       32811,        32844, 32845,
-        33022, 33043, 33044, 33069, 33074, 33077,        33082,       33083,        33085, 33087,
-        33091, 33094, 33095, 33121, 33123, 33125,        33126,       33133,        33139, 33141,
-        33146, 33150, 33152, 33153, 33127, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE};
-    for (const nodecommands::NewNode& c : kNewNodes) out.push_back(c.id);
-    return out;
-  }();
-  return ids;
-}
-
 IMainViewDocument* CNodeStatusView::CommandDocument() {
   if (m_commandDoc != nullptr) return m_commandDoc;
   if (!m_ownCommands && m_window.AdminDocument() != nullptr)
