@@ -3,6 +3,7 @@
 // built has the scheme http, a host that is the address itself, at most a port after it, and
 // no character a browser would read as ending or changing the authority.
 #include "OutsideServices.h"
+#include "UpgradeCommand.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::vector<std::string> argv;
-  if (outside::SplitCommandLine(input, argv))
+  if (SplitUpgradeCommandLine(input, argv))
     for (const std::string& word : argv) Check(word.find('"') == std::string::npos);
   return 0;
 }

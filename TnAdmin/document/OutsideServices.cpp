@@ -90,28 +90,6 @@ bool DeviceWebUrl(const std::string& address, const std::string& path, std::stri
   return true;
 }
 
-bool SplitCommandLine(const std::string& line, std::vector<std::string>& argv) {
-  argv.clear();
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (inWord) argv.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (quoted) return false;
-  if (inWord) argv.push_back(word);
-  return true;
-}
-
 std::string FindExecutable(const std::string& program) {
   if (program.empty()) return {};
   if (program.find('/') != std::string::npos)

@@ -10,7 +10,6 @@
 // that address and the registration's path so that the path can never change the host.
 
 #include <string>
-#include <vector>
 
 class IUrlOpener {
  public:
@@ -57,10 +56,6 @@ bool IsIPv4Address(const std::string& text);
 // port. Characters a URL cannot carry as they are (blanks, controls, non-ASCII, "%" not
 // starting an escape) are percent-encoded, so the host is always the address.
 bool DeviceWebUrl(const std::string& address, const std::string& path, std::string& url);
-
-// Splits a command line at blanks into program and arguments; a double-quoted stretch is
-// one word without its quotation marks. False when a quotation mark is not closed.
-bool SplitCommandLine(const std::string& line, std::vector<std::string>& argv);
 
 // The executable regular file the program names: a name with "/" as it is, a bare name
 // looked up in PATH. Empty when there is none.

@@ -2,6 +2,7 @@
 
 #include "CDialogBuilder.h"
 #include "OutsideServices.h"
+#include "UpgradeCommand.h"
 
 #include "trace/DebugTrace.h"
 #include "util/StringTable.h"
@@ -84,7 +85,7 @@ void CLaunchApp::accept() {
   m_commandLine = FindControl<QLineEdit>(this, IDC_LAUNCH_COMMAND)->text();
   const std::string line = m_commandLine.toStdString();
   std::vector<std::string> argv;
-  if (!outside::SplitCommandLine(line, argv)) argv.assign(1, std::string());
+  if (!SplitUpgradeCommandLine(line, argv)) argv.assign(1, std::string());
   if (!argv.empty()) {
     // The program must be an executable file; the node's address never is one to run.
     const std::string program =

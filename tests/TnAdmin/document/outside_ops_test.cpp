@@ -9,6 +9,7 @@
 #include "INodeCommandDialogs.h"
 #include "OutsideServices.h"
 #include "ServerTables.h"
+#include "UpgradeCommand.h"
 
 #include "net/Pinger.h"
 #include "util/CXRRegistry.h"
@@ -423,11 +424,11 @@ TEST(OutsideServices, CommandLineSplitsAtBlanksWithQuotedStretches) {
   };
   for (const auto& c : cases) {
     Strings argv;
-    EXPECT_TRUE(outside::SplitCommandLine(c.line, argv)) << c.line;
+    EXPECT_TRUE(SplitUpgradeCommandLine(c.line, argv)) << c.line;
     EXPECT_EQ(argv, c.argv) << c.line;
   }
   Strings argv;
-  EXPECT_FALSE(outside::SplitCommandLine("tool \"10.1.2.3", argv));
+  EXPECT_FALSE(SplitUpgradeCommandLine("tool \"10.1.2.3", argv));
 }
 
 }  // namespace
