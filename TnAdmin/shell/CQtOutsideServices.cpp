@@ -6,7 +6,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QUrl>
 
 CQtOutsideServices::CQtOutsideServices() {
@@ -25,9 +24,7 @@ bool CQtOutsideServices::IsDeviceWebUrl(const std::string& url) {
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
   if (!parsed.isValid() || parsed.scheme() != QLatin1String("http") || !parsed.userInfo().isEmpty())
     return false;
-  QHostAddress host;
-  return host.setAddress(parsed.host()) && host.protocol() == QAbstractSocket::IPv4Protocol &&
-         outside::IsIPv4Address(parsed.host().toStdString());
+  return outside::IsIPv4Address(parsed.host().toStdString());
 }
 
 bool CQtOutsideServices::OpenUrl(const std::string& url) {
