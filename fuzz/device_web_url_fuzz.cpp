@@ -5,6 +5,8 @@
 #include "OutsideServices.h"
 #include "UpgradeCommand.h"
 
+#include "net/HostLookup.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string url;
   if (outside::DeviceWebUrl(address, path, url)) {
-    Check(outside::IsIPv4Address(address));
+    Check(IsIPv4Address(address));
     const std::string head = "http://" + address;
     Check(url.compare(0, head.size(), head) == 0);
     for (unsigned char c : url) Check(c > 0x20 && c < 0x7F && c != '\\');

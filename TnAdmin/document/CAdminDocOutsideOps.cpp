@@ -11,6 +11,7 @@
 #include "OutsideServices.h"
 #include "SelectionRules.h"
 
+#include "net/HostLookup.h"
 #include "net/Pinger.h"
 #include "trace/DebugTrace.h"
 #include "util/AdminUtilities.h"
@@ -73,7 +74,7 @@ std::string NodeAddress(const CNodeSelection& selection) {
 
 // True when the address may be handed to a program or a browser; otherwise says so.
 bool AcceptAddress(const std::string& address) {
-  if (outside::IsIPv4Address(address)) return true;
+  if (IsIPv4Address(address)) return true;
   dbg_PrintModule(TRC_MAIN, DBG_ERROR, "Refused the node address \"%s\"\n", address.c_str());
   ShowMessageBox(FormatResString(IDS_NOT_AN_ADDRESS, {address}), MB_OK | MB_ICONEXCLAMATION);
   return false;
@@ -218,7 +219,7 @@ void CAdminDoc::PingNode(const CNodeSelection& selection) {
   const std::string address = NodeAddress(selection);
   bool replied = false;
   // Only a dotted address is pinged: no name is looked up for a server's text.
-  if (outside::IsIPv4Address(address)) {
+  if (IsIPv4Address(address)) {
     CWaitCursor wait;
     replied = Pinger().Ping(address, 30, 10000, 32);
   }

@@ -1,6 +1,7 @@
 #include "OutsideServices.h"
 
-#include <arpa/inet.h>
+#include "net/HostLookup.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,11 +63,6 @@ IKeptAnswerBox* SetKeptAnswerBox(IKeptAnswerBox* box) {
 IUrlOpener* GetUrlOpener() { return g_urlOpener; }
 ITextClipboard* GetTextClipboard() { return g_clipboard; }
 IKeptAnswerBox* GetKeptAnswerBox() { return g_keptBox; }
-
-bool IsIPv4Address(const std::string& text) {
-  in_addr parsed{};
-  return text.find('\0') == std::string::npos && inet_pton(AF_INET, text.c_str(), &parsed) == 1;
-}
 
 bool DeviceWebUrl(const std::string& address, const std::string& path, std::string& url) {
   url.clear();

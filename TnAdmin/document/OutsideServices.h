@@ -46,10 +46,6 @@ IUrlOpener* GetUrlOpener();
 ITextClipboard* GetTextClipboard();
 IKeptAnswerBox* GetKeptAnswerBox();
 
-// True when the text is exactly a dotted IPv4 address (inet_pton's form: four decimal
-// numbers, nothing before or after).
-bool IsIPv4Address(const std::string& text);
-
 // "http://" + address, then the registration's path: a path starting with ":" names the
 // port (digits 1-65535, then nothing or a "/..." path), any other path follows a "/".
 // False, with url empty, when the address is no IPv4 address or the port part is not a

@@ -2,6 +2,8 @@
 
 #include "AppMessageBox.h"
 
+#include "net/HostLookup.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -24,7 +26,7 @@ bool CQtOutsideServices::IsDeviceWebUrl(const std::string& url) {
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
   if (!parsed.isValid() || parsed.scheme() != QLatin1String("http") || !parsed.userInfo().isEmpty())
     return false;
-  return outside::IsIPv4Address(parsed.host().toStdString());
+  return IsIPv4Address(parsed.host().toStdString());
 }
 
 bool CQtOutsideServices::OpenUrl(const std::string& url) {

@@ -38,4 +38,9 @@ bool LookupHostIPv4(const std::string& name, uint32_t& address) {
   return lookup ? lookup(name, address) : SystemLookup(name, address);
 }
 
+bool IsIPv4Address(const std::string& text) {
+  in_addr parsed{};
+  return text.find('\0') == std::string::npos && inet_pton(AF_INET, text.c_str(), &parsed) == 1;
+}
+
 HostLookupFunction SetHostLookup(HostLookupFunction lookup) { return g_lookup.exchange(lookup); }

@@ -1,8 +1,8 @@
 #include "net/Pinger.h"
 
+#include "net/HostLookup.h"
 #include "net/PingHost.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -77,8 +77,7 @@ bool CSystemPinger::RunProgram(const std::vector<std::string>& argv, unsigned ti
 
 bool CSystemPinger::Ping(const std::string& address, int ttl, unsigned timeoutMs, int dataSize) {
   // Dotted IPv4 addresses only: nothing here resolves names.
-  in_addr parsed{};
-  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
+  if (!IsIPv4Address(address)) return false;
   if (!m_programOnly) {
     PingReply reply;
     if (PingHost(address.c_str(), &reply, uint8_t(ttl), timeoutMs, dataSize, 0, false)) return true;
