@@ -4,6 +4,18 @@
 #include "CAppMessageBox.h"
 #include "CTnAdminApp.h"
 
+namespace {
+
+int ShowBox(const std::string& text, const std::string& caption, unsigned flags, unsigned helpId) {
+  if (caption.empty()) {
+    if (CTnAdminApp* app = CTnAdminApp::Instance()) return app->DoMessageBox(text, flags, helpId);
+  }
+  return AppMessageBoxWithCaption(text, QString::fromStdString(caption), flags, helpId, nullptr,
+                                  RegHive::CurrentUser, 0, nullptr);
+}
+
+}  // namespace
+
 CConsoleUserInteraction::CConsoleUserInteraction() { m_previous = SetUserInteraction(this); }
 
 CConsoleUserInteraction::~CConsoleUserInteraction() {
@@ -12,19 +24,10 @@ CConsoleUserInteraction::~CConsoleUserInteraction() {
 
 int CConsoleUserInteraction::MessageBox(const std::string& text, const std::string& caption,
                                         unsigned flags) {
-  if (caption.empty()) {
-    if (CTnAdminApp* app = CTnAdminApp::Instance()) return app->DoMessageBox(text, flags, 0);
-  }
-  return AppMessageBoxWithCaption(text, QString::fromStdString(caption), flags, 0, nullptr,
-                                  RegHive::CurrentUser, 0, nullptr);
+  return ShowBox(text, caption, flags, 0);
 }
 
 int CConsoleUserInteraction::MessageBoxWithHelp(const std::string& text, const std::string& caption,
                                                 unsigned flags, unsigned helpId) {
-  if (caption.empty()) {
-    if (CTnAdminApp* app = CTnAdminApp::Instance())
-      return app->DoMessageBox(text, flags | MB_HELP, helpId);
-  }
-  return AppMessageBoxWithCaption(text, QString::fromStdString(caption), flags | MB_HELP, helpId,
-                                  nullptr, RegHive::CurrentUser, 0, nullptr);
+  return ShowBox(text, caption, flags | MB_HELP, helpId);
 }
