@@ -11,6 +11,7 @@
 #include "OutsideServices.h"
 #include "SelectionRules.h"
 
+#include "messages/CVersionNumber.h"
 #include "net/HostLookup.h"
 #include "net/Pinger.h"
 #include "trace/DebugTrace.h"
@@ -52,7 +53,6 @@ constexpr int kDeviceClip = 199;
 constexpr int kOtherClip = 200;
 constexpr int kEnableWaitSeconds = 2;
 
-constexpr const char* kConsoleKey = "SOFTWARE\\Tolvan\\Zudozerovozoz\\1.0";
 // The console's per-user settings (title and version of the application).
 constexpr const char* kProfileKey = "Software\\Tolvan\\Tolvan ZLM Zudozerovozoz 3.00";
 constexpr const char* kTerminalValue = "TerminalProgram";
@@ -311,7 +311,7 @@ static void OpenLoginPage(const CNodeSelection& selection, const std::string& lo
     ShowMessageBox(LoadResString(IDS_CLIPBOARD_SET), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  std::string folder = ReadString(RegHive::LocalMachine, kConsoleKey, "LOCATION_DIR");
+  std::string folder = ReadString(RegHive::LocalMachine, kConsoleVersionKey, "LOCATION_DIR");
   if (folder.empty()) folder = ProgramFolder();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string file = folder + "/" + page;
