@@ -321,7 +321,7 @@ TEST_F(OutsideOps, UpgradeRefusedWhileTheNodeIsInACall) {
   // Connected, and its hardware in a conversation.
   docfixture::SetNodeWord(*server, "3000", 0x40000);
   const CNodeSelection kt = Select(ITEM_KT70, "3000");
-  if (!doc->IsAnyNodeInCall(kt)) GTEST_SKIP() << "the in-call rule is not in this build";
+  ASSERT_TRUE(doc->IsAnyNodeInCall(kt));
   doc->RunKTUpgradeUtility(kt);
   ASSERT_EQ(user.boxes.size(), 1u);
   EXPECT_EQ(user.boxes[0].text,

@@ -116,7 +116,7 @@ TEST_F(DeviceWebPage, HostileAddressOpensNoWindow) {
 TEST_F(DeviceWebPage, DisconnectedKtShowsItsPagesWithTheDeviceClip) {
   // A KT 70 that is not connected needs no web server switched on first.
   doc.OpenDeviceWebPage(Select(ITEM_KT70, "3000"));
-  if (backends.empty()) GTEST_SKIP() << "enabling the KT web server is not in this build";
+  ASSERT_EQ(backends.size(), 1u);
   EXPECT_EQ(backends[0]->urls, QStringList{"http://10.1.2.5"});
   ASSERT_NE(Frame(), nullptr);
   EXPECT_EQ(Frame()->Animation()->Clip(), CBusyAnimation::kDevicePagesClip);
