@@ -348,20 +348,9 @@ bool CCoolTabWnd::SyncWithLoadedLayouts(const std::vector<std::string>& names,
 
 CNSVParam& CCoolTabWnd::ReplaceStoredParam(const std::string& name,
                                            std::unique_ptr<CNSVParam> fresh) {
-  std::string temporary;
-  for (int n = 1; temporary.empty(); ++n) {
-    const std::string candidate = "Temporary Sheet " + std::to_string(n);
-    if (m_params.find(candidate) == m_params.end()) temporary = candidate;
-  }
-  const bool undo = fresh->Layout().properties.undoRecording;
-  fresh->Layout().properties.undoRecording = false;
-  fresh->Layout().name = temporary;
-  CNSVParam* made = fresh.get();
-  m_params[temporary] = std::move(fresh);
-  // The new layout takes the old one's place and name.
-  m_params[name] = std::move(m_params[temporary]);
-  m_params.erase(temporary);
-  made->Layout().name = name;
-  made->Layout().properties.undoRecording = undo;
-  return *made;
+  // Layouts are kept by name, so the new one simply takes the old one's slot.
+  fresh->Layout().name = name;
+  std::unique_ptr<CNSVParam>& slot = m_params[name];
+  slot = std::move(fresh);
+  return *slot;
 }

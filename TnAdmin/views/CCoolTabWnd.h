@@ -101,8 +101,8 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
                              std::map<std::string, std::unique_ptr<CNSVParam>> params);
   // The tabs were made from saved layouts, or written into them: no later sync.
   void DisarmSync() { m_syncArmed = false; }
-  // A stored layout too old to merge: a new layout takes its place under its name (a free
-  // "Temporary Sheet %d" name while both exist). Returns the new one.
+  // A stored layout too old to merge: a new layout takes its place under its name. Returns
+  // the new one.
   CNSVParam& ReplaceStoredParam(const std::string& name, std::unique_ptr<CNSVParam> fresh);
 
   // --- INodeStatusTabHost ---

@@ -199,9 +199,9 @@ void CNodeStatusView::ReplaceParam(CGXSharedBrowseParam& param) {
   // user's column choices of the old one are not carried over.
   auto fresh = std::make_unique<CNSVParam>(kLayoutVersion);
   fresh->CGXSharedBrowseParam::CopyFrom(param);
-  // Of this view's version from now on, so the next attach keeps it (and its user columns).
+  // Of this view's version from now on, so the next attach keeps it (and its user columns);
+  // its column-list version is already this one.
   fresh->SetLayoutVersion(kLayoutVersion);
-  fresh->SetColumnListVersion(uint32_t(kLayoutVersion));
   // The layouts are kept by tab name.
   m_window.ReplaceStoredParam(m_tabName, std::move(fresh));
 }

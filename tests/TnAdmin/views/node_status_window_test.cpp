@@ -371,8 +371,8 @@ void StoreLayout(CAdminDoc& doc, const std::string& name, CGXSharedBrowseParam& 
 }
 
 // A stored tab layout of an older version, even a plain grid layout, becomes a node-status
-// layout with the same grid layout and no user columns; a tab named like the temporary name
-// the replacement uses keeps its own layout.
+// layout with the same grid layout and no user columns; a tab named "Temporary Sheet 1"
+// keeps its own layout.
 TEST_F(NodeStatusWindowParts, OldStoredLayoutsAreReplacedKeepingTheirGridLayout) {
   zlmtest::FakeUserInteraction user;
   CAdminDoc doc;
