@@ -265,7 +265,7 @@ void CCoolTabWnd::RemoveCurrentTab() {
   if (ShowMessageBox(LoadResString(kRemoveStoredQuestion), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   // The tab closes when the servers' deletions come back; its layout goes with it.
-  view->MarkDeleted(m_tabs->currentIndex());
+  view->MarkDeleted();
   for (CKernelData* server : m_document.Servers()) {
     if (server == nullptr || m_db->GetTabIndex(view, *server) == -1) continue;
     if (!view->RemoveTabFromServer(*server)) {

@@ -206,18 +206,12 @@ void CNodeStatusView::ReplaceParam(CGXSharedBrowseParam& param) {
   m_window.ReplaceStoredParam(m_tabName, std::move(fresh));
 }
 
-void CNodeStatusView::AssignLayoutId() {
-  const int sheet = m_window.Tabs().indexOf(this);
-  m_layoutId = sheet < 0 ? 0 : uint32_t(sheet) & 0xFFFFu;
-}
-
 void CNodeStatusView::OnInitialUpdate() {
   if (m_bound) {
     ApplyAutoHide();
     return;
   }
   m_bound = true;
-  AssignLayoutId();
   // Older layouts are replaced, newer ones merged; the replacement is a new object.
   CheckParamVersion(m_window.ParamOf(m_tabName), kLayoutVersion);
   CNSVParam& param = m_window.ParamOf(m_tabName);

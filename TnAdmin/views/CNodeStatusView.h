@@ -95,7 +95,8 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
 
   // --- CBaseGridView ---
   void GetLayoutViews(std::vector<CBaseGridView*>& views) override;
-  void AssignLayoutId() override;
+  // The tabs share their layouts through the tab window (GetLayoutViews): no identifier.
+  void AssignLayoutId() override {}
   int32_t GetLayoutVersion() const override { return kLayoutVersion; }
   std::unique_ptr<CGXSharedBrowseParam> CreateParam() override;
   void ReplaceParam(CGXSharedBrowseParam& param) override;
@@ -124,19 +125,10 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
   // --- Tab removal, record deletion and the drag's redraw ---
   static constexpr unsigned ID_DELETE_RECORDS = 32772;
   static constexpr unsigned kDeleteRecordsQuestion = 1051;
-  // The layout-share identifier: the view's sheet number in the tab window.
-  uint32_t LayoutId() const { return m_layoutId; }
   // Set by the tab window when the user removes the tab: its layout goes when it closes.
-  void MarkDeleted(int layoutIndex) {
-    m_deleted = true;
-    m_deletedIndex = layoutIndex;
-  }
-  void ClearDeletedMark() {
-    m_deleted = false;
-    m_deletedIndex = -1;
-  }
+  void MarkDeleted() { m_deleted = true; }
+  void ClearDeletedMark() { m_deleted = false; }
   bool IsMarkedDeleted() const { return m_deleted; }
-  int DeletedLayoutIndex() const { return m_deletedIndex; }
   // Takes the server's nodes out of the tab, then deletes the tab's row on that server;
   // false when either failed.
   bool RemoveTabFromServer(CKernelData& server);
@@ -236,7 +228,5 @@ class CNodeStatusView : public CBaseGridView, public INodeStatusView {
   bool m_restoring = false;
   int m_lastRow = 0;
   int m_lastColumn = 0;
-  uint32_t m_layoutId = 0;
   bool m_deleted = false;
-  int m_deletedIndex = -1;
 };
