@@ -90,9 +90,8 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
   // buttons are refreshed either way.
   void ActivateTab(int index);
   // Message 1529: the servers' stored tabs are read again and the tab named by the last
-  // SetPendingTab (or PostReload) becomes current.
+  // PostReload becomes current.
   void OnRefreshTab();
-  void SetPendingTab(const std::string& name) { m_reactivate = name; }
   const std::string& PendingTab() const { return m_reactivate; }
   // Message 1531: when every tab was made before the document held saved layouts and it
   // holds some now (it was read since), the tabs of those layouts replace them. True when
@@ -101,6 +100,7 @@ class CCoolTabWnd : public QWidget, public INodeStatusTabHost {
                              std::map<std::string, std::unique_ptr<CNSVParam>> params);
   // The tabs were made from saved layouts, or written into them: no later sync.
   void DisarmSync() { m_syncArmed = false; }
+  bool IsSyncArmed() const { return m_syncArmed; }
   // A stored layout too old to merge: a new layout takes its place under its name. Returns
   // the new one.
   CNSVParam& ReplaceStoredParam(const std::string& name, std::unique_ptr<CNSVParam> fresh);

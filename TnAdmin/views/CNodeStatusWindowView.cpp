@@ -85,6 +85,8 @@ intptr_t CNodeStatusWindowView::WindowProc(unsigned message, uintptr_t wParam, i
       m_tabs->OnRefreshTab();
       return 0;
     case WM_STATUS_SYNC_TABS: {
+      // A window made from saved layouts never follows later ones: nothing to read then.
+      if (!m_tabs->IsSyncArmed()) return 0;
       std::vector<std::string> names;
       m_document.GetGridLayoutNames(names);
       if (!names.empty() && m_tabs->SyncWithLoadedLayouts(names, ReadLayoutParams(m_document)))
@@ -101,8 +103,7 @@ intptr_t CNodeStatusWindowView::WindowProc(unsigned message, uintptr_t wParam, i
 
 void CNodeStatusWindowView::ShowNodeStatusTab(const std::string& name) {
   // The tab may have come with a server's echo: the tabs are reloaded first.
-  m_tabs->SetPendingTab(name);
-  PostWindowMessage(this, WM_STATUS_REFRESH_TAB);
+  m_tabs->PostReload(name);
 }
 
 void CNodeStatusWindowView::WriteLayouts() {

@@ -37,8 +37,8 @@ class CNodeStatusWindowView : public CViewWidget,
   void SendMessage(unsigned message, CNodeSelection* selection, intptr_t lParam) override;
 
   // --- INodeStatusTabTarget ---
-  // Shows the named tab: the servers' stored tabs are read again (message 1529, posted) and
-  // the tab of that name becomes current.
+  // Shows the named tab: the servers' stored tabs are read again (posted, as with message
+  // 1529) and the tab of that name becomes current.
   void ShowNodeStatusTab(const std::string& name) override;
 
   // Before the document is saved: each tab's layout goes into the document's saved grid
