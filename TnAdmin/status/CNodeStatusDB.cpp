@@ -719,7 +719,6 @@ void CNodeStatusDB::OnNodeStatusChanged(INodeStatusView* view, CKernelData& serv
     }
   }
   if (flags & (NODE_CALL_ADDED | NODE_CALL_REMOVED)) {
-    entry.rowCount = -1;
     if (!single) return FullRefresh(view);
     nodeRow = true;
     nodeBandwidth = true;
