@@ -22,6 +22,8 @@
 #include "messages/CH323CSRegisterMsg.h"
 #include "messages/CH323RegisterMsg.h"
 #include "messages/CRemoteCallInitiation.h"
+#include "messages/CNodeCommand.h"
+#include "messages/CRemoteCallOnHookMsg.h"
 #include "messages/CTolvanRegisterMsg.h"
 #include "scrambler/Scrambler.h"
 
@@ -233,6 +235,64 @@ void GroupMemberChangeSets() {
              changeSet(DB_DELETE, {{"6100", "", 0}}),
              changeSet(DB_UPDATE, {{"6100", "2000", 0}, {"6100", "", 1}}),
              changeSet(DB_UPDATE, {{"6100", "2000", 3}, {"6100", "2000", 3}})}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Node commands as a console sends them, alone and after a login to the stand-in with the
+// other requests sent without waiting (hang-up, backup).
+
+Bytes NodeCommandBytes(CNodeCommand& command, int32_t session, int32_t uid) {
+  const uint8_t* built = command.BuildMessage(session, uid);
+  if (built == nullptr) {
+    std::fprintf(stderr, "a node command did not build\n");
+    std::exit(1);
+  }
+  return Bytes(built, built + command.GetMessageLength());
+}
+
+void NodeCommandMessages() {
+  CNodeCommand reboot(NODE_COMMAND_REBOOT);
+  Save("node_command_message_fuzz", "reboot", NodeCommandBytes(reboot, 4711, 305));
+  CISDNRCICommand call("Weekly", 384000, kISDNCallSingle, false,
+                       {"9,123", "5551", "", "^77", "", "0-1*2"});
+  Save("node_command_message_fuzz", "isdn_call", NodeCommandBytes(call, 4711, 306));
+  CISDNRCICommand bonded("Bonded", 336000, kISDNCallBonded, true, {"777", "", "", "", "", ""});
+  Save("node_command_message_fuzz", "isdn_bonded_restricted",
+       NodeCommandBytes(bonded, 12, 307));
+  CNodeCommand other(7);
+  Save("node_command_message_fuzz", "other_type", NodeCommandBytes(other, 1, 1));
+
+  ZlmServerOptions options;
+  options.nodes = 2;  // as the target's server
+  CServerDatabase database;
+  database.Generate(options);
+  ZlmAdminAccount admin;
+  CBaseData* nodes = database.Tables().FindTableById(76);
+  if (!database.FindAdmin("admin", admin) || nodes == nullptr) {
+    std::fprintf(stderr, "the demo database has no admin or no NodeBase\n");
+    std::exit(1);
+  }
+  int32_t uid = -1;
+  for (int i = 0; i < nodes->GetRecordCount() && uid < 0; ++i) {
+    nodes->SetCursor(i);
+    if (nodes->GetText("Number") == "2000") nodes->GetLong("UniqueID", uid);
+  }
+  CTolvanRegisterMsg request(1, 0);
+  request.SetZRTVersion(kConsoleZRTVersion);
+  request.SetLoginName("admin");
+  request.SetPassword(Scrambled("admin"));
+  const Bytes login = Built(request, 1);
+  CRemoteCallOnHookMsg hangUp;
+  hangUp.SessionCode = admin.uniqueId;
+  hangUp.AddCall(uid, -1);
+  hangUp.AddCall(-1, -1);
+  const uint8_t* hangUpBytes = hangUp.BuildMessage();
+  if (hangUpBytes == nullptr) std::exit(1);
+  Save("zlmserver_message_fuzz", "login_node_commands",
+       Join({login, NodeCommandBytes(reboot, admin.uniqueId, uid),
+             NodeCommandBytes(call, admin.uniqueId, uid), NodeCommandBytes(other, admin.uniqueId, 1),
+             Bytes(hangUpBytes, hangUpBytes + hangUp.GetMessageLength()),
+             Header(18, admin.uniqueId, 8, 0), NodeCommandBytes(reboot, admin.uniqueId + 1, uid)}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -450,6 +510,7 @@ int main(int argc, char** argv) {
   AgentStreams();
   ChangeSetAnswers();
   GroupMemberChangeSets();
+  NodeCommandMessages();
   MonitorStreams();
   NodeCommandDatabases();
   GridLayoutDocuments();

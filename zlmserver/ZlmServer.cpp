@@ -1,6 +1,7 @@
 #include "ZlmServer.h"
 
 #include "messages/CRemoteCallInitiation.h"
+#include "messages/CNodeCommand.h"
 #include "messages/CRemoteCallOnHookMsg.h"
 #include "messages/CTolvanRegisterMsg.h"
 #include "trace/DebugTrace.h"
@@ -582,23 +583,18 @@ bool CZlmServer::OnMessage(Session& session, const uint8_t* message, size_t leng
       }
       return OnReload(session);
     case ZlmMsg::kDatabase:
-      if (length == kMsgHeaderSize && ReadWire<int32_t>(message + 13) == ZlmMsg::kBackupMoreInfo) {
-        if (!HasSessionCode(session, message)) {
-          m_recorded.push_back("backup with code " +
-                               std::to_string(ReadWire<int32_t>(message + 1)));
-          return true;
-        }
-        m_recorded.push_back("backup " + session.account.number);
-        return true;
-      }
+      if (length == kMsgHeaderSize && ReadWire<int32_t>(message + 13) == ZlmMsg::kBackupMoreInfo)
+        return OnBackupRequest(session, message);
       if (length >= kMsgHeaderSize &&
           ReadWire<int32_t>(message + 13) == ZlmMsg::kTraceLogQueryMoreInfo)
         return OnTraceLogQuery(session, message, length);
       return OnChangeSet(session, message, length);
     case kRemoteCallOnHookMsgId:
-      return OnHangUp(session, message, length);
+      return OnHangUpRequest(session, message, length);
     case kRemoteCallInitiationMsgId:
       return OnCallInitiation(session, message, length);
+    case kNodeCommandMsgId:
+      return OnNodeCommand(session, message, length);
     default:
       m_recorded.push_back("message " + std::to_string(id) + " " + session.account.number);
       return true;

@@ -120,6 +120,13 @@ class CZlmServer {
   // The remote call initiation (64): recorded, refused below level 2, else the call starts
   // between the parties that name nodes (ZlmServerCallRequests.cpp).
   bool OnCallInitiation(Session& session, const uint8_t* message, size_t length);
+  // Node commands, hang-up and backup with the levels they need (ZlmServerNodeCommands.cpp).
+  bool OnNodeCommand(Session& session, const uint8_t* message, size_t length);
+  bool OnHangUpRequest(Session& session, const uint8_t* message, size_t length);
+  bool OnBackupRequest(Session& session, const uint8_t* message);
+  // Below `level`: records the refusal and replies 43 with the reason; true when refused.
+  bool RefusedBelowLevel(Session& session, const uint8_t* message, uint8_t level,
+                         const std::string& what);
   // A request (5, 18, 69) must carry the session's own code in its header.
   bool HasSessionCode(const Session& session, const uint8_t* message) const;
 

@@ -40,6 +40,7 @@ constexpr uint8_t kMsgDatabase = 18;
 constexpr uint8_t kMsgDatabase2 = 134;
 constexpr uint8_t kMsgDistributionStatus = 24;
 constexpr uint8_t kMsgNodeStatus = 76;
+constexpr uint8_t kMsgDbError = 43;
 constexpr uint8_t kMsgReload = 5;
 constexpr int32_t kDatabaseMsgMoreInfo = 65;
 
@@ -116,6 +117,7 @@ ON_SERVER_MESSAGE(kMsgDatabase, CAdminDoc::OnKernelDatabaseMsg)
 ON_SERVER_MESSAGE(kMsgDatabase2, CAdminDoc::OnKernelDatabaseMsg)
 ON_SERVER_MESSAGE(kMsgDistributionStatus, CAdminDoc::OnDistributionStatus)
 ON_SERVER_MESSAGE(kMsgNodeStatus, CAdminDoc::OnEndpointStatusReport)
+ON_SERVER_MESSAGE(kMsgDbError, CAdminDoc::OnServerErrorReply)
 END_SERVER_MESSAGE_MAP(CAdminDoc, CServerDispInterface)
 
 // ---------------------------------------------------------------------------------------

@@ -187,6 +187,9 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   void OnKernelDatabaseMsg(CServerConnection* connection, const uint8_t* message);
   void OnDistributionStatus(CServerConnection* connection, const uint8_t* message);
   void OnEndpointStatusReport(CServerConnection* connection, const uint8_t* message);
+  // An error reply (43) that no request waits for: a request sent without waiting was refused
+  // (CAdminDocRefusals.cpp).
+  void OnServerErrorReply(CServerConnection* connection, const uint8_t* message);
 
   // --- Login exchange and server commands ---
   // Command 32787.
@@ -341,6 +344,9 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   // Sends one change set of a node command (the server's answer shown by the server object).
   virtual bool SendNodeChanges(CKernelData* server, CDatabaseMsg& changes, int16_t action,
                                unsigned msgId);
+  // Sends a built request on the server's connection without waiting for an answer (node
+  // commands); false when it did not go out (CAdminDocReboot.cpp).
+  virtual bool SendWithoutWaiting(CKernelData* server, std::vector<uint8_t>& message);
 
  protected:
   // The self-upgrade check run on every database message; true when it acted (no merge).

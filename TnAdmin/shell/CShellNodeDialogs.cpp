@@ -4,6 +4,7 @@
 #include "CGroupDropping.h"
 #include "CHistoryCombo.h"
 #include "CInitiateP2PCallDlg.h"
+#include "CInitiateISDNCallDlg.h"
 #include "CLaunchApp.h"
 #include "CMainView.h"
 #include "CNewServicesDlg.h"
@@ -100,4 +101,18 @@ void CShellNodeDialogs::AddToHistory(QComboBox* combo, const std::string& text) 
   if (combo == nullptr) return;
   if (auto* history = combo->findChild<CHistoryCombo*>(QString(), Qt::FindDirectChildrenOnly))
     history->AddToHistory(text);
+}
+bool CShellNodeDialogs::RunISDNCallDialog(CAdminDoc& document, const CNodeSelection& selection,
+                                          std::string& watchTab) {
+  auto histories = [](QComboBox* box, const std::string& section) {
+    auto* history = new CHistoryCombo(box);
+    history->SetMaxHistory(5);
+    history->Attach(box, section);
+    return CInitiateISDNCallDlg::AddToHistory(
+        [history](const std::string& text) { history->AddToHistory(text); });
+  };
+  CInitiateISDNCallDlg dialog(document, selection, QApplication::activeWindow(), histories);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  watchTab = dialog.ShowsCallStatus() ? dialog.TabName() : std::string();
+  return true;
 }

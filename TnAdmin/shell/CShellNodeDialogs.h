@@ -28,5 +28,7 @@ class CShellNodeDialogs : public INodeCommandDialogs,
   // The call dialogs' histories, through CHistoryCombo.
   void Attach(QComboBox* combo, const std::string& section, int maxCount) override;
   void AddToHistory(QComboBox* combo, const std::string& text) override;
+  bool RunISDNCallDialog(CAdminDoc& document, const CNodeSelection& selection,
+                         std::string& watchTab) override;
   bool Ask(bool foldersSeen, bool parentsSeen, bool& makeGroups, bool& takeContents) override;
 };
