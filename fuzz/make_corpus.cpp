@@ -257,8 +257,7 @@ void NodeCommandMessages() {
                        {"9,123", "5551", "", "^77", "", "0-1*2"});
   Save("node_command_message_fuzz", "isdn_call", NodeCommandBytes(call, 4711, 306));
   CISDNRCICommand bonded("Bonded", 336000, kISDNCallBonded, true, {"777", "", "", "", "", ""});
-  Save("node_command_message_fuzz", "isdn_bonded_restricted",
-       NodeCommandBytes(bonded, 12, 307));
+  Save("node_command_message_fuzz", "isdn_bonded_restricted", NodeCommandBytes(bonded, 12, 307));
   CNodeCommand other(7);
   Save("node_command_message_fuzz", "other_type", NodeCommandBytes(other, 1, 1));
 
@@ -288,11 +287,12 @@ void NodeCommandMessages() {
   hangUp.AddCall(-1, -1);
   const uint8_t* hangUpBytes = hangUp.BuildMessage();
   if (hangUpBytes == nullptr) std::exit(1);
-  Save("zlmserver_message_fuzz", "login_node_commands",
-       Join({login, NodeCommandBytes(reboot, admin.uniqueId, uid),
-             NodeCommandBytes(call, admin.uniqueId, uid), NodeCommandBytes(other, admin.uniqueId, 1),
-             Bytes(hangUpBytes, hangUpBytes + hangUp.GetMessageLength()),
-             Header(18, admin.uniqueId, 8, 0), NodeCommandBytes(reboot, admin.uniqueId + 1, uid)}));
+  Save(
+      "zlmserver_message_fuzz", "login_node_commands",
+      Join({login, NodeCommandBytes(reboot, admin.uniqueId, uid),
+            NodeCommandBytes(call, admin.uniqueId, uid), NodeCommandBytes(other, admin.uniqueId, 1),
+            Bytes(hangUpBytes, hangUpBytes + hangUp.GetMessageLength()),
+            Header(18, admin.uniqueId, 8, 0), NodeCommandBytes(reboot, admin.uniqueId + 1, uid)}));
 }
 
 // ---------------------------------------------------------------------------------------

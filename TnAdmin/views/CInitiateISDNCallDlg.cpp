@@ -45,7 +45,7 @@ constexpr unsigned kStepString = 1028;
 constexpr int16_t kNodeBaseTable = 76;
 constexpr int16_t kTabsTable = 36;
 constexpr int kMaxTabNameChars = 32;
-constexpr const char* kNumberChars = "0123456789^:_-*,";
+constexpr const char* kISDNAlphabet = "0123456789^:_-*,";
 constexpr const char* kHistorySection = "Initiate ISDN Call";
 constexpr const char* kShowKey = "Show NS";
 constexpr int kUnrestrictedMinimum = 128;
@@ -251,7 +251,7 @@ void CInitiateISDNCallDlg::DoDataExchange(CDataExchange& dx) {
       DDX_Text(dx, IDC_NUMBER1 + box, m_numbers[size_t(box)]);
       const std::string& number = m_numbers[size_t(box)];
       DDV_MaxChars(dx, Q(number), 32);
-      if (number.find_first_not_of(kNumberChars) != std::string::npos)
+      if (number.find_first_not_of(kISDNAlphabet) != std::string::npos)
         dx.Fail(Q(LoadResString(kInvalidNumberString)));
       any = any || !number.empty();
     }

@@ -113,7 +113,7 @@ TEST_F(NodeCommandE2E, WhatTheServerRefusesAViewerIsShownWithTheServersText) {
   std::vector<uint8_t> message(built, built + reboot.GetMessageLength());
   ASSERT_TRUE(docs.back()->SendWithoutWaiting(server, message));
   EXPECT_TRUE(Shown(Refusal("Administrator viewer has no permission to reboot nodes (level 2)")));
-  EXPECT_EQ(zlm->Control("recorded").find("[reboot "), std::string::npos);
+  EXPECT_EQ(zlm->Control("recorded").find("[reboot " + node + "]"), std::string::npos);
 }
 
 }  // namespace

@@ -199,8 +199,9 @@ TEST_F(IsdnCallDialog, EachRefusedValueShowsItsMessageAndSendsNothing) {
          Control<QLineEdit>(d, D::IDC_BANDWIDTH)->setText("200");
        },
        steps(64), D::IDC_BANDWIDTH},
-      {"restricted 200 kbps",
+      {"bonded restricted 200 kbps",
        [](D& d) {
+         Control<QCheckBox>(d, D::IDC_BONDING)->setChecked(true);
          Control<QCheckBox>(d, D::IDC_RESTRICTED)->setChecked(true);
          Control<QLineEdit>(d, D::IDC_BANDWIDTH)->setText("200");
        },
