@@ -16,11 +16,12 @@
 namespace {
 
 // The levels of the console's enabling rules: hang-up, reboot and backup need a super user
-// (3); a call the endpoint makes itself needs what call initiation needs (2).
+// (3); an ISDN call the endpoint dials itself is offered from level 1 (it asks the server for
+// no bandwidth); a command the console does not send, a super user.
 constexpr uint8_t kHangUpLevel = 3;
 constexpr uint8_t kRebootLevel = 3;
 constexpr uint8_t kBackupLevel = 3;
-constexpr uint8_t kCallLevel = 2;
+constexpr uint8_t kISDNCallLevel = 1;
 constexpr uint8_t kOtherCommandLevel = 3;
 
 int32_t CodeOf(const uint8_t* message) {

@@ -16,8 +16,10 @@
 #include "util/UserInteraction.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -222,6 +224,11 @@ void CInitiateISDNCallDlg::OnInitDialog() {
     }
     connect(combo, &QComboBox::currentIndexChanged, this, &D::UpdateOkState);
   }
+  connect(FindControl<QAbstractButton>(this, IDC_HELP), &QAbstractButton::clicked, this, [this] {
+    // The main window answers F1 in a dialog with the dialog's help id.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(this, &press);
+  });
   connect(FindControl<QAbstractButton>(this, IDC_LOOPBACK), &QAbstractButton::clicked, this,
           &D::OnLoopback);
   connect(FindControl<QAbstractButton>(this, IDC_BONDING), &QAbstractButton::toggled, this,

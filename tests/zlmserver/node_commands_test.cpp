@@ -120,10 +120,20 @@ TEST_F(StandInNodeCommands, EachRequestNeedsItsLevel) {
       {"reboot by a super user", "admin", Reboot, "[reboot 2003]", ""},
       {"reboot by a viewer", "viewer", Reboot, "",
        "Administrator viewer has no permission to reboot nodes (level 2)"},
-      {"ISDN call by a viewer", "viewer", ISDNCall,
+      {"ISDN call by a monitor (level 1)", "guest", ISDNCall,
        "[isdn call 2003 336000 2 restricted Weekly|9,123|||||]", ""},
-      {"ISDN call by a monitor", "guest", ISDNCall, "",
-       "Administrator guest has no permission to initiate calls (level 1)"},
+      {"another command by a viewer", "viewer",
+       [](int32_t s, int32_t uid) {
+         CNodeCommand other(7);
+         return Command(other, s, uid);
+       },
+       "", "Administrator viewer has no permission to command nodes (level 2)"},
+      {"another command by a super user", "admin",
+       [](int32_t s, int32_t uid) {
+         CNodeCommand other(7);
+         return Command(other, s, uid);
+       },
+       "[nodecommand 7 2003]", ""},
       {"hang-up by a super user", "admin", [](int32_t s, int32_t) { return HangUpAll(s); },
        "[hangup -1 -1]", ""},
       {"hang-up by a viewer", "viewer", [](int32_t s, int32_t) { return HangUpAll(s); }, "",
