@@ -73,7 +73,7 @@ bool CZlmServer::OnNodeCommand(Session& session, const uint8_t* message, size_t 
   const bool call = type == NODE_COMMAND_ISDN_CALL;
   if (RefusedBelowLevel(session, message,
                         reboot ? kRebootLevel
-                        : call ? kCallLevel
+                        : call ? kISDNCallLevel
                                : kOtherCommandLevel,
                         reboot ? "reboot nodes"
                         : call ? "initiate calls"

@@ -14,7 +14,6 @@
 #include "util/UserInteraction.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -104,14 +103,7 @@ void CShellNodeDialogs::AddToHistory(QComboBox* combo, const std::string& text) 
 }
 bool CShellNodeDialogs::RunISDNCallDialog(CAdminDoc& document, const CNodeSelection& selection,
                                           std::string& watchTab) {
-  auto histories = [](QComboBox* box, const std::string& section) {
-    auto* history = new CHistoryCombo(box);
-    history->SetMaxHistory(5);
-    history->Attach(box, section);
-    return CInitiateISDNCallDlg::AddToHistory(
-        [history](const std::string& text) { history->AddToHistory(text); });
-  };
-  CInitiateISDNCallDlg dialog(document, selection, QApplication::activeWindow(), histories);
+  CInitiateISDNCallDlg dialog(document, selection, QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted) return false;
   watchTab = dialog.ShowsCallStatus() ? dialog.TabName() : std::string();
   return true;

@@ -7,7 +7,7 @@
 #include "CKernelData.h"
 #include "CNodeStatus.h"
 #include "DialogHelpers.h"
-#include "PageSettings.h"
+#include "IComboHistory.h"
 
 #include "messages/CDistributionStatusMsg.h"
 #include "messages/CNodeCommand.h"
@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -39,23 +38,20 @@ using D = CInitiateISDNCallDlg;
 constexpr unsigned kInvalidNumberString = 2105;
 constexpr unsigned kNoCallNameString = 1572;
 constexpr unsigned kNoInitiatorString = 1573;
-constexpr unsigned kNoTabNameString = 1577;
 constexpr unsigned kSendFailedString = 1580;
 constexpr unsigned kNotLoggedOnString = 1677;
 constexpr unsigned kBusyString = 1678;
 constexpr unsigned kStepString = 1028;
 constexpr int16_t kNodeBaseTable = 76;
-constexpr int16_t kTabsTable = 36;
-constexpr int kMaxTabNameChars = 32;
 constexpr const char* kISDNAlphabet = "0123456789^:_-*,";
 constexpr const char* kHistorySection = "Initiate ISDN Call";
-constexpr const char* kShowKey = "Show NS";
+constexpr int kHistoryEntries = 5;
 constexpr int kUnrestrictedMinimum = 128;
 constexpr int kUnrestrictedMaximum = 384;
 constexpr int kRestrictedMinimum = 112;
 constexpr int kRestrictedMaximum = 336;
 
-const DlgItem kItems[] = {
+const DlgItem kOwnItems[] = {
     {.id = IDC_STATIC, .kind = DlgKind::Static, .caption = "Call &Name:"},
     {.id = D::IDC_CALL_NAME,
      .kind = DlgKind::Edit,
@@ -98,27 +94,23 @@ const DlgItem kItems[] = {
      .limitMax = 4,
      .allowedChars = "0123456789"},
     {.id = D::IDC_BANDWIDTH_SPIN, .kind = DlgKind::Spin, .style = DS_SAMEROW | DS_HIDDEN},
-    {.id = D::IDC_STATUS_GROUP,
-     .kind = DlgKind::GroupBox,
-     .caption = "Call Status Display in Node Status View"},
-    {.id = D::IDC_DONT_SHOW,
-     .kind = DlgKind::Radio,
-     .caption = "&Don't show Call Status in Node Status View",
-     .style = DS_GROUP},
-    {.id = D::IDC_SHOW, .kind = DlgKind::Radio, .caption = "&Show Call Status in tab:"},
-    {.id = D::IDC_TAB,
-     .kind = DlgKind::ComboDropDown,
-     .cx = 120,
-     .style = DS_SAMEROW | DS_SORT | DS_VSCROLL},
+};
+const DlgItem kButtons[] = {
     {.id = IDOK, .kind = DlgKind::DefButton, .caption = "Initiate &Call", .style = DS_AFTERGROUP},
     {.id = IDCANCEL, .kind = DlgKind::Button, .caption = "Cance&l", .style = DS_SAMEROW},
     {.id = D::IDC_HELP, .kind = DlgKind::Button, .caption = "&Help", .style = DS_SAMEROW},
 };
-const DialogTemplate kTemplate = {.id = D::IDD,
-                                  .caption = "Initiate ISDN Call",
-                                  .items = kItems,
-                                  .count = std::size(kItems),
-                                  .form = DlgForm::Layout};
+
+// The group shared with the point-to-point dialog goes before the buttons.
+const std::vector<DlgItem>& Items() {
+  static const std::vector<DlgItem> items = [] {
+    std::vector<DlgItem> all(std::begin(kOwnItems), std::end(kOwnItems));
+    for (const DlgItem& item : CP2PCall2NSV::GroupItems(D::IDC_STATUS_GROUP)) all.push_back(item);
+    all.insert(all.end(), std::begin(kButtons), std::end(kButtons));
+    return all;
+  }();
+  return items;
+}
 
 std::string LocalTimeText() {
   const std::time_t now = std::time(nullptr);
@@ -143,19 +135,23 @@ bool IsBusy(const CNodeStatus& status) {
 }  // namespace
 
 CInitiateISDNCallDlg::CInitiateISDNCallDlg(CAdminDoc& document, const CNodeSelection& selection,
-                                           QWidget* parent, HistoryAttacher histories)
+                                           QWidget* parent)
     : CExchangeDialog(parent),
+      CP2PCall2NSV(selection.IsEmpty() ? nullptr : selection.GetServer(0)),
       m_document(document),
-      m_selection(selection),
-      m_attachHistory(std::move(histories)) {
+      m_selection(selection) {
   if (!selection.IsEmpty()) {
-    m_server = selection.GetServer(0);
     m_initiator = selection.GetKey(0);
     if (selection.GetCount() >= 2) m_second = selection.GetKey(1);
   }
   m_callName = LocalTimeText();
   setProperty("helpId", int(kHelpId));
-  Build(kTemplate);
+  const std::vector<DlgItem>& items = Items();
+  Build({.id = IDD,
+         .caption = "Initiate ISDN Call",
+         .items = items.data(),
+         .count = items.size(),
+         .form = DlgForm::Layout});
 }
 
 CInitiateISDNCallDlg::~CInitiateISDNCallDlg() = default;
@@ -215,8 +211,8 @@ void CInitiateISDNCallDlg::OnInitDialog() {
 
   for (int box = 0; box < kNumberBoxes; ++box) {
     auto* combo = FindControl<QComboBox>(this, IDC_NUMBER1 + box);
-    if (m_attachHistory)
-      m_histories[size_t(box)] = m_attachHistory(combo, kHistorySection + std::to_string(box + 1));
+    if (IComboHistory* history = IComboHistory::Installed())
+      history->Attach(combo, kHistorySection + std::to_string(box + 1), kHistoryEntries);
     // A number field holds 31 characters: the edit takes no more, so none is cut unseen.
     if (QLineEdit* line = combo->lineEdit()) {
       line->setMaxLength(kNumberChars);
@@ -240,13 +236,10 @@ void CInitiateISDNCallDlg::OnInitDialog() {
   FillNumbers();
   UpdateOkState();
 
-  auto* tab = FindControl<QComboBox>(this, IDC_TAB);
-  FillTabs();
-  tab->setEditText(Q(m_callName));
-  if (QLineEdit* line = tab->lineEdit()) line->setMaxLength(kMaxTabNameChars);
+  InitCallStatus(this, m_callName, true);
   auto* name = FindControl<QLineEdit>(this, IDC_CALL_NAME);
   connect(name, &QLineEdit::textEdited, this,
-          [tab](const QString& text) { tab->setEditText(text); });
+          [this](const QString& text) { SetTabNameText(text.toStdString()); });
   adjustSize();
 }
 
@@ -288,12 +281,7 @@ void CInitiateISDNCallDlg::DoDataExchange(CDataExchange& dx) {
       dx.Fail(QString::fromUtf8(text));
     }
   }
-  DDX_Radio(dx, IDC_DONT_SHOW, m_showRadio);
-  DDX_Text(dx, IDC_TAB, m_tabName);
-  if (dx.m_bSaveAndValidate) {
-    DDV_MaxChars(dx, Q(m_tabName), kMaxTabNameChars);
-    if (m_showRadio == 1 && m_tabName.empty()) dx.Fail(Q(LoadResString(kNoTabNameString)));
-  }
+  ExchangeCallStatus(dx);
 }
 
 void CInitiateISDNCallDlg::accept() {
@@ -319,11 +307,13 @@ void CInitiateISDNCallDlg::accept() {
     return;
   }
   // The two selected nodes are watched whichever of them initiates.
-  m_show = m_showRadio == 1;
+  SetShowFlag(IsShowChecked() && AddCallStatusTab(m_selection.GetKey(0), m_second));
   SaveSettings();
-  for (int box = 0; box < kNumberBoxes; ++box)
-    if (m_histories[size_t(box)] && !m_numbers[size_t(box)].empty())
-      m_histories[size_t(box)](m_numbers[size_t(box)]);
+  if (IComboHistory* history = IComboHistory::Installed())
+    for (int box = 0; box < kNumberBoxes; ++box)
+      if (!m_numbers[size_t(box)].empty())
+        history->AddToHistory(FindControl<QComboBox>(this, IDC_NUMBER1 + box),
+                              m_numbers[size_t(box)]);
   QDialog::accept();
 }
 
@@ -401,27 +391,4 @@ void CInitiateISDNCallDlg::UpdateOkState() {
   for (int box = 0; box < used; ++box)
     if (QLineEdit* line = NumberEdit(box)) total += int(line->text().size());
   if (QWidget* ok = FindControl(this, IDOK)) ok->setEnabled(total > 0);
-}
-
-void CInitiateISDNCallDlg::LoadSettings() {
-  int show = 0;
-  if (IPageSettings* settings = GetPageSettings())
-    settings->GetIntProperty(std::string(SettingsSection()) + kShowKey, show, 0);
-  m_showRadio = show ? 1 : 0;
-}
-
-void CInitiateISDNCallDlg::SaveSettings() {
-  if (IPageSettings* settings = GetPageSettings())
-    settings->SetIntProperty(std::string(SettingsSection()) + kShowKey, m_show ? 1 : 0);
-}
-
-void CInitiateISDNCallDlg::FillTabs() {
-  auto* tab = FindControl<QComboBox>(this, IDC_TAB);
-  const CBaseData* tabs = m_server ? m_server->GetTable(kTabsTable) : nullptr;
-  const std::string& admin = m_server ? m_server->GetAdminNodeNumber() : std::string();
-  std::set<std::string> names;
-  for (int i = 0; tabs && i < tabs->GetRecordCount(); ++i)
-    if (CKernelData::RowText(tabs, tabs->GetRecord(i), "ParentNumber") == admin)
-      names.insert(CKernelData::RowText(tabs, tabs->GetRecord(i), "Name"));
-  for (const std::string& name : names) tab->addItem(Q(name));
 }

@@ -6,10 +6,10 @@
 
 #include "CExchangeDialog.h"
 #include "CNodeSelection.h"
+#include "CP2PCall2NSV.h"
 #include "SpinControl.h"
 
 #include <array>
-#include <functional>
 #include <string>
 
 class CAdminDoc;
@@ -17,7 +17,7 @@ class CKernelData;
 class QComboBox;
 class QLineEdit;
 
-class CInitiateISDNCallDlg : public CExchangeDialog {
+class CInitiateISDNCallDlg : public CExchangeDialog, public CP2PCall2NSV {
   Q_OBJECT
 
  public:
@@ -35,33 +35,28 @@ class CInitiateISDNCallDlg : public CExchangeDialog {
     IDC_BANDWIDTH = 4290,
     IDC_BANDWIDTH_SPIN = 4291,
     IDC_STATUS_GROUP = 4350,
-    IDC_DONT_SHOW = 3032,
-    IDC_SHOW = 3033,
-    IDC_TAB = 3030,
+    IDC_DONT_SHOW = IDC_NSV_DONT_SHOW,
+    IDC_SHOW = IDC_NSV_SHOW,
+    IDC_TAB = IDC_NSV_TAB,
     IDC_HELP = 57670,
   };
   static constexpr int kNumberBoxes = 6;
   static constexpr int kNumberChars = 31;  // a number field holds 31 characters and its end
   static constexpr int kCallNameChars = 63;
 
-  // Takes over a number box as a history of recent texts kept in the profile section, at most
-  // five, and returns what puts a text first into that history. The console gives its history
-  // combo (a shell widget); without one the boxes keep nothing.
-  using AddToHistory = std::function<void(const std::string& text)>;
-  using HistoryAttacher = std::function<AddToHistory(QComboBox* box, const std::string& section)>;
-
+  // The number boxes keep their histories through the installed IComboHistory.
   CInitiateISDNCallDlg(CAdminDoc& document, const CNodeSelection& selection,
-                       QWidget* parent = nullptr, HistoryAttacher histories = {});
+                       QWidget* parent = nullptr);
   ~CInitiateISDNCallDlg() override;
 
-  // After OK: whether the call is to be watched, and in which node-status tab.
-  bool ShowsCallStatus() const { return m_show; }
-  const std::string& TabName() const { return m_tabName; }
+  // After OK: whether the call is to be watched (its tab was written), and in which tab.
+  bool ShowsCallStatus() const { return GetShowFlag(); }
+  const std::string& TabName() const { return GetTabName(); }
 
   void accept() override;
 
-  // The stored choice between the two radios (the workspace's "ISDN RCI Setting\Show NS").
-  static const char* SettingsSection() { return "ISDN RCI Setting\\"; }
+  // The stored choice between the two radios: "ISDN RCI Setting\Show NS" in the workspace.
+  std::string GetSettingsSection() const override { return "ISDN RCI Setting\\"; }
 
  protected:
   void OnInitDialog() override;
@@ -74,9 +69,6 @@ class CInitiateISDNCallDlg : public CExchangeDialog {
   void OnBonding();
   void OnRestricted();
   void UpdateOkState();
-  void LoadSettings();
-  void SaveSettings();
-  void FillTabs();
   QLineEdit* NumberEdit(int box) const;
   bool Bonded() const;
   bool Restricted() const;
@@ -84,19 +76,13 @@ class CInitiateISDNCallDlg : public CExchangeDialog {
 
   CAdminDoc& m_document;
   CNodeSelection m_selection;
-  CKernelData* m_server = nullptr;
   std::string m_callName;
   std::string m_initiator;
   std::string m_second;
   std::array<std::string, kNumberBoxes> m_numbers;
-  HistoryAttacher m_attachHistory;
-  std::array<AddToHistory, kNumberBoxes> m_histories;
   unsigned m_bandwidth = 384;
   unsigned m_minimum = 128;
   unsigned m_maximum = 384;
   SpinControl m_spin;
   SpinControl m_baseSpin;  // the steps the spin's are scaled from
-  std::string m_tabName;
-  int m_showRadio = 0;  // 0 "Don't show", 1 "Show"
-  bool m_show = false;
 };

@@ -8,6 +8,7 @@
 #include "ConsoleStrings.h"
 #include "DocumentFixture.h"
 #include "FakeUserInteraction.h"
+#include "IComboHistory.h"
 #include "NodeItemTypes.h"
 #include "PageSettings.h"
 
@@ -47,6 +48,27 @@ class SendingDoc : public CAdminDoc {
   bool sendResult = true;
 };
 
+// Records what goes into which history section.
+class RecordingHistory : public IComboHistory {
+ public:
+  RecordingHistory() { m_previous = Install(this); }
+  ~RecordingHistory() override { Install(m_previous); }
+  void Attach(QComboBox* combo, const std::string& section, int maxCount) override {
+    EXPECT_EQ(maxCount, 5);
+    sections[combo] = section;
+    ++attached;
+  }
+  void AddToHistory(QComboBox* combo, const std::string& text) override {
+    added[sections[combo]].push_back(text);
+  }
+  std::map<QComboBox*, std::string> sections;
+  std::map<std::string, std::vector<std::string>> added;
+  int attached = 0;
+
+ private:
+  IComboHistory* m_previous = nullptr;
+};
+
 class MemorySettings : public IPageSettings {
  public:
   MemorySettings() { m_previous = SetPageSettings(this); }
@@ -75,6 +97,8 @@ CServerFixture IsdnServer() {
   f.AnyRow<CDistributionTabsData>({{"ParentNumber", "9001"}, {"Name", "Watch"}}, {{"TabIndex", 0}});
   f.AnyRow<CDistributionTabsData>({{"ParentNumber", "9002"}, {"Name", "Other's"}},
                                   {{"TabIndex", 0}});
+  f.AnyRow<CDistributionGroupsData>({{"ParentNumber", "9002"}, {"MemberNumber", "K1"}},
+                                    {{"TabIndex", 0}});
   return f;
 }
 
@@ -406,24 +430,29 @@ TEST_F(IsdnCallDialog, NoNodeRowCancelsAndASendFailureKeepsTheDialogOpen) {
 TEST_F(IsdnCallDialog, TheShowChoiceIsKeptAndTheNumbersGoIntoTheirHistories) {
   MemorySettings settings;
   settings.values["ISDN RCI Setting\\Show NS"] = 1;
-  std::map<std::string, std::vector<std::string>> histories;
-  auto attach = [&histories](QComboBox*, const std::string& section) {
-    histories[section];
-    return D::AddToHistory(
-        [&histories, section](const std::string& t) { histories[section].push_back(t); });
-  };
-  D dialog(doc, Select({"Q1", "K1"}), nullptr, attach);
+  RecordingHistory histories;
+  D dialog(doc, Select({"Q1", "K1"}));
+  std::vector<std::string> sentTables;
+  dialog.SetSender([&sentTables](CKernelData&, CDatabaseMsg& rows, int16_t) {
+    for (int t = 0; t < rows.GetTableCount(); ++t)
+      sentTables.push_back(std::to_string(rows.GetTable(t)->GetTableId()));
+    return true;
+  });
   EXPECT_TRUE(Control<QRadioButton>(dialog, D::IDC_SHOW)->isChecked());
   Control<QComboBox>(dialog, D::IDC_TAB)->setEditText("Watch");
   dialog.accept();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(dialog.ShowsCallStatus());
   EXPECT_EQ(dialog.TabName(), "Watch");
+  // The tab exists: only the two nodes are added to it.
+  EXPECT_EQ(sentTables, std::vector<std::string>{"35"});
   const std::map<std::string, std::vector<std::string>> expected = {
-      {"Initiate ISDN Call1", {"201"}}, {"Initiate ISDN Call2", {"202"}},
-      {"Initiate ISDN Call3", {"203"}}, {"Initiate ISDN Call4", {}},
-      {"Initiate ISDN Call5", {}},      {"Initiate ISDN Call6", {"206"}}};
-  EXPECT_EQ(histories, expected);
+      {"Initiate ISDN Call1", {"201"}},
+      {"Initiate ISDN Call2", {"202"}},
+      {"Initiate ISDN Call3", {"203"}},
+      {"Initiate ISDN Call6", {"206"}}};
+  EXPECT_EQ(histories.added, expected);
+  EXPECT_EQ(histories.attached, 6);
 
   D quiet(doc, Select({"Q1", "K1"}));
   Control<QRadioButton>(quiet, D::IDC_DONT_SHOW)->setChecked(true);
