@@ -88,7 +88,9 @@ TEST_F(NodeCommandE2E, AHangUpReachesTheServer) {
   ASSERT_TRUE(PumpUntil([&] { return Connected(server, "2000"); }));
   const int32_t uid = int32_t(
       CKernelData::RowInt(server->GetTable(76), server->FindRecord("2000", 76), "UniqueID"));
-  ASSERT_TRUE(server->SendHangUp({{uid, -1}}));
+  CNodeSelection selection;
+  selection.Add(NodeItemTypeByNumber(server, "2000"), "2000", server);
+  docs.back()->HangUpCalls(selection, false);
   EXPECT_TRUE(Recorded("[hangup " + std::to_string(uid) + " -1]"));
   EXPECT_TRUE(PumpUntil([&] { return Idle(server, "2000"); }));
   EXPECT_TRUE(user.boxes.empty());
