@@ -14,6 +14,7 @@
 #include "util/UserInteraction.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -101,6 +102,7 @@ void CShellNodeDialogs::AddToHistory(QComboBox* combo, const std::string& text) 
   if (auto* history = combo->findChild<CHistoryCombo*>(QString(), Qt::FindDirectChildrenOnly))
     history->AddToHistory(text);
 }
+
 bool CShellNodeDialogs::RunISDNCallDialog(CAdminDoc& document, const CNodeSelection& selection,
                                           std::string& watchTab) {
   CInitiateISDNCallDlg dialog(document, selection, QApplication::activeWindow());
