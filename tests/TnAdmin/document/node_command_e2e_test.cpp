@@ -70,8 +70,6 @@ TEST_F(NodeCommandE2E, ARebootReachesTheServerWhichEndsTheNodesCalls) {
   ASSERT_TRUE(PumpUntil([&] { return Connected(server, node); }));
   CNodeSelection selection;
   selection.Add(NodeItemTypeByNumber(server, node), node, server);
-  if (!docs.back()->AreNodesConnected(selection))
-    GTEST_SKIP() << "the connected rule is not in this build";
   user.ScriptAnswers({IDYES});
   docs.back()->RebootNode(selection);
   ASSERT_EQ(user.boxes.size(), 1u);

@@ -47,9 +47,6 @@ class RebootNode : public ::testing::Test {
   void SetUp() override {
     RegisterConsoleStrings();
     Load(3);
-    // Reboot asks the document's connection rule; a build without it offers no reboot.
-    if (!doc.AreNodesConnected(Select({"Q1"})))
-      GTEST_SKIP() << "the connected rule is not in this build";
   }
   void Load(uint8_t level) {
     ASSERT_TRUE(RebootServer(level).Load(server, "9001"));
@@ -95,7 +92,6 @@ TEST_F(RebootNode, YesSendsOneRebootPerNodeWithTheSessionCode) {
 }
 
 TEST_F(RebootNode, AKT90CountsAsInACallAndTheQuestionWarns) {
-  if (!doc.IsAnyNodeInCall(Select({"K1"}))) GTEST_SKIP() << "the in-call rule is not in this build";
   user.ScriptAnswers({IDYES});
   doc.RebootNode(Select({"Q1", "K1"}));
   ASSERT_EQ(user.boxes.size(), 1u);
