@@ -4,6 +4,7 @@
 #include "IDocumentUpdateTarget.h"
 #include "IKernelDataDocument.h"
 #include "ItemNames.h"
+#include "NodeRows.h"
 
 #include "CArchiveStream.h"
 #include "CGXGridParam.h"
@@ -407,21 +408,14 @@ const uint8_t* CKernelData::GetMirrorNode(const std::string& number) const {
   if (node == nullptr) return nullptr;
   const uint64_t mask = uint64_t(RowInt(nodes, node, "NodeTypeMask"));
   const bool byParent = ((mask >> 32) & 0x200000u) != 0;
-  const FieldRef field = Field(nodes, byParent ? "ParentUniqueID" : "UniqueID");
+  const char* name = byParent ? "ParentUniqueID" : "UniqueID";
+  const FieldRef field = Field(nodes, name);
   const int64_t wanted =
       byParent ? RowInt(nodes, node, "ParentUniqueID") : RowInt(nodes, node, "BWGroup");
   // The last row holding the value, found through the table's value index: every status
-  // message asks, so a walk over the rows would cost each message the whole table.
-  if (field.index < 0 || field.size == 0 || field.size > 8 || field.type == FT_BOOL ||
-      field.type == FT_TEXT)
-    return nullptr;
-  const int bits = 8 * field.size;
-  if (bits < 64 && (wanted < -(int64_t(1) << (bits - 1)) || wanted >= (int64_t(1) << (bits - 1))))
-    return nullptr;  // no row's field can hold it
-  uint8_t image[8] = {};
-  for (size_t b = 0; b < field.size; ++b) image[b] = uint8_t(uint64_t(wanted) >> (8 * b));
-  std::vector<int> rows;
-  nodes->FindRowsWithValue(field.index, image, false, rows);
+  // message asks, so a walk over the rows would cost each message the whole table. The
+  // index matches the field's width only; the full value decides.
+  const std::vector<int> rows = noderows::RowsWithInt(*nodes, name, wanted);
   for (auto it = rows.rbegin(); it != rows.rend(); ++it)
     if (IntAt(nodes->GetRecord(*it), field) == wanted) return nodes->GetRecord(*it);
   return nullptr;
