@@ -6,18 +6,17 @@
 #include "ZlmServer.h"
 
 #include "messages/CDistributionStatusMsg.h"
+#include "util/NumberArgument.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-bool DecimalNumber(const std::string& text, int64_t& value) {
-  if (text.empty() || text.size() > 18 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
-  value = std::stoll(text);
-  return true;
+// A Number or a range's end: a decimal number of 0 or more.
+bool DecimalNumber(std::string_view text, int64_t& value) {
+  return ParseWholeNumber(text, 0, std::numeric_limits<int64_t>::max(), value);
 }
 
 }  // namespace
