@@ -1,9 +1,10 @@
 // Live node status in the node-status window: the stand-in (in this process, on 127.0.0.12)
 // sends node-status changes at a steady rate (control "churn": 10,000 a second for 10 s by
 // default) for the 1,000 nodes of one tab, and a console document logged in to it shows them
-// in an offscreen node-status view. Printed: every change's delay from its arrival at the
-// console (the connection thread queueing it for the GUI thread) to the dataChanged of its
-// status cell (worst case and percentiles), that every change was shown, that the model was
+// in an offscreen node-status view. Printed: every change's delay from its arrival (the
+// stand-in handing it to the console's socket, so the console's receiving, any backlog in its
+// socket and the queue to the GUI thread all count) to the dataChanged of its status cell
+// (worst case and percentiles), that every change was shown, that the model was
 // never reset and its rows never changed, and the console's time per change (the GUI
 // thread's handling of the message) with ZLM_BENCH_NODES nodes on the server (default
 // 10,000 and 60,000; `x_10000` is the per-change time over that of the 10,000-node run of
@@ -11,7 +12,8 @@
 //
 // No reference shows the same changes on the same server, so the delays are absolute
 // figures (`fair_reference=0` for them); they depend on the machine's load, printed beside
-// them. Settings: ZLM_BENCH_RATE (changes a second), ZLM_BENCH_SECONDS, ZLM_BENCH_TAB_NODES.
+// them (`load_1min`). Settings: ZLM_BENCH_RATE (changes a second), ZLM_BENCH_SECONDS,
+// ZLM_BENCH_TAB_NODES.
 
 #include "CAdminDoc.h"
 #include "CCoolTabWnd.h"
@@ -42,12 +44,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <map>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
 #include <time.h>
 #include <unistd.h>
@@ -77,17 +79,43 @@ double ThreadCpuSeconds() {
 // What the run records on the GUI thread.
 struct Recording {
   bool active = false;
-  std::optional<Clock::time_point> handling;  // arrival of the message being handled
-  std::vector<double> delays;                 // seconds, one per change shown
-  uint64_t handled = 0;                       // messages handled while active
-  double handlingSeconds = 0;                 // the GUI thread inside their handling
+  std::vector<double> delays;  // seconds, one per change shown
+  uint64_t handled = 0;        // messages handled while active
+  double handlingSeconds = 0;  // the GUI thread inside their handling
 };
 Recording g_run;
 
+// When the stand-in sent each change of the current churn (steady-clock nanoseconds, 0: not
+// yet), by sequence number from 1; written on the server's thread.
+class SendTimes {
+ public:
+  explicit SendTimes(uint64_t capacity)
+      : m_capacity(capacity), m_at(new std::atomic<int64_t>[capacity]) {
+    Clear();
+  }
+  void Clear() {
+    for (uint64_t i = 0; i < m_capacity; ++i) m_at[i].store(0, std::memory_order_relaxed);
+  }
+  void Note(uint64_t seq) {
+    if (seq >= 1 && seq <= m_capacity)
+      m_at[seq - 1].store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+  }
+  std::optional<Clock::time_point> At(uint64_t seq) const {
+    if (seq < 1 || seq > m_capacity) return std::nullopt;
+    const int64_t at = m_at[seq - 1].load(std::memory_order_acquire);
+    if (at == 0) return std::nullopt;
+    return Clock::time_point(Clock::duration(at));
+  }
+
+ private:
+  uint64_t m_capacity;
+  std::unique_ptr<std::atomic<int64_t>[]> m_at;
+};
+
 // The console's hand-over of received messages to the GUI thread (a queued invocation on a
-// context object of the GUI thread, as the console's own), which stamps each message's
-// arrival on the connection thread and times its handling on the GUI thread.
-class StampingHandOver : public IServerHandOverFactory {
+// context object of the GUI thread, as the console's own), which times each message's
+// handling on the GUI thread.
+class TimingHandOver : public IServerHandOverFactory {
  public:
   std::unique_ptr<IServerMessageWaker> CreateWaker(CServerConnection& connection) override {
     return std::make_unique<Waker>(connection);
@@ -106,10 +134,6 @@ class StampingHandOver : public IServerHandOverFactory {
         m_context->deleteLater();
     }
     bool Wake() override {
-      {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_arrivals.push_back(Clock::now());
-      }
       QPointer<QObject> context(m_context);
       return QMetaObject::invokeMethod(
           m_context,
@@ -121,27 +145,15 @@ class StampingHandOver : public IServerHandOverFactory {
 
    private:
     void Deliver() {
-      Clock::time_point arrival;
-      {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_arrivals.empty()) return;
-        arrival = m_arrivals.front();
-        m_arrivals.pop_front();
-      }
-      g_run.handling = arrival;
       const Clock::time_point begin = Clock::now();
-      m_connection.DispatchNextHandedOver();
-      if (g_run.active) {
+      if (m_connection.DispatchNextHandedOver() && g_run.active) {
         g_run.handlingSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
         ++g_run.handled;
       }
-      g_run.handling.reset();
     }
 
     CServerConnection& m_connection;
     QObject* m_context;
-    std::mutex m_lock;
-    std::deque<Clock::time_point> m_arrivals;
   };
 };
 
@@ -195,14 +207,21 @@ void BM_NodeStatusStream(benchmark::State& state) {
   setenv("ZLM_REGISTRY_ROOT", folder.c_str(), 1);
   setenv("ZLM_FW_AGENT_SOCKET", (folder + "/none.sock").c_str(), 1);
 
+  // Made before the stand-in and gone after it: its thread writes here.
+  const uint64_t total = uint64_t(rate) * uint64_t(seconds);
+  // A first second at the same rate, not counted: every run starts warm alike (the table's
+  // value indexes, the view's images and fonts, the allocator's pools).
+  const uint64_t warm = uint64_t(rate);
+  SendTimes sent(std::max(total, warm));
   ZlmServerOptions options;
+  options.churnSent = [&sent](uint64_t seq) { sent.Note(seq); };
   options.address = "127.0.0.12";
   options.port = 0;
   options.nodes = nodes;
   zlmtest::RunningServer zlm(options);
   if (!zlm.started) return state.SkipWithError(("stand-in: " + zlm.error).c_str());
 
-  StampingHandOver handOver;
+  TimingHandOver handOver;
   IServerHandOverFactory* previousHandOver = SetServerHandOverFactory(&handOver);
   CXRSockMgr manager(0, "NSBENCH", E_APP_ID_TNADMIN);
   manager.Init(30, 5, "SOFTWARE\\Tolvan\\NodeStatusBench");
@@ -286,7 +305,7 @@ void BM_NodeStatusStream(benchmark::State& state) {
       QObject::connect(
           &model, &QAbstractItemModel::dataChanged,
           [&](const QModelIndex& from, const QModelIndex& to) {
-            if (!g_run.active || !g_run.handling) return;
+            if (!g_run.active) return;
             if (statusColumn < from.column() || statusColumn > to.column()) return;
             const Clock::time_point now = Clock::now();
             for (int row = from.row(); row <= to.row(); ++row) {
@@ -297,16 +316,13 @@ void BM_NodeStatusStream(benchmark::State& state) {
               if (text.rfind(prefix, 0) != 0) continue;
               const uint64_t seq = std::strtoull(text.c_str() + prefix.size(), nullptr, 10);
               if (seq == 0 || seq > seen.size()) continue;
-              if (seen[seq - 1]) continue;
+              const std::optional<Clock::time_point> arrival = sent.At(seq);
+              if (seen[seq - 1] || !arrival) continue;
               seen[seq - 1] = 1;
               ++shown;
-              g_run.delays.push_back(std::chrono::duration<double>(now - *g_run.handling).count());
+              g_run.delays.push_back(std::chrono::duration<double>(now - *arrival).count());
             }
           });
-      const uint64_t total = uint64_t(rate) * uint64_t(seconds);
-      // A first second at the same rate, not counted: every run starts warm alike (the
-      // table's value indexes, the view's images and fonts, the allocator's pools).
-      const uint64_t warm = uint64_t(rate);
       const std::string range = members[0].second + "-" + std::to_string(last);
       seen.assign(warm, 0);
       g_run = Recording();
@@ -318,6 +334,7 @@ void BM_NodeStatusStream(benchmark::State& state) {
       zlm.Control("churn stop");
       QCoreApplication::processEvents();
       mark("warmed up");
+      sent.Clear();  // the stand-in sends no more: "churn stop" was answered
       shown = 0;
       seen.assign(total, 0);
       g_run = Recording();
@@ -357,21 +374,25 @@ void BM_NodeStatusStream(benchmark::State& state) {
       state.counters["handling_us_per_change"] = perChange * 1e6;
       state.counters["gui_cpu_us_per_change"] = total ? cpu / double(total) * 1e6 : 0;
       state.counters["huge_pages"] = 0;
+      // The delays follow the machine's load: its one-minute average at the end of the run.
+      double load = 0;
+      if (getloadavg(&load, 1) != 1) load = -1;
+      state.counters["load_1min"] = load;
       // The delays have no reference; the per-change ratio's reference is the same work.
       state.counters["fair_reference"] = 0;
       if (nodes == 10000) g_perChangeAt10000 = perChange;
       if (nodes != 10000 && g_perChangeAt10000 > 0)
         state.counters["x_10000"] = perChange / g_perChangeAt10000;
-      std::fprintf(stderr,
-                   "node status stream, %d nodes on the server, %d in the tab, %d/s for %d s: "
-                   "%llu of %llu changes shown, delay worst %.2f ms, p50 %.3f ms, p99 %.3f ms, "
-                   "p99.9 %.3f ms (absolute: no reference), model resets %llu, row changes "
-                   "%llu, handling %.2f us per change, GUI thread CPU %.2f us per change\n",
-                   nodes, tabNodes, rate, seconds, (unsigned long long)shown,
-                   (unsigned long long)total, d.empty() ? 0 : d.back() * 1e3,
-                   Percentile(d, 0.5) * 1e3, Percentile(d, 0.99) * 1e3, Percentile(d, 0.999) * 1e3,
-                   (unsigned long long)resets, (unsigned long long)rowChanges, perChange * 1e6,
-                   total ? cpu / double(total) * 1e6 : 0);
+      std::fprintf(
+          stderr,
+          "node status stream, %d nodes on the server, %d in the tab, %d/s for %d s: "
+          "%llu of %llu changes shown, delay worst %.2f ms, p50 %.3f ms, p99 %.3f ms, "
+          "p99.9 %.3f ms (absolute: no reference; load %.1f), model resets %llu, row changes "
+          "%llu, handling %.2f us per change, GUI thread CPU %.2f us per change\n",
+          nodes, tabNodes, rate, seconds, (unsigned long long)shown, (unsigned long long)total,
+          d.empty() ? 0 : d.back() * 1e3, Percentile(d, 0.5) * 1e3, Percentile(d, 0.99) * 1e3,
+          Percentile(d, 0.999) * 1e3, load, (unsigned long long)resets,
+          (unsigned long long)rowChanges, perChange * 1e6, total ? cpu / double(total) * 1e6 : 0);
     }
     views.CloseAll();
     for (CKernelData* s : doc.GetServers())

@@ -86,7 +86,9 @@ std::chrono::steady_clock::time_point CZlmServer::ChurnTick(
     status.callType = 1;
     status.text = std::to_string(m_churn.sent + 1);
     m_calls.NoteStatus(status.nodeNumber, status.stateWord, status.nodeWord, status.text);
-    Broadcast(status.Build(), false);
+    const std::vector<uint8_t> message = status.Build();
+    if (m_options.churnSent) m_options.churnSent(m_churn.sent + 1);
+    Broadcast(message, false);
   }
   if (m_churn.sent >= m_churn.total) return Clock::time_point::max();
   // The loop waits in whole milliseconds: changes due sooner go out together a millisecond

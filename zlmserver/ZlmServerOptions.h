@@ -6,6 +6,7 @@
 #include "link/MessageLimits.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,4 +52,7 @@ struct ZlmServerOptions {
   // The event log's starting events, one per Time given (oldest first); each comes from one
   // of six infrastructure nodes in turn, with the severities in turn.
   std::vector<int32_t> eventTimes;
+  // Called on the server's thread as each "churn" change (its sequence number, from 1) goes
+  // out, before it is written to any console: benchmarks time a change's delay from here.
+  std::function<void(uint64_t)> churnSent;
 };
