@@ -25,12 +25,8 @@ class NodeCommandsE2E : public AdminDocServerTest {
   void SetUp() override {
     AdminDocServerTest::SetUp();
     if (HasFatalFailure()) return;
-    doc = &NewDoc();
-    prompt.Answer(Login());
-    doc->OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
-    ASSERT_EQ(doc->GetServerCount(), 1);
-    server = doc->GetServers().back();
-    ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+    server = LogInNewDoc(doc);
+    ASSERT_NE(server, nullptr);
     // The demo's number plan holds the kinds numbered by prefix; a group name that holds the
     // gateway template's Number is added (a new gateway must not take it along).
     for (const char* kind : {"H.323 Gateway", "Administrative Group", "BWGroup", "Hunting Group"}) {
@@ -56,20 +52,6 @@ class NodeCommandsE2E : public AdminDocServerTest {
     zlm->Control("clear");
   }
 
-  // The stand-in's record since the last clear, entries split.
-  std::vector<std::string> Recorded() {
-    std::string all = zlm->Control("recorded");
-    std::vector<std::string> out;
-    for (size_t at = all.find('['); at != std::string::npos; at = all.find('[', at + 1))
-      out.push_back(all.substr(at + 1, all.find(']', at) - at - 1));
-    return out;
-  }
-  std::vector<std::string> Recorded(const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& r : Recorded())
-      if (r.rfind(prefix, 0) == 0) out.push_back(r);
-    return out;
-  }
   CNodeSelection Select(const std::string& number) {
     CNodeSelection s;
     s.Add(NodeItemTypeByNumber(server, number), number, server);
@@ -135,7 +117,7 @@ TEST_F(NodeCommandsE2E, NewNodesReachTheServerAsNewWithTheirDependentRows) {
       EXPECT_TRUE(dialogs.sheets.back().rowsInServer);
       const std::string number = LastSheetNumber();
       ASSERT_FALSE(number.empty());
-      const std::vector<std::string> changes = Recorded("change ");
+      const std::vector<std::string> changes = RecordedEntries("change ");
       ASSERT_EQ(changes.size(), 3u) << zlm->Control("recorded");
       EXPECT_EQ(changes[0], "change 5 9001");
       EXPECT_NE(changes[1].find(" 76:1"), std::string::npos) << changes[1];
@@ -202,7 +184,7 @@ TEST_F(NodeCommandsE2E, AMeetingRoomSendsItsHiddenGroupFirstAndDeletesItWhenCanc
   };
   const size_t nodes = server->GetTable(76)->GetRecordCount();
   doc->AddAccordMeetingRoom(ServerSelection());
-  const std::vector<std::string> changes = Recorded("change ");
+  const std::vector<std::string> changes = RecordedEntries("change ");
   ASSERT_EQ(changes.size(), 6u) << zlm->Control("recorded");
   EXPECT_EQ(changes[0], "change 5 9001");
   EXPECT_NE(changes[1].find("59:1"), std::string::npos) << changes[1];
@@ -256,7 +238,7 @@ TEST_F(NodeCommandsE2E, MeetingRoomsInARowEachGetTheTemplatesMembers) {
   }
   EXPECT_NE(groups[0], groups[1]);
   EXPECT_EQ(members("6100"), sales);
-  const std::vector<std::string> added = Recorded("change 1 ");
+  const std::vector<std::string> added = RecordedEntries("change 1 ");
   EXPECT_EQ(added.size(), 2u) << zlm->Control("recorded");
 }
 
@@ -296,7 +278,7 @@ TEST_F(NodeCommandsE2E, APermanentDeviceFromANonRegisteredOne) {
   doc->MakePermanent(Select(nrd));
   const std::string number = LastSheetNumber();
   ASSERT_FALSE(number.empty());
-  EXPECT_EQ(Recorded("change ").front(), "change 5 9001");
+  EXPECT_EQ(RecordedEntries("change ").front(), "change 5 9001");
   ASSERT_TRUE(PumpUntil([&] { return server->FindRecord(number, 76) != nullptr; }));
   EXPECT_EQ(NodeInt(number, "NodeTypeMask"), int64_t(1) << 6);
   EXPECT_EQ(Field(76, number, "StrIPAddress"), "10.9.8.7");
@@ -321,8 +303,8 @@ TEST_F(NodeCommandsE2E, DeletionByAnswers) {
   user.ScriptAnswers({IDNO, IDYES, IDYES, IDYES, IDYES});
   doc->DeleteNodes(selection);
   EXPECT_EQ(user.boxes.front().text.rfind("The Gateway Gateway ISDN (10.0.1.10) contains", 0), 0u);
-  const std::vector<std::string> recorded = Recorded();
-  std::vector<std::string> changes = Recorded("change ");
+  const std::vector<std::string> recorded = RecordedEntries();
+  std::vector<std::string> changes = RecordedEntries("change ");
   ASSERT_EQ(changes.size(), 6u) << zlm->Control("recorded");
   EXPECT_EQ(changes[0], "change 3 9001");
   EXPECT_NE(changes[2].find(endpoint), std::string::npos);

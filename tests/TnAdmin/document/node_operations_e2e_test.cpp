@@ -18,24 +18,11 @@ class NodeOperationsE2E : public AdminDocServerTest {
   void SetUp() override {
     AdminDocServerTest::SetUp();
     if (HasFatalFailure()) return;
-    doc = &NewDoc();
-    prompt.Answer(Login());
-    doc->OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
-    ASSERT_EQ(doc->GetServerCount(), 1);
-    server = doc->GetServers().back();
-    ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+    server = LogInNewDoc(doc);
+    ASSERT_NE(server, nullptr);
     zlm->Control("clear");
   }
 
-  std::vector<std::string> Recorded(const std::string& prefix) {
-    const std::string all = zlm->Control("recorded");
-    std::vector<std::string> out;
-    for (size_t at = all.find('['); at != std::string::npos; at = all.find('[', at + 1)) {
-      const std::string entry = all.substr(at + 1, all.find(']', at) - at - 1);
-      if (entry.rfind(prefix, 0) == 0) out.push_back(entry);
-    }
-    return out;
-  }
   // Starts a call of the node on the stand-in and waits until the console sees it; its id.
   std::string StartCall(const std::string& number) {
     const std::string answer = zlm->Control("call " + number);
@@ -65,7 +52,8 @@ TEST_F(NodeOperationsE2E, HangUpOfOneCallAndOfTheWholeServer) {
   user.ScriptAnswers({IDYES});
   doc->HangUpCalls(call, true);
   ASSERT_TRUE(PumpUntil([&] { return CallCount("2002") == 0; }));
-  EXPECT_EQ(Recorded("hangup"), (std::vector<std::string>{"hangup " + Uid("2002") + " " + id}));
+  EXPECT_EQ(RecordedEntries("hangup"),
+            (std::vector<std::string>{"hangup " + Uid("2002") + " " + id}));
   EXPECT_EQ(CallCount("2003"), 1u) << "another node's call stays";
 
   // The server among nodes: one request for every call.
@@ -75,7 +63,7 @@ TEST_F(NodeOperationsE2E, HangUpOfOneCallAndOfTheWholeServer) {
   all.Add(ITEM_SERVER, "", server);
   doc->HangUpCalls(all, false);
   ASSERT_TRUE(PumpUntil([&] { return CallCount("2003") == 0; }));
-  EXPECT_EQ(Recorded("hangup"), (std::vector<std::string>{"hangup -1 -1"}));
+  EXPECT_EQ(RecordedEntries("hangup"), (std::vector<std::string>{"hangup -1 -1"}));
   EXPECT_EQ(user.boxes.size(), 1u);
 }
 
@@ -89,10 +77,11 @@ TEST_F(NodeOperationsE2E, NoToTheQuestionSendsNothing) {
   CNodeSelection servers;
   servers.Add(0, std::string(), server);
   doc->BackupServerDatabases(servers, 8);
-  ASSERT_TRUE(PumpUntil([&] { return !Recorded("backup").empty(); }));
-  EXPECT_EQ(Recorded("backup").size(), 1u);
-  EXPECT_EQ(Recorded("backup")[0].find("with code"), std::string::npos) << "the session's code";
-  EXPECT_TRUE(Recorded("hangup").empty());
+  ASSERT_TRUE(PumpUntil([&] { return !RecordedEntries("backup").empty(); }));
+  EXPECT_EQ(RecordedEntries("backup").size(), 1u);
+  EXPECT_EQ(RecordedEntries("backup")[0].find("with code"), std::string::npos)
+      << "the session's code";
+  EXPECT_TRUE(RecordedEntries("hangup").empty());
   EXPECT_EQ(CallCount("2002"), 1u);
 }
 

@@ -21,11 +21,8 @@ class ShowInNodeStatusE2E : public AdminDocServerTest {
     if (HasFatalFailure()) return;
     callstatus::ForgetWritten();
     callstatus::SetClock([] { return std::time_t(1800000000); });
-    doc = &NewDoc();
-    prompt.Answer(Login());
-    doc->OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
-    server = doc->GetServers().back();
-    ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+    server = LogInNewDoc(doc);
+    ASSERT_NE(server, nullptr);
   }
   void TearDown() override {
     callstatus::SetClock(nullptr);

@@ -40,12 +40,8 @@ class UsersImportE2E : public AdminDocServerTest {
   void SetUp() override {
     AdminDocServerTest::SetUp();
     if (HasFatalFailure()) return;
-    doc = &NewDoc();
-    prompt.Answer(Login());
-    doc->OnCmdMsg(ID_LOGIN_TO_NEW_SERVER);
-    ASSERT_EQ(doc->GetServerCount(), 1);
-    server = doc->GetServers().back();
-    ASSERT_TRUE(PumpUntil([&] { return LoggedIn(server); }));
+    server = LogInNewDoc(doc);
+    ASSERT_NE(server, nullptr);
     folder = zlmtest::MakeTempDir("users");
     zlm->Control("clear");
   }
@@ -54,15 +50,6 @@ class UsersImportE2E : public AdminDocServerTest {
     const std::string path = folder + "/users" + std::to_string(++files) + ".txt";
     std::ofstream(path) << text;
     return path;
-  }
-  std::vector<std::string> Recorded(const std::string& prefix) {
-    const std::string all = zlm->Control("recorded");
-    std::vector<std::string> out;
-    for (size_t at = all.find('['); at != std::string::npos; at = all.find('[', at + 1)) {
-      const std::string entry = all.substr(at + 1, all.find(']', at) - at - 1);
-      if (entry.rfind(prefix, 0) == 0) out.push_back(entry);
-    }
-    return out;
   }
   CNodeSelection ServerSelection() {
     CNodeSelection s;
@@ -105,8 +92,8 @@ TEST_F(UsersImportE2E, EachUserBecomesOneNewNodeWithItsPassword) {
   ASSERT_TRUE(doc->ImportUsersFromPath(ServerSelection(), path));
 
   // One change set per created node, each a new node: no second update of the password.
-  EXPECT_EQ(Recorded("change 5").size(), 4u) << zlm->Control("recorded");
-  for (const std::string& c : Recorded("change 5")) EXPECT_EQ(c, "change 5 9001");
+  EXPECT_EQ(RecordedEntries("change 5").size(), 4u) << zlm->Control("recorded");
+  for (const std::string& c : RecordedEntries("change 5")) EXPECT_EQ(c, "change 5 9001");
 
   ASSERT_TRUE(PumpUntil([&] { return server->FindRecord("2901", 76) && NodeNamed("erin"); }))
       << (user.boxes.empty() ? std::string() : user.boxes[0].text);
@@ -178,7 +165,7 @@ TEST_F(UsersImportE2E, UsersGoUnderTheOneSelectedZone) {
   const size_t boxes = user.boxes.size();
   doc->ImportUsersFile(zone);
   EXPECT_EQ(user.boxes.size(), boxes);
-  EXPECT_TRUE(Recorded("change 5").empty());
+  EXPECT_TRUE(RecordedEntries("change 5").empty());
 }
 
 TEST_F(UsersImportE2E, ARefusalIsListedAndTheRestImported) {
@@ -200,7 +187,7 @@ TEST_F(UsersImportE2E, ARefusalIsListedAndTheRestImported) {
   EXPECT_FALSE(doc->ImportUsersFromPath(ServerSelection(), folder + "/missing.txt"));
   ASSERT_EQ(user.boxes.size(), 2u);
   EXPECT_EQ(user.boxes[1].text, "No such file or directory");
-  EXPECT_TRUE(Recorded("change 5").empty());
+  EXPECT_TRUE(RecordedEntries("change 5").empty());
 }
 
 }  // namespace
