@@ -124,9 +124,13 @@ class CZlmServer {
   bool OnNodeCommand(Session& session, const uint8_t* message, size_t length);
   bool OnHangUpRequest(Session& session, const uint8_t* message, size_t length);
   bool OnBackupRequest(Session& session, const uint8_t* message);
-  // Below `level`: records the refusal and replies 43 with the reason; true when refused.
+  // Records "`label` refused: `text`" and replies 43 with `text` to the request.
+  void Refuse(Session& session, const uint8_t* message, const std::string& label,
+              const std::string& text);
+  // Below `level`: refuses, saying the administrator has no permission to `what` (recorded
+  // under `label`, or `what` when empty); true when refused.
   bool RefusedBelowLevel(Session& session, const uint8_t* message, uint8_t level,
-                         const std::string& what);
+                         const std::string& what, const std::string& label = {});
   // A request (5, 18, 69) must carry the session's own code in its header.
   bool HasSessionCode(const Session& session, const uint8_t* message) const;
 

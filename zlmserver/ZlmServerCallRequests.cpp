@@ -7,7 +7,6 @@
 
 #include "link/MsgHeader.h"
 #include "messages/CRemoteCallInitiation.h"
-#include "trace/DebugTrace.h"
 
 #include <cstddef>
 
@@ -37,17 +36,8 @@ bool CZlmServer::OnCallInitiation(Session& session, const uint8_t* message, size
                          std::to_string(ReadWire<int32_t>(message + offsetof(MSG_HEADER, code))));
     return true;
   }
-  const uint8_t ack = message[offsetof(MSG_HEADER, AckNumber)];
-  if (session.account.level < kMinCallLevel) {
-    const std::string text = "Administrator " + session.account.loginName +
-                             " has no permission to initiate calls (level " +
-                             std::to_string(session.account.level) + ")";
-    dbg_PrintModule(ZS_TRACE_SERVER, DBG_WARN, "Connection %d: call request refused: %s\n",
-                    session.id, text.c_str());
-    m_recorded.push_back("call request refused: " + text);
-    Reply(session, CServerMessages::DbError(ack, session.account.uniqueId, text));
+  if (RefusedBelowLevel(session, message, kMinCallLevel, "initiate calls", "call request"))
     return true;
-  }
   CServerCalls::Messages out;
   RemoteCallDescription call;
   for (int i = 0; i < request.GetCallCount() && request.GetCall(i, call); ++i) {

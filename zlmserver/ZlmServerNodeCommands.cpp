@@ -30,15 +30,21 @@ int32_t CodeOf(const uint8_t* message) {
 
 }  // namespace
 
-bool CZlmServer::RefusedBelowLevel(Session& session, const uint8_t* message, uint8_t level,
-                                   const std::string& what) {
-  if (session.account.level >= level) return false;
-  const std::string text = "Administrator " + session.account.loginName + " has no permission to " +
-                           what + " (level " + std::to_string(session.account.level) + ")";
-  dbg_PrintModule(ZS_TRACE_SERVER, DBG_WARN, "Connection %d: %s\n", session.id, text.c_str());
-  m_recorded.push_back(what + " refused: " + text);
+void CZlmServer::Refuse(Session& session, const uint8_t* message, const std::string& label,
+                        const std::string& text) {
+  dbg_PrintModule(ZS_TRACE_SERVER, DBG_WARN, "Connection %d: %s refused: %s\n", session.id,
+                  label.c_str(), text.c_str());
+  m_recorded.push_back(label + " refused: " + text);
   Reply(session, CServerMessages::DbError(message[offsetof(MSG_HEADER, AckNumber)],
                                           session.account.uniqueId, text));
+}
+
+bool CZlmServer::RefusedBelowLevel(Session& session, const uint8_t* message, uint8_t level,
+                                   const std::string& what, const std::string& label) {
+  if (session.account.level >= level) return false;
+  Refuse(session, message, label.empty() ? what : label,
+         "Administrator " + session.account.loginName + " has no permission to " + what +
+             " (level " + std::to_string(session.account.level) + ")");
   return true;
 }
 
@@ -81,10 +87,8 @@ bool CZlmServer::OnNodeCommand(Session& session, const uint8_t* message, size_t 
     return true;
   const std::string number = m_database.NodeNumberByUid(command.targetUniqueId);
   if (number.empty()) {
-    const std::string text = "No node has the UniqueID " + std::to_string(command.targetUniqueId);
-    m_recorded.push_back("nodecommand refused: " + text);
-    Reply(session, CServerMessages::DbError(message[offsetof(MSG_HEADER, AckNumber)],
-                                            session.account.uniqueId, text));
+    Refuse(session, message, "nodecommand",
+           "No node has the UniqueID " + std::to_string(command.targetUniqueId));
     return true;
   }
   if (reboot) {
