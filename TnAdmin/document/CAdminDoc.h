@@ -25,6 +25,7 @@
 #include <vector>
 
 class CAdminKernelConnection;
+class CNodeCommand;
 class CServerConnection;
 class CView;
 class CViewFilterBase;
@@ -347,6 +348,8 @@ class CAdminDoc : public CServerDispInterface, public CDocument, public IKernelD
   // Sends a built request on the server's connection without waiting for an answer (node
   // commands); false when it did not go out (CAdminDocReboot.cpp).
   virtual bool SendWithoutWaiting(CKernelData* server, std::vector<uint8_t>& message);
+  // Builds the command for the node of that UniqueID and sends it without waiting.
+  bool SendNodeCommand(CKernelData* server, int32_t uniqueId, CNodeCommand& command);
 
  protected:
   // The self-upgrade check run on every database message; true when it acted (no merge).

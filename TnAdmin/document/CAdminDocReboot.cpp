@@ -19,6 +19,14 @@ bool CAdminDoc::SendWithoutWaiting(CKernelData* server, std::vector<uint8_t>& me
   return connection != nullptr && !message.empty() && connection->SendNoWait(message.data()) > 0;
 }
 
+bool CAdminDoc::SendNodeCommand(CKernelData* server, int32_t uniqueId, CNodeCommand& command) {
+  if (server == nullptr) return false;
+  const uint8_t* built = command.BuildMessage(server->GetSessionCode(), uniqueId);
+  std::vector<uint8_t> message;
+  if (built != nullptr) message.assign(built, built + command.GetMessageLength());
+  return SendWithoutWaiting(server, message);
+}
+
 void CAdminDoc::RebootNode(const CNodeSelection& selection) {
   if (!AreNodesConnected(selection) || !CanRebootNode(selection)) return;
   std::string question = LoadResString(kRebootQuestion);
@@ -31,11 +39,8 @@ void CAdminDoc::RebootNode(const CNodeSelection& selection) {
     const int32_t uniqueId =
         int32_t(CKernelData::RowInt(server->GetTable(kNodeBaseTable), row, "UniqueID"));
     CNodeCommand command(NODE_COMMAND_REBOOT);
-    const uint8_t* built = command.BuildMessage(server->GetSessionCode(), uniqueId);
-    if (built == nullptr) continue;
-    std::vector<uint8_t> message(built, built + command.GetMessageLength());
     // Sent without waiting: the server answers only a refusal (OnServerErrorReply).
-    if (!SendWithoutWaiting(server, message))
+    if (!SendNodeCommand(server, uniqueId, command))
       dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "Reboot command for %s not sent\n",
                       selection.GetKey(i).c_str());
   }

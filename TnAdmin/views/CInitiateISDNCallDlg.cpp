@@ -236,10 +236,7 @@ void CInitiateISDNCallDlg::OnInitDialog() {
   FillNumbers();
   UpdateOkState();
 
-  InitCallStatus(this, m_callName, true);
-  auto* name = FindControl<QLineEdit>(this, IDC_CALL_NAME);
-  connect(name, &QLineEdit::textEdited, this,
-          [this](const QString& text) { SetTabNameText(text.toStdString()); });
+  InitCallStatus(this, m_callName, true, FindControl<QLineEdit>(this, IDC_CALL_NAME));
   adjustSize();
 }
 
@@ -297,10 +294,7 @@ void CInitiateISDNCallDlg::accept() {
   }
   const int32_t uniqueId =
       int32_t(CKernelData::RowInt(m_server->GetTable(kNodeBaseTable), row, "UniqueID"));
-  const uint8_t* built = command.BuildMessage(m_server->GetSessionCode(), uniqueId);
-  std::vector<uint8_t> message;
-  if (built) message.assign(built, built + command.GetMessageLength());
-  if (!m_document.SendWithoutWaiting(m_server, message)) {
+  if (!m_document.SendNodeCommand(m_server, uniqueId, command)) {
     dbg_PrintModule(TRC_DBOUT, DBG_ERROR, "ISDN call command for %s not sent\n",
                     m_initiator.c_str());
     ShowMessageBox(LoadResString(kSendFailedString), MB_OK | MB_ICONEXCLAMATION);

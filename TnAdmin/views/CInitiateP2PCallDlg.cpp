@@ -186,9 +186,7 @@ void CInitiateP2PCallDlg::OnInitDialog() {
   connect(m_spin, &QSpinBox::valueChanged, this, &CInitiateP2PCallDlg::OnSpinChanged);
   connect(m_bandwidthEdit, &QLineEdit::textChanged, this, &CInitiateP2PCallDlg::OnBandwidthEdited);
 
-  InitCallStatus(this, m_callName, false);
-  connect(m_callNameEdit, &QLineEdit::textEdited, this,
-          [this](const QString& text) { SetTabNameText(text.toStdString()); });
+  InitCallStatus(this, m_callName, false, m_callNameEdit);
   for (QComboBox* combo : {m_party1Combo, m_party2Combo})
     connect(combo, &QComboBox::editTextChanged, this, [this] { RefillInitiators(); });
   if (auto* help = FindControl<QAbstractButton>(this, IDC_P2P_HELP))

@@ -62,7 +62,8 @@ std::vector<std::string> CP2PCall2NSV::AdminTabNames(const CKernelData& server) 
   return names;
 }
 
-void CP2PCall2NSV::InitCallStatus(QWidget* dialog, const std::string& tabName, bool sorted) {
+void CP2PCall2NSV::InitCallStatus(QWidget* dialog, const std::string& tabName, bool sorted,
+                                  QLineEdit* callName) {
   m_tabCombo = FindControl<QComboBox>(dialog, IDC_NSV_TAB);
   if (m_tabCombo == nullptr) return;
   m_tabCombo->setEditable(true);
@@ -76,6 +77,9 @@ void CP2PCall2NSV::InitCallStatus(QWidget* dialog, const std::string& tabName, b
   if (auto* show = FindControl<QRadioButton>(dialog, IDC_NSV_SHOW)) show->setChecked(m_show);
   if (auto* hide = FindControl<QRadioButton>(dialog, IDC_NSV_DONT_SHOW)) hide->setChecked(!m_show);
   m_showChecked = m_show;
+  if (callName != nullptr)
+    QObject::connect(callName, &QLineEdit::textEdited, dialog,
+                     [this](const QString& text) { SetTabNameText(text.toStdString()); });
 }
 
 void CP2PCall2NSV::SetTabNameText(const std::string& text) {

@@ -15,6 +15,7 @@
 class CDataExchange;
 class CKernelData;
 class QComboBox;
+class QLineEdit;
 class QWidget;
 
 constexpr int IDC_NSV_DONT_SHOW = 3032;
@@ -42,8 +43,10 @@ class CP2PCall2NSV {
   static std::vector<DlgItem> GroupItems(int groupBoxId = IDC_STATIC);
 
   // After the build: takes the tab combo, lists the administrator's tabs (the last row first,
-  // or sorted), shows the tab name and checks the radio of the show flag.
-  void InitCallStatus(QWidget* dialog, const std::string& tabName, bool sorted);
+  // or sorted), shows the tab name and checks the radio of the show flag. The tab name then
+  // follows what the user types into `callName`, when given.
+  void InitCallStatus(QWidget* dialog, const std::string& tabName, bool sorted,
+                      QLineEdit* callName = nullptr);
   // The tab combo follows the call name.
   void SetTabNameText(const std::string& text);
   // The radio and the tab name; on a save: the name at most 32 bytes, and required (1577)
