@@ -542,9 +542,7 @@ void CBandwidthControlPage::ConnectRow(int row) {
       edit->setText(QString::number(value));
       changed();
     });
-    // An up-down control beside its edit: the arrows, not a second number.
-    spin->setFixedWidth(spin->sizeHint().height());
-    if (auto* text = spin->findChild<QLineEdit*>()) text->hide();
+    ShowArrowsOnly(spin);
   }
   if (QCheckBox* box = RowCheck(row)) {
     connect(box, &QAbstractButton::clicked, this, [this, row] {

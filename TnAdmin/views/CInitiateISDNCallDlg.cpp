@@ -184,8 +184,7 @@ void CInitiateISDNCallDlg::OnInitDialog() {
     spin->setRange(int(m_minimum), int(m_maximum));
     spin->setSingleStep(64);
     spin->setValue(int(m_bandwidth));
-    spin->setFixedWidth(spin->sizeHint().height());
-    if (auto* text = spin->findChild<QLineEdit*>()) text->hide();
+    ShowArrowsOnly(spin);
     connect(spin, &QSpinBox::valueChanged, this,
             [edit](int value) { edit->setText(QString::number(value)); });
   }

@@ -2,6 +2,7 @@
 
 #include "CDataExchange.h"
 #include "CDialogBuilder.h"
+#include "DialogHelpers.h"
 #include "CIPMaskCheck.h"
 #include "CKernelData.h"
 #include "CNodeSelection.h"
@@ -183,6 +184,7 @@ void CInitiateP2PCallDlg::OnInitDialog() {
   m_spin->setRange(kMinBandwidth, kMaxBandwidth);
   m_spin->setSingleStep(kBandwidthStep);
   m_spin->setValue(m_bandwidth);
+  ShowArrowsOnly(m_spin);
   connect(m_spin, &QSpinBox::valueChanged, this, &CInitiateP2PCallDlg::OnSpinChanged);
   connect(m_bandwidthEdit, &QLineEdit::textChanged, this, &CInitiateP2PCallDlg::OnBandwidthEdited);
 

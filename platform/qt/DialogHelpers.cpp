@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSpinBox>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,12 @@ void ScaleSpinSteps(SpinControl& control, int factor, const SpinControl* source)
   if (steps.empty()) return;
   for (SpinAccel& s : steps) s.increment = static_cast<unsigned>(s.increment * factor);
   control.SetAccel(std::move(steps));
+}
+
+void ShowArrowsOnly(QSpinBox* spin) {
+  if (spin == nullptr) return;
+  spin->setFixedWidth(spin->sizeHint().height());
+  if (auto* text = spin->findChild<QLineEdit*>()) text->hide();
 }
 
 void SetSpinBuddyInt(const SpinControl& control, long value) {

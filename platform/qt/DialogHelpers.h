@@ -7,6 +7,7 @@
 class QAction;
 class QLineEdit;
 class QMenu;
+class QSpinBox;
 class SpinControl;
 
 // Tells the user to type a value in steps of the given size (string 1028).
@@ -15,6 +16,10 @@ void ShowStepMessage(int step);
 // Sets the control's acceleration steps to those of source (or its own when source is
 // null) with each increment multiplied by factor. Nothing happens without steps.
 void ScaleSpinSteps(SpinControl& control, int factor, const SpinControl* source = nullptr);
+
+// Shows the spin box as an up-down control beside its buddy edit: the arrows alone, not a
+// second copy of the number.
+void ShowArrowsOnly(QSpinBox* spin);
 
 // Writes the number in decimal into the control's buddy field (nothing without a buddy).
 void SetSpinBuddyInt(const SpinControl& control, long value);
