@@ -1,9 +1,7 @@
 // The stand-in's answer to a remote call initiation (message 64): recorded in every case; a
 // level-1 administrator is refused with 43 and a text, since the call bypasses the bandwidth
 // limits; otherwise both parties that name nodes start talking to each other.
-#include "RunningServer.h"
-#include "TestEnvironment.h"
-#include "ZlmConsole.h"
+#include "StandInFixture.h"
 
 #include "messages/CDistributionStatusMsg.h"
 #include "messages/CRemoteCallInitiation.h"
@@ -22,27 +20,8 @@ namespace {
 using Message = ZlmConsole::Message;
 using zlmtest::RunningServer;
 
-class CallInitiationTest : public ::testing::Test {
+class CallInitiationTest : public StandInTest {
  protected:
-  void SetUp() override {
-    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
-    manager = std::make_unique<CXRSockMgr>(0, "CALLINITTEST", E_APP_ID_TNADMIN);
-    manager->Init(30, 5, "SOFTWARE\\Tolvan\\CallInitiationTest");
-    ZlmServerOptions options;
-    options.address = "127.0.0.2";
-    options.port = 0;
-    options.nodes = 12;
-    server = std::make_unique<RunningServer>(options);
-    ASSERT_TRUE(server->started) << server->error;
-  }
-
-  std::unique_ptr<ZlmConsole> LoggedIn(const char* name) {
-    auto console = std::make_unique<ZlmConsole>(manager.get(), (*server)->Port());
-    EXPECT_TRUE(console->Connect());
-    EXPECT_EQ(console->Login(name, name), 1) << name;
-    return console;
-  }
-
   static Message Request(int32_t session, const std::string& a, const std::string& b) {
     CRemoteCallInitiation request;
     RemoteCallDescription call;
@@ -66,16 +45,6 @@ class CallInitiationTest : public ::testing::Test {
     for (std::string word; in >> word;) calls.insert(word.substr(0, word.find(':')));
     return calls;
   }
-  bool Recorded(const std::string& text) {
-    for (int i = 0; i < 500; ++i) {
-      if ((*server)->Control("recorded").find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-  std::unique_ptr<CXRSockMgr> manager;
-  std::unique_ptr<RunningServer> server;
 };
 
 TEST_F(CallInitiationTest, AnAdministratorAboveLevelOneStartsTheCall) {

@@ -1,9 +1,7 @@
 // Requests a console sends without waiting and that need an administrator level: node
 // commands (79), hang-up (69) and backup (18, MoreInfo 8). The stand-in records what it
 // carries out and answers a refusal with an error reply that names the reason.
-#include "RunningServer.h"
-#include "TestEnvironment.h"
-#include "ZlmConsole.h"
+#include "StandInFixture.h"
 
 #include "link/MsgHeader.h"
 #include "messages/CDistributionStatusMsg.h"
@@ -25,36 +23,8 @@ namespace {
 
 using Message = ZlmConsole::Message;
 
-class StandInNodeCommands : public ::testing::Test {
+class StandInNodeCommands : public StandInTest {
  protected:
-  void SetUp() override {
-    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
-    manager = std::make_unique<CXRSockMgr>(0, "ZLMSERVERTEST", E_APP_ID_TNADMIN);
-    manager->Init(30, 5, "SOFTWARE\\Tolvan\\ZlmServerTest");
-    ZlmServerOptions options;
-    options.address = "127.0.0.2";
-    options.port = 0;
-    options.nodes = 12;
-    server = std::make_unique<zlmtest::RunningServer>(options);
-    ASSERT_TRUE(server->started) << server->error;
-  }
-
-  std::unique_ptr<ZlmConsole> LoggedIn(const char* name) {
-    auto console = std::make_unique<ZlmConsole>(manager.get(), server->Port());
-    EXPECT_TRUE(console->Connect());
-    EXPECT_EQ(console->Login(name, name), 1) << name;
-    return console;
-  }
-
-  // Waits (bounded) until the record holds the text.
-  bool Recorded(const std::string& text) {
-    for (int i = 0; i < 500; ++i) {
-      if (server->Control("recorded").find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
   int32_t UniqueIdOf(ZlmConsole& console, const std::string& number) {
     CDatabaseMsg tables;
     if (!console.Reload(tables)) return -1;
@@ -66,9 +36,6 @@ class StandInNodeCommands : public ::testing::Test {
     }
     return -1;
   }
-
-  std::unique_ptr<CXRSockMgr> manager;
-  std::unique_ptr<zlmtest::RunningServer> server;
 };
 
 Message Command(CNodeCommand& command, int32_t session, int32_t uid) {

@@ -2,10 +2,8 @@
 // of one call talk to each other and end together with the cause given; "churn" sends the
 // asked number of follow-on changes to a logged-in console, the nodes in turn.
 
-#include "RunningServer.h"
+#include "StandInFixture.h"
 #include "ServerCalls.h"
-#include "TestEnvironment.h"
-#include "ZlmConsole.h"
 
 #include "messages/CDistributionStatusMsg.h"
 #include "messages/CStatusNetMsg.h"
@@ -78,21 +76,8 @@ TEST(ServerCalls, ACallBetweenTwoNodesEndsOnBothWithItsCause) {
   EXPECT_EQ(Conversation(out[3]), (std::pair<int, int32_t>{0, 16}));
 }
 
-class StandInControl : public ::testing::Test {
+class StandInControl : public StandInTest {
  protected:
-  void SetUp() override {
-    setenv("ZLM_FW_AGENT_SOCKET", (zlmtest::MakeTempDir("fw") + "/none.sock").c_str(), 1);
-    manager = std::make_unique<CXRSockMgr>(0, "ZLMCHURNTEST", E_APP_ID_TNADMIN);
-    manager->Init(30, 5, "SOFTWARE\\Tolvan\\ZlmChurnTest");
-    ZlmServerOptions options;
-    options.address = "127.0.0.2";
-    options.port = 0;
-    options.nodes = 12;
-    server = std::make_unique<zlmtest::RunningServer>(options);
-    ASSERT_TRUE(server->started) << server->error;
-  }
-  std::unique_ptr<CXRSockMgr> manager;
-  std::unique_ptr<zlmtest::RunningServer> server;
 };
 
 TEST_F(StandInControl, ChurnSendsTheChangesItWasAskedForInTurn) {
