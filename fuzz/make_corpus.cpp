@@ -73,6 +73,28 @@ std::string Scrambled(const char* password) {
   return std::string(out, size_t(n > 0 ? n : 0));
 }
 
+// The demo database of the stand-in target's server (two nodes) and its administrator "admin".
+ZlmAdminAccount DemoAdmin(CServerDatabase& database) {
+  ZlmServerOptions options;
+  options.nodes = 2;  // as the target's server
+  database.Generate(options);
+  ZlmAdminAccount admin;
+  if (!database.FindAdmin("admin", admin)) {
+    std::fprintf(stderr, "the demo database has no admin\n");
+    std::exit(1);
+  }
+  return admin;
+}
+
+// The administrator's login as the console sends it first on a connection.
+Bytes AdminLogin() {
+  CTolvanRegisterMsg request(1, 0);
+  request.SetZRTVersion(kConsoleZRTVersion);
+  request.SetLoginName("admin");
+  request.SetPassword(Scrambled("admin"));
+  return Built(request, 1);
+}
+
 // ---------------------------------------------------------------------------------------
 // The login-request forms: a selector byte (0 gatekeeper, 1 call signalling, 2 H.323
 // endpoint, 3 console), then the message.
@@ -199,21 +221,14 @@ void AgentStreams() {
 // as update rows, a deletion row with an empty member, and rows the stand-in refuses.
 
 void GroupMemberChangeSets() {
-  ZlmServerOptions options;
-  options.nodes = 2;  // as the target's server
   CServerDatabase database;
-  database.Generate(options);
-  ZlmAdminAccount admin;
+  const ZlmAdminAccount admin = DemoAdmin(database);
   CBaseData* members = database.Tables().FindTableById(58);
-  if (!database.FindAdmin("admin", admin) || members == nullptr) {
-    std::fprintf(stderr, "the demo database has no admin or no HuntingGroups\n");
+  if (members == nullptr) {
+    std::fprintf(stderr, "the demo database has no HuntingGroups\n");
     std::exit(1);
   }
-  CTolvanRegisterMsg request(1, 0);
-  request.SetZRTVersion(kConsoleZRTVersion);
-  request.SetLoginName("admin");
-  request.SetPassword(Scrambled("admin"));
-  const Bytes login = Built(request, 1);
+  const Bytes login = AdminLogin();
   uint8_t ack = 0;
   auto changeSet = [&](int16_t action,
                        std::initializer_list<std::tuple<const char*, const char*, int16_t>> rows) {
@@ -261,14 +276,11 @@ void NodeCommandMessages() {
   CNodeCommand other(7);
   Save("node_command_message_fuzz", "other_type", NodeCommandBytes(other, 1, 1));
 
-  ZlmServerOptions options;
-  options.nodes = 2;  // as the target's server
   CServerDatabase database;
-  database.Generate(options);
-  ZlmAdminAccount admin;
+  const ZlmAdminAccount admin = DemoAdmin(database);
   CBaseData* nodes = database.Tables().FindTableById(76);
-  if (!database.FindAdmin("admin", admin) || nodes == nullptr) {
-    std::fprintf(stderr, "the demo database has no admin or no NodeBase\n");
+  if (nodes == nullptr) {
+    std::fprintf(stderr, "the demo database has no NodeBase\n");
     std::exit(1);
   }
   int32_t uid = -1;
@@ -276,11 +288,7 @@ void NodeCommandMessages() {
     nodes->SetCursor(i);
     if (nodes->GetText("Number") == "2000") nodes->GetLong("UniqueID", uid);
   }
-  CTolvanRegisterMsg request(1, 0);
-  request.SetZRTVersion(kConsoleZRTVersion);
-  request.SetLoginName("admin");
-  request.SetPassword(Scrambled("admin"));
-  const Bytes login = Built(request, 1);
+  const Bytes login = AdminLogin();
   CRemoteCallOnHookMsg hangUp;
   hangUp.SessionCode = admin.uniqueId;
   hangUp.AddCall(uid, -1);
@@ -478,22 +486,15 @@ void RemoteCallInitiations() {
   bytes[0] = kRemoteCallInitiationMsgId;
   Save("remote_call_initiation_fuzz", "older_layout", bytes);
 
-  ZlmServerOptions options;
-  options.nodes = 2;  // as the stand-in target's server
   CServerDatabase database;
-  database.Generate(options);
-  ZlmAdminAccount admin;
+  const ZlmAdminAccount admin = DemoAdmin(database);
   const std::vector<std::string> endpoints = database.EndpointNumbers();
-  if (!database.FindAdmin("admin", admin) || endpoints.size() < 2) {
-    std::fprintf(stderr, "the demo database has no admin or too few endpoints\n");
+  if (endpoints.size() < 2) {
+    std::fprintf(stderr, "the demo database has too few endpoints\n");
     std::exit(1);
   }
-  CTolvanRegisterMsg request(1, 0);
-  request.SetZRTVersion(kConsoleZRTVersion);
-  request.SetLoginName("admin");
-  request.SetPassword(Scrambled("admin"));
   Save("zlmserver_message_fuzz", "login_call_initiation",
-       Join({Built(request, 1),
+       Join({AdminLogin(),
              CallInitiation(admin.uniqueId, {Call(endpoints[0].c_str(), endpoints[1].c_str(), 384)},
                             true),
              CallInitiation(admin.uniqueId, {Call("9+123", endpoints[0].c_str(), 64)}, false),
