@@ -1,9 +1,11 @@
 #pragma once
 
 #include "data/CBaseData.h"
+#include "link/MsgHeader.h"
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +57,20 @@ inline std::vector<uint8_t> Hex(const std::string& text) {
 inline std::vector<uint8_t> Text(const char* s, size_t size) {
   std::vector<uint8_t> out(size, 0);
   std::memcpy(out.data(), s, std::min(size, std::strlen(s)));
+  return out;
+}
+
+// The byte runs one after the other.
+inline std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A 32-bit value as the wire holds it.
+inline std::vector<uint8_t> Le32(int32_t v) {
+  std::vector<uint8_t> out(4);
+  WriteWire<int32_t>(out.data(), v);
   return out;
 }
 

@@ -13,18 +13,6 @@
 
 namespace {
 
-std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-std::vector<uint8_t> Le32(int32_t v) {
-  std::vector<uint8_t> out(4);
-  WriteWire<int32_t>(out.data(), v);
-  return out;
-}
-
 std::vector<uint8_t> Descriptor(const char* name, int32_t type, uint16_t size, bool key) {
   std::vector<uint8_t> d = Text(name, 64);
   const std::vector<uint8_t> t = Le32(type);

@@ -10,18 +10,6 @@
 
 namespace {
 
-std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-std::vector<uint8_t> Le32(int32_t v) {
-  std::vector<uint8_t> out(4);
-  WriteWire<int32_t>(out.data(), v);
-  return out;
-}
-
 // The one block of a request holding the given pair, uncompressed.
 std::vector<uint8_t> ExpectedBlock(int32_t uniqueId, int32_t callId) {
   const std::vector<uint8_t> pair = Cat({Le32(uniqueId), Le32(callId)});

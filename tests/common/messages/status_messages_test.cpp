@@ -13,12 +13,6 @@
 
 namespace {
 
-std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 // node "1001", state talking, node word data connect + create call, bandwidth event "384",
 // lOldCallID 3, lCallID 7, call type 1.
 const std::vector<uint8_t> kMessage24 = Cat(
