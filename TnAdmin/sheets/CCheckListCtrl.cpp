@@ -45,7 +45,7 @@ QIcon DrawStateImage(QWidget* widget, uint32_t state) {
 }
 
 QObject* DialogOf(QWidget* control) {
-  if (QObject* root = control->property("controlRoot").value<QObject*>()) return root;
+  if (QObject* root = CDialogBuilder::RootOf(control)) return root;
   return control->parentWidget();
 }
 

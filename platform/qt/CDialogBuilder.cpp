@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -237,13 +239,31 @@ void Relayout(QWidget* root, const std::vector<QWidget*>& changed) {
   if (root->layout()) root->layout()->activate();
 }
 
-const char kOrderProperty[] = "controlOrder";
-const char kRootProperty[] = "controlRoot";
-const char kCountProperty[] = "dialogControlCount";
+// The built controls of one root in declaration order, kept by the root as a child. One list
+// in place of a property per control: a property set by name walks the class's property
+// table first, and finding the controls would walk every descendant.
+class ControlList : public QObject {
+  Q_OBJECT
 
-void Remember(QWidget* root, QWidget* control, int order) {
-  control->setProperty(kOrderProperty, order);
-  control->setProperty(kRootProperty, QVariant::fromValue(static_cast<QObject*>(root)));
+ public:
+  explicit ControlList(QObject* root) : QObject(root) {}
+  void Add(QWidget* control, int id) {
+    controls.emplace_back(control);
+    ids.push_back(id);
+  }
+  std::vector<QPointer<QWidget>> controls;
+  std::vector<int> ids;  // beside controls
+};
+
+ControlList* ListOf(const QObject* root) {
+  for (QObject* child : root->children())
+    if (auto* list = qobject_cast<ControlList*>(child)) return list;
+  return nullptr;
+}
+
+ControlList* MakeListOf(QObject* root) {
+  ControlList* list = ListOf(root);
+  return list ? list : new ControlList(root);
 }
 
 }  // namespace
@@ -262,7 +282,6 @@ QWidget* MakeControl(QWidget* parent, const DlgItem& item, DlgForm form) {
   QWidget* widget = MakeWidget(parent, item);
   widget->setObjectName(CDialogBuilder::ControlName(item.id));
   widget->setProperty("controlId", item.id);
-  widget->setProperty("controlKind", int(item.kind));
   if (form == DlgForm::Coordinates) {
     widget->setGeometry(CDialogBuilder::DluToPixels(item.x, item.y, item.cx, item.cy));
   } else {
@@ -270,8 +289,34 @@ QWidget* MakeControl(QWidget* parent, const DlgItem& item, DlgForm form) {
     if (item.cy > 0) widget->setMinimumHeight(CDialogBuilder::DluToPixelsY(item.cy));
   }
   if (item.style & DS_DISABLED) widget->setEnabled(false);
-  widget->setVisible(!(item.style & DS_HIDDEN));
+  // A control made in a window not yet shown shows with it (showing it now would only style
+  // it early, for nothing should the window never show); one made in a window on screen
+  // starts hidden and is shown here.
+  if (item.style & DS_HIDDEN)
+    widget->setVisible(false);
+  else if (widget->isHidden())
+    widget->setVisible(true);
   return widget;
+}
+
+bool IsBelow(const QObject* object, const QObject* root) {
+  for (const QObject* p = object->parent(); p; p = p->parent())
+    if (p == root) return true;
+  return false;
+}
+
+// The root whose list holds the control, and the control's slot there.
+ControlList* ListHolding(QWidget* control, std::size_t* slot) {
+  for (QObject* p = control->parent(); p; p = p->parent()) {
+    ControlList* list = ListOf(p);
+    if (list == nullptr) continue;
+    for (std::size_t i = 0; i < list->controls.size(); ++i) {
+      if (list->controls[i] != control) continue;
+      if (slot) *slot = i;
+      return list;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -284,22 +329,31 @@ std::vector<QWidget*> CDialogBuilder::Build(QWidget* parent, const DialogTemplat
   if (tpl.fontName) parent->setFont(QFont(QString::fromUtf8(tpl.fontName), tpl.pointSize));
   // The layout comes first: a control shown in a parent without one is sized to its text
   // there and then, which the layout does again when the dialog shows.
-  QGridLayout* top = tpl.form == DlgForm::Layout ? new QGridLayout(parent) : nullptr;
+  const bool laidOut = tpl.form == DlgForm::Layout;
+  QGridLayout* top = laidOut ? new QGridLayout(parent) : nullptr;
   std::vector<QWidget*> controls;
   controls.reserve(tpl.count);
-  QButtonGroup* radios = nullptr;
   // Orders go on from what an earlier build below the same root counted.
-  const int firstOrder = parent->property(kCountProperty).toInt();
-  parent->setProperty(kCountProperty, firstOrder + int(tpl.count));
+  ControlList* list = MakeListOf(parent);
+  list->controls.reserve(list->controls.size() + tpl.count);
+  list->ids.reserve(list->ids.size() + tpl.count);
+  QButtonGroup* radios = nullptr;
+  // In the layout form the rows after a group box are made inside its frame, where the
+  // layout puts them: moving them there later would resolve their fonts and palettes again.
+  QWidget* group = nullptr;
   for (std::size_t i = 0; i < tpl.count; ++i) {
     const DlgItem& item = tpl.items[i];
-    QWidget* widget = MakeControl(parent, item, tpl.form);
-    Remember(parent, widget, firstOrder + int(i));
+    if (laidOut && (item.style & DS_AFTERGROUP)) group = nullptr;
+    QWidget* owner = laidOut && group && item.kind != DlgKind::GroupBox ? group : parent;
+    QWidget* widget = MakeControl(owner, item, tpl.form);
+    if (laidOut && item.kind == DlgKind::GroupBox) group = widget;
+    list->Add(widget, item.id);
     // A label's mnemonic moves the focus to the control after it, as in the template.
-    if (!controls.empty()) {
-      if (auto* label = qobject_cast<QLabel*>(controls.back())) {
-        if (label->text().contains(QLatin1Char('&'))) label->setBuddy(widget);
-      }
+    if (i > 0) {
+      const DlgItem& before = tpl.items[i - 1];
+      if ((before.kind == DlgKind::Static || before.kind == DlgKind::Link) && before.caption &&
+          std::strchr(before.caption, '&'))
+        static_cast<QLabel*>(controls.back())->setBuddy(widget);
     }
     if (item.kind == DlgKind::Radio) {
       if (!radios || (item.style & DS_GROUP)) {
@@ -313,16 +367,12 @@ std::vector<QWidget*> CDialogBuilder::Build(QWidget* parent, const DialogTemplat
     controls.push_back(widget);
   }
   const QSize size = DialogSize(tpl);
-  if (tpl.form == DlgForm::Coordinates) {
+  if (!laidOut) {
     parent->setMinimumSize(size);
     parent->resize(size);
     return controls;
   }
   LayOut(top, tpl, controls);
-  // A control moved into a group box is hidden by the move; in a dialog already on screen (a
-  // page built when first shown) it would stay so.
-  for (std::size_t i = 0; i < tpl.count; ++i)
-    controls[i]->setVisible(!(tpl.items[i].style & DS_HIDDEN));
   // Group boxes took their rows in: the Tab key still goes in declaration order.
   QWidget* previous = nullptr;
   for (QWidget* widget : controls) {
@@ -337,20 +387,30 @@ std::vector<QWidget*> CDialogBuilder::Build(QWidget* parent, const DialogTemplat
 std::vector<QWidget*> CDialogBuilder::Controls(QWidget* root) {
   std::vector<QWidget*> controls;
   if (root == nullptr) return controls;
-  // Every control carries its name: the inner widgets of edits, lists and combos are passed
-  // over without reading their properties (a property read by name walks the class's list).
-  const QString prefix = QStringLiteral("ctl_");
-  std::vector<std::pair<int, QWidget*>> ordered;
-  for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!w->objectName().startsWith(prefix)) continue;
-    if (w->property(kRootProperty).value<QObject*>() == root)
-      ordered.emplace_back(w->property(kOrderProperty).toInt(), w);
-  }
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  controls.reserve(ordered.size());
-  for (const auto& [order, w] : ordered) controls.push_back(w);
+  const ControlList* list = ListOf(root);
+  if (list == nullptr) return controls;
+  controls.reserve(list->controls.size());
+  // A control deleted, or taken out from below the root, is no longer one of its controls.
+  for (const QPointer<QWidget>& w : list->controls)
+    if (w && IsBelow(w, root)) controls.push_back(w);
   return controls;
+}
+
+QWidget* CDialogBuilder::BuiltControl(QWidget* root, int id) {
+  const ControlList* list = ListOf(root);
+  if (list == nullptr) return nullptr;
+  for (std::size_t i = 0; i < list->ids.size(); ++i) {
+    if (list->ids[i] != id) continue;
+    QWidget* w = list->controls[i];
+    if (w && IsBelow(w, root)) return w;
+  }
+  return nullptr;
+}
+
+QWidget* CDialogBuilder::RootOf(QWidget* control) {
+  if (control == nullptr) return nullptr;
+  ControlList* list = ListHolding(control, nullptr);
+  return list ? static_cast<QWidget*>(list->parent()) : nullptr;
 }
 
 namespace {
@@ -388,8 +448,9 @@ void CDialogBuilder::ShowControls(QWidget* root, int firstId, int nextId, bool s
 }
 
 void CDialogBuilder::ReplaceControl(QWidget* old, QWidget* replacement) {
-  for (const char* name : {"controlId", "controlKind", kOrderProperty, kRootProperty})
-    replacement->setProperty(name, old->property(name));
+  replacement->setProperty("controlId", old->property("controlId"));
+  std::size_t slot = 0;
+  if (ControlList* list = ListHolding(old, &slot)) list->controls[slot] = replacement;
   replacement->setObjectName(old->objectName());
   replacement->setEnabled(old->isEnabled());
   QWidget* parent = old->parentWidget();
@@ -405,3 +466,5 @@ void CDialogBuilder::ReplaceControl(QWidget* old, QWidget* replacement) {
   QWidget::setTabOrder(old, replacement);
   delete old;
 }
+
+#include "CDialogBuilder.moc"

@@ -6,8 +6,8 @@
 // (that of the templates' 8-point font), so layouts keep the proportions the templates were
 // drawn with. In the layout form Qt layouts place the controls in rows (DialogTemplate.h).
 //
-// The builder also remembers the declaration order of the controls (the property
-// "controlOrder"): ControlRange walks it, so code that acts on a block of controls (show or
+// The builder also remembers the declaration order of the controls (a list the root keeps):
+// ControlRange walks it, so code that acts on a block of controls (show or
 // hide, enable or make read-only) names the block by its first control and the control after
 // it, whatever widget a layout put them in.
 
@@ -43,6 +43,11 @@ class CDialogBuilder {
 
   // The built controls below root in declaration order.
   static std::vector<QWidget*> Controls(QWidget* root);
+  // The first control built below root with that id (in declaration order), or null.
+  static QWidget* BuiltControl(QWidget* root, int id);
+  // The widget the control was built below (Build's parent), or null for a control not built
+  // by Build.
+  static QWidget* RootOf(QWidget* control);
   // From the control with firstId up to, not including, the control with nextId (to the last
   // control when no control has nextId); empty when no control has firstId. Ids are looked up
   // in declaration order, so firstId names the first control with that id.
@@ -62,5 +67,7 @@ class CDialogBuilder {
 template <class T = QWidget>
 T* FindControl(QWidget* root, int id) {
   if (!root) return nullptr;
+  // The root's own list first: a search by name walks every descendant, inner widgets too.
+  if (T* built = qobject_cast<T*>(CDialogBuilder::BuiltControl(root, id))) return built;
   return root->findChild<T*>(CDialogBuilder::ControlName(id));
 }
