@@ -30,11 +30,15 @@ CQtPropertySheet::CQtPropertySheet(const QString& caption, QWidget* parent)
   const ButtonDef buttons[] = {{QDialogButtonBox::Ok, kIdOk, "OK"},
                                {QDialogButtonBox::Cancel, kIdCancel, "Cancel"},
                                {QDialogButtonBox::Apply, kIdApply, "&Apply"}};
+  std::size_t slot = 0;
   for (const ButtonDef& button_def : buttons) {
     QPushButton* button = m_buttons->addButton(button_def.standard);
-    button->setText(QString::fromUtf8(button_def.text));
+    // The desktop's own text is often ours already: setting it again lays the text out again.
+    const QString text = QString::fromUtf8(button_def.text);
+    if (button->text() != text) button->setText(text);
     button->setObjectName(QStringLiteral("ctl_%1").arg(button_def.id));
     button->setProperty("controlId", button_def.id);
+    m_standardButtons[slot++] = {button_def.id, button};
   }
   Button(kIdApply)->setEnabled(false);
   connect(Button(kIdOk), &QPushButton::clicked, this, &QDialog::accept);
@@ -46,6 +50,8 @@ CQtPropertySheet::CQtPropertySheet(const QString& caption, QWidget* parent)
 CQtPropertySheet::~CQtPropertySheet() = default;
 
 QPushButton* CQtPropertySheet::Button(int id) const {
+  for (const auto& [buttonId, button] : m_standardButtons)
+    if (buttonId == id && button) return button;
   return m_buttons->findChild<QPushButton*>(QStringLiteral("ctl_%1").arg(id));
 }
 

@@ -5,13 +5,15 @@
 // system's sheets (IDOK 1, IDCANCEL 2, Apply 12321) as control names.
 
 #include <QDialog>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 class CQtPropertyPage;
 class QDialogButtonBox;
-class QPushButton;
 class QTabWidget;
 
 class CQtPropertySheet : public QDialog {
@@ -61,6 +63,8 @@ class CQtPropertySheet : public QDialog {
 
   QTabWidget* m_tabs;
   QDialogButtonBox* m_buttons;
+  // OK, Cancel and Apply by id, so that looking one up does not search the box by name.
+  std::pair<int, QPointer<QPushButton>> m_standardButtons[3];
   std::vector<CQtPropertyPage*> m_pages;
   int m_lastIndex = -1;
   bool m_initialised = false;
