@@ -146,8 +146,12 @@ CGeneralPage::CGeneralPage() : CNodeBasePropertyPage(Template()) {}
 bool CGeneralPage::IsNewItem() const { return m_sheet && m_sheet->IsNewItemMode(); }
 
 void CGeneralPage::OnInitDialog() {
-  if (auto* combo = Control<QComboBox>(IDC_ALIAS_TYPE))
-    for (const char* type : kAliasTypes) combo->addItem(QString::fromLatin1(type));
+  if (auto* combo = Control<QComboBox>(IDC_ALIAS_TYPE)) {
+    // One insertion for the list: the model and the combo are told once, not once an item.
+    QStringList types;
+    for (const char* type : kAliasTypes) types << QString::fromLatin1(type);
+    combo->addItems(types);
+  }
   auto* number = Control<QLineEdit>(IDC_NUMBER);
   auto* description = Control<QLineEdit>(IDC_DESCRIPTION);
   auto* alias = Control<QLineEdit>(IDC_ALIAS);

@@ -32,7 +32,9 @@ class CDialogBuilder {
   // The template's size in pixels; in the layout form its minimum size (empty when unset).
   static QSize DialogSize(const DialogTemplate& tpl);
 
-  static QString ControlName(int id) { return QStringLiteral("ctl_%1").arg(id); }
+  // Without arg(): it parses its pattern on every call, and names are made for every control
+  // and every search by id.
+  static QString ControlName(int id) { return QLatin1String("ctl_") + QString::number(id); }
 
   // Creates every control of the template as a child of `parent`, in template order (in the
   // coordinate form later controls lie above earlier ones), and gives `parent` the template's
