@@ -14,7 +14,11 @@
 #include <algorithm>
 
 CQtPropertySheet::CQtPropertySheet(const QString& caption, QWidget* parent)
-    : QDialog(parent), m_tabs(new QTabWidget(this)), m_buttons(new QDialogButtonBox(this)) {
+    : QDialog(parent),
+      m_tabs(new QTabWidget(this)),
+      // All three at once: the box lays its buttons out again for every one added alone.
+      m_buttons(new QDialogButtonBox(
+          QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this)) {
   setWindowTitle(caption);
   setObjectName(QStringLiteral("propertySheet"));
   auto* layout = new QVBoxLayout(this);
@@ -32,7 +36,7 @@ CQtPropertySheet::CQtPropertySheet(const QString& caption, QWidget* parent)
                                {QDialogButtonBox::Apply, kIdApply, "&Apply"}};
   std::size_t slot = 0;
   for (const ButtonDef& button_def : buttons) {
-    QPushButton* button = m_buttons->addButton(button_def.standard);
+    QPushButton* button = m_buttons->button(button_def.standard);
     // The desktop's own text is often ours already: setting it again lays the text out again.
     const QString text = QString::fromUtf8(button_def.text);
     if (button->text() != text) button->setText(text);
