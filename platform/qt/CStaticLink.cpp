@@ -5,7 +5,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 
-CStaticLink::CStaticLink(const QString& text, QWidget* parent) : QLabel(text, parent) {
+CStaticLink::CStaticLink(const QString& text, QWidget* parent) : QLabel(parent) {
+  // The text comes last: a label works its text out again on each change of font or colours.
   QFont underlined = font();
   underlined.setUnderline(true);
   setFont(underlined);
@@ -17,6 +18,7 @@ CStaticLink::CStaticLink(const QString& text, QWidget* parent) : QLabel(text, pa
   setAutoFillBackground(false);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
+  setText(text);
 }
 
 CStaticLink* CStaticLink::SubclassDlgItem(QWidget* dialog, int id) {
