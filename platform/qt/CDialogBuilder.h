@@ -7,9 +7,9 @@
 // drawn with. In the layout form Qt layouts place the controls in rows (DialogTemplate.h).
 //
 // The builder also remembers the declaration order of the controls (a list the root keeps):
-// ControlRange walks it, so code that acts on a block of controls (show or
-// hide, enable or make read-only) names the block by its first control and the control after
-// it, whatever widget a layout put them in.
+// ControlRange walks it, so code that acts on a block of controls (show or hide, enable or
+// make read-only) names the block by its first control and the control after it, whatever
+// widget a layout put them in.
 
 #include "DialogTemplate.h"
 

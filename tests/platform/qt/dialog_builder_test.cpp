@@ -69,6 +69,36 @@ TEST(DialogBuilder, RadioGroupsAreExclusive) {
   EXPECT_FALSE(one->isChecked());
 }
 
+// Controls are found by id and walked in declaration order through what the root remembers:
+// a replaced control takes its place, a deleted one drops out, and the controls of a template
+// built inside one of the controls belong to that control, not to the dialog.
+TEST(DialogBuilder, ControlsFollowReplacementsDeletionsAndInnerBuilds) {
+  QWidget dialog;
+  CDialogBuilder::Build(&dialog, kTemplate);
+  auto* oldEdit = FindControl<QLineEdit>(&dialog, 101);
+  auto* edit = new QLineEdit(oldEdit->parentWidget());
+  CDialogBuilder::ReplaceControl(oldEdit, edit);
+  EXPECT_EQ(FindControl<QLineEdit>(&dialog, 101), edit);
+  EXPECT_EQ(CDialogBuilder::RootOf(edit), &dialog);
+  delete FindControl<QCheckBox>(&dialog, 102);
+  EXPECT_EQ(FindControl(&dialog, 102), nullptr);
+
+  const DlgItem inner[] = {{201, DlgKind::Edit, "", 0, 0, 20, 12}};
+  const DialogTemplate innerTemplate = {300, "", nullptr, 0, 40, 20, inner, 1};
+  auto* holder = FindControl<QGroupBox>(&dialog, 100);
+  CDialogBuilder::Build(holder, innerTemplate);
+  auto* innerEdit = FindControl<QLineEdit>(&dialog, 201);
+  ASSERT_NE(innerEdit, nullptr);
+  EXPECT_EQ(CDialogBuilder::RootOf(innerEdit), holder);
+  EXPECT_EQ(CDialogBuilder::Controls(holder), std::vector<QWidget*>{innerEdit});
+
+  std::vector<int> ids;
+  for (QWidget* w : CDialogBuilder::Controls(&dialog))
+    ids.push_back(w->property("controlId").toInt());
+  EXPECT_EQ(ids, (std::vector<int>{100, IDC_STATIC, 101, 103, 104, 105, 106, 107, 108}));
+  EXPECT_EQ(CDialogBuilder::Controls(&dialog)[2], edit);
+}
+
 class CountingPage : public CQtPropertyPage {
  public:
   CountingPage(const QString& title, bool refuseApply = false)
