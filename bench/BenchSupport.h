@@ -106,13 +106,12 @@ inline bool InflateBody(const uint8_t* message, size_t size, uint8_t* out, size_
   return rc == LZO_E_OK;
 }
 
-// The same into memory taken as the console's inflation takes it: a buffer of the same
-// allocator with the same huge-page request. The caller frees it (or keeps it, as a reload
-// keeps its tables), so that its teardown is timed as ours is.
+// The same into memory taken as the console's inflation takes it (NewInflationBuffer: the
+// same allocator and page size). The caller frees it (or keeps it, as a reload keeps its
+// tables), so that its teardown is timed as ours is.
 inline CBaseData::Buffer InflateLikeConsole(const uint8_t* message, size_t size) {
   const size_t plain = PlainBodySize(message);
-  CBaseData::Buffer out = CBaseData::NewBuffer(plain);
-  CBaseData::AdviseHugePages(out.get(), plain);
+  CBaseData::Buffer out = NewInflationBuffer(plain);
   InflateBody(message, size, out.get(), plain);
   return out;
 }

@@ -8,9 +8,9 @@
 //               taking turns, seven pairs, the ratio of the medians; the reload's peak memory
 //               over the uncompressed database comes from its own fresh process;
 //  Reload       the same reload repeated in this process against the raw decompression
-//               repeated here, both into a buffer from the same allocator (malloc) with the
-//               same huge-page request, both timed with their teardown (our tables freed, the
-//               reference's buffer freed);
+//               repeated here, both into a buffer taken as our inflation takes it
+//               (NewInflationBuffer: the same allocator and page size), both timed with
+//               their teardown (our tables freed, the reference's buffer freed);
 //  Merge        100,000 change rows in a realistic mix (updates of existing rows, additions
 //               of nodes with a dependent row, deletions of existing nodes with their
 //               cascades, key changes of existing nodes), parse included, against the raw
@@ -19,9 +19,10 @@
 //               what a first message meets), with the cost per row beside that of the
 //               smallest size run. Every deletion hits a node of the loaded database at every
 //               size (counter deletions_of_added says how many did not), so the runs compare.
-// Huge pages: our inflation buffer asks for them (madvise) and so does the reference's. Each
-// benchmark runs with them allowed (huge_pages=1) and with them off in the whole process
-// (prctl PR_SET_THP_DISABLE, huge_pages=0): the same setting on both sides each time.
+// Huge pages: neither our inflation buffer nor the reference's asks for them; each benchmark
+// runs with them allowed (huge_pages=1, what the machine's setting gives memory that does not
+// ask) and with them off in the whole process (prctl PR_SET_THP_DISABLE, huge_pages=0): the
+// same setting on both sides each time.
 // Sizes: ZLM_BENCH_NODES (comma-separated, default 10000,60000) and ZLM_BENCH_CHANGE_ROWS
 // (default 100000), the least time of the repeated ones ZLM_BENCH_MIN_TIME (default 2 s); the
 // smoke test runs small ones.
@@ -117,8 +118,8 @@ void RawDecompress(const std::vector<uint8_t>& message, uint8_t* out, size_t pla
   bench::InflateBody(message.data(), message.size(), out, plain);
 }
 
-// Raw LZO decompression of a database message's body as our inflation takes its memory: a
-// buffer of the same allocator, the same huge-page request, freed after it.
+// Raw LZO decompression of a database message's body as our inflation takes its memory
+// (NewInflationBuffer), freed after it.
 void DecompressLikeOurs(const std::vector<uint8_t>& message) {
   bench::InflateLikeConsole(message.data(), message.size());
 }

@@ -5,15 +5,15 @@
 // The split comes from the marks both programs write with ZLM_PHASE_MARKS set: start-up
 // and login, the server's answer (building it), transfer, the wait for the GUI thread,
 // inflate, parse, merge and tree. "first" is the first login after the server started,
-// "again" a second console process logging in to the same server. Each is one run; the
-// machine's free huge pages make inflating vary from run to run, so compare several
+// "again" a second console process logging in to the same server. Each is one run; how fast
+// the machine hands out fresh pages varies from run to run, so compare several
 // (--benchmark_repetitions=N; each "first" repetition starts a server of its own).
 //
 // Beside it, the floor measured in the same run on the same bytes (the answer the server
 // sent, fetched again after the console ended): raw lzo1x_1 compression of its inflated
 // body into a reused buffer, reading the inflated body once, and raw LZO decompression into
-// fresh memory taken as the console takes it (same allocation, same huge-page advice, the
-// same helpers faulting the pages in ahead when the build has them, and,
+// fresh memory taken as the console takes it (NewInflationBuffer: same allocation and page
+// size, the same helpers faulting the pages in ahead when the build has them, and,
 // like the console's, the first such allocation of a fresh process: memory the process has
 // already had and given back would be warm; the median of three such processes). Each side
 // starts after the same wait (ZLM_BENCH_SETTLE_MS, default 3000, counter settle_ms): the
@@ -331,8 +331,7 @@ Floor MeasureFloor(Server& server) {
   floor.decompressBest = rounds[0];
   // The same in this process, warm: memory it has had and given back (for comparison).
   floor.decompressWarm = bench::SecondsPerRun([&] {
-    CBaseData::Buffer fresh = CBaseData::NewBuffer(size_t(origin));
-    CBaseData::AdviseHugePages(fresh.get(), size_t(origin));
+    CBaseData::Buffer fresh = NewInflationBuffer(size_t(origin));
     lzo_uint produced = body;
     CFreshMemoryPrefault prefault(fresh.get(), size_t(origin));
     lzo1x_decompress_safe(answer->data() + kDatabaseHeaderSize, packed,
@@ -441,8 +440,7 @@ int FloorDecompress(const char* path) {
   if (answer.size() < kDatabaseHeaderSize) return 1;
   const int32_t origin = ReadWire<int32_t>(answer.data() + 9);
   if (origin <= int32_t(kDatabaseHeaderSize) || lzo_init() != LZO_E_OK) return 1;
-  CBaseData::Buffer fresh = CBaseData::NewBuffer(size_t(origin));
-  CBaseData::AdviseHugePages(fresh.get(), size_t(origin));
+  CBaseData::Buffer fresh = NewInflationBuffer(size_t(origin));
   lzo_uint produced = size_t(origin) - kDatabaseHeaderSize;
   const int64_t start = NowNs();
   int rc = 0;

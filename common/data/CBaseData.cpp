@@ -13,8 +13,6 @@
 #include <new>
 #include <string>
 
-#include <sys/mman.h>
-
 using namespace table_detail;
 
 namespace {
@@ -119,17 +117,6 @@ CBaseData::Buffer CBaseData::NewBuffer(size_t bytes) {
   void* p = std::malloc(bytes ? bytes : 1);
   if (p == nullptr) throw std::bad_alloc();
   return Buffer(static_cast<uint8_t*>(p));
-}
-
-void CBaseData::AdviseHugePages(void* p, size_t bytes) {
-  // A large server's database arrives as tens of megabytes of fresh memory: faulting it in
-  // by 2 MB pages instead of 4 KB ones spares most of the kernel's per-page work. Only the
-  // short-lived inflation buffer asks for it; on long-lived tables it slowed later merges.
-  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-  if (bytes < 4 * kHuge) return;
-  const uintptr_t begin = (uintptr_t(p) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t end = (uintptr_t(p) + bytes) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 namespace {

@@ -82,8 +82,6 @@ class CBaseData {
   };
   using Buffer = std::unique_ptr<uint8_t[], FreeBuffer>;
   static Buffer NewBuffer(size_t bytes);
-  // Asks for huge pages over the part of a large fresh allocation they can cover.
-  static void AdviseHugePages(void* p, size_t bytes);
 
   // Virtual slots, in order; record classes override 2 to 7.
   virtual bool SetFieldByIndex(int index, const void* source);

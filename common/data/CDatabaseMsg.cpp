@@ -447,13 +447,12 @@ bool CDatabaseMsg::ParseWireMessage(const uint8_t* message, size_t available, Od
     }
     // No fill: the decompressor must produce exactly the rest or the message is refused.
     try {
-      inflated = CBaseData::NewBuffer(size_t(origin));
+      inflated = NewInflationBuffer(size_t(origin));
     } catch (const std::bad_alloc&) {
       dbg_PrintModule(TRC_DBIN, DBG_ERROR, "Database message refused: no memory for size %d\n",
                       origin);
       return false;
     }
-    CBaseData::AdviseHugePages(inflated.get(), size_t(origin));
     std::memcpy(inflated.get(), message, kDatabaseHeaderSize);
     LzoCompressor& lzo = LzoCompressor::MessageCompressor();
     std::lock_guard<std::mutex> lock(lzo.Lock());

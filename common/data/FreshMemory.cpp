@@ -10,12 +10,14 @@
 
 namespace {
 
-// Pieces of two huge pages; below 64 MB the helpers' start costs more than they save.
+// 4 MB at a time; below 64 MB the helpers' start costs more than they save.
 constexpr size_t kPiece = size_t(4) << 20;
 constexpr size_t kWorthIt = size_t(64) << 20;
 constexpr unsigned kMaxHelpers = 3;
 
 }  // namespace
+
+CBaseData::Buffer NewInflationBuffer(size_t bytes) { return CBaseData::NewBuffer(bytes); }
 
 bool CFreshMemoryPrefault::Enabled() { return ZLM_PARALLEL_PREFAULT != 0; }
 

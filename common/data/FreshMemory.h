@@ -10,11 +10,20 @@
 // In the plain build (ZLM_PARALLEL_PREFAULT off, or any sanitizer) the object does nothing
 // and the writer faults in every page, as it would without it.
 
+#include "data/CBaseData.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+// Memory for a large inflation, taken as the console's inflation takes it (the benchmarks'
+// floors take theirs here too, so that both sides get the same pages). Small pages: on a
+// virtual machine whose host takes back the guest's free 2 MB blocks, a huge page comes back
+// unbacked and zeroing it costs more than faulting in small pages from the free fragments the
+// host still backs, and small pages spread better over the helpers below.
+CBaseData::Buffer NewInflationBuffer(size_t bytes);
 
 class CFreshMemoryPrefault {
  public:

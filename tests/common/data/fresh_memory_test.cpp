@@ -34,9 +34,8 @@ TEST(FreshMemoryPrefault, InflatedBytesAreThoseOfThePlainWriter) {
 
   for (const bool helped : {false, true}) {
     // Odd offsets: the buffer's ends are not whole pieces.
-    CBaseData::Buffer fresh = CBaseData::NewBuffer(body.size() + 3);
+    CBaseData::Buffer fresh = NewInflationBuffer(body.size() + 3);
     uint8_t* out = fresh.get() + 3;
-    CBaseData::AdviseHugePages(fresh.get(), body.size() + 3);
     {
       std::unique_ptr<CFreshMemoryPrefault> prefault;
       if (helped) prefault = std::make_unique<CFreshMemoryPrefault>(out, body.size());
