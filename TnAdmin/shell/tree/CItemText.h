@@ -14,7 +14,7 @@
 
 class CItemText {
  public:
-  CItemText() {
+  CItemText() noexcept {
     m_bytes[0] = '\0';
     SetTag(0);
   }

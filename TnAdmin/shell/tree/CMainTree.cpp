@@ -28,6 +28,7 @@
 #include <locale.h>
 #include <map>
 #include <optional>
+#include <span>
 #include <strings.h>
 
 namespace {
@@ -39,6 +40,8 @@ constexpr int16_t kHuntingGroupsDirTableId = 59;
 constexpr int16_t kLoginStatusTableId = 71;
 constexpr int16_t kDeskTopUserTableId = 120;
 constexpr int16_t kZRTHWGeneralTableId = 126;
+constexpr int16_t kRoutingLocationsTableId = 89;
+constexpr int16_t kTolvanTableId = 103;
 
 constexpr ItemType kGroupsFolder = ITEM_GROUP_FLAG | ITEM_GROUP;
 constexpr ItemType kSystemItemsFolder = ITEM_GROUP_FLAG | ITEM_SYSTEM_ITEMS;
@@ -138,6 +141,31 @@ const std::vector<size_t>& PlacementRowsOf(ItemType type) {
   static const std::vector<size_t> kNone;
   const int slot = KindSlot(type);
   return slot >= 0 ? rows[size_t(slot)] : kNone;
+}
+
+// Whether some placement of a kind passes a folder captioned from the node's product (any
+// top: a few more than needed are read, never fewer).
+bool PlacementNeedsProduct(ItemType type) {
+  static const std::array<bool, kKindSlots> needs = [] {
+    std::array<bool, kKindSlots> bySlot{};
+    size_t count = 0;
+    const MainTreeTableRow* table = MainTreeTable(count);
+    for (size_t r = 0; r < count; ++r) {
+      const int slot = KindSlot(table[r].item);
+      if (slot < 0) continue;
+      size_t steps = 0;
+      for (ItemType parent = table[r].parent; parent != 0 && steps++ < count;) {
+        if (FolderCaptionFromRow(parent) ||
+            (parent == kGatewaysFolder && FolderCaptionFromRow(kAccordGatewaysFolder)))
+          bySlot[size_t(slot)] = true;
+        const int next = MainTreeTableRowOf(parent);
+        parent = next < 0 ? 0 : table[next].parent;
+      }
+    }
+    return bySlot;
+  }();
+  const int slot = KindSlot(type);
+  return slot >= 0 && needs[size_t(slot)];
 }
 
 }  // namespace
@@ -445,7 +473,8 @@ void CMainTree::EnsureVisible(CTreeItem* item) {
 // ---------------------------------------------------------------------------------------
 // Building
 
-void CMainTree::LookOfNewItem(CTreeItem* item, const uint8_t* row, CNodeRecord* lender) {
+void CMainTree::LookOfNewItem(CTreeItem* item, const uint8_t* row, CNodeRecord* lender,
+                              bool askOutdated) {
   // During a fill a node's later items (below its bandwidth group) take the texts and images
   // of its first of the same kind: the same row, kind and tables give the same ones.
   CTreeItemParam* p = item->param.get();
@@ -477,7 +506,7 @@ void CMainTree::LookOfNewItem(CTreeItem* item, const uint8_t* row, CNodeRecord* 
   UpdateItemImages(item, false, status);
   if (status != nullptr && (status->GetChangeFlags() & NODE_STATUS_REPORT))
     UpdateItemImages(item, true, status);
-  if ((type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
+  if (askOutdated && (type & ITEM_GROUP_FLAG) == 0 && server != nullptr && row != nullptr &&
       m_document != nullptr && m_document->IsNodeOutdated(server, row))
     item->stateImage = 3;
   if (lender != nullptr) {
@@ -500,6 +529,11 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
   item->param = std::move(param);
   LookOfNewItem(item.get(), row, nullptr);
   return AddItem(parent, std::move(item));
+}
+
+void CMainTree::PrefetchIndexSlots(CKernelData* server, const CNodeRecord& node) const {
+  m_state->m_byKey.Prefetch({server, node.number});
+  m_state->m_byUid.Prefetch({server, node.uid});
 }
 
 CTreeItem* CMainTree::InsertRowItem(CTreeItem* parent, ItemType type, CKernelData* server,
@@ -569,7 +603,7 @@ CTreeItem* CMainTree::FindOrMakeChainFolder(CTreeItem* parent, ItemType type, CK
     return folder ? folder : InsertItem(parent, type, server, node.row, nullptr, false);
   }
   // During a fill: the folders the fill made below this parent.
-  const std::string& caption = m_fill->FolderCaption(type, node.row, node.number);
+  const std::string& caption = m_fill->FolderCaption(type, node);
   CTreeItem* folder = m_fill->Folder(parent, type, caption);
   return folder ? folder : InsertItem(parent, type, server, node.row, nullptr, false);
 }
@@ -669,7 +703,7 @@ CTreeItem* CMainTree::ZoneItemFor(CKernelData* server, const CNodeRecord& node, 
   auto findZone = [&]() -> CTreeItem* {
     // During a fill: the zones the fill put below the Zones folder it made below top.
     if (zoneNode->inFill) {
-      const std::string& caption = m_fill->FolderCaption(kZonesFolder, zone, zoneNode->number);
+      const std::string& caption = m_fill->FolderCaption(kZonesFolder, *zoneNode);
       if (CTreeItem* zones = m_fill->Folder(top, kZonesFolder, caption))
         if (CTreeItem* zoneItem = m_fill->Zone(zones, zoneUid)) return zoneItem;
     }
@@ -738,26 +772,45 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   }
   CWaitCursor wait;
   // Read: every row once, with what its items of its own kind show. The tables hold still
-  // while the fill runs.
-  CTreeItem probe;
-  probe.param = std::make_unique<CTreeItemParam>();
+  // while the fill runs. Several rows are read at once (treefill::ForEachPart): the lookups
+  // the tables build on first use are built here first, each row's look is worked out on a
+  // probe of its own, and the document is asked whether a node is outdated afterwards, on
+  // this thread alone.
+  for (const int16_t table : {kZRTHWGeneralTableId, kDeskTopUserTableId, kBWGroupTableId,
+                              kRoutingLocationsTableId, kTolvanTableId})
+    server->FindRecord(std::string_view(), table);
   const auto look = [&](CNodeRecord& node) {
-    *probe.param = CTreeItemParam(node.kind, server);
-    probe.param->m_key = node.number;
-    LookOfNewItem(&probe, node.row, nullptr);
+    CTreeItem probe;
+    CTreeItemParam param(node.kind, server);
+    param.m_key = node.number;
+    // The probe borrows the param on the stack: handed back before the probe goes.
+    probe.param.reset(&param);
+    struct Lent {
+      std::unique_ptr<CTreeItemParam>& param;
+      ~Lent() { (void)param.release(); }
+    } lent{probe.param};
+    LookOfNewItem(&probe, node.row, nullptr, false);
     // The probe's texts are the record's from now on: moved, not copied.
     node.look = {std::move(probe.caption),
-                 std::move(probe.param->m_numberText),
-                 std::move(probe.param->m_stateText),
-                 probe.param->m_lineStates,
+                 std::move(param.m_numberText),
+                 std::move(param.m_stateText),
+                 param.m_lineStates,
                  probe.image,
                  probe.overlay,
                  probe.stateImage};
     node.hasLook = true;
-    probe.image = -1;
-    probe.overlay = probe.stateImage = 0;
+    // The product its folders may be captioned with.
+    if (PlacementNeedsProduct(node.kind)) {
+      node.product = ProductNameOfNumber(server, node.number);
+      node.productRead = true;
+    }
   };
   CTreeFill fill(server, nodes, NodeFields(nodes), serverItem, look);
+  if (m_document != nullptr)
+    for (CNodeRecord& node : fill.Records())
+      if (node.hasLook && (node.kind & ITEM_GROUP_FLAG) == 0 &&
+          m_document->IsNodeOutdated(server, node.row))
+        node.look.stateImage = 3;
   struct Scope {
     CTreeFill*& current;
     ~Scope() { current = nullptr; }
@@ -768,7 +821,11 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
   m_state->m_byKey.Reserve(expected);
   m_state->m_byUid.Reserve(expected);
   // Place.
-  for (CNodeRecord& node : fill.Records()) PlaceNode(server, node, serverItem);
+  const std::span<CNodeRecord> records = fill.Records();
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i + kIndexAhead < records.size()) PrefetchIndexSlots(server, records[i + kIndexAhead]);
+    PlaceNode(server, records[i], serverItem);
+  }
   m_fill = nullptr;
   // Sort: every parent's children once.
   SortChildren(serverItem, true, true);
@@ -900,9 +957,14 @@ void CMainTree::InsertBandwidthGroupItem(CKernelData* server, CNodeRecord& head)
   }
   // Its members: the fill's records, or the rows (copied: placing them may drop the cache).
   if (m_fill != nullptr && m_fill->Server() == server) {
-    if (const std::vector<uint32_t>* members = m_fill->Members(uid))
-      for (const uint32_t at : *members)
-        PlaceUnderBandwidthGroup(serverItem, m_fill->Records()[at]);
+    if (const std::vector<uint32_t>* members = m_fill->Members(uid)) {
+      const std::span<CNodeRecord> records = m_fill->Records();
+      for (size_t i = 0; i < members->size(); ++i) {
+        if (i + kIndexAhead < members->size())
+          PrefetchIndexSlots(server, records[(*members)[i + kIndexAhead]]);
+        PlaceUnderBandwidthGroup(serverItem, records[(*members)[i]]);
+      }
+    }
     return;
   }
   ServerCache& cache = Cache(server, true, false);

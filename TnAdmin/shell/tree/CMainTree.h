@@ -155,7 +155,14 @@ class CMainTree {
   // images (lent by the record's first item of the kind during a fill), then into the tree.
   CTreeItem* InsertRowItem(CTreeItem* parent, ItemType type, CKernelData* server, CNodeRecord& node,
                            bool takeUniqueId);
-  void LookOfNewItem(CTreeItem* item, const uint8_t* row, CNodeRecord* lender);
+  // askOutdated false: the outdated disc is left to the caller (the document's filter is
+  // asked on the GUI thread alone).
+  // A fill's lookups and insertions land anywhere in the indexes' large runs: the slots of a
+  // record a few places ahead are asked for early (the tuned memory build).
+  static constexpr size_t kIndexAhead = 8;
+  void PrefetchIndexSlots(CKernelData* server, const CNodeRecord& node) const;
+  void LookOfNewItem(CTreeItem* item, const uint8_t* row, CNodeRecord* lender,
+                     bool askOutdated = true);
   CTreeItem* AddItem(CTreeItem* parent, std::unique_ptr<CTreeItem> item);
   void UpdateItemImages(CTreeItem* item, bool lineMode, CNodeStatus* found);
   void FormatNodeStatus(CTreeItem* item, bool redraw, const CNodeStatus* found);

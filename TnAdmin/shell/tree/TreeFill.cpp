@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <type_traits>
 #include <unordered_set>
 
 CNodeFields::CNodeFields(const CBaseData* nodes) {
@@ -55,21 +57,27 @@ CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFie
                      CTreeItem* serverItem, const std::function<void(CNodeRecord&)>& look)
     : m_server(server), m_serverItem(serverItem) {
   if (nodes == nullptr) return;
-  const int count = nodes->GetRecordCount();
-  m_records.reserve(size_t(count));
+  const size_t count = size_t(nodes->GetRecordCount());
+  m_records.Allocate(count);
   treememory::CRowPrefetch ahead;
   for (const CNodeFields::Place* place :
        {&fields.number, &fields.description, &fields.ip, &fields.mask, &fields.uid,
         &fields.parentUid, &fields.bwGroup})
     if (place->index >= 0) ahead.Add(place->offset, place->size);
-  constexpr int kAhead = 4;
+  treefill::ForEachPart(count, [&](size_t first, size_t last) {
+    constexpr size_t kAhead = 4;
+    m_records.Make(first, last);
+    for (size_t i = first; i < last; ++i) {
+      if (i + kAhead < last) ahead(nodes->GetRecord(int(i + kAhead)));
+      CNodeRecord& r = m_records[i];
+      r = ReadNodeRecord(fields, server, nodes->GetRecord(int(i)));
+      r.inFill = true;
+      if (r.kind != 0) look(r);
+    }
+  });
   std::unordered_set<int32_t> named;  // UniqueIDs named as a parent or a bandwidth group
-  for (int i = 0; i < count; ++i) {
-    if (i + kAhead < count) ahead(nodes->GetRecord(i + kAhead));
-    m_records.push_back(ReadNodeRecord(fields, server, nodes->GetRecord(i)));
-    CNodeRecord& r = m_records.back();
-    r.inFill = true;
-    if (r.kind != 0) look(r);
+  for (size_t i = 0; i < count; ++i) {
+    const CNodeRecord& r = m_records[i];
     if (r.parentUid != -1) named.insert(r.parentUid);
     if (fields.bwGroup.index >= 0 && r.bwGroup != -1) {
       named.insert(r.bwGroup);
@@ -80,6 +88,48 @@ CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFie
   for (size_t i = 0; i < m_records.size(); ++i)
     if (named.count(m_records[i].uid) != 0) m_byUid.emplace(m_records[i].uid, uint32_t(i));
 }
+
+static_assert(std::is_nothrow_default_constructible_v<CNodeRecord>);
+
+void CTreeFill::CRecords::Allocate(size_t count) {
+  m_records = static_cast<CNodeRecord*>(::operator new(count * sizeof(CNodeRecord)));
+  m_count = count;
+}
+
+void CTreeFill::CRecords::Make(size_t first, size_t last) {
+  for (size_t i = first; i < last; ++i) new (&m_records[i]) CNodeRecord();
+}
+
+CTreeFill::CRecords::~CRecords() {
+  for (size_t i = 0; i < m_count; ++i) m_records[i].~CNodeRecord();
+  ::operator delete(m_records);
+}
+
+namespace treefill {
+namespace {
+
+PartMode g_mode = PartMode::kBuild;
+
+}  // namespace
+
+void ForEachPartPlain(size_t count, const Part& part) {
+  if (count > 0) part(0, count);
+}
+
+void SetPartMode(PartMode mode) { g_mode = mode; }
+
+bool ParallelBuild() { return ZLM_TREE_PARALLEL_FILL != 0; }
+
+void ForEachPart(size_t count, const Part& part) {
+  const bool parallel =
+      g_mode == PartMode::kBuild ? ParallelBuild() : g_mode == PartMode::kParallel;
+  if (parallel)
+    ForEachPartParallel(count, part);
+  else
+    ForEachPartPlain(count, part);
+}
+
+}  // namespace treefill
 
 CNodeRecord* CTreeFill::ByUid(int32_t uid) {
   const auto found = uid != -1 ? m_byUid.find(uid) : m_byUid.end();
@@ -125,8 +175,8 @@ void CTreeFill::ForgetItem(const CTreeItem* item) {
   items.erase(std::remove(items.begin(), items.end(), item), items.end());
 }
 
-const std::string& CTreeFill::FolderCaption(ItemType kind, const uint8_t* row,
-                                            const std::string& number) {
+const std::string& CTreeFill::FolderCaption(ItemType kind, const CNodeRecord& node) {
+  const uint8_t* row = node.row;
   auto known = m_kindCaptions.find(kind);
   if (known == m_kindCaptions.end()) {
     // Whether the row names the folder is a fixed property of the kind.
@@ -136,8 +186,10 @@ const std::string& CTreeFill::FolderCaption(ItemType kind, const uint8_t* row,
     known = m_kindCaptions.emplace(kind, std::move(caption)).first;
   }
   if (!known->second.fromRow) return known->second.caption;
-  std::pair<ItemType, std::string> key{
-      kind, row != nullptr ? ProductNameOfNumber(m_server, number) : std::string()};
+  std::pair<ItemType, std::string> key{kind, row == nullptr ? std::string()
+                                             : node.productRead
+                                                 ? node.product
+                                                 : ProductNameOfNumber(m_server, node.number)};
   auto found = m_productCaptions.find(key);
   if (found == m_productCaptions.end())
     found = m_productCaptions

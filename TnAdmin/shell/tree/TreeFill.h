@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -26,6 +27,24 @@
 
 class CKernelData;
 struct CTreeItem;
+
+namespace treefill {
+
+// Runs part(first, last) over the rows [0, count) in pieces. The plain form is one piece on
+// the calling thread; the tuned one (ZLM_TREE_PARALLEL_FILL, TreeFillParts.cpp) gives pieces
+// of a large fill to helper threads beside it. A piece writes only its own rows' records.
+using Part = std::function<void(size_t first, size_t last)>;
+void ForEachPart(size_t count, const Part& part);
+void ForEachPartPlain(size_t count, const Part& part);
+void ForEachPartParallel(size_t count, const Part& part);
+
+// Which form ForEachPart takes: the build's, or one of the two (the tests compare them).
+enum class PartMode { kBuild, kPlain, kParallel };
+void SetPartMode(PartMode mode);
+// Whether the tuned form is this build's.
+bool ParallelBuild();
+
+}  // namespace treefill
 
 // The places of the NodeBase fields the tree reads, found by name once per table layout.
 struct CNodeFields {
@@ -65,6 +84,8 @@ struct CNodeRecord {
   bool bandwidthDone = false;  // placed below its bandwidth group (or never to be) in the fill
   bool hasLook = false;        // look holds the first item's of kind `kind`
   CItemLook look;
+  bool productRead = false;  // product holds the product name of the row's Number
+  std::string product;
 };
 
 CNodeRecord ReadNodeRecord(const CNodeFields& fields, const CKernelData* server,
@@ -73,7 +94,8 @@ CNodeRecord ReadNodeRecord(const CNodeFields& fields, const CKernelData* server,
 class CTreeFill {
  public:
   // look: fills a shown kind's record's look while its row is still in the cache (the rows of
-  // a large table lie kilobytes apart: read a second time, each one is a miss again).
+  // a large table lie kilobytes apart: read a second time, each one is a miss again). It is
+  // called for several records at once (treefill::ForEachPart), each record by one caller.
   CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFields& fields,
             CTreeItem* serverItem, const std::function<void(CNodeRecord&)>& look);
   CTreeFill(const CTreeFill&) = delete;
@@ -81,7 +103,7 @@ class CTreeFill {
 
   CKernelData* Server() const { return m_server; }
   CTreeItem* ServerItem() const { return m_serverItem; }
-  std::vector<CNodeRecord>& Records() { return m_records; }
+  std::span<CNodeRecord> Records() { return m_records.All(); }
   // The first record of a UniqueID that some record names as its parent or bandwidth group
   // (none for -1), and the positions of a bandwidth group's members in table order.
   CNodeRecord* ByUid(int32_t uid);
@@ -96,12 +118,32 @@ class CTreeFill {
   void ForgetItem(const CTreeItem* item);
   // The caption of a folder on a node's placement path: one per kind, or per product name
   // for the kinds captioned from the row.
-  const std::string& FolderCaption(ItemType kind, const uint8_t* row, const std::string& number);
+  const std::string& FolderCaption(ItemType kind, const CNodeRecord& node);
 
  private:
   CKernelData* m_server;
   CTreeItem* m_serverItem;
-  std::vector<CNodeRecord> m_records;
+  // One record per row, made by the piece that reads the row (its fresh pages are faulted in
+  // by whichever thread reads there).
+  class CRecords {
+   public:
+    CRecords() = default;
+    CRecords(const CRecords&) = delete;
+    CRecords& operator=(const CRecords&) = delete;
+    ~CRecords();
+    // Room for count records, none made yet.
+    void Allocate(size_t count);
+    // Makes the records [first, last); every one is made once before the run goes.
+    void Make(size_t first, size_t last);
+    CNodeRecord& operator[](size_t i) { return m_records[i]; }
+    size_t size() const { return m_count; }
+    std::span<CNodeRecord> All() { return {m_records, m_count}; }
+
+   private:
+    CNodeRecord* m_records = nullptr;
+    size_t m_count = 0;
+  };
+  CRecords m_records;
   std::unordered_map<int32_t, uint32_t> m_byUid;  // the parents' and groups' only: a few
   std::unordered_map<int32_t, std::vector<uint32_t>> m_members;
   // Folders and zones by parent and kind; folders of one kind below one parent differ by

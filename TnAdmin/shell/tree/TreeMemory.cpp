@@ -70,7 +70,8 @@ class CSlabs {
     }
     if (m_used == kPerSlab) {
       if (m_inUse == m_slabs.size()) {
-        m_slabs.push_back(std::make_unique<Block[]>(kPerSlab));
+        // Left unzeroed: a block is constructed over when it is handed out.
+        m_slabs.push_back(std::make_unique_for_overwrite<Block[]>(kPerSlab));
         const uintptr_t base = uintptr_t(m_slabs.back().get());
         m_bases.insert(
             std::upper_bound(m_bases.begin(), m_bases.end(), std::make_pair(base, size_t(0))),
