@@ -27,6 +27,7 @@
 #include <functional>
 #include <locale.h>
 #include <map>
+#include <new>
 #include <optional>
 #include <span>
 #include <strings.h>
@@ -294,9 +295,31 @@ void CMainTree::Index(CTreeItem* item) {
   s.m_byId[slot] = item;
   const CTreeItemParam* p = item->param.get();
   if (!p->m_key.empty()) s.m_byKey.Add(item);
-  if (p->m_uniqueId != -1) s.m_byUid.Add(item);
+  if (p->m_uniqueId != -1) {
+    // During a fill only the ids some row names (groups, devices, zones) are looked up: the
+    // others are indexed in one pass, where their scattered slots are written side by side.
+    if (m_fill != nullptr && m_fill->Server() == p->m_server &&
+        m_fill->ByUid(p->m_uniqueId) == nullptr)
+      s.m_uidLater.push_back(item);
+    else
+      s.m_byUid.Add(item);
+  }
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
     s.m_byFolderType[{p->m_server, p->m_type}].Add(item);
+}
+
+void CMainTree::IndexLaterUids() const {
+  std::vector<CTreeItem*>& later = m_state->m_uidLater;
+  // From the back, each one taken off the list once it is in: a failure leaves the rest for
+  // the next lookup.
+  while (!later.empty()) {
+    if (later.size() > kIndexAhead) {
+      const CTreeItemParam* ahead = later[later.size() - 1 - kIndexAhead]->param.get();
+      m_state->m_byUid.Prefetch({ahead->m_server, ahead->m_uniqueId});
+    }
+    m_state->m_byUid.Add(later.back());
+    later.pop_back();
+  }
 }
 
 template <typename Map, typename Key>
@@ -325,7 +348,10 @@ void CMainTree::Unindex(CTreeItem* item) {
   }
   const CTreeItemParam* p = item->param.get();
   if (!p->m_key.empty()) m_state->m_byKey.Remove(item);
-  if (p->m_uniqueId != -1) m_state->m_byUid.Remove(item);
+  if (p->m_uniqueId != -1) {
+    IndexLaterUids();
+    m_state->m_byUid.Remove(item);
+  }
   if (item->IsFolder() || p->m_type == ITEM_SERVER)
     EraseFrom(m_state->m_byFolderType, std::make_pair((const void*)p->m_server, p->m_type), item);
   m_state->m_selected.erase(
@@ -438,6 +464,9 @@ CTreeItem* CMainTree::FindItemWalk(CTreeItem* parent, const char* key, ItemType 
   if (key != nullptr && *key != 0) {
     m_state->m_byKey.ForEach({server, key}, visit);
   } else if (uniqueId != -1) {
+    // An id no row of the fill names may lie among the items not indexed yet.
+    if (!(m_fill != nullptr && m_fill->Server() == server && m_fill->ByUid(uniqueId) != nullptr))
+      IndexLaterUids();
     m_state->m_byUid.ForEach({server, uniqueId}, visit);
   } else {
     auto it = m_state->m_byFolderType.find({server, type});
@@ -533,15 +562,16 @@ CTreeItem* CMainTree::InsertItem(CTreeItem* parent, ItemType type, CKernelData* 
 
 void CMainTree::PrefetchIndexSlots(CKernelData* server, const CNodeRecord& node) const {
   m_state->m_byKey.Prefetch({server, node.number});
-  m_state->m_byUid.Prefetch({server, node.uid});
 }
 
 CTreeItem* CMainTree::InsertRowItem(CTreeItem* parent, ItemType type, CKernelData* server,
                                     CNodeRecord& node, bool takeUniqueId) {
   // The index slots the item goes to lie anywhere in large runs: asked for while its data is
-  // made.
-  m_state->m_byKey.Prefetch({server, node.number});
-  if (takeUniqueId) m_state->m_byUid.Prefetch({server, node.uid});
+  // made (a fill asked for them a few records ahead).
+  if (m_fill == nullptr) {
+    m_state->m_byKey.Prefetch({server, node.number});
+    if (takeUniqueId) m_state->m_byUid.Prefetch({server, node.uid});
+  }
   auto item = std::make_unique<CTreeItem>();
   item->param = std::make_unique<CTreeItemParam>(type, server);
   item->param->m_key = node.number;
@@ -812,9 +842,17 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
           m_document->IsNodeOutdated(server, node.row))
         node.look.stateImage = 3;
   struct Scope {
-    CTreeFill*& current;
-    ~Scope() { current = nullptr; }
-  } scope{m_fill = &fill};
+    CMainTree& tree;
+    ~Scope() {
+      tree.m_fill = nullptr;
+      try {
+        tree.IndexLaterUids();
+      } catch (const std::bad_alloc&) {
+        // What is left is indexed by the next lookup.
+      }
+    }
+  } scope{*this};
+  m_fill = &fill;
   // A node has its item and most often a second one below its bandwidth group: room for two
   // each, so that the indexes are not rebuilt halfway through.
   const size_t expected = m_state->m_byKey.Size() + fill.Records().size() * 2 + 64;
@@ -827,6 +865,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
     PlaceNode(server, records[i], serverItem);
   }
   m_fill = nullptr;
+  IndexLaterUids();
   // Sort: every parent's children once.
   SortChildren(serverItem, true, true);
 }
@@ -1306,6 +1345,7 @@ void CMainTree::DeleteAllItems() {
   m_state->m_deadSlots = 0;
   m_state->m_byKey.Clear();
   m_state->m_byUid.Clear();
+  m_state->m_uidLater.clear();
   m_state->m_byFolderType.clear();
   m_state->m_selected.clear();
   m_state->m_copied.clear();

@@ -169,6 +169,8 @@ class CMainTree {
 
   // Indexes and lookups.
   void Index(CTreeItem* item);
+  // Puts the items whose UniqueID a fill left aside into the index (const: lookups ask).
+  void IndexLaterUids() const;
   void Unindex(CTreeItem* item);
   void UnindexSubtree(CTreeItem* item);
   void ChangeKey(CTreeItem* item, const std::string& key);

@@ -32,6 +32,8 @@ struct CMainTree::CState {
   };
   CTreeItemIndex<CTreeItemKeyTraits> m_byKey;
   CTreeItemIndex<CTreeItemUidTraits> m_byUid;
+  // Items of a fill whose UniqueID no row names, not in m_byUid yet (CMainTree::Index).
+  std::vector<CTreeItem*> m_uidLater;
   // Folders and server items by server and kind.
   std::unordered_map<std::pair<const void*, uint64_t>, CTreeItemBucket, PairHash> m_byFolderType;
   std::vector<CTreeItem*> m_selected;
