@@ -835,7 +835,11 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
       node.productRead = true;
     }
   };
-  CTreeFill fill(server, nodes, NodeFields(nodes), serverItem, look);
+  // A node has its item and most often a second one below its bandwidth group.
+  const size_t expected = m_state->m_byKey.Size() + size_t(nodes->GetRecordCount()) * 2 + 64;
+  std::vector<treememory::CFreshRange> fresh;
+  treememory::ReserveItems(size_t(nodes->GetRecordCount()) * 2 + 64, fresh);
+  CTreeFill fill(server, nodes, NodeFields(nodes), serverItem, look, fresh);
   if (m_document != nullptr)
     for (CNodeRecord& node : fill.Records())
       if (node.hasLook && (node.kind & ITEM_GROUP_FLAG) == 0 &&
@@ -853,9 +857,7 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
     }
   } scope{*this};
   m_fill = &fill;
-  // A node has its item and most often a second one below its bandwidth group: room for two
-  // each, so that the indexes are not rebuilt halfway through.
-  const size_t expected = m_state->m_byKey.Size() + fill.Records().size() * 2 + 64;
+  // Room for two items each, so that the indexes are not rebuilt halfway through.
   m_state->m_byKey.Reserve(expected);
   m_state->m_byUid.Reserve(expected);
   // Place.

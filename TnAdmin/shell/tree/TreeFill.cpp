@@ -54,7 +54,8 @@ CNodeRecord ReadNodeRecord(const CNodeFields& fields, const CKernelData* server,
 }
 
 CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFields& fields,
-                     CTreeItem* serverItem, const std::function<void(CNodeRecord&)>& look)
+                     CTreeItem* serverItem, const std::function<void(CNodeRecord&)>& look,
+                     std::span<const treememory::CFreshRange> fresh)
     : m_server(server), m_serverItem(serverItem) {
   if (nodes == nullptr) return;
   const size_t count = size_t(nodes->GetRecordCount());
@@ -74,6 +75,9 @@ CTreeFill::CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFie
       r.inFill = true;
       if (r.kind != 0) look(r);
     }
+    // This piece's share of the fresh memory.
+    for (size_t i = fresh.size() * first / count; i < fresh.size() * last / count; ++i)
+      treememory::TouchFresh(fresh[i]);
   });
   std::unordered_set<int32_t> named;  // UniqueIDs named as a parent or a bandwidth group
   for (size_t i = 0; i < count; ++i) {

@@ -11,6 +11,7 @@
 // exception, nothing of it stays behind.
 
 #include "CItemText.h"
+#include "TreeMemory.h"
 
 #include "data/CBaseData.h"
 #include "util/ItemTypes.h"
@@ -96,8 +97,11 @@ class CTreeFill {
   // look: fills a shown kind's record's look while its row is still in the cache (the rows of
   // a large table lie kilobytes apart: read a second time, each one is a miss again). It is
   // called for several records at once (treefill::ForEachPart), each record by one caller.
+  // fresh: memory the placement will make its items in, written to by the pieces as well
+  // (treememory::ReserveItems).
   CTreeFill(CKernelData* server, const CBaseData* nodes, const CNodeFields& fields,
-            CTreeItem* serverItem, const std::function<void(CNodeRecord&)>& look);
+            CTreeItem* serverItem, const std::function<void(CNodeRecord&)>& look,
+            std::span<const treememory::CFreshRange> fresh = {});
   CTreeFill(const CTreeFill&) = delete;
   CTreeFill& operator=(const CTreeFill&) = delete;
 

@@ -26,11 +26,18 @@ void treememory::CRowPrefetch::Add(uint32_t offset, uint32_t size) {
     if (std::find(m_lines.begin(), m_lines.end(), line) == m_lines.end()) m_lines.push_back(line);
 }
 
+void treememory::TouchFresh(const CFreshRange& range) {
+  constexpr size_t kPage = 4096;
+  for (size_t at = 0; at < range.bytes; at += kPage)
+    *static_cast<volatile std::byte*>(range.start + at) = std::byte{0};
+}
+
 #if !ZLM_TREE_TUNED_MEMORY
 
 namespace treememory {
 
 bool Tuned() { return false; }
+void ReserveItems(size_t, std::vector<CFreshRange>&) {}
 void* TakeItem(size_t size) { return ::operator new(size); }
 void GiveItem(void* p, size_t) { ::operator delete(p); }
 void* TakeParam(size_t size) { return ::operator new(size); }
@@ -69,19 +76,22 @@ class CSlabs {
       return &m_slabs[at / kPerSlab][at % kPerSlab];
     }
     if (m_used == kPerSlab) {
-      if (m_inUse == m_slabs.size()) {
-        // Left unzeroed: a block is constructed over when it is handed out.
-        m_slabs.push_back(std::make_unique_for_overwrite<Block[]>(kPerSlab));
-        const uintptr_t base = uintptr_t(m_slabs.back().get());
-        m_bases.insert(
-            std::upper_bound(m_bases.begin(), m_bases.end(), std::make_pair(base, size_t(0))),
-            {base, m_slabs.size() - 1});
-        m_freeBits.resize(m_slabs.size() * kPerSlab / 64, 0);
-      }
+      if (m_inUse == m_slabs.size()) AddSlab();
       ++m_inUse;
       m_used = 0;
     }
     return &m_slabs[m_inUse - 1][m_used++];
+  }
+  // Slabs enough for `count` more blocks; the ones made here are fresh memory.
+  void Reserve(size_t count, std::vector<CFreshRange>& fresh) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    size_t room = m_freeCount + (kPerSlab - m_used) + (m_slabs.size() - m_inUse) * kPerSlab;
+    while (room < count) {
+      AddSlab();
+      fresh.push_back(
+          {reinterpret_cast<std::byte*>(m_slabs.back().get()), kPerSlab * sizeof(Block)});
+      room += kPerSlab;
+    }
   }
   void Give(void* p) {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -105,6 +115,15 @@ class CSlabs {
 
  private:
   static constexpr size_t kPerSlab = 4096;  // a multiple of 64
+  void AddSlab() {
+    // Left unzeroed: a block is constructed over when it is handed out.
+    m_slabs.push_back(std::make_unique_for_overwrite<Block[]>(kPerSlab));
+    const uintptr_t base = uintptr_t(m_slabs.back().get());
+    m_bases.insert(
+        std::upper_bound(m_bases.begin(), m_bases.end(), std::make_pair(base, size_t(0))),
+        {base, m_slabs.size() - 1});
+    m_freeBits.resize(m_slabs.size() * kPerSlab / 64, 0);
+  }
   struct Block {
     alignas(Align) std::byte bytes[Size];
   };
@@ -138,6 +157,10 @@ constexpr size_t kHugePage = size_t(2) << 20;
 }  // namespace
 
 bool Tuned() { return true; }
+void ReserveItems(size_t items, std::vector<CFreshRange>& fresh) {
+  CSlabs<sizeof(CTreeItem), alignof(CTreeItem)>::Instance().Reserve(items, fresh);
+  CSlabs<sizeof(CTreeItemParam), alignof(CTreeItemParam)>::Instance().Reserve(items, fresh);
+}
 void* TakeItem(size_t size) { return TakeBlock<CTreeItem>(size); }
 void GiveItem(void* p, size_t size) { GiveBlock<CTreeItem>(p, size); }
 // Login requests are larger and rare: they come from the heap.

@@ -20,6 +20,18 @@ void GiveParam(void* p, size_t size);
 void* TakeRun(size_t bytes);
 void GiveRun(void* p, size_t bytes);
 
+// Room for `items` more items and their data, taken now; `fresh` gets the memory of it that
+// was never handed out (the tuned build; the plain one takes none). A large fill has helper
+// threads write to that memory before its items are made (TouchFresh), so that the pages are
+// faulted in there and not one by one as the GUI thread makes the items.
+struct CFreshRange {
+  std::byte* start;
+  size_t bytes;
+};
+void ReserveItems(size_t items, std::vector<CFreshRange>& fresh);
+// Writes to every page of the range (nothing in it may be in use).
+void TouchFresh(const CFreshRange& range);
+
 // Whether this build is the tuned one.
 bool Tuned();
 
