@@ -21,9 +21,15 @@
 // from slabs, which the reference's QStandardItems cannot. Only a build with the option off
 // (tuned_memory=0) gives both sides the same allocator, so its ratio is the like-for-like one;
 // the tuned build's figure is ours in absolute terms, the ratio beside it is not a fair one.
+//
+// Threads: the build with ZLM_TREE_PARALLEL_FILL reads a large fill's rows on helper threads
+// (counter parallel_read=1); the reference is built on one thread. BM_BuildTree/plain_read
+// times the same build with the rows read on the calling thread alone (parallel_read=0), the
+// like-for-like ratio on that count.
 
 #include "CKernelData.h"
 #include "CMainTree.h"
+#include "TreeFill.h"
 #include "TreeMemory.h"
 #include "CMainTreeModel.h"
 #include "CMainView.h"
@@ -114,8 +120,14 @@ size_t CountItems(const CTreeItem* item) {
 
 std::map<int, double> g_perNode;
 
-void BM_BuildTree(benchmark::State& state) {
+void BM_BuildTree(benchmark::State& state, treefill::PartMode mode) {
   App();
+  treefill::SetPartMode(mode);
+  struct Restore {
+    ~Restore() { treefill::SetPartMode(treefill::PartMode::kBuild); }
+  } restore;
+  const bool parallel = mode == treefill::PartMode::kParallel ||
+                        (mode == treefill::PartMode::kBuild && treefill::ParallelBuild());
   const int nodes = int(state.range(0));
   CKernelData& server = Server(nodes);
   bench::COneServerTreeDocument document(&server);
@@ -165,8 +177,13 @@ void BM_BuildTree(benchmark::State& state) {
   }
   state.counters["items"] = double(items);
   state.counters["tuned_memory"] = treememory::Tuned() ? 1 : 0;
+  state.counters["parallel_read"] = parallel ? 1 : 0;
   state.counters["huge_pages"] = 0;
   const double perNode = timed / double(state.iterations()) / nodes;
+  if (mode == treefill::PartMode::kPlain) {
+    state.counters["us_per_node"] = perNode * 1e6;
+    return;
+  }
   g_perNode[nodes] = perNode;
   state.counters["us_per_node"] = perNode * 1e6;
   // The largest size over the smallest (60,000 over 10,000 by default).
@@ -268,8 +285,11 @@ const bool g_registered = [] {
   // Before any data is made: neither side gets huge pages (see the top of the file).
   bench::SetHugePages(false);
   const std::vector<int> sizes = bench::NodeSizes();
-  for (auto* b : {benchmark::RegisterBenchmark("BM_BuildTree", BM_BuildTree),
-                  benchmark::RegisterBenchmark("BM_ExpandAll", BM_ExpandAll)}) {
+  for (auto* b :
+       {benchmark::RegisterBenchmark("BM_BuildTree", BM_BuildTree, treefill::PartMode::kBuild),
+        benchmark::RegisterBenchmark("BM_BuildTree/plain_read", BM_BuildTree,
+                                     treefill::PartMode::kPlain),
+        benchmark::RegisterBenchmark("BM_ExpandAll", BM_ExpandAll)}) {
     for (int n : sizes) b->Arg(n);
     b->Unit(benchmark::kMillisecond)->Iterations(5);
   }
