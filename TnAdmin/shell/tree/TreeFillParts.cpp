@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,7 +37,7 @@ void ForEachPartParallel(size_t count, const Part& part) {
   for (size_t piece = 1; piece < pieces; ++piece) {
     try {
       threads.emplace_back(run, piece);
-    } catch (const std::system_error&) {
+    } catch (...) {
       run(piece);
     }
   }
