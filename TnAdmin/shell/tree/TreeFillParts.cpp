@@ -5,6 +5,7 @@
 #include "TreeFill.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -21,27 +22,32 @@ void ForEachPartParallel(size_t count, const Part& part) {
     ForEachPartPlain(count, part);
     return;
   }
-  const size_t pieces = helpers + 1;
-  std::vector<std::exception_ptr> failures(pieces);
-  auto run = [&](size_t piece) {
-    const size_t first = count * piece / pieces, last = count * (piece + 1) / pieces;
-    try {
-      part(first, last);
-    } catch (...) {
-      failures[piece] = std::current_exception();
+  // Small pieces taken in turn: on a busy machine a helper that gets no processor leaves its
+  // share to the others rather than keeping the calling thread waiting for it.
+  constexpr size_t kPieceRows = 1024;
+  const size_t pieces = (count + kPieceRows - 1) / kPieceRows;
+  std::atomic<size_t> next{0};
+  std::vector<std::exception_ptr> failures(helpers + 1);
+  // Every piece runs, also after another one failed: a piece makes its rows' records first.
+  auto take = [&](size_t runner) {
+    for (size_t piece = next++; piece < pieces; piece = next++) {
+      try {
+        part(piece * kPieceRows, std::min(count, (piece + 1) * kPieceRows));
+      } catch (...) {
+        if (!failures[runner]) failures[runner] = std::current_exception();
+      }
     }
   };
   std::vector<std::thread> threads;
   threads.reserve(helpers);
-  // Every piece runs, on a thread of its own or, where none can be had, here.
-  for (size_t piece = 1; piece < pieces; ++piece) {
+  for (size_t runner = 1; runner <= helpers; ++runner) {
     try {
-      threads.emplace_back(run, piece);
+      threads.emplace_back(take, runner);
     } catch (...) {
-      run(piece);
+      break;  // the pieces are taken by the threads there are
     }
   }
-  run(0);
+  take(0);
   for (std::thread& thread : threads) thread.join();
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
