@@ -260,11 +260,12 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
   const FieldColumn mask(nodes, "NodeTypeMask"), descriptionField(nodes, "Description"),
       numberField(nodes, "Number"), buildField(nodes, "BuildNumber"),
       addressField(nodes, "StrIPAddress"), aliasField(h323, "Alias"), typeField(h323, "AliasType");
-  // Numbers of the rows of the kinds with an alias, in order, read while their row is at hand.
-  std::vector<std::string_view> aliasNumbers;
+  // The rows of the kinds with an alias, in order: their Numbers are read only for the
+  // look-ups the alias merge makes, which mostly stop after a few.
+  std::vector<const uint8_t*> aliasRows;
   bool firstHasAlias = false;
   bool buildMixed = false;
-  if (nodes) aliasNumbers.reserve(rows.size());
+  if (nodes) aliasRows.reserve(rows.size());
   for (size_t i = 0; i < rows.size() && nodes; ++i) {
     const uint8_t* row = rows[i];
     const uint64_t kinds = uint64_t(mask.Int(row));
@@ -272,7 +273,7 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
     if (!m_template && descriptionField.Is(row, kTemplateName)) m_template = true;
     if ((low & 0xe101b700u) || (high & 0x88809u)) {
       if (i == 0) firstHasAlias = true;
-      aliasNumbers.push_back(numberField.Text(row));
+      aliasRows.push_back(row);
     }
     bool addressTaken = false;
     if (!buildMixed && ((low & 0x801ba01u) || (high & 0x1a1405u))) {
@@ -300,10 +301,12 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
     }
   }
   // Only the first row's alias (when it has one) starts the merge; once alias and type both
-  // differ, the rest are not looked up.
+  // differ, the rest are not looked up. Nor are they once the alias differs while every
+  // alias row of the server holds the type merged so far: no later row could change it.
   bool aliasMixed = false;
-  for (size_t k = 0; k < aliasNumbers.size(); ++k) {
-    const uint8_t* aliasRow = server->FindRecord(aliasNumbers[k], kH323TableId);
+  const ByteFieldValues& typesHeld = ByteValuesOf(h323, "AliasType");
+  for (size_t k = 0; k < aliasRows.size(); ++k) {
+    const uint8_t* aliasRow = server->FindRecord(numberField.Text(aliasRows[k]), kH323TableId);
     if (aliasRow == nullptr) continue;
     const uint8_t type = uint8_t(typeField.Int(aliasRow));
     if (k == 0 && firstHasAlias) {
@@ -318,7 +321,7 @@ void CGeneralPage::FillFromNodeRecords(const std::vector<const uint8_t*>& rows) 
       }
       if (type != m_aliasType) m_aliasType = kTypeMixed;
     }
-    if (aliasMixed && m_aliasType == kTypeMixed) break;
+    if (aliasMixed && (m_aliasType == kTypeMixed || typesHeld.OnlyHolds(m_aliasType))) break;
   }
 
   // 3. Rows shown (7 may still hide the number row of a default group).

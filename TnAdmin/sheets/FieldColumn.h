@@ -5,6 +5,7 @@
 
 #include "data/CBaseData.h"
 
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -26,11 +27,46 @@ class FieldColumn {
     const uint8_t* p = row + m_at.offset;
     return std::memcmp(p, text.data(), text.size()) == 0 && p[text.size()] == 0;
   }
+  // As FieldIntValue reads it, inline: a merge reads one integer of every row.
   int64_t Int(const uint8_t* row) const {
     if (row == nullptr || m_at.index < 0) return 0;
-    return FieldIntValue(row + m_at.offset, m_at.size, m_at.type == FT_BOOL);
+    const uint8_t* p = row + m_at.offset;
+    switch (m_at.size) {
+      case 1:
+        return m_at.type == FT_BOOL ? p[0] : int8_t(p[0]);
+      case 2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+      }
+      case 4: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+      }
+      case 8: {
+        int64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+      }
+      default:
+        return 0;
+    }
   }
 
  private:
   CBaseData::FieldLocation m_at;
 };
+
+// The values a one-byte field holds over a whole table, each as Int reads it (cut to a
+// byte). Worked out once for each state of the table: its content stamp moves with every
+// write, so the answer holds exactly as long as the rows do. A merge of thousands of rows
+// stops looking further once no row of the table could change what it merged.
+struct ByteFieldValues {
+  std::bitset<256> present;
+  // Whether every row holds `value` (or there are none).
+  bool OnlyHolds(uint8_t value) const {
+    return present.none() || (present.count() == 1 && present.test(value));
+  }
+};
+const ByteFieldValues& ByteValuesOf(const CBaseData* table, const char* field);

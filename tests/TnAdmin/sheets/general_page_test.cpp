@@ -672,6 +672,63 @@ TEST_F(PageTest, SeveralNodesMergeAliasAndTypeApart) {
   }
 }
 
+// Once the aliases differ the merge stops looking aliases up when every alias row of the
+// server holds the type merged so far. Each step changes the server's rows (in order) and
+// opens the page again: the last node's type still counts whenever it could differ.
+TEST_F(PageTest, TheAliasMergeStopsOnlyWhenNoLaterTypeCouldDiffer) {
+  for (const char* number : {"7", "2001", "2002", "3000", "6000", "8000"})
+    SetRowInt(server, kH323, number, "AliasType", 0);
+  struct Step {
+    const char* label;
+    const char* changed;  // the H323 row whose type this step sets, or none
+    int type;
+    std::vector<std::string> numbers;
+    std::string alias;
+    uint8_t merged;
+  };
+  const Step steps[] = {
+      {"every alias row E.164", nullptr, 0, {"2000", "7100", "2001"}, "N/A", 0},
+      {"the last node's type differs",
+       "2001",
+       1,
+       {"2000", "7100", "2001"},
+       "N/A",
+       CGeneralPage::kTypeMixed},
+      {"a node outside the selection differs", "2001", 0, {"2000", "7100", "2001"}, "N/A", 0},
+      {"outside still differs, the last too",
+       "3000",
+       1,
+       {"2000", "7100", "2001", "3000"},
+       "N/A",
+       CGeneralPage::kTypeMixed},
+      {"the first two alike, the last differs",
+       "2002",
+       0,
+       {"2000", "2002", "3000"},
+       "N/A",
+       CGeneralPage::kTypeMixed},
+      {"back to one type everywhere", "3000", 0, {"2000", "7100", "8000", "3000"}, "N/A", 0},
+      {"the last of many differs",
+       "6000",
+       2,
+       {"2000", "7100", "2001", "2002", "8000", "6000"},
+       "N/A",
+       CGeneralPage::kTypeMixed},
+  };
+  SetRowText(server, kH323, "2002", "Alias", "2000");
+  for (const Step& step : steps) {
+    if (step.changed) SetRowInt(server, kH323, step.changed, "AliasType", step.type);
+    CNodeSelection selection;
+    for (const std::string& number : step.numbers)
+      selection.Add(NodeItemType(server.FindRecord(number, kNodeBaseTableId), &server), number,
+                    &server);
+    Open(selection);
+    CGeneralPage* page = Page();
+    EXPECT_EQ(Edit(page, CGeneralPage::IDC_ALIAS)->text().toStdString(), step.alias) << step.label;
+    EXPECT_EQ(page->AliasType(), step.merged) << step.label;
+  }
+}
+
 TEST_F(PageTest, ADatabaseMessageAboutOtherNodesLeavesThePage) {
   Open(Nodes({"2000"}));
   CGeneralPage* page = Page();
