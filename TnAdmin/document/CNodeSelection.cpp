@@ -9,6 +9,22 @@ namespace {
 std::atomic<uint32_t> g_instances{0};
 }  // namespace
 
+CNodeNames::CNodeNames(std::vector<std::string> names)
+    : m_list(std::make_shared<std::vector<std::string>>(std::move(names))) {}
+
+const std::vector<std::string>& CNodeNames::Empty() {
+  static const std::vector<std::string> empty;
+  return empty;
+}
+
+std::vector<std::string>& CNodeNames::Own() {
+  if (!m_list)
+    m_list = std::make_shared<std::vector<std::string>>();
+  else if (m_list.use_count() > 1)
+    m_list = std::make_shared<std::vector<std::string>>(*m_list);
+  return *m_list;
+}
+
 CNodeSelection::CNodeSelection() { ++g_instances; }
 
 CNodeSelection::CNodeSelection(const CNodeSelection& other)
@@ -28,7 +44,7 @@ uint32_t CNodeSelection::GetInstanceCounter() { return g_instances.load(); }
 void CNodeSelection::Add(uint32_t typeLow, uint32_t typeHigh, const char* key,
                          CKernelData* server) {
   m_types.push_back((uint64_t(typeHigh) << 32) | typeLow);
-  m_keys.emplace_back(key ? key : "");
+  m_keys.Append(key ? key : "");
   m_servers.push_back(server);
   m_kindOrLow |= typeLow;
   m_kindOrHigh |= typeHigh;
@@ -42,7 +58,7 @@ void CNodeSelection::Add(ItemType type, const std::string& key, CKernelData* ser
 void CNodeSelection::RemoveAt(int i) {
   if (i < 0 || size_t(i) >= m_types.size()) return;
   m_types.erase(m_types.begin() + i);
-  m_keys.erase(m_keys.begin() + i);
+  m_keys.EraseAt(size_t(i));
   m_servers.erase(m_servers.begin() + i);
   m_kindOrLow = 0;
   m_kindOrHigh = 0;

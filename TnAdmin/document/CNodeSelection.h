@@ -8,10 +8,49 @@
 #include "util/ItemTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CKernelData;
+
+// A list of node names shared by its copies until one of them changes it: a selection may
+// name thousands of nodes, and the sheet and each of its pages keep the names they show.
+class CNodeNames {
+ public:
+  using value_type = std::string;
+  using const_iterator = std::vector<std::string>::const_iterator;
+  using iterator = const_iterator;
+
+  CNodeNames() = default;
+  explicit CNodeNames(std::vector<std::string> names);
+
+  const std::vector<std::string>& Vector() const { return m_list ? *m_list : Empty(); }
+  operator const std::vector<std::string>&() const { return Vector(); }
+  size_t size() const { return Vector().size(); }
+  bool empty() const { return Vector().empty(); }
+  const std::string& operator[](size_t i) const { return Vector()[i]; }
+  const std::string& front() const { return Vector().front(); }
+  const_iterator begin() const { return Vector().begin(); }
+  const_iterator end() const { return Vector().end(); }
+
+  void Set(size_t i, const std::string& name) { Own()[i] = name; }
+  void EraseAt(size_t i) { Own().erase(Own().begin() + long(i)); }
+  void Append(const char* name) { Own().emplace_back(name); }
+
+  friend bool operator==(const CNodeNames& a, const CNodeNames& b) {
+    return a.m_list == b.m_list || a.Vector() == b.Vector();
+  }
+  friend bool operator==(const CNodeNames& a, const std::vector<std::string>& b) {
+    return a.Vector() == b;
+  }
+
+ private:
+  static const std::vector<std::string>& Empty();
+  // The list to change: a copy of its own first while others share it.
+  std::vector<std::string>& Own();
+  std::shared_ptr<std::vector<std::string>> m_list;
+};
 
 class CNodeSelection {
  public:
@@ -30,7 +69,7 @@ class CNodeSelection {
   // same kind keeps its bits) and the selection is marked stale.
   void RemoveAt(int i);
   // A renamed node's entry takes its new key.
-  void SetKey(int i, const std::string& key) { m_keys[size_t(i)] = key; }
+  void SetKey(int i, const std::string& key) { m_keys.Set(size_t(i), key); }
   // The first entry with exactly that type, an equal key (letter case counts) and that
   // server; -1 when none.
   int IndexOf(uint32_t typeLow, uint32_t typeHigh, const std::string& key,
@@ -45,7 +84,9 @@ class CNodeSelection {
   const std::string& GetKey(int i) const { return m_keys[size_t(i)]; }
   CKernelData* GetServer(int i) const { return m_servers[size_t(i)]; }
   const std::vector<ItemType>& Types() const { return m_types; }
-  const std::vector<std::string>& Keys() const { return m_keys; }
+  const std::vector<std::string>& Keys() const { return m_keys.Vector(); }
+  // The keys as a shared list: keeping them copies no name.
+  const CNodeNames& Names() const { return m_keys; }
   const std::vector<CKernelData*>& Servers() const { return m_servers; }
 
   uint32_t m_kindOrLow = 0;
@@ -56,6 +97,6 @@ class CNodeSelection {
 
  private:
   std::vector<ItemType> m_types;
-  std::vector<std::string> m_keys;
+  CNodeNames m_keys;
   std::vector<CKernelData*> m_servers;
 };

@@ -26,14 +26,14 @@ void CNodePropertyPage::OnInitDialog() {
 
 void CNodePropertyPage::Refresh() {
   CItemPropertyPage::Refresh();
-  if (m_sheet) m_names = m_sheet->m_selection.Keys();
+  if (m_sheet) m_names = m_sheet->m_selection.Names();
 }
 
 void CNodePropertyPage::ReloadNames() {
   if (!m_renamed || m_sheet == nullptr) return;
   const CNodeSelection& selection = m_sheet->m_selection;
   for (size_t i = 0; i < m_names.size() && int(i) < selection.GetCount(); ++i)
-    m_names[i] = selection.GetKey(int(i));
+    m_names.Set(i, selection.GetKey(int(i)));
 }
 
 bool CNodePropertyPage::IsApplicable(const CNodeSelection& selection) {
@@ -68,7 +68,7 @@ bool CNodePropertyPage::OnServerNotify(int hint, CKernelData* object) {
           if (selection.GetKey(i) == number && selection.GetServer(i) == object) index = i;
         if (index < 0) continue;
         selection.RemoveAt(index);
-        if (size_t(index) < m_names.size()) m_names.erase(m_names.begin() + index);
+        if (size_t(index) < m_names.size()) m_names.EraseAt(size_t(index));
       }
       if (!selection.IsEmpty())
         Refresh();

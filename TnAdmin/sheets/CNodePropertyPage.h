@@ -5,6 +5,7 @@
 // follows their renames and deletions in the server's database messages.
 
 #include "CItemPropertyPage.h"
+#include "CNodeSelection.h"
 
 #include <Qt>
 
@@ -61,7 +62,8 @@ class CNodePropertyPage : public CItemPropertyPage {
   void FillGroupCombo(QComboBox* combo, const std::string& current, int withNoGroup);
   void FillAdHocGroupCombo(QComboBox* combo, const std::string& current);
 
-  std::vector<std::string> m_names;
+  // The names of the nodes shown, as of the last refresh (shared with the selection then).
+  CNodeNames m_names;
   std::vector<uint32_t> m_watchedTables;
   bool m_renamed = false;
   // The help context of the page (some pages choose it by the selected kinds).

@@ -137,6 +137,49 @@ TEST_F(SelectionTest, RemoveAtKeepsTheOtherEntriesAndTheirBits) {
   EXPECT_EQ(s.m_kindOrLow | s.m_kindOrHigh, 0u);
 }
 
+// Copies share their names until one changes them: a change, an addition or a removal on one
+// side never shows on the other, nor in a name list kept from it.
+TEST_F(SelectionTest, CopiesAndKeptNamesChangeApart) {
+  CNodeSelection s;
+  s.Add(Lo(ITEM_DESKTOP), Hi(ITEM_DESKTOP), "2000", &a);
+  s.Add(Lo(ITEM_DESKTOP), Hi(ITEM_DESKTOP), "2001", &a);
+  const std::vector<std::string> both{"2000", "2001"};
+  struct Change {
+    const char* label;
+    void (*apply)(CNodeSelection&, CKernelData*);
+    std::vector<std::string> after;
+  };
+  const Change changes[] = {
+      {"rename", [](CNodeSelection& c, CKernelData*) { c.SetKey(1, "2009"); }, {"2000", "2009"}},
+      {"add",
+       [](CNodeSelection& c, CKernelData* server) {
+         c.Add(Lo(ITEM_DESKTOP), Hi(ITEM_DESKTOP), "2002", server);
+       },
+       {"2000", "2001", "2002"}},
+      {"remove", [](CNodeSelection& c, CKernelData*) { c.RemoveAt(0); }, {"2001"}},
+  };
+  for (const Change& change : changes) {
+    CNodeSelection copy(s);
+    const CNodeNames kept = copy.Names();
+    change.apply(copy, &a);
+    EXPECT_EQ(copy.Keys(), change.after) << change.label;
+    EXPECT_EQ(s.Keys(), both) << change.label;
+    EXPECT_EQ(kept, both) << change.label;
+    // And the other way round: the original changed, the copy taken before stays.
+    CNodeSelection original(s);
+    const CNodeSelection before(original);
+    change.apply(original, &a);
+    EXPECT_EQ(before.Keys(), both) << change.label;
+    EXPECT_EQ(original.Keys(), change.after) << change.label;
+  }
+  CNodeNames names = s.Names();
+  names.Set(0, "2100");
+  names.EraseAt(1);
+  EXPECT_EQ(names, std::vector<std::string>{"2100"});
+  EXPECT_EQ(s.Keys(), both);
+  EXPECT_TRUE(CNodeNames().empty());
+}
+
 TEST_F(SelectionTest, AccumulateMasksCountsTemplatesByTheirRow) {
   CServerFixture f = Network();
   f.Node({.number = "Zone", .description = "Template", .mask = 0x4});
