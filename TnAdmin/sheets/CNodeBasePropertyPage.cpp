@@ -3,6 +3,7 @@
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
 #include "DocumentHints.h"
+#include "SelectionRows.h"
 
 CNodeBasePropertyPage::CNodeBasePropertyPage(const DialogTemplate& tpl, QWidget* parent)
     : CNodePropertyPage(tpl, parent) {}
@@ -11,6 +12,9 @@ std::vector<const uint8_t*> CNodeBasePropertyPage::SelectedNodeRows() {
   std::vector<const uint8_t*> rows;
   CKernelData* server = GetServer(0);
   if (server && m_sheet) {
+    // While the sheet opens, the rows its page tests looked up already.
+    if (const std::vector<const uint8_t*>* open = OpenSelectionRows(m_sheet->m_selection, server))
+      return *open;
     rows.reserve(m_sheet->m_selection.Keys().size());
     server->GetNodesByNumbers(m_sheet->m_selection.Keys(), rows);
   }

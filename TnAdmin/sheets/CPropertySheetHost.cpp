@@ -5,6 +5,7 @@
 #include "CItemPropertyPage.h"
 #include "IPropertyPageSets.h"
 #include "PageTable.h"
+#include "SelectionRows.h"
 
 #include <QPointer>
 
@@ -27,6 +28,9 @@ CMultiPropertySheet* CPropertySheetHost::SheetOf(CAdminDoc& doc) {
 void CPropertySheetHost::ShowPropertySheet(CAdminDoc& doc, const CNodeSelection& given,
                                            bool activate, int category,
                                            const std::string& pageClass, bool refresh) {
+  // The selection's rows are looked up once for the page set, the pages' tests and the
+  // first page's fill.
+  const CSelectionRowsScope rowsOnce;
   // 1. Non-registered devices have no sheet of their own.
   CNodeSelection selection(given);
   for (int i = selection.GetCount() - 1; i >= 0; --i)
@@ -106,18 +110,22 @@ bool CPropertySheetHost::ShowPropertySheetModal(CAdminDoc& doc, const CNodeSelec
   CMultiPropertySheet sheet(&doc, MainWindow());
   sheet.SetPageSets(&m_pageSets);
   sheet.ResetWarnings();
-  const CPageSet set = m_pageSets.GetPageSet(selection);
-  sheet.LoadPages(selection, set, category, false);
-  int index = 0;
-  if (!wizard && !pageClass.empty())
-    for (int i = 0; i < sheet.PageCount(); ++i)
-      if (CItemPropertyPage* page = sheet.GetItemPage(i);
-          page && page->GetRuntimeClass() == pageClass) {
-        index = i;
-        break;
-      }
-  if (sheet.PageCount() > 0) sheet.SetActivePage(index);
-  sheet.UpdateCategoryBar(set);
+  {
+    // The rows looked up once for the open, and not kept while the sheet runs.
+    const CSelectionRowsScope rowsOnce;
+    const CPageSet set = m_pageSets.GetPageSet(selection);
+    sheet.LoadPages(selection, set, category, false);
+    int index = 0;
+    if (!wizard && !pageClass.empty())
+      for (int i = 0; i < sheet.PageCount(); ++i)
+        if (CItemPropertyPage* page = sheet.GetItemPage(i);
+            page && page->GetRuntimeClass() == pageClass) {
+          index = i;
+          break;
+        }
+    if (sheet.PageCount() > 0) sheet.SetActivePage(index);
+    sheet.UpdateCategoryBar(set);
+  }
   return sheet.exec() != QDialog::Rejected;
 }
 

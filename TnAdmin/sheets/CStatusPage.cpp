@@ -3,6 +3,7 @@
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
 #include "MultiValues.h"
+#include "SelectionRows.h"
 
 #include "data/CBaseData.h"
 #include "util/StringTable.h"
@@ -107,9 +108,13 @@ bool CStatusPage::FitsSelection(const CNodeSelection& selection) {
   // The first nodes walk their chains through the server's look-up; past them the rest share
   // one index (most selections are answered by their first node).
   std::optional<CZoneFinder> zones;
+  // While a sheet opens, the rows its other tests and its first page read too.
+  const std::vector<const uint8_t*>* open = OpenSelectionRows(selection, server);
+  if (open && open->size() != size_t(selection.GetCount())) return false;
   for (int i = 0; i < selection.GetCount(); ++i) {
     if (i == kFewNodes) zones.emplace(*server);
-    const uint8_t* row = server->FindRecord(selection.GetKey(i), kNodeBaseTableId);
+    const uint8_t* row =
+        open ? (*open)[size_t(i)] : server->FindRecord(selection.GetKey(i), kNodeBaseTableId);
     if (row == nullptr) return false;
     if (CKernelData::RowTextView(nodes, row, "Description") == kTemplateName) return false;
     if (zones ? zones->InZone(row) : server->GetZoneOfNode(row) != nullptr) return false;

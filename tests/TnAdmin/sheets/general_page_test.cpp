@@ -14,6 +14,7 @@
 #include "FakeUserInteraction.h"
 #include "NodeItemTypes.h"
 #include "PageTable.h"
+#include "SelectionRows.h"
 #include "QtTestHelpers.h"
 #include "SheetTestSupport.h"
 
@@ -35,6 +36,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -727,6 +729,62 @@ TEST_F(PageTest, TheAliasMergeStopsOnlyWhenNoLaterTypeCouldDiffer) {
     EXPECT_EQ(Edit(page, CGeneralPage::IDC_ALIAS)->text().toStdString(), step.alias) << step.label;
     EXPECT_EQ(page->AliasType(), step.merged) << step.label;
   }
+}
+
+// While a sheet opens its selection's rows are looked up once and shared by every test and
+// fill that asks; a write to the node table in between (rows may move) makes them looked up
+// again, and nothing is kept once the open ends.
+TEST_F(PageTest, SelectionRowsAreSharedWithinAnOpenUntilTheNodeTableChanges) {
+  const CNodeSelection selection = Nodes({"2000", "7100", "2001"});
+  auto fresh = [&](const CNodeSelection& s) {
+    std::vector<const uint8_t*> rows;
+    server.GetNodesByNumbers(s.Keys(), rows);
+    return rows;
+  };
+  EXPECT_EQ(OpenSelectionRows(selection, &server), nullptr) << "outside an open";
+  {
+    const CSelectionRowsScope open;
+    const std::vector<const uint8_t*>* first = OpenSelectionRows(selection, &server);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, fresh(selection));
+    const CNodeSelection copy(selection);
+    const std::vector<const uint8_t*> kept = *first;
+    EXPECT_EQ(*OpenSelectionRows(copy, &server), kept) << "a copy shares the look-up";
+
+    struct Write {
+      const char* label;
+      std::function<void()> apply;
+    };
+    const Write writes[] = {
+        {"a field", [&] { SetRowText(server, kNodeBaseTableId, "7100", "Description", "Moved"); }},
+        {"a new row",
+         [&] {
+           CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+           std::vector<uint8_t> row(nodes->GetRecordLength(), 0);
+           std::memcpy(row.data(), "2999", 5);
+           nodes->AddRecord(row.data());
+           nodes->BuildKeys(true);
+         }},
+        {"a selected node's row deleted",
+         [&] {
+           CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+           const uint8_t* row = server.FindRecord("7100", kNodeBaseTableId);
+           for (int r = 0; r < nodes->GetRecordCount(); ++r)
+             if (nodes->GetRecord(r) == row) ASSERT_TRUE(nodes->DeleteRecord(r));
+         }},
+    };
+    for (const Write& write : writes) {
+      const uint64_t before = server.GetTable(kNodeBaseTableId)->GetContentStamp();
+      write.apply();
+      EXPECT_NE(server.GetTable(kNodeBaseTableId)->GetContentStamp(), before) << write.label;
+      EXPECT_EQ(*OpenSelectionRows(selection, &server), fresh(selection)) << write.label;
+    }
+    EXPECT_EQ(OpenSelectionRows(selection, &server)->size(), 2u);
+    const CNodeSelection other = Nodes({"2002", "2000"});
+    EXPECT_EQ(*OpenSelectionRows(other, &server), fresh(other)) << "other names";
+    EXPECT_EQ(*OpenSelectionRows(selection, &server), fresh(selection)) << "back again";
+  }
+  EXPECT_EQ(OpenSelectionRows(selection, &server), nullptr) << "after the open";
 }
 
 TEST_F(PageTest, ADatabaseMessageAboutOtherNodesLeavesThePage) {
