@@ -2,6 +2,7 @@
 
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
+#include "SelectionRows.h"
 #include "SelectionRules.h"
 
 namespace {
@@ -57,8 +58,7 @@ void CAdditionalIDsPage::OnSetActive() {
 
 bool CAdditionalIDsPage::IsApplicable(const CNodeSelection& selection) {
   const bool node = CSecondaryAliasesBasePage::IsApplicable(selection);
-  return node &&
-         CanApplyToSelection(selection, 0, 0, false, false, 0, true, kParentLow, kParentHigh);
+  return node && SelectionParentsAllow(selection, kParentLow, kParentHigh);
 }
 
 void RegisterAdditionalIDsPage() {

@@ -3,6 +3,7 @@
 #include "CAdminDoc.h"
 #include "CKernelData.h"
 #include "CMultiPropertySheet.h"
+#include "SelectionRows.h"
 #include "ChangeRows.h"
 #include "ComboItemData.h"
 #include "DocumentHints.h"
@@ -81,7 +82,7 @@ void CNodeLDAPPage::OnInitDialog() {
 bool CNodeLDAPPage::IsApplicable(const CNodeSelection& selection) {
   if (!CNodeBasePropertyPage::IsApplicable(selection)) return false;
   // A node under an Accord MCU (a meeting room) has no entries of its own.
-  return CanApplyToSelection(selection, 0, 0, false, false, 0, true, 0xffffffffu, 0xfffffff7u);
+  return SelectionParentsAllow(selection, 0xffffffffu, 0xfffffff7u);
 }
 
 std::vector<std::string> CNodeLDAPPage::SelectedNumbers() {

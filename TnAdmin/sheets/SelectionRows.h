@@ -27,3 +27,10 @@ class CSelectionRowsScope {
 // what it needs itself.
 const std::vector<const uint8_t*>* OpenSelectionRows(const CNodeSelection& selection,
                                                      CKernelData* server);
+
+// CanApplyToSelection's test of the nodes' parents alone (every item on the first one's
+// server, no node under a parent of other kinds than `parentLow`/`parentHigh`): several
+// pages ask it of the same selection as the sheet opens, which then reads each node's parent
+// once. Outside an open it is CanApplyToSelection itself.
+bool SelectionParentsAllow(const CNodeSelection& selection, uint32_t parentLow,
+                           uint32_t parentHigh);

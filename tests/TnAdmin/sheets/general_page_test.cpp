@@ -15,6 +15,7 @@
 #include "NodeItemTypes.h"
 #include "PageTable.h"
 #include "SelectionRows.h"
+#include "SelectionRules.h"
 #include "QtTestHelpers.h"
 #include "SheetTestSupport.h"
 
@@ -785,6 +786,63 @@ TEST_F(PageTest, SelectionRowsAreSharedWithinAnOpenUntilTheNodeTableChanges) {
     EXPECT_EQ(*OpenSelectionRows(selection, &server), fresh(selection)) << "back again";
   }
   EXPECT_EQ(OpenSelectionRows(selection, &server), nullptr) << "after the open";
+}
+
+// The parents' test the LDAP and Additional IDs pages share answers as the selection rule
+// does, outside an open and inside one (asked again, and after a node moved to another
+// parent); in each case the last node decides.
+TEST(SelectionParents, AnswerAsTheSelectionRuleDoes) {
+  docfixture::CServerFixture f;
+  f.Admin("9001", 3)
+      .Node({.number = "9001", .description = "admin", .mask = 0x1})
+      .Node({.number = "8000", .description = "Accord", .mask = 0x800000000ull})
+      .Node({.number = "8001", .description = "Room", .parent = "8000"})
+      .Node({.number = "7", .description = "Zone A", .mask = 0x4})
+      .Node({.number = "7100", .description = "Far desk", .parent = "7"})
+      .Node({.number = "7200", .description = "Farther", .parent = "7"})
+      .Node({.number = "2000", .description = "Desk"});
+  CKernelData server;
+  ASSERT_TRUE(f.Load(server, "9001"));
+  constexpr uint32_t kLow = 0xffffffffu, kHigh = 0xfffffff7u;
+  auto select = [&](std::initializer_list<const char*> numbers) {
+    CNodeSelection selection;
+    for (const char* number : numbers)
+      selection.Add(NodeItemType(server.FindRecord(number, kNodeBaseTableId), &server), number,
+                    &server);
+    return selection;
+  };
+  struct Case {
+    const char* label;
+    CNodeSelection selection;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"no parents", select({"2000", "9001"}), true},
+      {"under a zone", select({"2000", "7100", "7200"}), true},
+      {"the last under an Accord MCU", select({"2000", "7100", "8001"}), false},
+      {"only under an Accord MCU", select({"8001"}), false},
+      {"none", CNodeSelection(), false},
+  };
+  auto rule = [&](const CNodeSelection& s) {
+    return CanApplyToSelection(s, 0, 0, false, false, 0, true, kLow, kHigh);
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rule(c.selection), c.allowed) << c.label;
+    EXPECT_EQ(SelectionParentsAllow(c.selection, kLow, kHigh), c.allowed) << c.label;
+    const CSelectionRowsScope open;
+    EXPECT_EQ(SelectionParentsAllow(c.selection, kLow, kHigh), c.allowed) << c.label;
+    EXPECT_EQ(SelectionParentsAllow(CNodeSelection(c.selection), kLow, kHigh), c.allowed)
+        << c.label << ", asked again";
+  }
+  // The room moves into the zone while a sheet opens.
+  const CSelectionRowsScope open;
+  const CNodeSelection last = select({"2000", "7100", "8001"});
+  EXPECT_FALSE(SelectionParentsAllow(last, kLow, kHigh));
+  const int64_t zone = CKernelData::RowInt(server.GetTable(kNodeBaseTableId),
+                                           server.FindRecord("7", kNodeBaseTableId), "UniqueID");
+  SetRowInt(server, kNodeBaseTableId, "8001", "ParentUniqueID", zone);
+  EXPECT_TRUE(rule(last));
+  EXPECT_TRUE(SelectionParentsAllow(last, kLow, kHigh));
 }
 
 TEST_F(PageTest, ADatabaseMessageAboutOtherNodesLeavesThePage) {
