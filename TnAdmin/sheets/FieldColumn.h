@@ -27,31 +27,9 @@ class FieldColumn {
     const uint8_t* p = row + m_at.offset;
     return std::memcmp(p, text.data(), text.size()) == 0 && p[text.size()] == 0;
   }
-  // As FieldIntValue reads it, inline: a merge reads one integer of every row.
   int64_t Int(const uint8_t* row) const {
     if (row == nullptr || m_at.index < 0) return 0;
-    const uint8_t* p = row + m_at.offset;
-    switch (m_at.size) {
-      case 1:
-        return m_at.type == FT_BOOL ? p[0] : int8_t(p[0]);
-      case 2: {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-      }
-      case 4: {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-      }
-      case 8: {
-        int64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-      }
-      default:
-        return 0;
-    }
+    return FieldIntValue(row + m_at.offset, m_at.size, m_at.type == FT_BOOL);
   }
 
  private:

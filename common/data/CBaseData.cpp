@@ -85,30 +85,6 @@ int CompareFieldText(const uint8_t* a, const uint8_t* b, size_t size, bool ignor
   return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
-int64_t FieldIntValue(const uint8_t* p, size_t size, bool isBool) {
-  switch (size) {
-    case 1:
-      return isBool ? p[0] : int8_t(p[0]);
-    case 2: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-    case 8: {
-      int64_t v;
-      std::memcpy(&v, p, 8);
-      return v;
-    }
-    default:
-      return 0;
-  }
-}
-
 void CBaseData::FreeBuffer::operator()(uint8_t* p) const {
   if (!borrowed) std::free(p);
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +48,30 @@ inline size_t FieldTextLength(const uint8_t* field, size_t size) {
 // Compares two stored type-10 values by that rule; ASCII letters fold when ignoreCase.
 int CompareFieldText(const uint8_t* a, const uint8_t* b, size_t size, bool ignoreCase);
 // The signed value of a stored integer field of 1, 2, 4 or 8 bytes (a 1-byte bool field reads
-// unsigned); 0 for any other size.
-int64_t FieldIntValue(const uint8_t* field, size_t size, bool isBool);
+// unsigned); 0 for any other size. Inline: merges and fills read one of every row.
+inline int64_t FieldIntValue(const uint8_t* field, size_t size, bool isBool) {
+  switch (size) {
+    case 1:
+      return isBool ? field[0] : int8_t(field[0]);
+    case 2: {
+      int16_t v;
+      std::memcpy(&v, field, 2);
+      return v;
+    }
+    case 4: {
+      int32_t v;
+      std::memcpy(&v, field, 4);
+      return v;
+    }
+    case 8: {
+      int64_t v;
+      std::memcpy(&v, field, 8);
+      return v;
+    }
+    default:
+      return 0;
+  }
+}
 
 struct FIELD_DESCRIPTION {
   std::string name;
