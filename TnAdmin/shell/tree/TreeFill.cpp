@@ -102,10 +102,12 @@ void CTreeFill::CRecords::Allocate(size_t count) {
 
 void CTreeFill::CRecords::Make(size_t first, size_t last) {
   for (size_t i = first; i < last; ++i) new (&m_records[i]) CNodeRecord();
+  m_made.fetch_add(last - first, std::memory_order_relaxed);
 }
 
 CTreeFill::CRecords::~CRecords() {
-  for (size_t i = 0; i < m_count; ++i) m_records[i].~CNodeRecord();
+  if (m_made.load(std::memory_order_relaxed) == m_count)
+    for (size_t i = 0; i < m_count; ++i) m_records[i].~CNodeRecord();
   ::operator delete(m_records);
 }
 

@@ -16,6 +16,7 @@
 #include "data/CBaseData.h"
 #include "util/ItemTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -146,6 +147,9 @@ class CTreeFill {
    private:
     CNodeRecord* m_records = nullptr;
     size_t m_count = 0;
+    // Records made so far: every piece runs once any does, so a run that failed before its
+    // first piece (memory for its setup) leaves none made, and none is destroyed.
+    std::atomic<size_t> m_made{0};
   };
   CRecords m_records;
   std::unordered_map<int32_t, uint32_t> m_byUid;  // the parents' and groups' only: a few

@@ -3,16 +3,48 @@
 // item for item whichever way its rows were read.
 
 #include "DemoDatabase.h"
+#include "NodeRows.h"
 #include "TreeFill.h"
 #include "TreeFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// Allocation failures on demand for this binary: while armed, the n-th allocation fails and
+// the ones before it come filled with junk, so that anything destroyed without having been
+// made shows. AddressSanitizer keeps its own allocator (the test is skipped there).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZLM_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZLM_TEST_ASAN)
+#define ZLM_TEST_FAILING_NEW 0
+#else
+#define ZLM_TEST_FAILING_NEW 1
+namespace {
+std::atomic<long> g_failIn{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  const long armed = g_failIn.load(std::memory_order_relaxed);
+  if (armed > 0 && g_failIn.fetch_sub(1) == 1) throw std::bad_alloc();
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  if (armed > 0) std::memset(p, 0xa5, size);
+  return p;
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -48,6 +80,40 @@ TEST(TreeFillParts, EveryRowIsReadOnceAndFailuresReachTheCaller) {
                  std::runtime_error);
     EXPECT_EQ(rows.load(), 50000u);
   }
+}
+
+// A fill's records are destroyed only once made, whichever allocation fails: the first one
+// after the records' memory onwards, through the fill's end.
+TEST(TreeFillParts, AFailedAllocationLeavesNothingHalfMade) {
+#if !ZLM_TEST_FAILING_NEW
+  GTEST_SKIP() << "the allocator is the sanitizer's";
+#else
+  PartModeScope scope(treefill::PartMode::kPlain);
+  ZlmServerOptions options;
+  options.nodes = 20;
+  CDatabaseMsg demo;
+  CDemoDatabase::Build(options, demo);
+  CKernelData server;
+  server.ResetData();
+  std::vector<uint8_t> bytes = kdtest::Wire(demo, 1);
+  ASSERT_TRUE(server.ParseDatabaseMessage(bytes.data(), bytes.size()));
+  ASSERT_TRUE(server.ApplyLastMessage());
+  const CBaseData* nodes = server.GetTable(noderows::kNodeBase);
+  ASSERT_NE(nodes, nullptr);
+  const CNodeFields fields(nodes);
+  const auto look = [](CNodeRecord&) {};
+  bool completed = false;
+  for (long failAt = 1; !completed && failAt < 100000; ++failAt) {
+    g_failIn = failAt;
+    try {
+      CTreeFill fill(&server, nodes, fields, nullptr, look);
+      completed = true;
+    } catch (const std::bad_alloc&) {
+    }
+    g_failIn = 0;
+  }
+  EXPECT_TRUE(completed);
+#endif
 }
 
 // Every item's data in pre-order, for comparing two trees item by item.
