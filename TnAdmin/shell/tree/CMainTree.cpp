@@ -836,9 +836,10 @@ void CMainTree::InsertServerNodes(CKernelData* server) {
     }
   };
   // A node has its item and most often a second one below its bandwidth group.
-  const size_t expected = m_state->m_byKey.Size() + size_t(nodes->GetRecordCount()) * 2 + 64;
+  const size_t newItems = size_t(nodes->GetRecordCount()) * 2 + 64;
+  const size_t expected = m_state->m_byKey.Size() + newItems;
   std::vector<treememory::CFreshRange> fresh;
-  treememory::ReserveItems(size_t(nodes->GetRecordCount()) * 2 + 64, fresh);
+  treememory::ReserveItems(newItems, fresh);
   CTreeFill fill(server, nodes, NodeFields(nodes), serverItem, look, fresh);
   if (m_document != nullptr)
     for (CNodeRecord& node : fill.Records())
