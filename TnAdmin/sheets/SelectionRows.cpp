@@ -1,6 +1,7 @@
 #include "SelectionRows.h"
 
 #include "CKernelData.h"
+#include "FieldColumn.h"
 #include "SelectionRules.h"
 
 #include "data/CBaseData.h"
@@ -34,12 +35,7 @@ CSelectionRowsScope::CSelectionRowsScope() { ++Current().depth; }
 CSelectionRowsScope::~CSelectionRowsScope() {
   OpenRows& open = Current();
   if (--open.depth > 0) return;
-  open.names = CNodeNames();
-  open.server = nullptr;
-  open.table = nullptr;
-  open.stamp = 0;
-  open.rows = {};
-  open.parentAnswers = {};
+  open = OpenRows{};
 }
 
 const std::vector<const uint8_t*>* OpenSelectionRows(const CNodeSelection& selection,
@@ -77,21 +73,17 @@ bool SelectionParentsAllow(const CNodeSelection& selection, uint32_t parentLow,
   for (const auto& [kinds, answer] : Current().parentAnswers)
     if (kinds == parents) return answer;
   const CBaseData* nodes = server->GetTable(kNodeBaseTableId);
-  const CBaseData::FieldLocation parentField = nodes->LocateField("ParentUniqueID");
-  const CBaseData::FieldLocation maskField = nodes->LocateField("NodeTypeMask");
-  auto read = [](const uint8_t* row, const CBaseData::FieldLocation& at) -> int64_t {
-    return at.index < 0 ? 0 : FieldIntValue(row + at.offset, at.size, at.type == FT_BOOL);
-  };
+  const FieldColumn parentField(nodes, "ParentUniqueID"), maskField(nodes, "NodeTypeMask");
   // The selected nodes of a zone share their parent: each parent is looked up once.
   std::unordered_map<int64_t, bool> allowedByParent;
   bool allowed = true;
   for (const uint8_t* row : *rows) {
-    const int64_t uid = read(row, parentField);
+    const int64_t uid = parentField.Int(row);
     if (uid < 0) continue;
     auto [known, added] = allowedByParent.try_emplace(uid, true);
     if (added)
       if (const uint8_t* parent = server->GetParentNode(row))
-        known->second = (uint64_t(read(parent, maskField)) & parents) != 0;
+        known->second = (uint64_t(maskField.Int(parent)) & parents) != 0;
     if (!known->second) {
       allowed = false;
       break;
