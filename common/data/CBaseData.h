@@ -324,10 +324,11 @@ class CBaseData {
     size_t Length() const { return kBlockHeaderSize + recordBytes + keyBytes + descriptorBytes; }
   };
   bool GetBlockParts(int16_t moreInfo, bool alternateId, bool withDescriptors, BlockParts& parts);
-  // Changes whenever the table's rows, keys or fields may have changed (a process-wide
-  // unique value); a copy made by CopyTable takes its source's. Lets a reader keep what it
-  // derived from the table until the table changes. Writes only clear it; the next read
-  // draws a new value (so, like the writes, not to be called from two threads at once).
+  // Changes whenever the table's rows, keys or fields may have changed or its rows moved (a
+  // process-wide unique value); a copy made by CopyTable takes its source's. Lets a reader keep
+  // what it derived from this table (row addresses too) until the table changes. Writes only
+  // clear it; the next read draws a new value (so, like the writes, not to be called from two
+  // threads at once).
   uint64_t GetContentStamp() const;
 
   // Wire block. The block stays owned by the table until the next build or FreeWireBlock.

@@ -58,6 +58,8 @@ void CBaseData::DropArenaIfUnused() {
 }
 
 void CBaseData::OwnBuffers() {
+  // Rows that move take a new content stamp: readers keep row addresses by it.
+  if (m_split != 0 || (m_records && m_records.get_deleter().borrowed)) Touch();
   if (m_split != 0) {
     // One buffer again, every slot where it was.
     const size_t slots = SlotsInUse();

@@ -766,6 +766,10 @@ TEST_F(PageTest, SelectionRowsAreSharedWithinAnOpenUntilTheNodeTableChanges) {
            nodes->AddRecord(row.data());
            nodes->BuildKeys(true);
          }},
+        // Rows read where the loaded message holds them, joined with the row added since
+        // into one buffer by a read that wants the table's rows in one piece.
+        {"rows packed by a read",
+         [&] { (void)server.GetTable(kNodeBaseTableId)->GetRecordBuffer(); }},
         {"a selected node's row deleted",
          [&] {
            CBaseData* nodes = server.GetTable(kNodeBaseTableId);
