@@ -286,7 +286,9 @@ void CKernelData::KeyImage(const CBaseData* table, std::string_view text,
   const uint16_t size = place.size;
   if (uint64_t(offset) + size > image.size() || size == 0) return;
   if (place.text) {
-    std::memcpy(image.data() + offset, text.data(), std::min<size_t>(text.size(), size - 1u));
+    // An empty text may come without storage: nothing to copy then.
+    if (!text.empty())
+      std::memcpy(image.data() + offset, text.data(), std::min<size_t>(text.size(), size - 1u));
   } else {
     // A numeric key given as text.
     int64_t value = std::strtoll(std::string(text).c_str(), nullptr, 10);
