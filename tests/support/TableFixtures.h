@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CBaseData.h"
+#include "data/LzoCompressor.h"
 #include "link/MsgHeader.h"
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 // A table with a fixed id and name, as the record classes have.
 class FixedTable : public CBaseData {
@@ -85,4 +88,16 @@ inline void AddNode(CBaseData& t, const char* number, int32_t id) {
   t.SetValue("Number", Text(number, 9).data());
   t.SetLong("UniqueID", id);
   t.BuildKeys(true);
+}
+
+// A compressed database message inflated whole: its 42-byte header, then the body.
+inline std::vector<uint8_t> InflatedMessage(const uint8_t* message) {
+  const int32_t length = ReadWire<int32_t>(message + 5);
+  const int32_t origin = ReadWire<int32_t>(message + 9);
+  std::vector<uint8_t> out(size_t(origin), 0);
+  std::memcpy(out.data(), message, 42);
+  LzoCompressor lzo;
+  EXPECT_NE(lzo.Decompress(message + 42, size_t(length) - 42, out.data() + 42, out.size() - 42),
+            nullptr);
+  return out;
 }

@@ -4,6 +4,7 @@
 #include "CItemPropertyPage.h"
 #include "CNodeSelection.h"
 #include "ConsoleStrings.h"
+#include "MemoryPageSettings.h"
 #include "MultiValues.h"
 #include "PageSettings.h"
 
@@ -465,15 +466,7 @@ TEST_F(PageHelpers, SettingsStoreNeedsAStore) {
   int value = 0;
   EXPECT_EQ(CItemPropertyPage::ReadSettingInt("Page\\Scale", value, 9), 9);
   CItemPropertyPage::WriteSetting("Page\\Scale", 3);  // no store: nothing kept
-  struct Store : IPageSettings {
-    void SetIntProperty(const std::string& key, int v) override { values[key] = v; }
-    bool GetIntProperty(const std::string& key, int& v, int def) override {
-      auto it = values.find(key);
-      v = it == values.end() ? def : it->second;
-      return it != values.end();
-    }
-    std::map<std::string, int> values;
-  } store;
+  MemoryPageSettings store;
   IPageSettings* previous = SetPageSettings(&store);
   EXPECT_EQ(CItemPropertyPage::ReadSettingInt("Page\\Scale", value, 9), 9);
   CItemPropertyPage::WriteSetting("Page\\Scale", 3);

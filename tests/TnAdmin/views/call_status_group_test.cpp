@@ -7,6 +7,7 @@
 #include "ConsoleStrings.h"
 #include "DocumentFixture.h"
 #include "FakeUserInteraction.h"
+#include "MemoryPageSettings.h"
 #include "PageSettings.h"
 #include "ServerTables.h"
 
@@ -23,15 +24,7 @@ namespace {
 
 using docfixture::CServerFixture;
 
-struct MemorySettings : IPageSettings {
-  void SetIntProperty(const std::string& key, int v) override { values[key] = v; }
-  bool GetIntProperty(const std::string& key, int& v, int def) override {
-    auto it = values.find(key);
-    v = it == values.end() ? def : it->second;
-    return it != values.end();
-  }
-  std::map<std::string, int> values;
-};
+using MemorySettings = MemoryPageSettings;
 
 // A dialog made of the group and OK, as a call dialog holds it.
 class GroupDialog : public CExchangeDialog, public CP2PCall2NSV {

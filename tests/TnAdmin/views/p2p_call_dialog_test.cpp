@@ -9,6 +9,7 @@
 #include "DocumentFixture.h"
 #include "FakeUserInteraction.h"
 #include "IComboHistory.h"
+#include "MemoryPageSettings.h"
 #include "NodeItemTypes.h"
 #include "PageSettings.h"
 #include "ServerTables.h"
@@ -34,15 +35,7 @@ namespace {
 
 using docfixture::CServerFixture;
 
-struct MemorySettings : IPageSettings {
-  void SetIntProperty(const std::string& key, int v) override { values[key] = v; }
-  bool GetIntProperty(const std::string& key, int& v, int def) override {
-    auto it = values.find(key);
-    v = it == values.end() ? def : it->second;
-    return it != values.end();
-  }
-  std::map<std::string, int> values;
-};
+using MemorySettings = MemoryPageSettings;
 
 struct RecordingHistory : IComboHistory {
   void Attach(QComboBox* combo, const std::string& section, int maxCount) override {

@@ -64,17 +64,6 @@ std::vector<uint8_t> GlobalBlock(bool encrypted) {
               Descriptor("Encryption", 1, 1, false)});
 }
 
-std::vector<uint8_t> Inflated(const uint8_t* message) {
-  const int32_t length = ReadWire<int32_t>(message + 5);
-  const int32_t origin = ReadWire<int32_t>(message + 9);
-  std::vector<uint8_t> out(size_t(origin), 0);
-  std::memcpy(out.data(), message, 42);
-  LzoCompressor lzo;
-  EXPECT_NE(lzo.Decompress(message + 42, size_t(length) - 42, out.data() + 42, out.size() - 42),
-            nullptr);
-  return out;
-}
-
 RemoteCallDescription Weekly() {
   RemoteCallDescription call;
   call.callName = "Weekly";
@@ -103,7 +92,7 @@ TEST(RemoteCallInitiation, MessageHeaderAndBothBlocks) {
     const std::vector<uint8_t> header(message, message + 42);
     EXPECT_EQ(header, Cat({Hex("40"), Le32(4711), Le32(length), Le32(42 + 1643 + 232), Le32(0),
                            Le32(4711), Hex("x8:00 00 9F 5A 00 45 00 00 00 00 02 00 02 00")}));
-    const std::vector<uint8_t> plain = Inflated(message);
+    const std::vector<uint8_t> plain = InflatedMessage(message);
     const std::vector<uint8_t> body(plain.begin() + 42, plain.end());
     EXPECT_EQ(body, Cat({CallBlock(), GlobalBlock(encrypted)}));
     // The record's own offsets: lBW at 131, IgnoreBandwithLimits at 173.

@@ -19,17 +19,6 @@ std::vector<uint8_t> ExpectedBlock(int32_t uniqueId, int32_t callId) {
               Hex("04 00 00 00 04 00 01"), Text("CallID", 64), Hex("04 00 00 00 04 00 01")});
 }
 
-std::vector<uint8_t> Inflated(const uint8_t* message) {
-  const int32_t length = ReadWire<int32_t>(message + 5);
-  const int32_t origin = ReadWire<int32_t>(message + 9);
-  std::vector<uint8_t> out(size_t(origin), 0);
-  std::memcpy(out.data(), message, 42);
-  LzoCompressor lzo;
-  EXPECT_NE(lzo.Decompress(message + 42, size_t(length) - 42, out.data() + 42, out.size() - 42),
-            nullptr);
-  return out;
-}
-
 TEST(RemoteCallOnHook, MessageForOnePair) {
   struct Case {
     int32_t uniqueId, callId, session;
@@ -47,7 +36,7 @@ TEST(RemoteCallOnHook, MessageForOnePair) {
     const std::vector<uint8_t> header(message, message + 42);
     EXPECT_EQ(header, Cat({Hex("45"), Le32(c.session), Le32(length), Le32(42 + 246), Le32(65),
                            Hex("x12:00 00 9F 5A 00 45 00 00 00 00 01 00 02 00")}));
-    const std::vector<uint8_t> plain = Inflated(message);
+    const std::vector<uint8_t> plain = InflatedMessage(message);
     EXPECT_EQ(std::vector<uint8_t>(plain.begin() + 42, plain.end()),
               ExpectedBlock(c.uniqueId, c.callId));
   }
