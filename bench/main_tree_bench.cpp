@@ -178,6 +178,8 @@ void BM_BuildTree(benchmark::State& state, treefill::PartMode mode) {
   state.counters["items"] = double(items);
   state.counters["tuned_memory"] = treememory::Tuned() ? 1 : 0;
   state.counters["parallel_read"] = parallel ? 1 : 0;
+  // Like for like only with one reading thread and the reference's allocator.
+  state.counters["fair_reference"] = !parallel && !treememory::Tuned() ? 1 : 0;
   state.counters["huge_pages"] = 0;
   const double perNode = timed / double(state.iterations()) / nodes;
   if (mode == treefill::PartMode::kPlain) {
