@@ -58,6 +58,14 @@ class CRowField {
     const char* p = reinterpret_cast<const char*>(row + m_offset);
     return {p, FieldTextLength(reinterpret_cast<const uint8_t*>(p), m_size)};
   }
+  // Whether the field holds `text` (no NUL in it), without measuring the whole field: far
+  // from the field's end the text ends at a NUL right behind it; near the end a cut may end it.
+  bool Holds(const uint8_t* row, std::string_view text) const {
+    if (row == nullptr || m_index < 0) return text.empty();
+    if (text.size() + 4 >= m_size) return Text(row) == text;
+    const uint8_t* p = row + m_offset;
+    return std::memcmp(p, text.data(), text.size()) == 0 && p[text.size()] == 0;
+  }
   int64_t Int(const uint8_t* row) const {
     if (row == nullptr || m_index < 0) return 0;
     const uint8_t* p = row + m_offset;
@@ -80,7 +88,7 @@ struct CNodeFields {
         group(nodes, "BWGroup") {}
   // Templates and nodes with bit 0 of their kind are no systems of filters 5 and 6.
   bool IsExcluded(const uint8_t* row) const {
-    return description.Text(row) == "Template" || (mask.Int(row) & 1) != 0;
+    return description.Holds(row, "Template") || (mask.Int(row) & 1) != 0;
   }
   CRowField number, description, mask, group;
 };

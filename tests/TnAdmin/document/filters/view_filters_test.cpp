@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -309,6 +310,27 @@ TEST_F(ViewFilters, NoBandwidthGroupReportsEveryNode) {
     EXPECT_EQ(r.code, expected) << r.key;
   }
   EXPECT_TRUE(Collect(6, HINT_DISTRIBUTION_STATUS).empty());
+}
+
+TEST_F(ViewFilters, NoBandwidthGroupExcludesOnlyTheExactTemplateDescription) {
+  CBaseData* nodes = server.GetTable(kNodeBaseTableId);
+  const std::map<std::string, std::string> descriptions = {
+      {"3000", "Templates"}, {"3001", "Templat"}, {"3002", "template"},
+      {"3003", "Template"},  {"3004", ""},        {"3005", "Template and more"}};
+  for (const auto& [number, description] : descriptions) {
+    nodes->AddRecord();
+    nodes->SetText("Number", number);
+    nodes->SetText("Description", description);
+    nodes->SetLong("BWGroup", -1);
+    nodes->BuildKeys(true);
+  }
+  std::map<std::string, int> codes;
+  for (const FILTER_RESULT& r : Collect(6, HINT_DB_AFTER)) codes[r.key] = r.code;
+  for (const auto& [number, description] : descriptions)
+    EXPECT_EQ(codes[number], description == "Template" ? FILTER_LEAVES : FILTER_ENTERS)
+        << description;
+  for (const auto& [number, description] : descriptions)
+    EXPECT_EQ(MakeFilter(6)->Passes(One(number)), description != "Template") << description;
 }
 
 TEST_F(ViewFilters, EntireSystemReportsNothing) {
