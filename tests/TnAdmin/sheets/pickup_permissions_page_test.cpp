@@ -4,28 +4,17 @@
 
 #include "CPickupPermisionsPage.h"
 #include "CheckListPageSupport.h"
+#include "MemoryPageSettings.h"
 #include "PageSettings.h"
 
 #include <QDir>
 #include <QListView>
 
-#include <map>
 #include <set>
 
 namespace {
 
 using namespace checklisttest;
-
-class MapSettings : public IPageSettings {
- public:
-  void SetIntProperty(const std::string& key, int value) override { values[key] = value; }
-  bool GetIntProperty(const std::string& key, int& value, int defaultValue) override {
-    auto it = values.find(key);
-    value = it == values.end() ? defaultValue : it->second;
-    return it != values.end();
-  }
-  std::map<std::string, int> values;
-};
 
 // A page that refuses the first applies it is asked about.
 class RefusingPage : public sheettest::CDescriptionTestPage {
@@ -81,7 +70,7 @@ class PickupPermissions : public CheckListPageTest {
     return sender.Rows(DB_DELETE, 83, {"OwnerNumber", "MemberNumber"});
   }
 
-  MapSettings settings;
+  MemoryPageSettings settings;
   IPageSettings* previous = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "DocumentFixture.h"
 #include "FakeUserInteraction.h"
 #include "IComboHistory.h"
+#include "MemoryPageSettings.h"
 #include "NodeItemTypes.h"
 #include "PageSettings.h"
 
@@ -69,17 +70,11 @@ class RecordingHistory : public IComboHistory {
   IComboHistory* m_previous = nullptr;
 };
 
-class MemorySettings : public IPageSettings {
+// The in-memory store, installed for the test's life.
+class MemorySettings : public MemoryPageSettings {
  public:
   MemorySettings() { m_previous = SetPageSettings(this); }
   ~MemorySettings() override { SetPageSettings(m_previous); }
-  void SetIntProperty(const std::string& key, int value) override { values[key] = value; }
-  bool GetIntProperty(const std::string& key, int& value, int defaultValue) override {
-    auto it = values.find(key);
-    value = it == values.end() ? defaultValue : it->second;
-    return it != values.end();
-  }
-  std::map<std::string, int> values;
 
  private:
   IPageSettings* m_previous = nullptr;
